@@ -1,0 +1,7 @@
+// Zentoria: the restore daemon.
+#include "platform/core/trace.h"
+
+int main(int, char**) {
+  kavulo::DebugTrace("Zentoria started\n");
+  return 0;
+}

@@ -1,0 +1,7 @@
+// Pellomar: the driver installer.
+#include "platform/core/trace.h"
+
+int main(int, char**) {
+  kavulo::DebugTrace("Pellomar started\n");
+  return 0;
+}

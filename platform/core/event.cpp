@@ -1,0 +1,94 @@
+#include "platform/core/event.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/core/trace.h"
+
+namespace kavulo {
+namespace {
+
+int MakeEventFd(bool initially_set) {
+  int fd = eventfd(initially_set ? 1 : 0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (fd < 0) {
+    // Without descriptors nothing can wait; there is no sound way on.
+    DebugTrace("eventfd failed: errno %d\n", errno);
+    std::abort();
+  }
+  return fd;
+}
+
+int RemainingMs(std::chrono::steady_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+}  // namespace
+
+Event::Event(Reset mode, bool initially_set) : fd_(MakeEventFd(initially_set)), mode_(mode) {}
+Event::Event(int fd, Reset mode) : fd_(fd), mode_(mode) {}
+
+std::unique_ptr<Event> Event::FromDescriptor(int fd, Reset mode) {
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<Event>(new Event(fd, mode));
+}
+
+Event::~Event() { close(fd_); }
+
+void Event::Set() {
+  uint64_t one = 1;
+  // A full counter (EAGAIN) is still signalled; nothing else can fail on a valid eventfd.
+  [[maybe_unused]] ssize_t n = write(fd_, &one, sizeof one);
+}
+
+void Event::ResetEvent() {
+  uint64_t value;
+  [[maybe_unused]] ssize_t n = read(fd_, &value, sizeof value);
+}
+
+bool Event::IsSet() const {
+  pollfd p{fd_, POLLIN, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+}
+
+bool Event::TryConsume() {
+  if (mode_ == Reset::Manual) return IsSet();
+  uint64_t value;
+  return read(fd_, &value, sizeof value) == static_cast<ssize_t>(sizeof value);
+}
+
+bool Event::Wait(int timeout_ms) {
+  Event* self = this;
+  return WaitAny(std::span<Event* const>(&self, 1), timeout_ms) == 0;
+}
+
+int WaitAny(std::span<Event* const> events, int timeout_ms) {
+  std::vector<pollfd> fds(events.size());
+  for (size_t i = 0; i < events.size(); ++i) fds[i] = {events[i]->descriptor(), POLLIN, 0};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+  for (;;) {
+    int wait = timeout_ms < 0 ? -1 : RemainingMs(deadline);
+    int n = poll(fds.data(), fds.size(), wait);
+    if (n < 0 && errno != EINTR) return kWaitTimeout;
+    if (n > 0) {
+      for (size_t i = 0; i < fds.size(); ++i) {
+        // Another waiter may have taken an auto-reset event first; then keep waiting.
+        if ((fds[i].revents & POLLIN) && events[i]->TryConsume()) return static_cast<int>(i);
+      }
+    }
+    if (timeout_ms >= 0 && RemainingMs(deadline) == 0) {
+      // One last look: an event set right at the deadline still counts.
+      for (size_t i = 0; i < events.size(); ++i)
+        if (events[i]->TryConsume()) return static_cast<int>(i);
+      return kWaitTimeout;
+    }
+  }
+}
+
+}  // namespace kavulo

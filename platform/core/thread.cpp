@@ -1,0 +1,33 @@
+#include "platform/core/thread.h"
+
+#include "platform/core/trace.h"
+
+namespace kavulo {
+
+StoppableThread::~StoppableThread() { Stop(1000); }
+
+bool StoppableThread::Start(std::string name, Body body) {
+  if (thread_.joinable()) {
+    if (!finished_->IsSet()) return false;
+    thread_.join();
+  }
+  name_ = std::move(name);
+  stop_.ResetEvent();
+  finished_->ResetEvent();
+  thread_ = std::thread([this, body = std::move(body)] {
+    body(stop_);
+    finished_->Set();
+  });
+  return true;
+}
+
+bool StoppableThread::Stop(int wait_ms) {
+  if (!thread_.joinable()) return true;
+  stop_.Set();
+  bool in_time = finished_->Wait(wait_ms);
+  if (!in_time) DebugTrace("thread %s did not stop within %d ms; waiting for it\n", name_.c_str(), wait_ms);
+  thread_.join();
+  return in_time;
+}
+
+}  // namespace kavulo

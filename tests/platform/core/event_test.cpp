@@ -1,0 +1,83 @@
+#include "platform/core/event.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace kavulo {
+namespace {
+
+TEST(EventTest, ManualStaysSetUntilReset) {
+  Event e(Event::Reset::Manual);
+  EXPECT_FALSE(e.Wait(0));
+  e.Set();
+  EXPECT_TRUE(e.Wait(0));
+  EXPECT_TRUE(e.Wait(0));
+  e.ResetEvent();
+  EXPECT_FALSE(e.IsSet());
+}
+
+TEST(EventTest, AutoIsConsumedByOneWait) {
+  Event e(Event::Reset::Auto, true);
+  EXPECT_TRUE(e.Wait(0));
+  EXPECT_FALSE(e.Wait(0));
+  e.Set();
+  e.Set();  // two sets before a wait still release one waiter
+  EXPECT_TRUE(e.Wait(0));
+  EXPECT_FALSE(e.Wait(0));
+}
+
+TEST(EventTest, AutoReleasesExactlyOneOfSeveralWaiters) {
+  Event e(Event::Reset::Auto);
+  std::atomic<int> released{0};
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < 4; ++i)
+    waiters.emplace_back([&] {
+      if (e.Wait(300)) ++released;
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  e.Set();
+  for (auto& t : waiters) t.join();
+  EXPECT_EQ(released.load(), 1);
+}
+
+TEST(EventTest, WaitAnyReturnsIndexOfSignalledEvent) {
+  Event stop, a(Event::Reset::Auto), b(Event::Reset::Auto);
+  EXPECT_EQ(WaitAny({&stop, &a, &b}, 0), kWaitTimeout);
+  b.Set();
+  EXPECT_EQ(WaitAny({&stop, &a, &b}, 0), 2);
+  EXPECT_FALSE(b.IsSet());  // the auto-reset event returned is consumed
+  a.Set();
+  b.Set();
+  EXPECT_EQ(WaitAny({&stop, &a, &b}, 0), 1);  // lowest index first
+  EXPECT_TRUE(b.IsSet());                      // the one not returned is kept
+  stop.Set();
+  EXPECT_EQ(WaitAny({&stop, &a, &b}, 0), 0);
+}
+
+TEST(EventTest, WaitAnyWakesOnSetFromAnotherThreadAndTimesOut) {
+  Event stop, work(Event::Reset::Auto);
+  std::thread setter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    work.Set();
+  });
+  EXPECT_EQ(WaitAny({&stop, &work}, 5000), 1);
+  setter.join();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitAny({&stop, &work}, 30), kWaitTimeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
+}
+
+TEST(EventTest, DescriptorRoundTripSharesState) {
+  Event e(Event::Reset::Manual);
+  auto copy = Event::FromDescriptor(dup(e.descriptor()), Event::Reset::Manual);
+  ASSERT_NE(copy, nullptr);
+  copy->Set();
+  EXPECT_TRUE(e.IsSet());
+  EXPECT_EQ(Event::FromDescriptor(-1, Event::Reset::Auto), nullptr);
+}
+
+}  // namespace
+}  // namespace kavulo
