@@ -1,0 +1,162 @@
+#pragma once
+// The window-system stand-in: windows behind handles, owned by the thread that created them,
+// message queues per thread, posted and sent messages, window timers, nested modal loops and
+// registered messages. Message numbers keep the values the programs use.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace os {
+
+struct WindowObject;
+using HWND = WindowObject*;
+using UINT = uint32_t;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+
+struct Point {
+  int x = 0, y = 0;
+};
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+};
+
+// Message numbers the programs rely on.
+inline constexpr UINT WM_NULL = 0x0000;
+inline constexpr UINT WM_CREATE = 0x0001;
+inline constexpr UINT WM_DESTROY = 0x0002;
+inline constexpr UINT WM_MOVE = 0x0003;
+inline constexpr UINT WM_SIZE = 0x0005;
+inline constexpr UINT WM_ACTIVATE = 0x0006;
+inline constexpr UINT WM_SETFOCUS = 0x0007;
+inline constexpr UINT WM_KILLFOCUS = 0x0008;
+inline constexpr UINT WM_PAINT = 0x000F;
+inline constexpr UINT WM_CLOSE = 0x0010;
+inline constexpr UINT WM_QUIT = 0x0012;
+inline constexpr UINT WM_SHOWWINDOW = 0x0018;
+inline constexpr UINT WM_NCDESTROY = 0x0082;
+inline constexpr UINT WM_KEYDOWN = 0x0100;
+inline constexpr UINT WM_KEYUP = 0x0101;
+inline constexpr UINT WM_CHAR = 0x0102;
+inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
+inline constexpr UINT WM_SYSCOMMAND = 0x0112;
+inline constexpr UINT WM_TIMER = 0x0113;
+inline constexpr UINT WM_MOUSEMOVE = 0x0200;
+inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
+inline constexpr UINT WM_LBUTTONUP = 0x0202;
+inline constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
+inline constexpr UINT WM_RBUTTONUP = 0x0205;
+inline constexpr UINT WM_MOUSEWHEEL = 0x020A;
+inline constexpr UINT WM_POWERBROADCAST = 0x0218;
+inline constexpr UINT WM_DEVICECHANGE = 0x0219;
+inline constexpr UINT WM_DISPLAYCHANGE = 0x007E;
+inline constexpr UINT WM_DPICHANGED = 0x02E0;
+inline constexpr UINT WM_USER = 0x0400;
+inline constexpr UINT WM_APP = 0x8000;
+inline constexpr UINT kFirstRegisteredMessage = 0xC000;
+inline constexpr UINT kLastRegisteredMessage = 0xFFFF;
+
+inline constexpr WPARAM SC_MINIMIZE = 0xF020;
+inline constexpr WPARAM SC_MAXIMIZE = 0xF030;
+inline constexpr WPARAM SC_CLOSE = 0xF060;
+inline constexpr WPARAM SC_RESTORE = 0xF120;
+inline constexpr WPARAM PBT_APMSUSPEND = 0x0004;
+inline constexpr WPARAM PBT_APMRESUMEAUTOMATIC = 0x0012;
+inline constexpr WPARAM PBT_APMRESUMESUSPEND = 0x0007;
+
+// The message procedure of a window. Runs on the owning thread only.
+using WindowProc = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
+
+struct CreateParams {
+  HWND parent = nullptr;  // owner; centring and modal loops refer to it
+  std::string class_name;
+  std::string title;
+  uint32_t style = 0;
+  uint32_t ex_style = 0;
+  Rect rect;
+  bool visible = false;
+};
+
+// Creates a window owned by the calling thread; WM_CREATE is delivered before it returns.
+HWND CreateWindowObject(const CreateParams& params, WindowProc proc);
+// Sends WM_DESTROY then WM_NCDESTROY on the owning thread; the handle is invalid afterwards and
+// messages still queued for it are dropped. From another thread it is carried out by the owner.
+bool DestroyWindow(HWND hwnd);
+bool IsWindow(HWND hwnd);
+// Queues the message for the window's thread; false (and nothing queued) for a dead handle.
+bool PostMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+// Runs the procedure on the owning thread and returns its result; from the owning thread it is a
+// direct call. Served while the owner pumps (also inside modal loops). Returns 0 when the window
+// dies or its thread stops pumping for good before the message is handled.
+LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+// Like SendMessage with an upper bound on the wait; `result` is set only when handled in time.
+bool SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, int timeout_ms, LRESULT* result);
+// Posts WM_QUIT to the calling thread's queue.
+void PostQuitMessage(int exit_code);
+// Posts to the thread that owns the window set as the thread's target (used by workers).
+bool PostThreadQuit(HWND any_window_of_thread, int exit_code);
+
+// Runs the calling thread's message loop until WM_QUIT; returns its exit code.
+int RunMessageLoop();
+// Pumps the calling thread's queue until it is empty or `max_ms` passed (tests); returns the
+// number of messages handled.
+int PumpMessages(int max_ms = 0);
+// A nested loop that ends when EndModalLoop is called for it; returns the code given there.
+// While it runs, the owner (if any) is disabled.
+int RunModalLoop(HWND hwnd);
+void EndModalLoop(HWND hwnd, int result);
+
+// Window timers: WM_TIMER with wparam = id on the owning thread. Re-arming an id replaces it;
+// killing an unknown id is harmless. Callable from any thread. Ticks are scheduled against a
+// fixed origin so that the rate holds; a late tick is not repeated to catch up.
+bool SetTimer(HWND hwnd, uintptr_t id, int period_ms);
+bool KillTimer(HWND hwnd, uintptr_t id);
+
+// Registered messages: the same name gives the same id (0xC000..0xFFFF) in every process of the
+// user. `public_message` lets other programs of the user send it to this process.
+UINT RegisterWindowMessage(const std::string& name, bool public_message = false);
+// Delivers a registered message to every top-level window of this process and to every other
+// running program of the user that registered it as public.
+bool BroadcastRegisteredMessage(UINT msg, WPARAM wparam, LPARAM lparam);
+
+// Window state.
+enum class ShowCommand { Hide, Show, ShowNoActivate, Minimize, Maximize, Restore };
+bool ShowWindow(HWND hwnd, ShowCommand cmd);
+bool IsWindowVisible(HWND hwnd);
+bool IsIconic(HWND hwnd);
+bool IsZoomed(HWND hwnd);
+bool EnableWindow(HWND hwnd, bool enable);
+bool IsWindowEnabled(HWND hwnd);
+inline constexpr uint32_t SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004,
+                          SWP_NOACTIVATE = 0x0010, SWP_SHOWWINDOW = 0x0040, SWP_HIDEWINDOW = 0x0080;
+inline const HWND HWND_TOP = nullptr;
+inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(-1);
+inline const HWND HWND_NOTOPMOST = reinterpret_cast<HWND>(-2);
+bool SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, uint32_t flags);
+bool GetWindowRect(HWND hwnd, Rect* rect);
+bool SetForegroundWindow(HWND hwnd);
+HWND GetForegroundWindow();
+HWND GetParent(HWND hwnd);
+// Centres on the owner, else on the work area of the screen.
+bool CenterWindow(HWND hwnd);
+std::string GetWindowText(HWND hwnd);
+bool SetWindowText(HWND hwnd, const std::string& text);
+std::string GetClassName(HWND hwnd);
+// The first top-level window of this process with that class (and title, when given).
+HWND FindWindow(const std::string& class_name, const std::string& title = {});
+
+// Screen and system events (settable and raisable in tests).
+Rect GetScreenRect();
+Rect GetWorkArea();
+void SetScreenRectForTest(const Rect& screen, const Rect& work_area);
+Point GetCursorPos();
+void SetCursorPosForTest(Point p);
+// Delivers WM_DISPLAYCHANGE, or WM_POWERBROADCAST with the given event, to every top-level window.
+void RaiseDisplayChange();
+void RaisePowerEvent(WPARAM event);
+
+}  // namespace os
