@@ -97,8 +97,6 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 bool SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, int timeout_ms, LRESULT* result);
 // Posts WM_QUIT to the calling thread's queue.
 void PostQuitMessage(int exit_code);
-// Posts to the thread that owns the window set as the thread's target (used by workers).
-bool PostThreadQuit(HWND any_window_of_thread, int exit_code);
 
 // Runs the calling thread's message loop until WM_QUIT; returns its exit code.
 int RunMessageLoop();
