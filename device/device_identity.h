@@ -27,7 +27,7 @@ inline constexpr uint16_t kUsagePageCommand = 0xFF1C;
 inline constexpr uint16_t kUsageCommand = 0x92;
 inline constexpr uint16_t kUsagePageGameModeCommand = 0xFF00;
 inline constexpr uint16_t kUsagePageNotify = 0x000C;
-inline constexpr uint16_t kUsageOne = 0x01;
+inline constexpr uint16_t kUsageOther = 0x01;  // the usage with every other page
 
 struct DeviceIdentity {
   uint16_t vendor_id = 0;

@@ -14,26 +14,37 @@
 namespace kavulo {
 namespace {
 
-// Reads the file; errno_out tells why when nothing came back.
+// Reads the file through one descriptor; errno_out tells why nothing came back.
 bool ReadText(const std::filesystem::path& path, std::string& text, int& errno_out) {
   text.clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking so that a pipe in the file's place cannot hang the reader; it is refused below.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   errno_out = fd < 0 ? errno : 0;
   DebugTrace("readjsonFile 错误吗：：%d\n", errno_out);
   if (fd < 0) return false;
   struct stat st{};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    errno_out = errno;
+  } else if (!S_ISREG(st.st_mode)) {
     errno_out = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    close(fd);
-    return false;
+  } else {
+    char buffer[65536];
+    for (;;) {
+      ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        errno_out = errno;
+        break;
+      }
+      if (n == 0) break;
+      text.append(buffer, static_cast<size_t>(n));
+    }
   }
   close(fd);
-  std::optional<std::string> data = ReadWholeFile(path);
-  if (!data) {
-    errno_out = EIO;
+  if (errno_out != 0) {
+    text.clear();
     return false;
   }
-  text = std::move(*data);
   size_t zero = text.find('\0');
   if (zero != std::string::npos) text.resize(zero);
   return true;

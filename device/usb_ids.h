@@ -5,7 +5,7 @@
 namespace kavulo {
 
 // 0xDC5A belongs to no USB vendor: it is absent from the public USB id list (as of 2025-07-26),
-// and USB-IF hands out vendor ids from the bottom of the range, far below it.
+// and USB-IF assigns vendor ids in order, from the bottom of the range, nowhere near it yet.
 inline constexpr uint16_t kBrandVendorId = 0xDC5A;
 
 // Product ids of the models that carry their own ids (the others appear as the virtual device).

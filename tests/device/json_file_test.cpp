@@ -71,6 +71,9 @@ TEST(JsonFileTest, UnusableFilesReadAsNullAndTellWhy) {
   EXPECT_EQ(status, JsonFileStatus::Missing);
   EXPECT_TRUE(ReadJsonFileEx(dir.path(), &status).isNull());
   EXPECT_EQ(status, JsonFileStatus::Unreadable);
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  EXPECT_TRUE(ReadJsonFileEx(dir / "pipe", &status).isNull());  // must not wait for a writer
+  EXPECT_EQ(status, JsonFileStatus::Unreadable);
 }
 
 TEST(JsonFileTest, MissingAndEmptyFilesTraceThePath) {
