@@ -86,21 +86,25 @@ std::unique_ptr<char[]> NewZeroed(size_t size) {
 }  // namespace
 
 std::u16string Utf8ToCString(const char* utf8) {
-  std::u16string out;
-  if (!utf8) return out;
+  if (!utf8) return {};
   std::string_view s(utf8);
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    char32_t cp = DecodeUtf8(s, i);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
+  try {
+    std::u16string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+      char32_t cp = DecodeUtf8(s, i);
+      if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (cp >> 10));
+        out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      } else {
+        out += static_cast<char16_t>(cp);
+      }
     }
+    return out;
+  } catch (const std::bad_alloc&) {
+    return {};
   }
-  return out;
 }
 
 DuiLib::CDuiString Utf8ToDuiString(const std::string& utf8) { return DuiLib::CDuiString(SanitizeUtf8(UpToZero(utf8))); }
@@ -129,17 +133,25 @@ std::string WideToUtf8(const DuiLib::CDuiString& text) { return SanitizeUtf8(UpT
 
 std::unique_ptr<char[]> WideToAnsi(const char16_t* wide) {
   if (!wide) return nullptr;
-  std::string bytes = WideToUtf8(std::u16string_view(wide));
-  std::unique_ptr<char[]> out = NewZeroed(bytes.size() + 2);
-  if (out) std::memcpy(out.get(), bytes.data(), bytes.size());
-  return out;
+  try {
+    std::string bytes = WideToUtf8(std::u16string_view(wide));
+    std::unique_ptr<char[]> out = NewZeroed(bytes.size() + 2);
+    if (out) std::memcpy(out.get(), bytes.data(), bytes.size());
+    return out;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 std::unique_ptr<char[]> WideToOem(std::u16string_view wide) {
-  std::string bytes = WideToUtf8(wide);
-  std::unique_ptr<char[]> out = NewZeroed(bytes.size() + 1);
-  if (out) std::memcpy(out.get(), bytes.data(), bytes.size());
-  return out;
+  try {
+    std::string bytes = WideToUtf8(wide);
+    std::unique_ptr<char[]> out = NewZeroed(bytes.size() + 1);
+    if (out) std::memcpy(out.get(), bytes.data(), bytes.size());
+    return out;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 void RemoveChar(char* text, char c) {
