@@ -112,6 +112,18 @@ TEST_F(ProfileDataTest, BrokenDocumentIsKeptAsideBeforeASaveRewritesIt) {
   }
 }
 
+TEST_F(ProfileDataTest, RepairOfABrokenDocumentKeepsItAsideFirst) {
+  const char* broken = R"({"Device": [{"KeyList": [)";
+  dir_.Write("game.json", broken);
+  CBasicProfiledata data;
+  Prepare(data, 1);
+  EXPECT_EQ(data.LoadDeviceSection(profile_path_)["LightInfo"]["SelectItem"], 3);
+  auto aside = KeptAside();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadWholeFile(aside[0]).value_or(""), broken);
+  EXPECT_EQ(ReadJsonFile(profile_path_)["Device"][1]["LightInfo"]["SelectItem"], 3);
+}
+
 TEST_F(ProfileDataTest, WrongTypedMembersReadAsZeros) {
   dir_.Write("game.json", R"({"Device": [null, {
       "LightInfo": {"SelectItem": "5", "Light": [1], "Speed": {}, "MultiColor": "yes", "Direction": null, "Red": true},
