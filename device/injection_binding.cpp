@@ -25,38 +25,39 @@ bool InjectionBinding::Bind() {
   if (!feed_module_) feed_module_ = LoadOutsideLibrary(outside::kFeedlibFile);
   if (!feed_module_) return false;
   for (int i = 0; i < kEntryCount; ++i) {
-    feed_[i] = FindEntryPoint(feed_module_, kEntryNames[i]);
-    if (!feed_[i]) {
+    void* entry = FindEntryPoint(feed_module_, kEntryNames[i]);
+    feed_[i].store(entry);
+    if (!entry) {
       DebugTrace("Feedlib: entry point %s missing\n", kEntryNames[i]);
       return false;
     }
   }
   if (!share_module_) share_module_ = LoadOutsideLibrary(outside::kSharelibFile);
   if (!share_module_) return false;
-  uni_func_ = reinterpret_cast<SharelibUniFuncFn>(FindEntryPoint(share_module_, "UniFunc"));
-  uni_func2_ = reinterpret_cast<SharelibUniFunc2Fn>(FindEntryPoint(share_module_, "UniFunc2"));
+  uni_func_.store(reinterpret_cast<SharelibUniFuncFn>(FindEntryPoint(share_module_, "UniFunc")));
+  uni_func2_.store(reinterpret_cast<SharelibUniFunc2Fn>(FindEntryPoint(share_module_, "UniFunc2")));
   return complete();
 }
 
 bool InjectionBinding::complete() const {
-  for (void* p : feed_) {
-    if (!p) return false;
+  for (const auto& p : feed_) {
+    if (!p.load()) return false;
   }
-  return uni_func_ && uni_func2_;
+  return uni_func_.load() && uni_func2_.load();
 }
 
 int InjectionBinding::CallBackInKbClearStatus() const {
-  auto fn = reinterpret_cast<FeedlibVoidFn>(feed_[BackInKbClearStatus]);
+  auto fn = reinterpret_cast<FeedlibVoidFn>(feed_[BackInKbClearStatus].load());
   return fn ? fn() : 0;
 }
 
 int InjectionBinding::Call1(Entry e, int a) const {
-  auto fn = reinterpret_cast<FeedlibIntFn>(feed_[e]);
+  auto fn = reinterpret_cast<FeedlibIntFn>(feed_[e].load());
   return fn ? fn(a) : 0;
 }
 
 int InjectionBinding::Call2(Entry e, int a, int b) const {
-  auto fn = reinterpret_cast<FeedlibInt2Fn>(feed_[e]);
+  auto fn = reinterpret_cast<FeedlibInt2Fn>(feed_[e].load());
   return fn ? fn(a, b) : 0;
 }
 

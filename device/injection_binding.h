@@ -3,6 +3,7 @@
 // program's folder. Every call through an entry point that did not bind does nothing and
 // returns 0, so an unbound library makes the callers harmless.
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "platform/outside/outside_abi.h"
@@ -30,7 +31,7 @@ class InjectionBinding {
   // one (those resolved stay usable). True when everything bound.
   bool Bind();
   bool complete() const;
-  bool IsBound(Entry entry) const { return feed_[entry] != nullptr; }
+  bool IsBound(Entry entry) const { return feed_[entry].load() != nullptr; }
 
   // The calls the program makes.
   int CallKeyDown(int vk, int count) const { return Call2(KeyDown, vk, count); }
@@ -48,17 +49,24 @@ class InjectionBinding {
   int CallButton5Up(int n) const { return Call1(Button5Up, n); }
   int CallMouseWheel(int notches) const { return Call1(MouseWheel, notches); }
   int CallBackInKbClearStatus() const;
-  int CallUniFunc(int function) const { return uni_func_ ? uni_func_(function) : 0; }
-  int CallUniFunc2(int function, intptr_t argument) const { return uni_func2_ ? uni_func2_(function, argument) : 0; }
+  int CallUniFunc(int function) const {
+    SharelibUniFuncFn fn = uni_func_.load();
+    return fn ? fn(function) : 0;
+  }
+  int CallUniFunc2(int function, intptr_t argument) const {
+    SharelibUniFunc2Fn fn = uni_func2_.load();
+    return fn ? fn(function, argument) : 0;
+  }
 
  private:
   int Call1(Entry e, int a) const;
   int Call2(Entry e, int a, int b) const;
   void* feed_module_ = nullptr;
   void* share_module_ = nullptr;
-  std::array<void*, kEntryCount> feed_{};
-  SharelibUniFuncFn uni_func_ = nullptr;
-  SharelibUniFunc2Fn uni_func2_ = nullptr;
+  // Atomic: the action threads call through them while the page may bind again.
+  std::array<std::atomic<void*>, kEntryCount> feed_{};
+  std::atomic<SharelibUniFuncFn> uni_func_{nullptr};
+  std::atomic<SharelibUniFunc2Fn> uni_func2_{nullptr};
 };
 
 }  // namespace kavulo

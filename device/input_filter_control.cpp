@@ -187,22 +187,36 @@ std::vector<const Event*> Present(const std::array<std::unique_ptr<Event>, N>& e
 }
 }  // namespace
 
+// The tables are copied under their record lock and sent outside it, so that a slow driver never
+// holds up the action threads.
 int InputFilterControl::SendButtonMapTable() {
   auto events = Present(tertiary_);
-  std::lock_guard<std::mutex> lock(mouse_lock_);
-  return Send(mouse_filter_.get(), IOCTL_MOUFILTER_SET_BUTTON_MAP, button_map_.data(), sizeof button_map_, events);
+  std::array<ButtonMapEntry, 10> table;
+  {
+    std::lock_guard<std::mutex> lock(mouse_lock_);
+    table = button_map_;
+  }
+  return Send(mouse_filter_.get(), IOCTL_MOUFILTER_SET_BUTTON_MAP, table.data(), sizeof table, events);
 }
 
 int InputFilterControl::SendKeyboardFilterTable() {
   auto events = Present(main_);
-  std::lock_guard<std::mutex> lock(keyboard_lock_);
-  return Send(keyboard_filter_.get(), outside::IOCTL_KBDFILTER_SET_KEY_MAP, key_map_.data(), sizeof key_map_, events);
+  std::array<KeyMapEntry, 4> table;
+  {
+    std::lock_guard<std::mutex> lock(keyboard_lock_);
+    table = key_map_;
+  }
+  return Send(keyboard_filter_.get(), outside::IOCTL_KBDFILTER_SET_KEY_MAP, table.data(), sizeof table, events);
 }
 
 int InputFilterControl::SendHidFilterKeyTable(HidFilterControl& hid_filter) {
   auto events = Present(second_);
-  std::lock_guard<std::mutex> lock(hid_lock_);
-  return hid_filter.SetKeyTable(&hid_table_, sizeof hid_table_, events);
+  HidFilterKeyTable table;
+  {
+    std::lock_guard<std::mutex> lock(hid_lock_);
+    table = hid_table_;
+  }
+  return hid_filter.SetKeyTable(&table, sizeof table, events);
 }
 
 int InputFilterControl::SetSpeedFactor(double factor) {
