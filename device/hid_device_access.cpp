@@ -163,6 +163,31 @@ bool HidDeviceAccess::Write(uint32_t length, uint32_t* bytes_written, const uint
   return ok;
 }
 
+bool HidDeviceAccess::ReadInputUsage(int timeout_ms, uint16_t* first_usage, uint32_t* bytes_read) {
+  *first_usage = 0;
+  uint32_t length;
+  {
+    std::lock_guard<std::mutex> lock(state_mu_);
+    length = preparsed_ ? preparsed_->report_length[0] : 0;
+  }
+  if (length == 0) return false;
+  std::vector<uint8_t> report(length, 0);
+  uint32_t n = 0;
+  bool ok = Read(length, &n, report.data(), timeout_ms);
+  if (bytes_read) *bytes_read = n;
+  if (!ok || n == 0) return false;
+  std::lock_guard<std::mutex> lock(state_mu_);
+  if (!handle_ || preparsed_ == nullptr) return false;
+  ReportData& in = reports_[0];
+  std::copy(report.begin(), report.begin() + std::min<size_t>(n, in.buffer.size()), in.buffer.begin());
+  UnpackReport(in.records.data(), report.data(), n, hid::ReportType::kInput,
+               static_cast<uint32_t>(in.records.size()), preparsed_);
+  if (!in.records.empty() && in.records[0].is_button && in.records[0].capacity > 0) {
+    *first_usage = in.records[0].usages[0];
+  }
+  return true;
+}
+
 bool HidDeviceAccess::UnpackReport(HidUsageRecord* records, const uint8_t* report, uint32_t report_length,
                                    hid::ReportType type, uint32_t record_count,
                                    const hid::CollectionModel* preparsed) {

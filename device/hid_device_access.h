@@ -61,6 +61,11 @@ class HidDeviceAccess {
   bool Read(uint32_t length, uint32_t* bytes_read, uint8_t* buffer, int timeout_ms);
   bool Write(uint32_t length, uint32_t* bytes_written, const uint8_t* buffer, int timeout_ms);
 
+  // Reads one input report and unpacks it into the input records while the collection is still
+  // open (a Close on another thread cannot free the records under it); `first_usage` is the
+  // first usage of the first input record, 0 when it has none.
+  bool ReadInputUsage(int timeout_ms, uint16_t* first_usage, uint32_t* bytes_read);
+
   // Fills the records whose report id is byte 0 of the report; false when a value cannot be read.
   static bool UnpackReport(HidUsageRecord* records, const uint8_t* report, uint32_t report_length,
                            hid::ReportType type, uint32_t record_count, const hid::CollectionModel* preparsed);
