@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "device/usb_ids.h"
 #include "platform/core/trace.h"
 
 namespace kavulo::sim {
 namespace {
-
-// The brand's USB ids, as the device tables know them.
-constexpr uint16_t kVendor = 0xDC5A;
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -33,12 +31,12 @@ const std::vector<DeviceModel>& EmulatedModels() {
       {"pad", DeviceKind::kPad, 0, 0, 0xFF1C, 0, 0, 15},
       {"hub", DeviceKind::kHub, 0, 0, 0xFF1C, 0, 0, 12},
       {"headset", DeviceKind::kHeadset, 0, 0, 0xFF1C, 0, 0, 1},
-      {"T607", DeviceKind::kKeyboard, kVendor, 0x6070, 0xFF1C, 126, 16, 126},
-      {"V25QN", DeviceKind::kKeyboard, kVendor, 0x2501, 0xFF1C, 126, 16, 126},
-      {"V21QN", DeviceKind::kMouse, kVendor, 0x2101, 0xFF00, 20, 16, 19},
-      {"V22QN", DeviceKind::kMouse, kVendor, 0x2201, 0xFF1C, 20, 16, 12},
-      {"V23QN", DeviceKind::kMouse, kVendor, 0x2301, 0xFF00, 20, 16, 19},
-      {"V24QN", DeviceKind::kMouse, kVendor, 0x2401, 0xFF00, 20, 16, 19},
+      {"T607", DeviceKind::kKeyboard, kBrandVendorId, kProductIdT607, 0xFF1C, 126, 16, 126},
+      {"V25QN", DeviceKind::kKeyboard, kBrandVendorId, kProductIdV25QN, 0xFF1C, 126, 16, 126},
+      {"V21QN", DeviceKind::kMouse, kBrandVendorId, kProductIdV21QN, 0xFF00, 20, 16, 19},
+      {"V22QN", DeviceKind::kMouse, kBrandVendorId, kProductIdV22QN, 0xFF1C, 20, 16, 12},
+      {"V23QN", DeviceKind::kMouse, kBrandVendorId, kProductIdV23QN, 0xFF00, 20, 16, 19},
+      {"V24QN", DeviceKind::kMouse, kBrandVendorId, kProductIdV24QN, 0xFF00, 20, 16, 19},
   };
   return models;
 }
