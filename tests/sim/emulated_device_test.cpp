@@ -71,7 +71,7 @@ std::vector<uint8_t> Request(uint8_t command, uint8_t length, uint16_t offset, u
   r[4] = length;
   r[5] = static_cast<uint8_t>(offset);
   r[6] = static_cast<uint8_t>(offset >> 8);
-  for (int i = 0; i < length; ++i) r[8 + i] = fill;
+  for (int i = 0; i < length && 8 + i < 64; ++i) r[8 + i] = fill;
   uint32_t sum = 0;
   for (int i = 3; i < 64; ++i) sum += r[i];
   r[1] = static_cast<uint8_t>(sum);
