@@ -236,6 +236,15 @@ std::unique_ptr<HidDevice> HidrawBackend::Open(const std::string& path, const Op
     return nullptr;
   }
   Attributes attributes{info.vendor_id, info.product_id, 0};
+  // The release number lives with the USB device, two levels above the HID device.
+  std::error_code ec;
+  fs::path hid_device = fs::canonical(fs::path(options_.sysfs_root) / "class" / "hidraw" / node / "device", ec);
+  uint32_t version = 0;
+  if (!ec) {
+    std::string text = ReadSmallFile(hid_device.parent_path().parent_path() / "bcdDevice");
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    if (!text.empty() && ParseHexField(text, 0, text.size(), &version)) attributes.version = static_cast<uint16_t>(version);
+  }
   return std::make_unique<HidrawDevice>(fd, attributes, std::move(collections[collection - 1]));
 }
 

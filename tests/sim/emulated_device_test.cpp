@@ -1,5 +1,6 @@
 #include "sim/emulated_device.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <tuple>
@@ -153,6 +154,21 @@ TEST(EmulatedDevices, PlugFromAList) {
   EXPECT_TRUE(trace.Contains("bogus"));
   EXPECT_EQ(plugged[1]->model().kind, DeviceKind::kMouse);
   EXPECT_EQ(FindEmulatedModel("nothing"), nullptr);
+}
+
+TEST(EmulatedDevices, ARunWithoutHardware) {
+  // KAVULO_HID=sim:... puts the process-wide bus behind every HID access of the run.
+  ASSERT_EQ(setenv("KAVULO_HID", "sim:keyboard,pad", 1), 0);
+  auto plugged = PlugDevicesFromEnvironment();
+  EXPECT_EQ(plugged.size(), 2u);
+  HidDeviceAccess access;
+  ASSERT_TRUE(access.BeginEnumeration());
+  EXPECT_EQ(access.path_count(), 8u);
+  const char* first = access.NextPath();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(std::string(first).rfind("sim#virtual&mi_01&col01#", 0), 0u) << first;
+  hid::GetSimBus().UnplugAll();
+  unsetenv("KAVULO_HID");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ class FakeSysfs {
     fs::create_directories(hid_dev / "hidraw" / node);
     dir_.Write("devices/usb1/1-1/1-1:1." + std::to_string(interface_number) + "/bInterfaceNumber",
                Hex2(interface_number) + "\n");
+    dir_.Write("devices/usb1/1-1/bcdDevice", "0213\n");
     char uevent[128];
     std::snprintf(uevent, sizeof uevent, "DRIVER=hid-generic\nHID_ID=0003:%08X:%08X\nHID_NAME=Test\n", vid, pid);
     std::ofstream(hid_dev / "uevent") << uevent;
@@ -138,12 +139,15 @@ class SocketNodes {
 
 TEST(Hidraw, InputReportsGoToTheCollectionOfTheirId) {
   SocketNodes nodes;
-  HidrawBackend backend(nodes.Options("/nonexistent", kavulo::test::TwoCollectionDescriptor()));
+  FakeSysfs sysfs;
+  sysfs.AddNode("hidraw2", 0xDC5A, 0x6070, 1, kavulo::test::TwoCollectionDescriptor());
+  HidrawBackend backend(nodes.Options(sysfs.root(), kavulo::test::TwoCollectionDescriptor()));
   auto notify = backend.Open("hid#vid_dc5a&pid_6070&mi_01&col01#hidraw2", {});
   auto command = backend.Open("hid#vid_dc5a&pid_6070&mi_01&col02#hidraw2", {});
   ASSERT_TRUE(notify && command);
   EXPECT_EQ(nodes.opened(), (std::vector<std::string>{"/dev/hidraw2", "/dev/hidraw2"}));
   EXPECT_EQ(notify->attributes().vendor_id, 0xDC5A);
+  EXPECT_EQ(notify->attributes().version, 0x0213);
   EXPECT_EQ(notify->model().usage_page, 0x000C);
   EXPECT_EQ(command->model().usage_page, 0xFF1C);
   EXPECT_EQ(command->model().report_length[0], 64);
