@@ -130,9 +130,11 @@ int32_t MouseStack::CallLower(StackRequest& request) {
       if (request.minor == IRP_MN_START_DEVICE) {
         if (pend_start_) {
           if (completer_.joinable()) completer_.join();
-          completer_ = std::thread([this, &request, complete] {
+          // The completion is copied here: the filter may drop the request's own copy as soon
+          // as it has been told, while this thread is still returning from the call.
+          completer_ = std::thread([this, &request, done = request.completion] {
             request.status = start_status_;
-            complete(request);
+            if (done) done(request);
           });
           return STATUS_PENDING;
         }

@@ -1,6 +1,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "tests/driver/moufiltr/moufiltr_fixture.h"
 
@@ -148,6 +149,46 @@ TEST_F(MouFiltrPackets, PacketsTheClassDoesNotTakeStayWithThePortUnchanged) {
   EXPECT_EQ(out[0].LastX, 2);  // scaled once, not twice
   EXPECT_EQ(out[1].LastX, 4);
   EXPECT_EQ(out[2].LastX, 6);
+}
+
+}  // namespace
+}  // namespace kavulo::test
+
+namespace kavulo::test {
+namespace {
+
+// Two mice deliver on two processors while the control device swaps tables and factors: every
+// packet is accounted for, no lock rule breaks, nothing leaks.
+TEST_F(MouFiltrTest, PacketsFromTwoMiceWhileTablesAndFactorsChange) {
+  auto event = AddEvent(0x10);
+  MouseStack& a = Attach(kMouseA);
+  MouseStack& b = Attach(kMouseB);
+  ASSERT_EQ(Select(Key(2, 0x1A2B, 0x3C4D, 0x0100)).status, 0);
+  constexpr int kRounds = 2000;
+  auto mouse = [&](MouseStack& s) {
+    uint64_t consumed = 0;
+    for (int i = 0; i < kRounds; ++i) {
+      MouseInputData burst[4] = {Packet(0, 1, 1), Packet(0x0001, 2, 0), Packet(0x0002, 0, 2), Packet(0, -1, -1)};
+      consumed += s.Produce(burst);
+    }
+    return consumed;
+  };
+  uint64_t consumed_a = 0, consumed_b = 0;
+  std::thread ta([&] { consumed_a = mouse(a); });
+  std::thread tb([&] { consumed_b = mouse(b); });
+  for (int i = 0; i < 200; ++i) {
+    ButtonMapEntry map[2] = {Entry(ButtonMapActionDrop, 0x0001, 0, 0, 0, 1, 0x10), Entry(ButtonMapActionKeep, 0x0002)};
+    Send(IOCTL_MOUFILTER_SET_BUTTON_MAP, map, (i % 3) * sizeof(ButtonMapEntry));
+    if (i % 50 == 0) Select(Key(i % 100 == 0 ? 0u : 2u, 0x1A2B, 0x3C4D, 0x0100));
+    SetSpeed(1.0 + (i % 4) * 0.25);
+    SetRate(i % 2 ? 0.5 : 1.0);
+  }
+  ta.join();
+  tb.join();
+  EXPECT_EQ(consumed_a, 4u * kRounds);
+  EXPECT_EQ(consumed_b, 4u * kRounds);
+  EXPECT_EQ(a.KeptPackets() + b.KeptPackets(), 0u);
+  (void)event;
 }
 
 }  // namespace
