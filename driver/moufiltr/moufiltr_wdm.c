@@ -446,7 +446,11 @@ static NTSTATUS MouseFilterReadComplete(PDEVICE_OBJECT DeviceObject, PIRP Irp, P
   PFILTER_DEVICE_EXTENSION ext = (PFILTER_DEVICE_EXTENSION)((PDEVICE_OBJECT)Context)->DeviceExtension;
   (void)DeviceObject;
   if (NT_SUCCESS(Irp->IoStatus.Status) && Irp->AssociatedIrp.SystemBuffer != NULL) {
-    MfCoreReadComplete(g_Core, &ext->Core, Irp->AssociatedIrp.SystemBuffer, Irp->IoStatus.Information);
+    /* Never past the buffer the reader supplied, whatever length the lower driver reports. */
+    ULONG_PTR length = Irp->IoStatus.Information;
+    ULONG capacity = IoGetCurrentIrpStackLocation(Irp)->Parameters.Read.Length;
+    if (length > capacity) length = capacity;
+    MfCoreReadComplete(g_Core, &ext->Core, Irp->AssociatedIrp.SystemBuffer, length);
   }
   if (Irp->PendingReturned) IoMarkIrpPending(Irp);
   return STATUS_SUCCESS;

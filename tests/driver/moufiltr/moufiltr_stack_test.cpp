@@ -1,3 +1,6 @@
+#include <atomic>
+#include <thread>
+
 #include "tests/driver/moufiltr/moufiltr_fixture.h"
 
 namespace kavulo::test {
@@ -168,6 +171,37 @@ TEST_F(MouFiltrStack, UnloadReleasesTablesEventsAndNodes) {
   EXPECT_EQ(kernel.ReferencedEvents(), 6u);
   EXPECT_EQ(kernel.OutstandingBlocks(kTag), 4u);  // state, global table, node, node table
   // TearDown removes the mouse, unloads and finds nothing left.
+}
+
+}  // namespace
+}  // namespace kavulo::test
+
+namespace kavulo::test {
+namespace {
+
+// A packet or injection in flight holds the device: removal unlists it at once (no new
+// injection picks it) and deletes it only once the holder is gone.
+TEST_F(MouFiltrTest, RemovalWaitsForWhatIsInFlight) {
+  auto removed = AddEvent(0x80);
+  uint64_t h = 0x80;
+  ASSERT_EQ(SendValue(IOCTL_MOUFILTER_SET_NOTIFY_EVENT1, h, 4).status, moufiltr::STATUS_SUCCESS);
+  MouseStack& s = Attach();
+  removed->ResetEvent();
+  kernel::KernelDevice* device = s.filter_device();
+  ASSERT_TRUE(device->remove_lock.Acquire());
+  std::atomic<bool> finished{false};
+  std::thread remover([&] {
+    s.Remove();
+    finished = true;
+  });
+  ASSERT_TRUE(removed->Wait(60000));
+  InjectedMousePacket packet{0, 0, 0x0001, 0, 1, 1};
+  EXPECT_EQ(SendValue(IOCTL_MOUFILTER_INJECT_PACKET, packet).status, moufiltr::STATUS_UNSUCCESSFUL);
+  EXPECT_FALSE(finished.load());
+  device->remove_lock.Release();
+  remover.join();
+  EXPECT_TRUE(finished.load());
+  EXPECT_EQ(s.filter_device(), nullptr);
 }
 
 }  // namespace
