@@ -219,3 +219,44 @@ TEST_F(MouFiltrControl, RequestsAfterUnloadFailAsForAGoneDevice) {
 
 }  // namespace
 }  // namespace kavulo::test
+
+namespace kavulo::test {
+namespace {
+
+// The control device as the window-system layer hands it requests: events by handle number,
+// statuses as system error codes, output within the caller's buffer.
+TEST_F(MouFiltrTest, ControlDeviceHostAnswersRequestsInSystemTerms) {
+  Attach();
+  auto event = std::make_shared<kavulo::Event>(kavulo::Event::Reset::Manual);
+  ButtonMapEntry map[1] = {Entry(ButtonMapActionDrop, 0x0001, 0, 0, 0, 1, 77)};
+  os::ControlRequest set;
+  set.code = IOCTL_MOUFILTER_SET_BUTTON_MAP;
+  set.input = {reinterpret_cast<const uint8_t*>(map), sizeof map};
+  set.events.push_back({77, event});
+  os::ControlResult r = driver.control_device()->OnControl(set);
+  EXPECT_EQ(r.status, os::ERROR_SUCCESS);
+  EXPECT_EQ(Produce({Packet(0x0001)})[0].ButtonFlags, 0);
+  EXPECT_TRUE(event->IsSet());
+
+  uint8_t out[12];
+  std::memset(out, 0xAB, sizeof out);
+  os::ControlRequest get;
+  get.code = IOCTL_MOUFILTER_GET_RATE_FACTOR;
+  get.output = {out, sizeof out};
+  r = driver.control_device()->OnControl(get);
+  EXPECT_EQ(r.status, os::ERROR_SUCCESS);
+  EXPECT_EQ(r.bytes_returned, 8u);
+  double rate;
+  std::memcpy(&rate, out, 8);
+  EXPECT_EQ(rate, 1.0);
+  EXPECT_EQ(out[8], 0xAB);  // nothing written past what was returned
+
+  get.output = {out, 4};
+  EXPECT_EQ(driver.control_device()->OnControl(get).status, os::ERROR_INVALID_PARAMETER);
+  os::ControlRequest unknown;
+  unknown.code = 0x222FFC;
+  EXPECT_EQ(driver.control_device()->OnControl(unknown).status, os::ERROR_INVALID_FUNCTION);
+}
+
+}  // namespace
+}  // namespace kavulo::test
