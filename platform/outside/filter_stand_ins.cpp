@@ -26,20 +26,31 @@ std::shared_ptr<Event> FindRequestEvent(const os::ControlRequest& request, uint6
   return nullptr;
 }
 
-void HidFilterStandIn::Attach(std::shared_ptr<MouseRegisterFile> mouse) {
+void HidFilterStandIn::Attach(const std::shared_ptr<MouseRegisterFile>& mouse) {
   if (!mouse) return;
   std::lock_guard<std::mutex> lock(mu_);
-  mice_.push_back(std::move(mouse));
+  mice_.push_back(mouse);
 }
 
 void HidFilterStandIn::Detach(const std::shared_ptr<MouseRegisterFile>& mouse) {
   std::lock_guard<std::mutex> lock(mu_);
-  mice_.erase(std::remove(mice_.begin(), mice_.end(), mouse), mice_.end());
+  std::erase_if(mice_, [&](const std::weak_ptr<MouseRegisterFile>& m) {
+    auto alive = m.lock();
+    return !alive || alive == mouse;
+  });
 }
 
 std::shared_ptr<MouseRegisterFile> HidFilterStandIn::attached() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return mice_.empty() ? nullptr : mice_.front();
+  for (const auto& m : mice_) {
+    if (auto alive = m.lock()) return alive;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<HidFilterStandIn> GetHidFilterStandIn() {
+  static const std::shared_ptr<HidFilterStandIn> filter = std::make_shared<HidFilterStandIn>();
+  return filter;
 }
 
 os::ControlResult HidFilterStandIn::OnControl(os::ControlRequest& request) {

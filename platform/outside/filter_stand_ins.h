@@ -20,8 +20,9 @@ enum class KeyOutcome { Passed, Dropped, Unmapped };
 
 class HidFilterStandIn : public os::ControlDeviceHost {
  public:
-  // Transfers go to the first attached mouse; none attached: ERROR_DEVICE_NOT_CONNECTED.
-  void Attach(std::shared_ptr<MouseRegisterFile> mouse);
+  // Transfers go to the first attached mouse still alive; none: ERROR_DEVICE_NOT_CONNECTED.
+  // The filter does not own the mice: a register file goes away with its mouse.
+  void Attach(const std::shared_ptr<MouseRegisterFile>& mouse);
   void Detach(const std::shared_ptr<MouseRegisterFile>& mouse);
   std::shared_ptr<MouseRegisterFile> attached() const;
 
@@ -35,7 +36,7 @@ class HidFilterStandIn : public os::ControlDeviceHost {
 
  private:
   mutable std::mutex mu_;
-  std::vector<std::shared_ptr<MouseRegisterFile>> mice_;
+  std::vector<std::weak_ptr<MouseRegisterFile>> mice_;
   std::vector<uint8_t> key_table_;
   int key_tables_ = 0;
   std::shared_ptr<Event> press_event_, release_event_;
@@ -65,7 +66,11 @@ class KeyboardFilterStandIn : public os::ControlDeviceHost {
 // Resolves an event handle carried in a request; nullptr when the caller did not pass it.
 std::shared_ptr<Event> FindRequestEvent(const os::ControlRequest& request, uint64_t handle);
 
-// Hosts the stand-ins under their device names in this process (tests and the no-hardware run).
+// The process's HID filter: the emulated mice attach their register files to it when plugged.
+std::shared_ptr<HidFilterStandIn> GetHidFilterStandIn();
+
+// Hosts the stand-ins under their device names in this process (tests and the no-hardware run);
+// the HID filter hosted is the process's one.
 std::shared_ptr<HidFilterStandIn> InstallHidFilterStandIn();
 std::shared_ptr<KeyboardFilterStandIn> InstallKeyboardFilterStandIn();
 void RemoveFilterStandIns();

@@ -5,7 +5,7 @@
 namespace kavulo::outside {
 
 std::shared_ptr<HidFilterStandIn> InstallHidFilterStandIn() {
-  auto host = std::make_shared<HidFilterStandIn>();
+  auto host = GetHidFilterStandIn();
   if (!os::RegisterControlDevice(kHidFilterDeviceName, host)) return nullptr;
   return host;
 }
