@@ -9,7 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "platform/os/device_control.h"
 #include "platform/os/instance.h"
+#include "tests/platform/os/echo_host.h"
 #include "platform/os/window.h"
 
 namespace {
@@ -57,6 +59,24 @@ int main(int argc, char** argv) {
   if (mode == "args" && argc >= 3) {
     std::ofstream out(argv[2], std::ios::binary);
     for (int i = 3; i < argc; ++i) out << argv[i] << '\0';
+    return 0;
+  }
+  if (mode == "device-host" && argc == 4) {
+    os::RegisterControlDevice(argv[2], std::make_shared<os::test::EchoHost>());
+    if (!os::ServeControlDevice(argv[2])) return 1;
+    Log(argv[3], "ready");
+    sleep(30);  // killed by the test long before
+    return 0;
+  }
+  if (mode == "device-open" && argc == 4) {
+    uint32_t error = 0;
+    auto file = os::DeviceFile::Open(argv[2], os::GENERIC_READ | os::GENERIC_WRITE, 0, &error);
+    if (file) {
+      uint8_t in[3] = {0, 'h', 'i'}, out[3] = {};
+      uint32_t got = 0;
+      file->IoControl(1, in, sizeof in, out, sizeof out, &got, &error);
+    }
+    Log(argv[3], std::to_string(error));
     return 0;
   }
   if (mode == "exit" && argc == 3) return std::atoi(argv[2]);
