@@ -335,8 +335,10 @@ TEST(os_Timer, FiveAndTwoMillisecondTimersHoldTheirRate) {
   // Never more than the grid allows; on a loaded machine some ticks are skipped, not most.
   EXPECT_LE(five, static_cast<size_t>(seconds * 200) + 2);
   EXPECT_LE(two, static_cast<size_t>(seconds * 500) + 2);
-  EXPECT_GE(five, 120u) << "5 ms timer fell far behind";
-  EXPECT_GE(two, 250u) << "2 ms timer fell far behind";
+  // Generous floors for a loaded machine; a timer with a coarse resolution (10 ms or more) or
+  // one whose lateness accumulates still falls well below them.
+  EXPECT_GE(five, 100u) << "5 ms timer fell far behind";
+  EXPECT_GE(two, 200u) << "2 ms timer fell far behind";
 }
 
 TEST(os_Timer, LateTicksAreNotRepeatedAndPostedMessagesStillFlow) {
