@@ -182,9 +182,16 @@ StepResult Step(ThreadQueue& q, bool sent_only, std::optional<TimePoint>* next_t
     q.sent.pop_front();
     call->state = SentCall::State::Running;
     lock.unlock();
-    LRESULT r = call->action ? call->action() : CallProc(call->hwnd, call->msg, call->wparam, call->lparam);
-    lock.lock();
-    CompleteLocked(*call, r, SentCall::State::Done);
+    // Whatever the handler does (even throw), the sender is released.
+    struct Release {
+      SentCall& call;
+      LRESULT result = 0;
+      ~Release() {
+        std::lock_guard relock(g_mu);
+        CompleteLocked(call, result, SentCall::State::Done);
+      }
+    } release{*call};
+    release.result = call->action ? call->action() : CallProc(call->hwnd, call->msg, call->wparam, call->lparam);
     return StepResult::Sent;
   }
   if (sent_only) return StepResult::None;
@@ -349,7 +356,7 @@ std::vector<HWND> TopLevelWindows() {
 HWND CreateWindowObject(const CreateParams& params, WindowProc proc) {
   auto w = std::make_shared<Window>();
   w->owner = CurrentQueue();
-  w->proc = std::make_shared<WindowProc>(std::move(proc));
+  w->proc = std::make_shared<WindowProc>(proc ? std::move(proc) : WindowProc(DefWindowProc));
   w->parent = params.parent;
   w->class_name = params.class_name;
   w->title = params.title;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -223,6 +224,26 @@ TEST(os_Window, SendGivesUpWhenWindowDiesOrSenderIsStopped) {
   EXPECT_TRUE(sent_returned.load());
   test::PumpUntilIdle();
   EXPECT_EQ(main_window.Count(WM_USER + 99), 0u);  // withdrawn, not delivered late
+}
+
+TEST(os_Window, SenderIsReleasedWhenTheHandlerThrows) {
+  RecordingWindow w;
+  w.handler_ = [](HWND, UINT m, WPARAM, LPARAM, LRESULT*) -> bool {
+    if (m == WM_USER + 20) throw std::runtime_error("handler failed");
+    return false;
+  };
+  auto sent = std::async(std::launch::async, [&] { return SendMessage(w.hwnd(), WM_USER + 20, 0, 0); });
+  bool thrown = false;
+  for (int i = 0; i < 1000 && !thrown; ++i) {
+    try {
+      test::RunFor(5);
+    } catch (const std::runtime_error&) {
+      thrown = true;
+    }
+  }
+  EXPECT_TRUE(thrown);
+  ASSERT_EQ(sent.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(sent.get(), 0);
 }
 
 TEST(os_Window, SendMessageTimeoutWithdrawsUnstartedMessage) {
