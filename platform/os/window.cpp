@@ -282,7 +282,7 @@ bool SendCrossThread(HWND hwnd, std::shared_ptr<SentCall> call, std::optional<Ti
   {
     std::lock_guard lock(g_mu);
     Window* w = FindLocked(hwnd);
-    if (!w || w->owner->dead) return false;
+    if (!w || w->owner->dead || (w->destroying && !call->action)) return false;
     call->sender = CurrentQueue();
     call->target = w->owner;
     w->owner->sent.push_back(call);
@@ -407,6 +407,17 @@ bool DestroyWindow(HWND hwnd) {
       w->destroying = true;
       for (auto& [key, other] : Windows())
         if (other->parent == hwnd && !other->destroying) owned.push_back(other->handle);
+      // Senders still waiting are released now: the WM_DESTROY handler may well be stopping
+      // the very threads that wait (the main window stops its workers there).
+      auto& sent = w->owner->sent;
+      for (auto it = sent.begin(); it != sent.end();) {
+        if ((*it)->hwnd == hwnd && !(*it)->action) {
+          CompleteLocked(**it, 0, SentCall::State::Abandoned);
+          it = sent.erase(it);
+        } else {
+          ++it;
+        }
+      }
     }
   }
   if (remote) {

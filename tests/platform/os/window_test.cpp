@@ -246,6 +246,27 @@ TEST(os_Window, SenderIsReleasedWhenTheHandlerThrows) {
   EXPECT_EQ(sent.get(), 0);
 }
 
+TEST(os_Window, WorkerSendingWhileTheWindowStopsItDoesNotBlockTheStop) {
+  // The main window stops its workers in WM_DESTROY; a worker may be waiting in a send to it.
+  std::thread worker;
+  std::atomic<bool> sending{false};
+  std::atomic<LRESULT> worker_result{-1};
+  RecordingWindow w;
+  w.handler_ = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m == WM_DESTROY) worker.join();  // no SendAbortScope in this worker
+    return false;
+  };
+  worker = std::thread([&] {
+    sending = true;
+    worker_result = SendMessage(w.hwnd(), WM_USER + 99, 1, 0);
+  });
+  while (!sending) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(DestroyWindow(w.hwnd()));
+  EXPECT_EQ(worker_result.load(), 0);
+  EXPECT_EQ(w.Count(WM_USER + 99), 0u);
+}
+
 TEST(os_Window, SendMessageTimeoutWithdrawsUnstartedMessage) {
   RecordingWindow w;
   LRESULT r = 123;
