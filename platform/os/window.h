@@ -148,7 +148,9 @@ bool SetTimer(HWND hwnd, uintptr_t id, int period_ms);
 bool KillTimer(HWND hwnd, uintptr_t id);
 
 // Registered messages: the same name gives the same id (0xC000..0xFFFF) in every process of the
-// user. `public_message` lets other programs of the user send it to this process.
+// user (a hash of the name, collisions settled in a per-user table); 0 for an empty name or a
+// name with a line break. `public_message` lets other programs of the user send it to this
+// process: they reach it on this program's socket and arrive as posted messages.
 UINT RegisterWindowMessage(const std::string& name, bool public_message = false);
 // Delivers a registered message to every top-level window of this process and to every other
 // running program of the user that registered it as public.

@@ -154,6 +154,17 @@ TEST(os_RegisteredMessage, PeerOfAnotherUidIsRefused) {
   EXPECT_TRUE(test::RunUntil([&] { return r.got_.size() == 1; }, 5000));
 }
 
+TEST(os_RegisteredMessage, ProcessOfAnotherUserCannotReachTheSocket) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  RegisterWindowMessage("QUORV_Vell_Tarrow_001", true);
+  std::string socket_path = GetPrivateRuntimeFolder() + "msg-" + std::to_string(getpid()) + ".sock";
+  ASSERT_TRUE(std::filesystem::exists(socket_path));
+  kavulo::test::TempDir dir;
+  ASSERT_TRUE(StartProcess(test::HelperPath(), {"foreign-connect", socket_path, (dir / "log").string()},
+                           {.wait = true, .wait_timeout_ms = 10000}));
+  EXPECT_EQ(ReadText(dir / "log"), "refused\n");
+}
+
 TEST(os_InstanceLock, SecondProcessWakesFirstAndWatcherSeesKill) {
   kavulo::test::TempDir dir;
   auto first_log = dir / "first";

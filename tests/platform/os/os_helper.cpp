@@ -1,6 +1,11 @@
 // A second program for the cross-process tests: holds the instance lock and waits for its wake-up
 // message, broadcasts a registered message, tells the id of a name, prints its arguments.
+#include <grp.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <cstdio>
@@ -77,6 +82,25 @@ int main(int argc, char** argv) {
       file->IoControl(1, in, sizeof in, out, sizeof out, &got, &error);
     }
     Log(argv[3], std::to_string(error));
+    return 0;
+  }
+  if (mode == "foreign-connect" && argc == 4) {
+    // Run by root: become nobody, then try to reach a socket of the user that started us.
+    std::ofstream log(argv[3], std::ios::app);
+    if (geteuid() != 0) {
+      log << "skip\n";
+      return 0;
+    }
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+      log << "cannot drop\n";
+      return 1;
+    }
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, argv[2], sizeof addr.sun_path - 1);
+    bool connected = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    log << (connected ? "connected" : "refused") << std::endl;
     return 0;
   }
   if (mode == "exit" && argc == 3) return std::atoi(argv[2]);
