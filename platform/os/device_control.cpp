@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <list>
@@ -232,13 +233,21 @@ std::unique_ptr<DeviceFile> OpenRemote(const std::string& name, uint32_t access,
   *error = ERROR_FILE_NOT_FOUND;
   std::string path = SocketPath(name);
   if (path.empty()) return nullptr;
-  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return nullptr;
   sockaddr_un addr = Address(path);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  // A host too busy to accept (full backlog) is given a while, not for ever.
+  int rc = -1;
+  for (int waited = 0; waited <= kOpenTimeoutMs; waited += 10) {
+    rc = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    if (rc == 0 || errno != EAGAIN) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (rc != 0) {
     close(fd);
     return nullptr;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   auto uid = PeerUidOf(fd);
   if (!uid || *uid != getuid()) {
     kavulo::DebugTrace("control device %s is served by uid %d; refused\n", name.c_str(), uid ? static_cast<int>(*uid) : -1);
