@@ -37,7 +37,8 @@ std::string GetPrivateRuntimeFolder() {
   if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg == '/') {
     base = std::string(xdg) + "/dovra";
   } else {
-    base = "/tmp/dovra-" + std::to_string(getuid());
+    const char* tmp = std::getenv("TMPDIR");
+    base = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/dovra-" + std::to_string(getuid());
   }
   if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
     kavulo::DebugTrace("cannot create the runtime folder %s: %s\n", base.c_str(), strerror(errno));

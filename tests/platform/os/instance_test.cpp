@@ -39,6 +39,44 @@ TEST(os_RuntimeFolder, IsPrivateToTheUser) {
   EXPECT_EQ(st.st_uid, getuid());
 }
 
+TEST(os_RuntimeFolder, WithoutXdgRuntimeDirAPrivateFolderIsMadeAndChecked) {
+  std::string saved = std::getenv("XDG_RUNTIME_DIR");
+  const char* saved_tmp = std::getenv("TMPDIR");
+  std::string saved_tmpdir = saved_tmp ? saved_tmp : "";
+  kavulo::test::TempDir tmp;
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  auto expected = tmp.path() / ("dovra-" + std::to_string(getuid()));
+  EXPECT_EQ(GetPrivateRuntimeFolder(), expected.string() + "/");
+  struct stat st;
+  ASSERT_EQ(lstat(expected.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // Opened up by someone: made private again.
+  chmod(expected.c_str(), 0777);
+  EXPECT_FALSE(GetPrivateRuntimeFolder().empty());
+  ASSERT_EQ(lstat(expected.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // A link planted in its place is refused, and so is a lock there.
+  std::filesystem::remove(expected);
+  std::filesystem::create_directory(tmp / "elsewhere");
+  std::filesystem::create_directory_symlink(tmp / "elsewhere", expected);
+  EXPECT_EQ(GetPrivateRuntimeFolder(), "");
+  bool exists = true;
+  EXPECT_EQ(InstanceLock::Create("Motailor_Mutex_dovra", &exists), nullptr);
+  EXPECT_FALSE(exists);  // counts as the first instance
+  if (geteuid() == 0) {
+    std::filesystem::remove(expected);
+    std::filesystem::create_directory(expected);
+    ASSERT_EQ(chown(expected.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(GetPrivateRuntimeFolder(), "");  // someone else's folder
+  }
+  setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  if (saved_tmp)
+    setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}
+
 TEST(os_InstanceLock, SecondCreateSeesItAndReleaseFreesIt) {
   bool exists = true;
   auto first = InstanceLock::Create("Motailor_Mutex_dovra", &exists);
