@@ -64,6 +64,23 @@ class RecordingWindow {
   std::vector<Entry> log_;
 };
 
+// Ends a modal loop that is still running after `ms` with -99, so a fault fails the test
+// instead of hanging it.
+class ModalGuard {
+ public:
+  ModalGuard(HWND hwnd, int ms) : thread_([this, hwnd, ms] {
+    if (!done_.Wait(ms)) EndModalLoop(hwnd, -99);
+  }) {}
+  ~ModalGuard() {
+    done_.Set();
+    thread_.join();
+  }
+
+ private:
+  kavulo::Event done_;
+  std::thread thread_;
+};
+
 TEST(os_Window, CreateDeliversCreateAndDestroyInvalidatesHandle) {
   RecordingWindow w;
   ASSERT_TRUE(IsWindow(w.hwnd()));
@@ -146,15 +163,19 @@ TEST(os_Window, SendFromWorkerIsServedInsideModalLoop) {
     }
     return false;
   };
+  // Handled inside the modal loop: starts the worker, whose send must be served there.
   PostMessage(owner.hwnd(), WM_USER + 4, 0, 0);
   owner.handler_ = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT*) {
     if (m == WM_USER + 4)
       worker = std::thread([&] { worker_result = SendMessage(dialog.hwnd(), WM_USER + 5, 10, 0); });
     return false;
   };
-  ASSERT_EQ(test::PumpUntilIdle(), 1);  // starts the worker
-  int code = RunModalLoop(dialog.hwnd());
-  worker.join();
+  int code;
+  {
+    ModalGuard guard(dialog.hwnd(), 10000);
+    code = RunModalLoop(dialog.hwnd());
+  }
+  if (worker.joinable()) worker.join();
   EXPECT_EQ(code, 77);
   EXPECT_EQ(worker_result.load(), 11);
   EXPECT_TRUE(owner_disabled_inside);
@@ -169,14 +190,20 @@ TEST(os_Window, ModalLoopEndsWhenItsWindowDiesOrQuitArrives) {
     if (m == WM_CLOSE) DestroyWindow(hw);
     return false;
   };
-  EXPECT_EQ(RunModalLoop(h), -1);
+  {
+    ModalGuard guard(h, 10000);
+    EXPECT_EQ(RunModalLoop(h), -1);
+  }
   EXPECT_FALSE(IsWindow(h));
 
   RecordingWindow second;
   PostQuitMessage(3);
-  EXPECT_EQ(RunModalLoop(second.hwnd()), -1);
+  {
+    ModalGuard guard(second.hwnd(), 10000);
+    EXPECT_EQ(RunModalLoop(second.hwnd()), -1);
+  }
   int code = 0;
-  EXPECT_TRUE(QuitPending(&code));
+  ASSERT_TRUE(QuitPending(&code));
   EXPECT_EQ(code, 3);
   EXPECT_EQ(RunMessageLoop(), 3);  // the outer loop still sees it
   EXPECT_FALSE(QuitPending());
