@@ -69,7 +69,7 @@ void ExpectEchoBehaviour(DeviceFile& file) {
   EXPECT_EQ(error, ERROR_INVALID_PARAMETER);
 }
 
-TEST(os_DeviceControl, NobodyHostingIsFileNotFound) {
+TEST(DeviceControlTest, NobodyHostingIsFileNotFound) {
   uint32_t error = 0;
   EXPECT_EQ(DeviceFile::Open("\\\\.\\HidFiltr_Zol", GENERIC_READ | GENERIC_WRITE, 0, &error), nullptr);
   EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
@@ -77,7 +77,7 @@ TEST(os_DeviceControl, NobodyHostingIsFileNotFound) {
   EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
 }
 
-TEST(os_DeviceControl, InProcessHost) {
+TEST(DeviceControlTest, InProcessHost) {
   auto host = std::make_shared<test::EchoHost>();
   ASSERT_TRUE(RegisterControlDevice(kMouse, host));
   EXPECT_FALSE(RegisterControlDevice(kMouse, host));  // one host per name
@@ -99,7 +99,7 @@ TEST(os_DeviceControl, InProcessHost) {
   EXPECT_EQ(host->closes.load(), 1);
 }
 
-TEST(os_DeviceControl, HostInAnotherProcessOverTheSocket) {
+TEST(DeviceControlTest, HostInAnotherProcessOverTheSocket) {
   kavulo::test::TempDir dir;
   StartedProcess host;
   ASSERT_TRUE(StartProcess(test::HelperPath(), {"device-host", kMouse, (dir / "log").string()}, {}, &host));
@@ -120,7 +120,7 @@ TEST(os_DeviceControl, HostInAnotherProcessOverTheSocket) {
   EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
 }
 
-TEST(os_DeviceControl, ServedDeviceRefusesPeerOfAnotherUid) {
+TEST(DeviceControlTest, ServedDeviceRefusesPeerOfAnotherUid) {
   auto host = std::make_shared<test::EchoHost>();
   ASSERT_TRUE(RegisterControlDevice(kMouse, host));
   ASSERT_TRUE(ServeControlDevice(kMouse));

@@ -30,7 +30,7 @@ bool WaitFor(const std::function<bool()>& done, int max_ms) {
   return true;
 }
 
-TEST(os_RuntimeFolder, IsPrivateToTheUser) {
+TEST(RuntimeFolderTest, IsPrivateToTheUser) {
   std::string folder = GetPrivateRuntimeFolder();
   ASSERT_FALSE(folder.empty());
   struct stat st;
@@ -39,7 +39,7 @@ TEST(os_RuntimeFolder, IsPrivateToTheUser) {
   EXPECT_EQ(st.st_uid, getuid());
 }
 
-TEST(os_RuntimeFolder, WithoutXdgRuntimeDirAPrivateFolderIsMadeAndChecked) {
+TEST(RuntimeFolderTest, WithoutXdgRuntimeDirAPrivateFolderIsMadeAndChecked) {
   std::string saved = std::getenv("XDG_RUNTIME_DIR");
   const char* saved_tmp = std::getenv("TMPDIR");
   std::string saved_tmpdir = saved_tmp ? saved_tmp : "";
@@ -77,7 +77,7 @@ TEST(os_RuntimeFolder, WithoutXdgRuntimeDirAPrivateFolderIsMadeAndChecked) {
     unsetenv("TMPDIR");
 }
 
-TEST(os_InstanceLock, SecondCreateSeesItAndReleaseFreesIt) {
+TEST(InstanceLockTest, SecondCreateSeesItAndReleaseFreesIt) {
   bool exists = true;
   auto first = InstanceLock::Create("Motailor_Mutex_dovra", &exists);
   ASSERT_TRUE(first);
@@ -96,7 +96,7 @@ TEST(os_InstanceLock, SecondCreateSeesItAndReleaseFreesIt) {
   EXPECT_EQ(InstanceLock::Create("../escape", &exists), nullptr);
 }
 
-TEST(os_RegisteredMessage, SameNameSameIdInRangeAcrossProcesses) {
+TEST(RegisteredMessageTest, SameNameSameIdInRangeAcrossProcesses) {
   kavulo::test::TempDir dir;
   UINT a = RegisterWindowMessage("QUORV_Vell_Tarrow_001");
   UINT b = RegisterWindowMessage("UWM_MOUSERBUTTONDOWN_USER_MSG");
@@ -111,7 +111,7 @@ TEST(os_RegisteredMessage, SameNameSameIdInRangeAcrossProcesses) {
   EXPECT_EQ(ReadText(log), std::to_string(a) + "\n");
 }
 
-TEST(os_RegisteredMessage, CollisionIsSettledTheSameWayForEveryProcess) {
+TEST(RegisteredMessageTest, CollisionIsSettledTheSameWayForEveryProcess) {
   // Every id but the last is taken by other names: the next name can only get 0xFFFF, in this
   // process and in another one.
   {
@@ -152,7 +152,7 @@ class Receiver {
   HWND hwnd_;
 };
 
-TEST(os_RegisteredMessage, BroadcastReachesOwnWindowsAndPublicOnlyFromOtherPrograms) {
+TEST(RegisteredMessageTest, BroadcastReachesOwnWindowsAndPublicOnlyFromOtherPrograms) {
   Receiver r;
   UINT pub = RegisterWindowMessage("{4695579F-999A-41d4-9FAF-EFFCE93EBF15}", true);
   UINT priv = RegisterWindowMessage("{4695579F-999A-41d4-9FAF-EFFCE93EBF16}");
@@ -177,7 +177,7 @@ TEST(os_RegisteredMessage, BroadcastReachesOwnWindowsAndPublicOnlyFromOtherProgr
   EXPECT_TRUE(trace.Contains("is not public here"));
 }
 
-TEST(os_RegisteredMessage, PeerOfAnotherUidIsRefused) {
+TEST(RegisteredMessageTest, PeerOfAnotherUidIsRefused) {
   Receiver r;
   RegisterWindowMessage("QUORV_Vell_Tarrow_001", true);
   kavulo::TraceCapture trace;
@@ -192,7 +192,7 @@ TEST(os_RegisteredMessage, PeerOfAnotherUidIsRefused) {
   EXPECT_TRUE(test::RunUntil([&] { return r.got_.size() == 1; }, 5000));
 }
 
-TEST(os_RegisteredMessage, ProcessOfAnotherUserCannotReachTheSocket) {
+TEST(RegisteredMessageTest, ProcessOfAnotherUserCannotReachTheSocket) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
   RegisterWindowMessage("QUORV_Vell_Tarrow_001", true);
   std::string socket_path = GetPrivateRuntimeFolder() + "msg-" + std::to_string(getpid()) + ".sock";
@@ -203,7 +203,7 @@ TEST(os_RegisteredMessage, ProcessOfAnotherUserCannotReachTheSocket) {
   EXPECT_EQ(ReadText(dir / "log"), "refused\n");
 }
 
-TEST(os_InstanceLock, SecondProcessWakesFirstAndWatcherSeesKill) {
+TEST(InstanceLockTest, SecondProcessWakesFirstAndWatcherSeesKill) {
   kavulo::test::TempDir dir;
   auto first_log = dir / "first";
   auto second_log = dir / "second";

@@ -9,7 +9,7 @@
 namespace os {
 namespace {
 
-TEST(os_Process, ArgumentsPassUntouchedWithoutAShell) {
+TEST(ProcessTest, ArgumentsPassUntouchedWithoutAShell) {
   kavulo::test::TempDir dir;
   auto out = dir / "args";
   std::vector<std::string> args = {"args", out.string(), "a b", "$(touch x)", "; rm -rf /", "*", ""};
@@ -23,7 +23,7 @@ TEST(os_Process, ArgumentsPassUntouchedWithoutAShell) {
   EXPECT_EQ(kavulo::ReadWholeFile(out).value_or("?"), expected);
 }
 
-TEST(os_Process, ExitCodeWaitedOrLater) {
+TEST(ProcessTest, ExitCodeWaitedOrLater) {
   StartedProcess p;
   ASSERT_TRUE(StartProcess(test::HelperPath(), {"exit", "7"}, {.wait = true, .wait_timeout_ms = 10000}, &p));
   EXPECT_EQ(p.exit_code, 7);
@@ -34,7 +34,7 @@ TEST(os_Process, ExitCodeWaitedOrLater) {
   EXPECT_EQ(code, 5);
 }
 
-TEST(os_Process, RelativeMissingAndNonExecutablePathsAreRefused) {
+TEST(ProcessTest, RelativeMissingAndNonExecutablePathsAreRefused) {
   kavulo::test::TempDir dir;
   auto plain = dir.Write("plain.txt", "not a program");
   for (const std::string& path : {std::string("os_helper"), std::string("./os_helper"), std::string(""),
@@ -42,7 +42,7 @@ TEST(os_Process, RelativeMissingAndNonExecutablePathsAreRefused) {
     EXPECT_FALSE(StartProcess(path, {}, {})) << path;
 }
 
-TEST(os_Process, CommandLineIsTheArgumentsAfterTheProgram) {
+TEST(ProcessTest, CommandLineIsTheArgumentsAfterTheProgram) {
   const char* argv[] = {"/opt/Kavulo", "/F"};
   SetCommandLine(2, argv);
   EXPECT_EQ(GetCommandLine(), "/F");

@@ -11,7 +11,7 @@
 namespace os {
 namespace {
 
-TEST(os_Settings, RoundTripsAndMissingReadsAbsent) {
+TEST(SettingsTest, RoundTripsAndMissingReadsAbsent) {
   EXPECT_EQ(SettingsFilePath().parent_path().filename(), "Dovra");
   EXPECT_FALSE(SettingsKeyExists("SOFTWARE\\Dovra"));
   EXPECT_FALSE(GetSettingString("SOFTWARE\\Dovra", "LANGUAGE"));
@@ -39,7 +39,7 @@ TEST(os_Settings, RoundTripsAndMissingReadsAbsent) {
   EXPECT_FALSE(SettingsKeyExists("SOFTWARE\\Dovra"));
 }
 
-TEST(os_Settings, HostileTextStaysOneValue) {
+TEST(SettingsTest, HostileTextStaysOneValue) {
   const std::string tricky = "x\"}, \"Injected\": {\"a\": \"b\r\n[SOFTWARE\\Evil]\nk=v";
   ASSERT_TRUE(SetSettingString("SOFTWARE\\Dovra", "LANGUAGE", tricky));
   EXPECT_EQ(GetSettingString("SOFTWARE\\Dovra", "LANGUAGE").value_or(""), tricky);
@@ -48,7 +48,7 @@ TEST(os_Settings, HostileTextStaysOneValue) {
   EXPECT_EQ(SettingNames("SOFTWARE\\Dovra").size(), 1u);
 }
 
-TEST(os_Settings, BrokenFileReadsEmptyAndIsKeptAsideOnWrite) {
+TEST(SettingsTest, BrokenFileReadsEmptyAndIsKeptAsideOnWrite) {
   auto path = SettingsFilePath();
   std::filesystem::create_directories(path.parent_path());
   const std::string broken = "{\"SOFTWARE\\\\Dovra\": {\"LANGUAGE\": \"10";
@@ -69,7 +69,7 @@ TEST(os_Settings, BrokenFileReadsEmptyAndIsKeptAsideOnWrite) {
   EXPECT_EQ(kavulo::ReadWholeFile(aside2).value_or(""), "[1, 2]");
 }
 
-TEST(os_Settings, ConcurrentWritersLoseNothing) {
+TEST(SettingsTest, ConcurrentWritersLoseNothing) {
   std::vector<std::thread> writers;
   for (int t = 0; t < 4; ++t)
     writers.emplace_back([t] {
@@ -79,14 +79,14 @@ TEST(os_Settings, ConcurrentWritersLoseNothing) {
   EXPECT_EQ(SettingNames("SOFTWARE\\Dovra").size(), 40u);
 }
 
-class os_Ini : public ::testing::Test {
+class IniTest : public ::testing::Test {
  protected:
   kavulo::test::TempDir dir_;
   std::filesystem::path file_ = dir_ / "Config.ini";
   std::string Text() { return kavulo::ReadWholeFile(file_).value_or(""); }
 };
 
-TEST_F(os_Ini, ReadsWithDefaultsAndCreatesOnWrite) {
+TEST_F(IniTest, ReadsWithDefaultsAndCreatesOnWrite) {
   EXPECT_EQ(GetProfileString(file_, "Main", "Lang", "def"), "def");
   EXPECT_EQ(GetProfileInt(file_, "Main", "Count", 7), 7);
   ASSERT_TRUE(WriteProfileString(file_, "Main", "Lang", "en"));
@@ -97,7 +97,7 @@ TEST_F(os_Ini, ReadsWithDefaultsAndCreatesOnWrite) {
   EXPECT_EQ(GetProfileString(file_, "Other", "Lang", "def"), "def");
 }
 
-TEST_F(os_Ini, WriteTouchesOnlyItsLine) {
+TEST_F(IniTest, WriteTouchesOnlyItsLine) {
   const std::string original =
       "; settings\n[First]\nA = 1\n# note\nB=\"quoted\"\n\n[Second]\nA=2\n;tail comment\n\n[Third]\nC=3";
   dir_.Write("Config.ini", original);
@@ -112,7 +112,7 @@ TEST_F(os_Ini, WriteTouchesOnlyItsLine) {
             "[Fourth]\nE=5\n");
 }
 
-TEST_F(os_Ini, TextThatWouldBreakTheFileIsRefused) {
+TEST_F(IniTest, TextThatWouldBreakTheFileIsRefused) {
   ASSERT_TRUE(WriteProfileString(file_, "Main", "Lang", "en"));
   const std::string before = Text();
   struct Case {

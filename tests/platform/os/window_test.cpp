@@ -81,7 +81,7 @@ class ModalGuard {
   std::thread thread_;
 };
 
-TEST(os_Window, CreateDeliversCreateAndDestroyInvalidatesHandle) {
+TEST(WindowTest, CreateDeliversCreateAndDestroyInvalidatesHandle) {
   RecordingWindow w;
   ASSERT_TRUE(IsWindow(w.hwnd()));
   EXPECT_EQ(w.Count(WM_CREATE), 1u);
@@ -99,12 +99,12 @@ TEST(os_Window, CreateDeliversCreateAndDestroyInvalidatesHandle) {
   EXPECT_NE(again.hwnd(), h);
 }
 
-TEST(os_Window, RefusedCreateGivesNoWindow) {
+TEST(WindowTest, RefusedCreateGivesNoWindow) {
   HWND h = CreateWindowObject({}, [](HWND, UINT m, WPARAM, LPARAM) -> LRESULT { return m == WM_CREATE ? -1 : 0; });
   EXPECT_EQ(h, nullptr);
 }
 
-TEST(os_Window, PostedMessagesArriveInOrderFromSeveralThreads) {
+TEST(WindowTest, PostedMessagesArriveInOrderFromSeveralThreads) {
   RecordingWindow w;
   constexpr int kPerThread = 500;
   std::vector<std::thread> posters;
@@ -126,7 +126,7 @@ TEST(os_Window, PostedMessagesArriveInOrderFromSeveralThreads) {
   EXPECT_EQ(got.back().wparam, 9u);
 }
 
-TEST(os_Window, MessagesForADestroyedWindowAreDropped) {
+TEST(WindowTest, MessagesForADestroyedWindowAreDropped) {
   auto w = std::make_unique<RecordingWindow>();
   HWND h = w->hwnd();
   RecordingWindow other;
@@ -137,7 +137,7 @@ TEST(os_Window, MessagesForADestroyedWindowAreDropped) {
   EXPECT_EQ(other.Count(WM_USER + 2), 1u);
 }
 
-TEST(os_Window, SendFromWorkerRunsOnOwnerAndReturnsResult) {
+TEST(WindowTest, SendFromWorkerRunsOnOwnerAndReturnsResult) {
   RecordingWindow w;
   auto result = std::async(std::launch::async, [&] { return SendMessage(w.hwnd(), WM_USER + 99, 21, 0); });
   ASSERT_TRUE(test::RunUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
@@ -148,7 +148,7 @@ TEST(os_Window, SendFromWorkerRunsOnOwnerAndReturnsResult) {
   EXPECT_EQ(SendMessage(w.hwnd(), WM_USER + 99, 5, 0), 10);
 }
 
-TEST(os_Window, SendFromWorkerIsServedInsideModalLoop) {
+TEST(WindowTest, SendFromWorkerIsServedInsideModalLoop) {
   RecordingWindow owner;
   RecordingWindow dialog(owner.hwnd());
   std::atomic<LRESULT> worker_result{-7};
@@ -182,7 +182,7 @@ TEST(os_Window, SendFromWorkerIsServedInsideModalLoop) {
   EXPECT_TRUE(IsWindowEnabled(owner.hwnd()));
 }
 
-TEST(os_Window, ModalLoopEndsWhenItsWindowDiesOrQuitArrives) {
+TEST(WindowTest, ModalLoopEndsWhenItsWindowDiesOrQuitArrives) {
   auto dialog = std::make_unique<RecordingWindow>();
   HWND h = dialog->hwnd();
   PostMessage(h, WM_CLOSE, 0, 0);
@@ -209,7 +209,7 @@ TEST(os_Window, ModalLoopEndsWhenItsWindowDiesOrQuitArrives) {
   EXPECT_FALSE(QuitPending());
 }
 
-TEST(os_Window, SendToAThreadThatExitsReturnsZero) {
+TEST(WindowTest, SendToAThreadThatExitsReturnsZero) {
   std::promise<HWND> made;
   kavulo::Event leave;
   std::thread owner([&] {
@@ -228,7 +228,7 @@ TEST(os_Window, SendToAThreadThatExitsReturnsZero) {
   EXPECT_EQ(SendMessage(h, WM_USER, 0, 0), 0);
 }
 
-TEST(os_Window, SendGivesUpWhenWindowDiesOrSenderIsStopped) {
+TEST(WindowTest, SendGivesUpWhenWindowDiesOrSenderIsStopped) {
   RecordingWindow w;
   auto pending = std::async(std::launch::async, [&] { return SendMessage(w.hwnd(), WM_USER + 99, 3, 0); });
   EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
@@ -253,7 +253,7 @@ TEST(os_Window, SendGivesUpWhenWindowDiesOrSenderIsStopped) {
   EXPECT_EQ(main_window.Count(WM_USER + 99), 0u);  // withdrawn, not delivered late
 }
 
-TEST(os_Window, SenderIsReleasedWhenTheHandlerThrows) {
+TEST(WindowTest, SenderIsReleasedWhenTheHandlerThrows) {
   RecordingWindow w;
   w.handler_ = [](HWND, UINT m, WPARAM, LPARAM, LRESULT*) -> bool {
     if (m == WM_USER + 20) throw std::runtime_error("handler failed");
@@ -273,7 +273,7 @@ TEST(os_Window, SenderIsReleasedWhenTheHandlerThrows) {
   EXPECT_EQ(sent.get(), 0);
 }
 
-TEST(os_Window, WorkerSendingWhileTheWindowStopsItDoesNotBlockTheStop) {
+TEST(WindowTest, WorkerSendingWhileTheWindowStopsItDoesNotBlockTheStop) {
   // The main window stops its workers in WM_DESTROY; a worker may be waiting in a send to it.
   std::thread worker;
   std::atomic<bool> sending{false};
@@ -294,7 +294,7 @@ TEST(os_Window, WorkerSendingWhileTheWindowStopsItDoesNotBlockTheStop) {
   EXPECT_EQ(w.Count(WM_USER + 99), 0u);
 }
 
-TEST(os_Window, SendMessageTimeoutWithdrawsUnstartedMessage) {
+TEST(WindowTest, SendMessageTimeoutWithdrawsUnstartedMessage) {
   RecordingWindow w;
   LRESULT r = 123;
   auto timed = std::async(std::launch::async, [&] { return SendMessageTimeout(w.hwnd(), WM_USER + 99, 2, 0, 30, &r); });
@@ -309,7 +309,7 @@ TEST(os_Window, SendMessageTimeoutWithdrawsUnstartedMessage) {
   EXPECT_EQ(r, 4);
 }
 
-TEST(os_Window, TwoThreadsSendingToEachOtherDoNotDeadlock) {
+TEST(WindowTest, TwoThreadsSendingToEachOtherDoNotDeadlock) {
   RecordingWindow here;
   std::promise<HWND> made;
   kavulo::Event done;
@@ -330,7 +330,7 @@ TEST(os_Window, TwoThreadsSendingToEachOtherDoNotDeadlock) {
   there.join();
 }
 
-TEST(os_Window, DestroyFromAnotherThreadIsCarriedOutByOwner) {
+TEST(WindowTest, DestroyFromAnotherThreadIsCarriedOutByOwner) {
   RecordingWindow w;
   HWND h = w.hwnd();
   auto destroyed = std::async(std::launch::async, [&] { return DestroyWindow(h); });
@@ -340,7 +340,7 @@ TEST(os_Window, DestroyFromAnotherThreadIsCarriedOutByOwner) {
   EXPECT_EQ(w.Of(WM_DESTROY)[0].thread, std::this_thread::get_id());
 }
 
-TEST(os_Window, DestroyingAnOwnerDestroysItsOwnedWindowsFirst) {
+TEST(WindowTest, DestroyingAnOwnerDestroysItsOwnedWindowsFirst) {
   std::vector<std::string> order;
   CreateParams p;
   HWND owner = CreateWindowObject(p, [&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
@@ -359,7 +359,7 @@ TEST(os_Window, DestroyingAnOwnerDestroysItsOwnedWindowsFirst) {
 
 // ---- timers ----
 
-TEST(os_Timer, ArmedFromWorkerFiresOnOwnerThread) {
+TEST(TimerTest, ArmedFromWorkerFiresOnOwnerThread) {
   RecordingWindow w;
   std::thread([&] { EXPECT_TRUE(SetTimer(w.hwnd(), 1012, 20)); }).join();
   ASSERT_TRUE(test::RunUntil([&] { return w.Count(WM_TIMER) >= 2; }));
@@ -373,7 +373,7 @@ TEST(os_Timer, ArmedFromWorkerFiresOnOwnerThread) {
   EXPECT_EQ(w.Count(WM_TIMER), count);
 }
 
-TEST(os_Timer, RearmReplacesAndUnknownKillIsHarmless) {
+TEST(TimerTest, RearmReplacesAndUnknownKillIsHarmless) {
   RecordingWindow w;
   EXPECT_FALSE(KillTimer(w.hwnd(), 4242));
   SetTimer(w.hwnd(), 1, 10000);
@@ -390,7 +390,7 @@ TEST(os_Timer, RearmReplacesAndUnknownKillIsHarmless) {
   EXPECT_FALSE(SetTimer(nullptr, 1, 10));
 }
 
-TEST(os_Timer, FiveAndTwoMillisecondTimersHoldTheirRate) {
+TEST(TimerTest, FiveAndTwoMillisecondTimersHoldTheirRate) {
   RecordingWindow w;
   SetTimer(w.hwnd(), 5, 5);
   SetTimer(w.hwnd(), 2, 2);
@@ -410,7 +410,7 @@ TEST(os_Timer, FiveAndTwoMillisecondTimersHoldTheirRate) {
   EXPECT_GE(two, 200u) << "2 ms timer fell far behind";
 }
 
-TEST(os_Timer, LateTicksAreNotRepeatedAndPostedMessagesStillFlow) {
+TEST(TimerTest, LateTicksAreNotRepeatedAndPostedMessagesStillFlow) {
   RecordingWindow w;
   // A handler slower than the period: the timer must not starve posted messages, nor burst.
   w.handler_ = [](HWND, UINT m, WPARAM, LPARAM, LRESULT*) {
@@ -426,7 +426,7 @@ TEST(os_Timer, LateTicksAreNotRepeatedAndPostedMessagesStillFlow) {
 
 // ---- window state ----
 
-TEST(os_WindowState, ShowMinimiseMaximiseRestore) {
+TEST(WindowStateTest, ShowMinimiseMaximiseRestore) {
   SetScreenRectForTest({0, 0, 1600, 900}, {0, 0, 1600, 860});
   RecordingWindow w;
   EXPECT_FALSE(IsWindowVisible(w.hwnd()));
@@ -464,7 +464,7 @@ TEST(os_WindowState, ShowMinimiseMaximiseRestore) {
   SetScreenRectForTest({0, 0, 1920, 1080}, {0, 0, 1920, 1040});
 }
 
-TEST(os_WindowState, CentreOnOwnerElseWorkAreaAndMonitorOfWindow) {
+TEST(WindowStateTest, CentreOnOwnerElseWorkAreaAndMonitorOfWindow) {
   SetMonitorsForTest({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}, {{1920, 0, 3840, 2160}, {1920, 0, 3840, 2120}}});
   RecordingWindow alone(nullptr, {0, 0, 800, 572});
   CenterWindow(alone.hwnd());
@@ -490,7 +490,7 @@ TEST(os_WindowState, CentreOnOwnerElseWorkAreaAndMonitorOfWindow) {
   SetScreenRectForTest({0, 0, 1920, 1080}, {0, 0, 1920, 1040});
 }
 
-TEST(os_WindowState, FindWindowAndSystemEvents) {
+TEST(WindowStateTest, FindWindowAndSystemEvents) {
   RecordingWindow main_window;
   SetWindowText(main_window.hwnd(), "Dovra");
   RecordingWindow child(main_window.hwnd());
