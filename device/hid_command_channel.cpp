@@ -256,15 +256,18 @@ int HidCommandChannel::WriteLightFrame(const uint8_t* frame, uint32_t length) {
     request.SetChunk(static_cast<uint8_t>(chunk), static_cast<uint16_t>(pos));
     std::memcpy(request.payload(), frame + pos, chunk);
     request.Seal();
-    if (busy_) {
-      // A command owns the wire; this frame is stale by the next tick anyway.
-      DebugTrace("放弃灯光数据\n");
-      continue;
-    }
     if (slow_link_) continue;  // the 2.4 GHz link cannot carry frames
     int r;
     {
       std::lock_guard<std::mutex> lock(light_frame_lock_);
+      // A frame chunk must never sit between a command's write and its read, or one takes the
+      // other's reply; so it goes out only while no command holds the wire, and never waits for
+      // one: this frame is stale by the next tick anyway.
+      std::unique_lock<std::mutex> command(command_lock_, std::try_to_lock);
+      if (!command.owns_lock() || busy_) {
+        DebugTrace("放弃灯光数据\n");
+        continue;
+      }
       std::memset(reply.bytes, 0, HidCommandReport::kSize);
       uint32_t got = 0;
       r = TransactNoMatch(request.bytes, HidCommandReport::kSize, reply.bytes, HidCommandReport::kSize, &got);
