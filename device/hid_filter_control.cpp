@@ -32,6 +32,7 @@ void HidFilterControl::SetDevice(std::unique_ptr<os::DeviceFile> device) {
 int HidFilterControl::FilterControlTransfer(std::span<const uint8_t> packet, std::span<uint8_t> out,
                                             uint32_t* returned) {
   if (packet.size() < kSetupPacketSize) return kResultBadLength;
+  std::lock_guard<std::recursive_mutex> lock(operation_lock_);
   const uint16_t length = static_cast<uint16_t>(packet[6] | packet[7] << 8);
   if (length > kMaxControlTransferData || packet.size() < kSetupPacketSize + length) return kResultBadLength;
   if (!device_) return static_cast<int>(os::ERROR_INVALID_HANDLE);
