@@ -16,10 +16,11 @@ using namespace kavulo::outside;
 
 namespace {
 
-std::array<uint8_t, 8> SetupBytes(uint8_t type, uint16_t value, uint16_t index, uint16_t length) {
-  return {type, kRegisterRequest, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-          static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8), static_cast<uint8_t>(length),
-          static_cast<uint8_t>(length >> 8)};
+// The packet as it travels: little-endian fields, no padding.
+std::array<uint8_t, 8> SetupBytes(const UsbSetupPacket& p) {
+  return {p.bmRequestType, p.bRequest, static_cast<uint8_t>(p.wValue), static_cast<uint8_t>(p.wValue >> 8),
+          static_cast<uint8_t>(p.wIndex), static_cast<uint8_t>(p.wIndex >> 8), static_cast<uint8_t>(p.wLength),
+          static_cast<uint8_t>(p.wLength >> 8)};
 }
 
 }  // namespace
@@ -51,14 +52,14 @@ int HidFilterControl::FilterControlTransfer(std::span<const uint8_t> packet, std
 }
 
 int HidFilterControl::WriteRegister(uint8_t reg, uint8_t value) {
-  auto setup = SetupBytes(kVendorHostToDevice, kRegisterAccessValue, static_cast<uint16_t>(reg | value << 8), 0);
+  auto setup = SetupBytes({kVendorHostToDevice, kRegisterRequest, kRegisterAccessValue, static_cast<uint16_t>(reg | value << 8), 0});
   uint32_t returned = 0;
   return FilterControlTransfer(setup, {}, &returned);
 }
 
 int HidFilterControl::ReadRegister(uint8_t reg, uint8_t* value) {
   std::array<uint8_t, 9> packet{};
-  auto setup = SetupBytes(kVendorDeviceToHost, kRegisterAccessValue, reg, 1);
+  auto setup = SetupBytes({kVendorDeviceToHost, kRegisterRequest, kRegisterAccessValue, reg, 1});
   std::copy(setup.begin(), setup.end(), packet.begin());
   uint8_t byte = 0;
   uint32_t returned = 0;
@@ -74,7 +75,7 @@ int HidFilterControl::ReadRegister(uint8_t reg, uint8_t* value) {
 
 int HidFilterControl::InitRegisters() {
   std::lock_guard<std::recursive_mutex> lock(operation_lock_);
-  auto vendor = SetupBytes(kVendorHostToDevice, 0, 0, 0);
+  auto vendor = SetupBytes({kVendorHostToDevice, kRegisterRequest, 0, 0, 0});
   uint32_t returned = 0;
   int result = FilterControlTransfer(vendor, {}, &returned);
   if (result != kResultOk) return result;

@@ -152,15 +152,16 @@ std::vector<LightEffectStep> CBasicProfiledata::ReadCustomEffectSteps() {
   effect_steps_.clear();
   const int entry = light_settings_.mode - first_custom_item_;
   if (config_.isNull() || entry < 0 || !ValidIndex()) return effect_steps_;
-  const Json::Value& library = JsonAt(JsonArray(config_, PJ::kLightInfo), static_cast<size_t>(section_index_));
-  std::string guid = JsonString(JsonAt(library, static_cast<size_t>(entry)), "Guid");
+  namespace PC = ProfileConfigJson;
+  const Json::Value& library = JsonAt(JsonArray(config_, PC::kLightInfo), static_cast<size_t>(section_index_));
+  std::string guid = JsonString(JsonAt(library, static_cast<size_t>(entry)), PC::kGuid);
   if (guid.empty()) return effect_steps_;
   if (!IsSafeFileName(guid)) {
     DebugTrace("light effect name refused: %s\n", guid.c_str());
     return effect_steps_;
   }
-  Json::Value file = ReadJsonFile(GetUserDataFolder() + guid + ".light");
-  const Json::Value& steps = JsonArray(file, "LEDEffectList");
+  Json::Value file = ReadJsonFile(GetUserDataFolder() + guid + PC::kLightFileSuffix);
+  const Json::Value& steps = JsonArray(file, PC::kLEDEffectList);
   for (Json::ArrayIndex i = 0; i < steps.size(); ++i) {
     const Json::Value& v = steps[i];
     LightEffectStep s;

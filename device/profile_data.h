@@ -94,6 +94,15 @@ inline constexpr const char kCorrectInfo[] = "CorrectInfo";
 inline constexpr int kMaxSectionIndex = 63;
 }  // namespace ProfileJson
 
+// The companion light library "<user data folder><config name>.config": "LightInfo" holds, per
+// section index, the custom effects, each naming its step file "<user data folder><Guid>.light".
+namespace ProfileConfigJson {
+inline constexpr const char kLightInfo[] = "LightInfo";
+inline constexpr const char kGuid[] = "Guid";
+inline constexpr const char kLightFileSuffix[] = ".light";
+inline constexpr const char kLEDEffectList[] = "LEDEffectList";
+}  // namespace ProfileConfigJson
+
 class CBasicProfiledata {
  public:
   CBasicProfiledata() = default;
