@@ -12,22 +12,25 @@
 
 namespace kavulo {
 
-using kavulo::GetSystemInputSettings;
-using kavulo::InputSetting;
-
 namespace {
 
+// One setting changed from threads: the newest value asked for, and the turn its threads take.
+struct SettingChannel {
+  std::atomic<int> latest{0};
+  std::mutex turn;
+};
+
 // The settings threads. A change blocks only its own thread; each thread applies the newest
-// value asked for at the moment it gets its turn, so the last request always ends applied
-// whichever thread runs last.
+// value asked for at the moment it gets its setting's turn, so the last request always ends
+// applied whichever thread runs last. A setting that blocks holds up only its own later changes.
 class SettingsThreads {
  public:
   // The settings backend is made first so that it outlives the threads joined at exit.
   SettingsThreads() { GetSystemInputSettings(); }
   ~SettingsThreads() { JoinAll(); }
 
-  void Run(std::atomic<int>& latest, int value, void (*apply)(int)) {
-    latest.store(value);
+  void Run(SettingChannel& channel, int value, void (*apply)(int)) {
+    channel.latest.store(value);
     std::lock_guard<std::mutex> lock(list_mu_);
     // Join the threads that have finished, so that the list stays short.
     for (auto it = threads_.begin(); it != threads_.end();) {
@@ -39,10 +42,10 @@ class SettingsThreads {
       }
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
-    threads_.push_back({std::thread([this, &latest, apply, done] {
+    threads_.push_back({std::thread([&channel, apply, done] {
                           {
-                            std::lock_guard<std::mutex> turn(apply_mu_);
-                            apply(latest.load());
+                            std::lock_guard<std::mutex> turn(channel.turn);
+                            apply(channel.latest.load());
                           }
                           done->store(true);
                         }),
@@ -62,7 +65,6 @@ class SettingsThreads {
 
  private:
   std::mutex list_mu_;
-  std::mutex apply_mu_;
   struct Worker {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
@@ -70,8 +72,8 @@ class SettingsThreads {
   std::list<Worker> threads_;
 };
 
-std::atomic<int> g_latest_speed{0};
-std::atomic<int> g_latest_lines{0};
+SettingChannel g_speed;
+SettingChannel g_lines;
 
 SettingsThreads& Threads() {
   static SettingsThreads threads;
@@ -99,10 +101,10 @@ void SetKeyboardRepeatDelay(int delay) {
 }
 
 void ApplyMouseSpeedThread(int speed) {
-  Threads().Run(g_latest_speed, std::clamp(speed, 1, 20), ApplySpeed);
+  Threads().Run(g_speed, std::clamp(speed, 1, 20), ApplySpeed);
 }
 
-void ApplyWheelLinesThread(int lines) { Threads().Run(g_latest_lines, lines, ApplyLines); }
+void ApplyWheelLinesThread(int lines) { Threads().Run(g_lines, lines, ApplyLines); }
 
 void SetDoubleClickTime(int ms) {
   GetSystemInputSettings().Set(InputSetting::DoubleClickTime, ms, kavulo::SPIF_UPDATEINIFILE);
