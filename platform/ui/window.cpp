@@ -1,9 +1,40 @@
 #include "platform/ui/window.h"
 
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "platform/core/trace.h"
 #include "platform/os/window.h"
 
 namespace DuiLib {
+namespace {
+std::mutex g_objects_mu;
+std::map<HWND, CWindowWnd*>& Objects() {
+  static std::map<HWND, CWindowWnd*> m;
+  return m;
+}
+}  // namespace
+
+CWindowWnd* CWindowWnd::FromHandle(HWND hWnd) {
+  std::lock_guard lock(g_objects_mu);
+  auto it = Objects().find(hWnd);
+  return it == Objects().end() ? nullptr : it->second;
+}
+CWindowWnd* CWindowWnd::FindByClass(const char* class_name) {
+  std::vector<CWindowWnd*> mine;
+  {
+    std::lock_guard lock(g_objects_mu);
+    for (auto& [h, w] : Objects())
+      if (os::IsWindowOfCurrentThread(h)) mine.push_back(w);
+  }
+  for (CWindowWnd* w : mine)
+    if (class_name && std::string(w->WindowClass()) == class_name) return w;
+  return nullptr;
+}
+bool CWindowWnd::IsZoomed() const { return m_hWnd && os::IsZoomed(m_hWnd); }
+bool CWindowWnd::IsIconic() const { return m_hWnd && os::IsIconic(m_hWnd); }
 
 CWindowWnd::CWindowWnd() = default;
 CWindowWnd::~CWindowWnd() {
@@ -87,10 +118,18 @@ LRESULT CWindowWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 void CWindowWnd::OnFinalMessage(HWND) {}
 
 LRESULT CWindowWnd::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  if (!m_hWnd && uMsg == os::WM_CREATE) m_hWnd = hWnd;
+  if (!m_hWnd && uMsg == os::WM_CREATE) {
+    m_hWnd = hWnd;
+    std::lock_guard lock(g_objects_mu);
+    Objects()[hWnd] = this;
+  }
   ++m_nDepth;
   LRESULT r = HandleMessage(uMsg, wParam, lParam);
   if (uMsg == os::WM_NCDESTROY) {
+    {
+      std::lock_guard lock(g_objects_mu);
+      Objects().erase(hWnd);
+    }
     m_hDeadWnd = hWnd;
     m_hWnd = nullptr;
     m_bFinalPending = true;

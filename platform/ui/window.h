@@ -45,7 +45,13 @@ class CWindowWnd {
   void ResizeClient(int cx = -1, int cy = -1);
   LRESULT SendMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
   bool PostMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
+  bool IsZoomed() const;
+  bool IsIconic() const;
   DWORD GetStyle() const { return m_dwStyle; }
+  // The window object behind a handle of this process, while its window lives.
+  static CWindowWnd* FromHandle(HWND hWnd);
+  // The first live window object of this thread with that window class (owned ones included).
+  static CWindowWnd* FindByClass(const char* class_name);
   DWORD GetExStyle() const { return m_dwExStyle; }
 
  protected:

@@ -1,5 +1,7 @@
 #include "platform/ui/testing/ui_driver.h"
 
+#include <map>
+
 #include "platform/os/window.h"
 
 namespace DuiLib::testing {
@@ -18,7 +20,46 @@ std::vector<uint32_t> CodePoints(const std::string& s) {
   return out;
 }
 
+// One hidden window per thread carries the tasks: its messages are pumped by every loop of the
+// thread, the modal ones included.
+struct TaskWindow {
+  HWND hwnd = nullptr;
+  uintptr_t next_id = 1;
+  std::map<uintptr_t, std::function<void()>> tasks;
+};
+thread_local TaskWindow t_tasks;
+
+HWND TaskHwnd() {
+  if (t_tasks.hwnd && os::IsWindow(t_tasks.hwnd)) return t_tasks.hwnd;
+  os::CreateParams p;
+  p.class_name = "UiDriverTasks";
+  t_tasks.hwnd = os::CreateWindowObject(p, [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == os::WM_TIMER) {
+      os::KillTimer(h, w);
+      auto it = t_tasks.tasks.find(w);
+      if (it == t_tasks.tasks.end()) return 0;
+      auto task = std::move(it->second);
+      t_tasks.tasks.erase(it);
+      task();
+      return 0;
+    }
+    return os::DefWindowProc(h, m, w, l);
+  });
+  return t_tasks.hwnd;
+}
+
 }  // namespace
+
+void RunSoon(std::function<void()> task, int delay_ms) {
+  HWND h = TaskHwnd();
+  uintptr_t id = t_tasks.next_id++;
+  t_tasks.tasks[id] = std::move(task);
+  os::SetTimer(h, id, delay_ms > 0 ? delay_ms : 1);
+}
+
+WindowImplBase* FindWindowByClass(const std::string& class_name) {
+  return dynamic_cast<WindowImplBase*>(CWindowWnd::FindByClass(class_name.c_str()));
+}
 
 UiDriver::UiDriver(WindowImplBase* window)
     : window_(window), pm_(&window->GetPaintManager()), hwnd_(window->GetHWND()) {

@@ -5,6 +5,7 @@
 //
 // A driver works on a window (messages go through the window system, posted ones are pumped)
 // or on a bare paint manager without a window (messages go straight to it).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ struct SentNotify {
   WPARAM wParam = 0;
   LPARAM lParam = 0;
 };
+
+// Runs `task` on this thread from its message loop after `delay_ms`, also inside a modal loop
+// (ShowModal, a message box): how a test acts on a window that blocks it.
+void RunSoon(std::function<void()> task, int delay_ms = 0);
+// The live window of this thread with that window class, or null.
+WindowImplBase* FindWindowByClass(const std::string& class_name);
 
 class UiDriver {
  public:

@@ -470,4 +470,73 @@ TEST_F(WindowTest, DriverTypesAndReadsBackThroughTheWindow) {
   EXPECT_FALSE(os::IsWindow(wnd_.GetHWND()));
 }
 
+// How a test answers a box that blocks it: a task that runs inside the modal loop.
+class BoxWnd : public TestWnd {
+ public:
+  BoxWnd() : TestWnd("XML_MSG") {}
+  const char* WindowClass() const override { return "MsgWnd"; }
+};
+
+TEST_F(WindowTest, DriverActsInsideAModalLoopStartedByTheCode) {
+  ASSERT_TRUE(CResourceManager::GetInstance().LoadResource("res.xml"));
+  CreateMain();
+  int finals = 0;
+  auto* box = new BoxWnd;
+  box->finals = &finals;
+  box->delete_on_final = true;
+  ASSERT_NE(box->Create(wnd_.GetHWND(), "msgwnd", WS_POPUP, WS_EX_TOOLWINDOW), nullptr);
+  std::string seen_text;
+  HWND box_hwnd = box->GetHWND();
+  // Whatever happens, the loop ends.
+  DuiLib::testing::RunSoon([box_hwnd] { if (os::IsWindow(box_hwnd)) os::DestroyWindow(box_hwnd); }, 5000);
+  DuiLib::testing::RunSoon([&] {
+    WindowImplBase* w = DuiLib::testing::FindWindowByClass("MsgWnd");
+    ASSERT_NE(w, nullptr);
+    UiDriver d(w);
+    seen_text = d.Text("MessageText");
+    EXPECT_FALSE(os::IsWindowEnabled(wnd_.GetHWND()));  // the owner waits
+    d.Click("confirm_btn");
+  });
+  EXPECT_EQ(box->ShowModal(), 1);
+  EXPECT_EQ(seen_text, "Message");
+  EXPECT_EQ(finals, 1);
+  EXPECT_EQ(DuiLib::testing::FindWindowByClass("MsgWnd"), nullptr);
+}
+
+TEST_F(WindowTest, AnimatedPictureStepsOnItsTimer) {
+  CreateMain();
+  auto* host = static_cast<CContainerUI*>(wnd_.GetPaintManager().FindControl("bar")->GetInterface("Container"));
+  auto* gif = new CGifAnimUI;
+  gif->SetAttribute("frames", "a.png;b.png;c.png");
+  gif->SetAttribute("interval", "5");
+  host->Add(gif);  // starts playing when attached
+  EXPECT_EQ(gif->GetFrameCount(), 3);
+  EXPECT_TRUE(gif->IsPlaying());
+  ASSERT_TRUE(os::test::RunUntil([&] { return gif->GetCurrentFrame() == 2; }));
+  gif->StopGif();
+  EXPECT_EQ(gif->GetCurrentFrame(), 0);
+  os::test::RunFor(30);
+  EXPECT_EQ(gif->GetCurrentFrame(), 0);
+}
+
+TEST_F(WindowTest, OwnFontsWinOverSharedOnesAndScaleWithDpi) {
+  CreateMain();
+  CPaintManagerUI& pm = wnd_.GetPaintManager();
+  pm.AddFont(7, "serif", 10, false, false, false, true);
+  TestWnd other;
+  ASSERT_NE(other.Create(nullptr, "other", UI_WNDSTYLE_FRAME, 0), nullptr);
+  EXPECT_EQ(other.GetPaintManager().GetFontInfo(7).sFontName, "serif");  // shared
+  pm.AddFont(7, "mono", 11, true, false, false);
+  EXPECT_EQ(pm.GetFontInfo(7).sFontName, "mono");
+  EXPECT_EQ(other.GetPaintManager().GetFontInfo(7).sFontName, "serif");
+  pm.SetDPI(192);
+  EXPECT_EQ(pm.GetFontInfo(7).iSize, 22);
+  pm.RemoveAllFonts();
+  EXPECT_EQ(pm.GetFontInfo(7).sFontName, "serif");
+  CPaintManagerUI::SetInstancePath("/opt/prog/");
+  EXPECT_EQ(CPaintManagerUI::GetInstancePath(), "/opt/prog/");
+  CPaintManagerUI::SetInstancePath("");
+  os::DestroyWindow(other.GetHWND());
+}
+
 }  // namespace
