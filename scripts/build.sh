@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
-# build.sh BUILD_DIR [cmake options...]: configures (once) and builds everything.
+# build.sh BUILD_DIR [cmake options...]: configures and builds everything. Configuring runs every
+# time, so folders that appeared since the last build are picked up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=$1; shift
-jobs=$(nproc)
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-fi
-cmake --build "$dir" -j "$jobs"
+cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+cmake --build "$dir" -j "$(nproc)"

@@ -5,6 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+namespace kavulo {
+class Event;
+}
 
 namespace os {
 
@@ -81,8 +86,13 @@ struct CreateParams {
   bool visible = false;
 };
 
-// Creates a window owned by the calling thread; WM_CREATE is delivered before it returns.
+// Creates a window owned by the calling thread; WM_CREATE is delivered before it returns. A
+// procedure that answers WM_CREATE with -1 refuses the window: it is destroyed and nullptr returned.
+// Handles are never reused, so a stale handle stays invalid.
 HWND CreateWindowObject(const CreateParams& params, WindowProc proc);
+// What a procedure hands on for the messages it does not handle: WM_CLOSE destroys the window,
+// WM_SYSCOMMAND SC_MINIMIZE / SC_MAXIMIZE / SC_RESTORE / SC_CLOSE act as the buttons would.
+LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 // Sends WM_DESTROY then WM_NCDESTROY on the owning thread; the handle is invalid afterwards and
 // messages still queued for it are dropped. From another thread it is carried out by the owner.
 bool DestroyWindow(HWND hwnd);
@@ -94,17 +104,40 @@ bool PostMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 // dies or its thread stops pumping for good before the message is handled.
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 // Like SendMessage with an upper bound on the wait; `result` is set only when handled in time.
+// A message not yet started when the time runs out is withdrawn, never delivered later.
 bool SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, int timeout_ms, LRESULT* result);
+// While it lives, a SendMessage from this thread to another thread gives up (returning 0) as soon
+// as `stop` is set: a worker sending to the window thread while that thread stops the worker can
+// always leave. Worker bodies open one with their stop event.
+class SendAbortScope {
+ public:
+  explicit SendAbortScope(kavulo::Event& stop);
+  ~SendAbortScope();
+  SendAbortScope(const SendAbortScope&) = delete;
+  SendAbortScope& operator=(const SendAbortScope&) = delete;
+
+ private:
+  kavulo::Event* previous_;
+};
+// True when the calling thread created the window.
+bool IsWindowOfCurrentThread(HWND hwnd);
 // Posts WM_QUIT to the calling thread's queue.
 void PostQuitMessage(int exit_code);
 
 // Runs the calling thread's message loop until WM_QUIT; returns its exit code.
 int RunMessageLoop();
 // Pumps the calling thread's queue until it is empty or `max_ms` passed (tests); returns the
-// number of messages handled.
+// number of messages handled. It does not wait for more, and leaves a pending WM_QUIT in place
+// (see QuitPending). With max_ms <= 0 it still stops after 10 s of continuous work.
 int PumpMessages(int max_ms = 0);
+// Handles the calling thread's messages and timers as they come for `ms` milliseconds; stops
+// early, leaving the quit pending, when WM_QUIT is reached. Returns the number handled.
+int RunMessagesFor(int ms);
+// Whether WM_QUIT is waiting on the calling thread, and its exit code.
+bool QuitPending(int* exit_code = nullptr);
 // A nested loop that ends when EndModalLoop is called for it; returns the code given there.
-// While it runs, the owner (if any) is disabled.
+// While it runs, the owner (if any) is disabled. Ends with -1 when the window dies first or
+// WM_QUIT arrives (the quit stays pending for the outer loop). Call on the window's thread.
 int RunModalLoop(HWND hwnd);
 void EndModalLoop(HWND hwnd, int result);
 
@@ -115,18 +148,23 @@ bool SetTimer(HWND hwnd, uintptr_t id, int period_ms);
 bool KillTimer(HWND hwnd, uintptr_t id);
 
 // Registered messages: the same name gives the same id (0xC000..0xFFFF) in every process of the
-// user. `public_message` lets other programs of the user send it to this process.
+// user (a hash of the name, collisions settled in a per-user table); 0 for an empty name or a
+// name with a line break. `public_message` lets other programs of the user send it to this
+// process: they reach it on this program's socket and arrive as posted messages.
 UINT RegisterWindowMessage(const std::string& name, bool public_message = false);
 // Delivers a registered message to every top-level window of this process and to every other
 // running program of the user that registered it as public.
 bool BroadcastRegisteredMessage(UINT msg, WPARAM wparam, LPARAM lparam);
 
-// Window state.
+// Window state. Changes made from another thread notify the window by posted messages
+// (WM_SHOWWINDOW, WM_SIZE, WM_MOVE, WM_ACTIVATE); from its own thread they are sent.
 enum class ShowCommand { Hide, Show, ShowNoActivate, Minimize, Maximize, Restore };
+// Returns whether the window was visible before (as the system call does).
 bool ShowWindow(HWND hwnd, ShowCommand cmd);
 bool IsWindowVisible(HWND hwnd);
 bool IsIconic(HWND hwnd);
 bool IsZoomed(HWND hwnd);
+// Returns whether the window was disabled before (as the system call does).
 bool EnableWindow(HWND hwnd, bool enable);
 bool IsWindowEnabled(HWND hwnd);
 inline constexpr uint32_t SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004,
@@ -136,6 +174,7 @@ inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(-1);
 inline const HWND HWND_NOTOPMOST = reinterpret_cast<HWND>(-2);
 bool SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, uint32_t flags);
 bool GetWindowRect(HWND hwnd, Rect* rect);
+bool IsTopmost(HWND hwnd);
 bool SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
 HWND GetParent(HWND hwnd);
@@ -147,13 +186,22 @@ std::string GetClassName(HWND hwnd);
 // The first top-level window of this process with that class (and title, when given).
 HWND FindWindow(const std::string& class_name, const std::string& title = {});
 
-// Screen and system events (settable and raisable in tests).
+// Screen and system events (settable and raisable in tests). The first monitor is the primary
+// one; GetScreenRect and GetWorkArea describe it.
+struct MonitorInfo {
+  Rect monitor;
+  Rect work_area;
+};
 Rect GetScreenRect();
 Rect GetWorkArea();
 void SetScreenRectForTest(const Rect& screen, const Rect& work_area);
+void SetMonitorsForTest(const std::vector<MonitorInfo>& monitors);
+// The monitor that holds most of the window, else the nearest one.
+MonitorInfo GetMonitorOfWindow(HWND hwnd);
 Point GetCursorPos();
 void SetCursorPosForTest(Point p);
-// Delivers WM_DISPLAYCHANGE, or WM_POWERBROADCAST with the given event, to every top-level window.
+// Posts WM_DISPLAYCHANGE (wparam 32 bits per pixel, lparam height << 16 | width of the primary
+// screen), or WM_POWERBROADCAST with the given event, to every top-level window.
 void RaiseDisplayChange();
 void RaisePowerEvent(WPARAM event);
 

@@ -1,0 +1,288 @@
+#include "device/device_records.h"
+
+#include <algorithm>
+
+#include "platform/core/trace.h"
+
+namespace kavulo {
+
+void DeviceConfigBlock::SetDriverModeDpi() {
+  bytes[11] = 200;
+  bytes[12] = 20;
+  bytes[13] = 0;
+  bytes[14] = 200;
+  bytes[15] = 0;
+}
+
+int DpiForLevel(const DeviceConfigBlock& block, int level) { return level * block.dpi_step() + block.dpi_base(); }
+
+bool LevelForDpi(const DeviceConfigBlock& block, int dpi, int* level) {
+  const int step = block.dpi_step();
+  if (step == 0) return false;  // every level has the same DPI: nothing to convert
+  const int highest = block.highest_level();
+  const int base = block.dpi_base();
+  dpi = std::min(dpi, highest * step + base);
+  // Below the base there is no level; the lowest one is meant, not -1.
+  *level = std::clamp((dpi - base) / step, 0, highest);
+  return true;
+}
+
+double PointerSpeedFactor(const DeviceConfigBlock& block, int level) {
+  if (level <= 20) return 1.0;
+  return DpiForLevel(block, level) / 4200.0;
+}
+
+ProfileBlockLayout ProfileLayout(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::kKeyboard: return {25, 25};
+    case RecordKind::kMouse: return {74, 128};
+    case RecordKind::kPad: return {21, 64};
+  }
+  return {0, 0};
+}
+
+uint32_t ProfileBlockOffset(RecordKind kind, uint8_t profile, bool has_onboard_profiles) {
+  return has_onboard_profiles ? uint32_t{profile} * ProfileLayout(kind).stride : 0;
+}
+
+ProfileBlockHead UnpackProfileHead(const uint8_t* b) {
+  ProfileBlockHead h;
+  h.profile = b[0];
+  h.light_mode = b[1];
+  h.brightness = std::min(b[2], kMaxBrightnessIndex);
+  h.speed_index = static_cast<uint8_t>(kMaxSpeedIndex - std::min(b[3], kMaxSpeedIndex));
+  h.direction = b[4];
+  h.colour_cycle = b[5];
+  h.red = b[6];
+  h.green = b[7];
+  h.blue = b[8];
+  return h;
+}
+
+void PackProfileHead(const ProfileBlockHead& h, uint8_t* b) {
+  b[0] = h.profile;
+  b[1] = h.light_mode;
+  b[2] = std::min(h.brightness, kMaxBrightnessIndex);
+  b[3] = static_cast<uint8_t>(kMaxSpeedIndex - std::min(h.speed_index, kMaxSpeedIndex));
+  b[4] = h.direction;
+  b[5] = h.colour_cycle;
+  b[6] = h.red;
+  b[7] = h.green;
+  b[8] = h.blue;
+}
+
+DeviceNotification DecodeNotifyUsage(uint16_t usage) {
+  DeviceNotification n;
+  n.usage = usage;
+  using namespace DeviceNotifyUsage;
+  if (usage == ProfileChanged) n.kind = NotifyKind::kProfileChanged;
+  else if (usage == SceneAdvice) n.kind = NotifyKind::kSceneAdvice;
+  else if (usage == CalibrationFailed) n.kind = NotifyKind::kCalibrationFailed;
+  else if (usage == CalibrationDone) n.kind = NotifyKind::kCalibrationDone;
+  else if (usage >= KeyDownBase && usage < KeyDownBase + 0x100) n.kind = NotifyKind::kKeyDown;
+  else if (usage >= KeyUpBase && usage < KeyUpBase + 0x100) n.kind = NotifyKind::kKeyUp;
+  else n.kind = NotifyKind::kIgnored;
+  if (n.kind == NotifyKind::kKeyDown || n.kind == NotifyKind::kKeyUp) n.key = static_cast<uint8_t>(usage & 0xFF);
+  return n;
+}
+
+DeviceNotification ReadDeviceNotification(HidDeviceAccess& access, int timeout_ms) {
+  uint16_t usage = 0;
+  uint32_t n = 0;
+  if (!access.ReadInputUsage(timeout_ms, &usage, &n)) return {};
+  DebugTrace("接收到自动添加设备的同步信息要求  TEST\n");
+  if (usage == 0) return {NotifyKind::kIgnored, 0, 0};
+  if (usage == DeviceNotifyUsage::ProfileChanged) DebugTrace("接收到自动添加设备的同步信息要求\n");
+  return DecodeNotifyUsage(usage);
+}
+
+DeviceRecordIo::DeviceRecordIo(HidCommandChannel& channel, RecordKind kind) : channel_(channel), kind_(kind) {}
+
+void DeviceRecordIo::Send(os::UINT message, os::WPARAM wparam, os::LPARAM lparam) {
+  if (sink_) sink_(message, wparam, lparam);
+}
+
+bool DeviceRecordIo::LinkUp() {
+  if (!channel_.IsSlowLink()) return true;
+  if (channel_.QueryLink()) return true;
+  DebugTrace("no device linked to the receiver\n");
+  return false;
+}
+
+int DeviceRecordIo::OversizeResult(uint32_t length) const {
+  const uint32_t limit = config_.macro_memory_size();
+  return length > limit ? static_cast<int>((length - limit) / 4 + 1) : 0;
+}
+
+int DeviceRecordIo::ReadKeyboardTables(std::vector<uint8_t>* key_map, std::vector<uint8_t>* light_map) {
+  if (!channel_.IsOpen()) return kDeviceNoReply;
+  int result = channel_.Begin();
+  // A failed read leaves the previous block in place.
+  int r = channel_.ReadConfigBlock(config_.bytes.data());
+  if (result == kDeviceOk) result = r;
+  if (!channel_.SetTransferSize(3u * config_.key_position_count())) {
+    DebugTrace("key table of %u positions does not fit the transfer\n", config_.key_position_count());
+    if (result == kDeviceOk) result = kDeviceBadArgument;
+  } else {
+    std::vector<uint8_t> keys(channel_.transfer_size()), leds(channel_.transfer_size() / 3);
+    r = channel_.ReadKeyMap(keys.data());
+    if (r == kDeviceOk) *key_map = std::move(keys);
+    if (result == kDeviceOk) result = r;
+    r = channel_.ReadLightMap(leds.data());
+    if (r == kDeviceOk) *light_map = std::move(leds);
+    if (result == kDeviceOk) result = r;
+  }
+  // The transaction is closed whatever happened inside it.
+  r = channel_.End();
+  return result == kDeviceOk ? r : result;
+}
+
+int DeviceRecordIo::ReadMouseTables(std::vector<uint8_t>* key_map, bool driver_mode) {
+  if (!channel_.IsOpen()) return kDeviceNoReply;
+  if (driver_mode) {
+    config_.SetDriverModeDpi();
+    return kDeviceOk;
+  }
+  if (!LinkUp()) return kDeviceNoReply;
+  int result = channel_.Begin();
+  if (result == kDeviceOk) result = channel_.ReadConfigBlock(config_.bytes.data());
+  if (result == kDeviceOk && !channel_.SetTransferSize(3u * config_.key_position_count())) {
+    result = kDeviceBadArgument;
+  }
+  if (result == kDeviceOk) {
+    std::vector<uint8_t> keys(channel_.transfer_size());
+    result = channel_.ReadKeyMap(keys.data());
+    if (result == kDeviceOk) *key_map = std::move(keys);
+  }
+  int r = channel_.End();
+  return result == kDeviceOk ? r : result;
+}
+
+int DeviceRecordIo::ReadPadTables() {
+  if (!channel_.IsOpen()) return kDeviceNoReply;
+  int result = channel_.Begin();
+  if (result == kDeviceOk) result = channel_.ReadConfigBlock(config_.bytes.data());
+  int r = channel_.End();
+  return result == kDeviceOk ? r : result;
+}
+
+int DeviceRecordIo::ReadActiveProfile(std::vector<uint8_t>* block, uint8_t* profile) {
+  const ProfileBlockLayout layout = ProfileLayout(kind_);
+  std::vector<uint8_t> data(layout.size, 0);
+  uint8_t p = last_profile_;
+  if (channel_.IsOpen()) {
+    if (kind_ != RecordKind::kKeyboard && !LinkUp()) return kDeviceNoReply;
+    p = 0;
+    if (has_onboard_profiles_) {
+      int r = channel_.ReadMemory(&p, 1, kActiveProfileIndexOffset);
+      // Neither a number nor a block that was not read is taken for the device's.
+      if (r != kDeviceOk) return r;
+    }
+    int r = channel_.ReadMemory(data.data(), layout.size, ProfileBlockOffset(kind_, p, has_onboard_profiles_));
+    if (r != kDeviceOk) return r;
+    last_profile_ = p;
+  }
+  data[0] = p;
+  *block = std::move(data);
+  *profile = p;
+  Send(WM_DEVICE_PROFILE_READ, p, kind_ == RecordKind::kKeyboard ? 0 : (has_onboard_profiles_ ? 1 : 0));
+  return kDeviceOk;
+}
+
+int DeviceRecordIo::CloseTransaction() {
+  if (kind_ == RecordKind::kMouse && !LinkUp()) return kDeviceNoReply;
+  return channel_.End();
+}
+
+int DeviceRecordIo::WriteProfileBlock(uint8_t profile, std::span<const uint8_t> block) {
+  const ProfileBlockLayout layout = ProfileLayout(kind_);
+  if (block.size() < layout.size) return kDeviceBadArgument;
+  if (!channel_.IsOpen()) return kDeviceNoReply;
+  std::vector<uint8_t> data(block.begin(), block.begin() + layout.size);
+  data[3] = static_cast<uint8_t>(kMaxSpeedIndex - std::min(data[3], kMaxSpeedIndex));
+  const bool mouse = kind_ == RecordKind::kMouse;
+  if (kind_ == RecordKind::kKeyboard) channel_.Prepare();
+  if (mouse && !LinkUp()) return kDeviceNoReply;
+  int result = channel_.Begin();
+  if (result == kDeviceOk) {
+    if (mouse && !LinkUp()) return kDeviceNoReply;
+    result = channel_.WriteMemory(data.data(), layout.size, ProfileBlockOffset(kind_, profile, has_onboard_profiles_));
+  }
+  int r = CloseTransaction();
+  return result == kDeviceOk ? r : result;
+}
+
+int DeviceRecordIo::WriteKeyTable(uint8_t profile, std::span<const uint8_t> table, uint32_t stride) {
+  if (table.size() < channel_.transfer_size()) return kDeviceBadArgument;
+  if (!channel_.IsOpen()) return kDeviceNoReply;
+  const bool mouse = kind_ == RecordKind::kMouse;
+  if (mouse) {
+    if (!LinkUp()) return kDeviceNoReply;
+    int r = channel_.ReadConfigBlock(config_.bytes.data());
+    if (r != kDeviceOk) return r;
+  } else {
+    channel_.Prepare();
+    channel_.ReadConfigBlock(config_.bytes.data());
+  }
+  if (mouse && !LinkUp()) return kDeviceNoReply;
+  int result = channel_.Begin();
+  if (result == kDeviceOk) {
+    if (mouse && !LinkUp()) return kDeviceNoReply;
+    result = channel_.WriteKeyMap(table.data(), has_onboard_profiles_ ? profile : 0, stride);
+  }
+  int r = CloseTransaction();
+  return result == kDeviceOk ? r : result;
+}
+
+int DeviceRecordIo::CheckMacrosFit(uint32_t length) {
+  if (channel_.IsOpen()) {
+    channel_.Prepare();
+    channel_.ReadConfigBlock(config_.bytes.data());
+  }
+  return OversizeResult(length);
+}
+
+int DeviceRecordIo::UploadMacroImage(std::span<const uint8_t> image) {
+  const bool mouse = kind_ == RecordKind::kMouse;
+  const bool open = channel_.IsOpen();
+  if (open) {
+    // The macro memory size is taken fresh.
+    if (mouse) {
+      if (!LinkUp()) return kDeviceNoReply;
+    } else {
+      channel_.Prepare();
+    }
+    channel_.ReadConfigBlock(config_.bytes.data());
+  }
+  if (image.empty()) return 0;
+  if (int too_large = OversizeResult(static_cast<uint32_t>(image.size()))) return too_large;
+  if (!open) return 0;
+  if (mouse && !LinkUp()) return kDeviceWriteFailed;
+  int result = channel_.Begin();
+  if (result == kDeviceOk) {
+    if (mouse && !LinkUp()) return kDeviceWriteFailed;
+    result = channel_.WriteMacroImage(image.data(), static_cast<uint32_t>(image.size()));
+  }
+  if (mouse && !LinkUp()) return kDeviceWriteFailed;
+  channel_.End();
+  // 0 means sent here, so a lost reply counts as a failed write rather than as success.
+  if (result == kDeviceOk) return 0;
+  return result < 0 ? result : kDeviceWriteFailed;
+}
+
+int DeviceRecordIo::RefreshPowerStatus(PowerStatus* status) {
+  if (!channel_.IsOpen()) return kDeviceNoReply;
+  PowerStatus s;
+  int r = channel_.ReadPowerStatus(s.bytes.data(), 6, 0);
+  if (r != kDeviceOk) return r;
+  s.bytes[3] = channel_.IsSlowLink() ? 1 : 0;
+  *status = s;
+  Send(WM_DEVICE_POWER_READ, s.message_param(), 0);
+  return kDeviceOk;
+}
+
+void DeviceRecordIo::SendReady(int page_index) {
+  Send(WM_DEVICE_READY, static_cast<os::WPARAM>(static_cast<intptr_t>(page_index)), 0);
+}
+
+}  // namespace kavulo

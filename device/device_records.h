@@ -1,0 +1,156 @@
+#pragma once
+// What every device object shares on the road to its device: the configuration block, the
+// active profile and the on-board profile blocks, the power status, the notification codes, the
+// command order of each read and write transaction per device kind, and the messages a device
+// object sends to its owner window.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "device/hid_command_channel.h"
+#include "platform/os/window.h"
+
+namespace kavulo {
+
+// Messages from a device object to its owner window (sent, so the sender waits).
+inline constexpr os::UINT WM_DEVICE_PROFILE_READ = 0xD00;
+inline constexpr os::UINT WM_DEVICE_POWER_READ = 0xD01;
+inline constexpr os::UINT WM_DEVICE_READY = 0xD02;
+// Delivers one of the messages above; the device classes bind it to os::SendMessage on their
+// owner window.
+using DeviceMessageSink = std::function<void(os::UINT message, os::WPARAM wparam, os::LPARAM lparam)>;
+
+// The 40 bytes that describe a device's tables; only the bytes named here are read.
+struct DeviceConfigBlock {
+  static constexpr size_t kSize = 40;
+  std::array<uint8_t, kSize> bytes{};
+
+  uint8_t key_position_count() const { return bytes[5]; }
+  uint32_t macro_memory_size() const { return uint32_t{bytes[6]} * 128; }
+  uint8_t dpi_step() const { return bytes[11]; }
+  uint16_t highest_level() const { return static_cast<uint16_t>(bytes[12] | bytes[13] << 8); }
+  uint16_t dpi_base() const { return static_cast<uint16_t>(bytes[14] | bytes[15] << 8); }
+  // What a mouse in driver mode puts in place of a read: levels 0..20 cover 200..4200 DPI.
+  void SetDriverModeDpi();
+};
+
+// DPI of a sensor level: level × step + base.
+int DpiForLevel(const DeviceConfigBlock& block, int level);
+// The level of a typed DPI value, clamped to the sensor's range. With a step of 0 there is no
+// level to compute: false, and `level` is left as it is.
+bool LevelForDpi(const DeviceConfigBlock& block, int dpi, int* level);
+// The pointer speed factor for the mouse filter: 1.0 up to level 20, else DPI / 4200.
+double PointerSpeedFactor(const DeviceConfigBlock& block, int level);
+
+// On-board memory: the active-profile byte at 0, profile blocks at profile × stride.
+enum class RecordKind { kKeyboard, kMouse, kPad };
+struct ProfileBlockLayout {
+  uint32_t size;
+  uint32_t stride;
+};
+ProfileBlockLayout ProfileLayout(RecordKind kind);
+inline constexpr uint32_t kActiveProfileIndexOffset = 0;
+uint32_t ProfileBlockOffset(RecordKind kind, uint8_t profile, bool has_onboard_profiles);
+
+// The head every profile block shares (bytes 0..8).
+struct ProfileBlockHead {
+  uint8_t profile = 0;
+  uint8_t light_mode = 0;
+  uint8_t brightness = 0;   // 0..3
+  uint8_t speed_index = 0;  // 0..2; stored as 2 − speed index
+  uint8_t direction = 0;
+  uint8_t colour_cycle = 0;
+  uint8_t red = 0, green = 0, blue = 0;
+};
+inline constexpr uint8_t kMaxBrightnessIndex = 3;
+inline constexpr uint8_t kMaxSpeedIndex = 2;
+// Brightness and speed index the effect tables, so values out of range are clamped.
+ProfileBlockHead UnpackProfileHead(const uint8_t* block);
+void PackProfileHead(const ProfileBlockHead& head, uint8_t* block);
+
+// Battery and charge state, 6 bytes.
+struct PowerStatus {
+  std::array<uint8_t, 6> bytes{};
+  uint8_t battery_percent() const { return bytes[0]; }
+  uint8_t power_state() const { return bytes[1]; }  // 0 cable, 1 charging, 2 battery
+  uint8_t wireless() const { return bytes[3]; }
+  uint8_t message_param() const { return bytes[4]; }
+  uint8_t phone_on_pad() const { return bytes[5]; }  // 1 iPhone, 2 Samsung, 3 other
+};
+
+// The first usage of a report on a device's notification collection.
+namespace DeviceNotifyUsage {
+inline constexpr uint16_t ProfileChanged = 0x401;
+inline constexpr uint16_t Unused403 = 0x403;
+inline constexpr uint16_t SceneAdvice = 0x404;
+inline constexpr uint16_t CalibrationFailed = 0x408;
+inline constexpr uint16_t CalibrationDone = 0x409;
+inline constexpr uint16_t KeyDownBase = 0x500;
+inline constexpr uint16_t KeyUpBase = 0x600;
+}  // namespace DeviceNotifyUsage
+
+enum class NotifyKind { kNone, kIgnored, kProfileChanged, kSceneAdvice, kCalibrationFailed, kCalibrationDone,
+                        kKeyDown, kKeyUp };
+struct DeviceNotification {
+  NotifyKind kind = NotifyKind::kNone;
+  uint16_t usage = 0;
+  uint8_t key = 0;  // for key down and up
+  int key_action() const { return kind == NotifyKind::kKeyDown ? 1 : kind == NotifyKind::kKeyUp ? 2 : 0; }
+};
+DeviceNotification DecodeNotifyUsage(uint16_t usage);
+// Reads one input report from an open notification collection, unpacks it and decodes its first
+// usage (traced as every listener traces it). kNone when the read failed or carried no usage.
+DeviceNotification ReadDeviceNotification(HidDeviceAccess& access, int timeout_ms);
+
+// The command order of each transaction of a device kind on its command channel. Results are
+// DeviceResult values; a closed channel sends nothing.
+class DeviceRecordIo {
+ public:
+  DeviceRecordIo(HidCommandChannel& channel, RecordKind kind);
+  void SetHasOnboardProfiles(bool on) { has_onboard_profiles_ = on; }
+  bool HasOnboardProfiles() const { return has_onboard_profiles_; }
+  void SetMessageSink(DeviceMessageSink sink) { sink_ = std::move(sink); }
+  const DeviceConfigBlock& config_block() const { return config_; }
+  DeviceConfigBlock& config_block() { return config_; }
+  uint8_t last_profile() const { return last_profile_; }
+
+  // Attach reads. Maps are taken over only when read whole.
+  int ReadKeyboardTables(std::vector<uint8_t>* key_map, std::vector<uint8_t>* light_map);
+  int ReadMouseTables(std::vector<uint8_t>* key_map, bool driver_mode);
+  int ReadPadTables();
+
+  // The active profile: its number and its raw block (byte 0 = the number); then
+  // WM_DEVICE_PROFILE_READ. With the channel closed a zero block with the last number is reported.
+  int ReadActiveProfile(std::vector<uint8_t>* block, uint8_t* profile);
+  // Writes a profile block (byte 3 converted to the stored speed here) at the profile's place.
+  int WriteProfileBlock(uint8_t profile, std::span<const uint8_t> block);
+  // Writes a key table of transfer-size bytes for a profile (index 0 without on-board profiles).
+  int WriteKeyTable(uint8_t profile, std::span<const uint8_t> table, uint32_t stride);
+  // Uploads a macro image; k > 0 when it is (k − 1) × 4 .. k × 4 − 1 bytes too large (nothing sent).
+  int UploadMacroImage(std::span<const uint8_t> image);
+  // Prepare and a fresh config block read; the macro memory size then tells whether `length` fits.
+  int CheckMacrosFit(uint32_t length);
+  // ReadPowerStatus 6 at 0; byte 3 says whether the device is behind the receiver; then
+  // WM_DEVICE_POWER_READ.
+  int RefreshPowerStatus(PowerStatus* status);
+  // WM_DEVICE_READY with the page index.
+  void SendReady(int page_index);
+
+ private:
+  // On the slow link every step of a transaction needs the mouse to be linked.
+  bool LinkUp();
+  int CloseTransaction();
+  int OversizeResult(uint32_t length) const;
+  void Send(os::UINT message, os::WPARAM wparam, os::LPARAM lparam);
+
+  HidCommandChannel& channel_;
+  RecordKind kind_;
+  bool has_onboard_profiles_ = false;
+  DeviceConfigBlock config_;
+  uint8_t last_profile_ = 0;
+  DeviceMessageSink sink_;
+};
+
+}  // namespace kavulo

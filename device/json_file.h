@@ -1,0 +1,33 @@
+#pragma once
+// Whole JSON files: every settings, profile, macro and lighting file is read and written whole.
+#include <json/json.h>
+
+#include <filesystem>
+#include <string>
+
+namespace kavulo {
+
+// The bytes of the file up to its first zero byte; empty when it cannot be opened or read whole.
+std::string ReadFileText(const std::filesystem::path& path);
+
+enum class JsonFileStatus {
+  Ok,
+  Missing,     // no such file: safe to create
+  Empty,       // no text before the first zero byte
+  Unreadable,  // there, but cannot be read (a folder, no permission, an I/O error)
+  Unparsable,  // text that is no JSON object or array
+};
+
+// The file's root object or array; null when the file is missing, empty, unreadable or broken.
+Json::Value ReadJsonFile(const std::filesystem::path& path);
+// The same, telling why a null came back. Writers use it to keep a broken file aside
+// (KeepAside) instead of overwriting it.
+Json::Value ReadJsonFileEx(const std::filesystem::path& path, JsonFileStatus* status);
+
+// The indented text of the value as it is stored: CR LF line ends and one empty line at the end.
+std::string FormatJsonFileText(const Json::Value& value);
+// Replaces the file atomically with that text. False (and traced) when it could not be written;
+// the old file is then left as it was.
+bool WriteJsonFile(const std::filesystem::path& path, const Json::Value& value);
+
+}  // namespace kavulo

@@ -1,0 +1,251 @@
+#include "platform/hid/hidraw.h"
+
+#include <fcntl.h>
+#include <linux/hidraw.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/trace.h"
+
+namespace kavulo::hid {
+namespace fs = std::filesystem;
+namespace {
+
+bool IsNodeName(const std::string& name) {
+  if (name.size() <= 6 || name.size() > 12 || name.rfind("hidraw", 0) != 0) return false;
+  return std::all_of(name.begin() + 6, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string ReadSmallFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int DefaultOpen(const std::string& node, const OpenMode& mode) {
+  int flags = mode.read && mode.write ? O_RDWR : mode.write ? O_WRONLY : O_RDONLY;
+  return ::open(node.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+}
+
+bool DefaultQuery(int fd, HidrawNodeInfo* info) {
+  hidraw_devinfo devinfo{};
+  if (ioctl(fd, HIDIOCGRAWINFO, &devinfo) < 0) return false;
+  info->vendor_id = static_cast<uint16_t>(devinfo.vendor);
+  info->product_id = static_cast<uint16_t>(devinfo.product);
+  int size = 0;
+  if (ioctl(fd, HIDIOCGRDESCSIZE, &size) < 0 || size <= 0 || size > HID_MAX_DESCRIPTOR_SIZE) return false;
+  hidraw_report_descriptor desc{};
+  desc.size = static_cast<uint32_t>(size);
+  if (ioctl(fd, HIDIOCGRDESC, &desc) < 0) return false;
+  info->report_descriptor.assign(desc.value, desc.value + size);
+  return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+int Remaining(Clock::time_point deadline, int timeout_ms) {
+  if (timeout_ms == kInfinite) return -1;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+class HidrawDevice : public HidDevice {
+ public:
+  HidrawDevice(int fd, Attributes attributes, CollectionModel model)
+      : fd_(fd), attributes_(attributes), model_(std::move(model)) {}
+  ~HidrawDevice() override { ::close(fd_); }
+  const Attributes& attributes() const override { return attributes_; }
+  const CollectionModel& model() const override { return model_; }
+
+  // Waits until fd is ready for `events`; kOk, or why not.
+  IoStatus WaitReady(short events, Clock::time_point deadline, int timeout_ms, Event* cancel) {
+    for (;;) {
+      pollfd fds[2] = {{fd_, events, 0}, {cancel ? cancel->descriptor() : -1, POLLIN, 0}};
+      int n = ::poll(fds, cancel ? 2 : 1, Remaining(deadline, timeout_ms));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return IoStatus::kFailed;
+      }
+      if (n == 0) return IoStatus::kTimedOut;
+      // A cancel wins over data that came at the same time.
+      if (cancel && (fds[1].revents & POLLIN) && cancel->Wait(0)) return IoStatus::kCancelled;
+      if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+        if (!(fds[0].revents & events)) return IoStatus::kFailed;
+      }
+      if (fds[0].revents & events) return IoStatus::kOk;
+    }
+  }
+
+  IoStatus Read(uint8_t* buffer, size_t length, size_t* bytes_read, int timeout_ms, Event* cancel) override {
+    *bytes_read = 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    uint8_t report[4096 + 1];
+    for (;;) {
+      IoStatus s = WaitReady(POLLIN, deadline, timeout_ms, cancel);
+      if (s != IoStatus::kOk) return s;
+      // Unnumbered reports come without an id byte; the host sees them behind a 0.
+      uint8_t* into = model_.numbered ? report : report + 1;
+      ssize_t n = ::read(fd_, into, sizeof report - 1);
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR) continue;
+        return IoStatus::kFailed;
+      }
+      if (n == 0) return IoStatus::kFailed;  // the node went away
+      size_t total = static_cast<size_t>(n);
+      if (!model_.numbered) {
+        report[0] = 0;
+        ++total;
+      } else if (!model_.HasReportId(ReportType::kInput, report[0])) {
+        continue;  // another collection's report
+      }
+      size_t copy = std::min(length, total);
+      std::memcpy(buffer, report, copy);
+      *bytes_read = copy;
+      return IoStatus::kOk;
+    }
+  }
+
+  IoStatus Write(const uint8_t* buffer, size_t length, size_t* bytes_written, int timeout_ms,
+                 Event* cancel) override {
+    *bytes_written = 0;
+    if (length == 0) return IoStatus::kFailed;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    for (;;) {
+      IoStatus s = WaitReady(POLLOUT, deadline, timeout_ms, cancel);
+      if (s != IoStatus::kOk) return s;
+      ssize_t n = ::write(fd_, buffer, length);
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR) continue;
+        return IoStatus::kFailed;
+      }
+      *bytes_written = static_cast<size_t>(n);
+      return static_cast<size_t>(n) == length ? IoStatus::kOk : IoStatus::kFailed;
+    }
+  }
+
+ private:
+  int fd_;
+  Attributes attributes_;
+  CollectionModel model_;
+};
+
+bool ParseHexField(const std::string& text, size_t at, size_t len, uint32_t* out) {
+  if (at + len > text.size()) return false;
+  try {
+    size_t used = 0;
+    unsigned long v = std::stoul(text.substr(at, len), &used, 16);
+    if (used != len) return false;
+    *out = static_cast<uint32_t>(v);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+HidrawBackend::HidrawBackend(HidrawOptions options) : options_(std::move(options)) {
+  if (!options_.open_node) options_.open_node = DefaultOpen;
+  if (!options_.query_node) options_.query_node = DefaultQuery;
+}
+
+bool HidrawBackend::ParsePath(const std::string& path, std::string* node, int* collection) {
+  if (path.rfind("hid#", 0) != 0) return false;
+  auto hash = path.rfind('#');
+  auto col = path.find("&col");
+  if (hash <= 3 || col == std::string::npos || col > hash || hash - col - 4 != 2) return false;
+  *node = path.substr(hash + 1);
+  if (!IsNodeName(*node)) return false;
+  uint32_t c = 0;
+  if (!ParseHexField(path, col + 4, 2, &c) || c == 0) return false;
+  *collection = static_cast<int>(c);
+  return true;
+}
+
+bool HidrawBackend::Enumerate(std::vector<std::string>* paths) {
+  paths->clear();
+  std::error_code ec;
+  fs::path cls = fs::path(options_.sysfs_root) / "class" / "hidraw";
+  if (!fs::exists(cls, ec)) return true;  // no hidraw at all: nothing present
+  std::vector<std::string> nodes;
+  for (const auto& entry : fs::directory_iterator(cls, ec)) {
+    std::string name = entry.path().filename().string();
+    if (IsNodeName(name)) nodes.push_back(name);
+  }
+  std::sort(nodes.begin(), nodes.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  for (const auto& name : nodes) {
+    fs::path device = cls / name / "device";
+    // HID_ID=0003:00001A2C:00000E24
+    std::string uevent = ReadSmallFile(device / "uevent");
+    auto at = uevent.find("HID_ID=");
+    uint32_t vid = 0, pid = 0;
+    if (at == std::string::npos || !ParseHexField(uevent, at + 12, 8, &vid) ||
+        !ParseHexField(uevent, at + 21, 8, &pid)) {
+      continue;
+    }
+    std::string desc = ReadSmallFile(device / "report_descriptor");
+    std::vector<CollectionModel> collections;
+    std::string error;
+    if (!ParseReportDescriptor(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(desc.data()), desc.size()),
+                               &collections, &error)) {
+      DebugTrace("hidraw: %s: report descriptor refused: %s\n", name.c_str(), error.c_str());
+      continue;
+    }
+    // The USB interface is the parent of the HID device in the device tree.
+    uint32_t interface_number = 0;
+    fs::path real = fs::canonical(device, ec);
+    if (!ec) {
+      std::string text = ReadSmallFile(real.parent_path() / "bInterfaceNumber");
+      while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+      if (!text.empty() && !ParseHexField(text, 0, text.size(), &interface_number)) interface_number = 0;
+    }
+    for (size_t c = 0; c < collections.size(); ++c) {
+      paths->push_back("hid#" + FormatCollectionTag(static_cast<uint16_t>(vid), static_cast<uint16_t>(pid),
+                                                    static_cast<int>(interface_number), static_cast<int>(c + 1)) +
+                       "#" + name);
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<HidDevice> HidrawBackend::Open(const std::string& path, const OpenMode& mode) {
+  std::string node;
+  int collection = 0;
+  if (!ParsePath(path, &node, &collection)) return nullptr;
+  int fd = options_.open_node((fs::path(options_.dev_root) / node).string(), mode);
+  if (fd < 0) return nullptr;
+  HidrawNodeInfo info;
+  std::vector<CollectionModel> collections;
+  std::string error;
+  if (!options_.query_node(fd, &info) ||
+      !ParseReportDescriptor(info.report_descriptor, &collections, &error) ||
+      collection > static_cast<int>(collections.size())) {
+    ::close(fd);
+    return nullptr;
+  }
+  Attributes attributes{info.vendor_id, info.product_id, 0};
+  // The release number lives with the USB device, two levels above the HID device.
+  std::error_code ec;
+  fs::path hid_device = fs::canonical(fs::path(options_.sysfs_root) / "class" / "hidraw" / node / "device", ec);
+  uint32_t version = 0;
+  if (!ec) {
+    std::string text = ReadSmallFile(hid_device.parent_path().parent_path() / "bcdDevice");
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    if (!text.empty() && ParseHexField(text, 0, text.size(), &version)) attributes.version = static_cast<uint16_t>(version);
+  }
+  return std::make_unique<HidrawDevice>(fd, attributes, std::move(collections[collection - 1]));
+}
+
+}  // namespace kavulo::hid

@@ -1,0 +1,512 @@
+#include "platform/os/device_control.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cerrno>
+#include <cstring>
+#include <list>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "platform/core/files.h"
+#include "platform/core/thread.h"
+#include "platform/core/trace.h"
+#include "platform/os/instance.h"
+
+namespace os {
+namespace {
+
+constexpr uint32_t kMagic = 0x4B564443;  // "KVDC"
+constexpr size_t kMaxBuffer = 64 * 1024;
+constexpr size_t kMaxEvents = 16;
+constexpr int kOpenTimeoutMs = 5000;
+constexpr int kControlTimeoutMs = 30000;
+
+enum : uint32_t { kOpen = 1, kControl = 2 };
+
+struct RequestHeader {
+  uint32_t magic;
+  uint32_t type;
+  uint32_t code;  // kOpen: access
+  uint32_t arg;   // kOpen: share
+  uint32_t input_size;
+  uint32_t output_size;
+  uint32_t event_count;
+  uint32_t reserved;
+};
+struct EventRecord {
+  uint64_t handle;
+  uint32_t mode;  // 0 manual, 1 auto
+  uint32_t reserved;
+};
+struct ReplyHeader {
+  uint32_t magic;
+  uint32_t status;
+  uint32_t bytes_returned;
+  uint32_t reserved;
+};
+
+std::string Key(const std::string& name) {
+  std::string k = name;
+  std::transform(k.begin(), k.end(), k.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return k;
+}
+
+std::mutex g_mu;
+std::map<std::string, std::shared_ptr<ControlDeviceHost>>& Hosts() {
+  static auto* hosts = new std::map<std::string, std::shared_ptr<ControlDeviceHost>>;
+  return *hosts;
+}
+
+std::shared_ptr<ControlDeviceHost> FindHost(const std::string& name) {
+  std::lock_guard lock(g_mu);
+  auto it = Hosts().find(Key(name));
+  return it == Hosts().end() ? nullptr : it->second;
+}
+
+// "\\.\MouFiltr_Zol" → "<runtime>/dev-MouFiltr_Zol.sock"; empty for a name that cannot be one.
+std::string SocketPath(const std::string& name) {
+  std::string plain = name;
+  if (plain.rfind("\\\\.\\", 0) == 0) plain = plain.substr(4);
+  if (!kavulo::IsSafeFileName(plain)) return {};
+  std::string folder = GetPrivateRuntimeFolder();
+  if (folder.empty()) return {};
+  std::string path = folder + "dev-" + plain + ".sock";
+  return path.size() < sizeof(sockaddr_un::sun_path) ? path : std::string();
+}
+
+sockaddr_un Address(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return addr;
+}
+
+bool WaitReadable(int fd, int timeout_ms, int stop_fd = -1) {
+  pollfd fds[2] = {{fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+  for (;;) {
+    int n = poll(fds, stop_fd >= 0 ? 2 : 1, timeout_ms);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    if (stop_fd >= 0 && (fds[1].revents & POLLIN)) return false;
+    return fds[0].revents != 0;
+  }
+}
+
+std::vector<std::pair<uint64_t, std::shared_ptr<kavulo::Event>>> ShareEvents(std::span<const kavulo::Event* const> events) {
+  std::vector<std::pair<uint64_t, std::shared_ptr<kavulo::Event>>> out;
+  for (const kavulo::Event* e : events) {
+    if (!e) continue;
+    int fd = fcntl(e->descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (auto ev = kavulo::Event::FromDescriptor(fd, e->mode())) out.emplace_back(HandleOf(*e), std::move(ev));
+  }
+  return out;
+}
+
+// ---- a device in this process ----
+
+class LocalDeviceFile : public DeviceFile {
+ public:
+  LocalDeviceFile(std::string name, std::shared_ptr<ControlDeviceHost> host) : name_(std::move(name)), host_(std::move(host)) {}
+  ~LocalDeviceFile() override { host_->OnClose(); }
+
+  bool IoControl(uint32_t code, const void* input, size_t input_size, void* output, size_t output_size,
+                 uint32_t* bytes_returned, uint32_t* error, std::span<const kavulo::Event* const> events) override {
+    if (bytes_returned) *bytes_returned = 0;
+    uint32_t status = ERROR_SUCCESS;
+    if ((!input && input_size) || (!output && output_size)) {
+      status = ERROR_INVALID_PARAMETER;
+    } else if (FindHost(name_) != host_) {
+      status = ERROR_DEVICE_NOT_CONNECTED;  // the host went away under the open file
+    } else {
+      ControlRequest request;
+      request.code = code;
+      request.input = {static_cast<const uint8_t*>(input), input_size};
+      request.output = {static_cast<uint8_t*>(output), output_size};
+      request.events = ShareEvents(events);
+      request.caller_uid = getuid();
+      ControlResult result = host_->OnControl(request);
+      status = result.status;
+      if (bytes_returned) *bytes_returned = std::min<uint32_t>(result.bytes_returned, static_cast<uint32_t>(output_size));
+    }
+    if (error) *error = status;
+    return status == ERROR_SUCCESS;
+  }
+
+ private:
+  std::string name_;
+  std::shared_ptr<ControlDeviceHost> host_;
+};
+
+// ---- a device of another process ----
+
+class RemoteDeviceFile : public DeviceFile {
+ public:
+  explicit RemoteDeviceFile(int fd) : fd_(fd) {}
+  ~RemoteDeviceFile() override { close(fd_); }
+
+  bool IoControl(uint32_t code, const void* input, size_t input_size, void* output, size_t output_size,
+                 uint32_t* bytes_returned, uint32_t* error, std::span<const kavulo::Event* const> events) override {
+    if (bytes_returned) *bytes_returned = 0;
+    uint32_t status = Exchange(code, input, input_size, output, output_size, bytes_returned, events);
+    if (error) *error = status;
+    return status == ERROR_SUCCESS;
+  }
+
+ private:
+  uint32_t Exchange(uint32_t code, const void* input, size_t input_size, void* output, size_t output_size,
+                    uint32_t* bytes_returned, std::span<const kavulo::Event* const> events) {
+    if ((!input && input_size) || (!output && output_size) || input_size > kMaxBuffer || output_size > kMaxBuffer ||
+        events.size() > kMaxEvents)
+      return ERROR_INVALID_PARAMETER;
+    std::lock_guard lock(mu_);
+    if (broken_) return ERROR_DEVICE_NOT_CONNECTED;
+    RequestHeader h{kMagic, kControl, code, 0, static_cast<uint32_t>(input_size), static_cast<uint32_t>(output_size), 0, 0};
+    std::vector<EventRecord> records;
+    std::vector<int> fds;
+    for (const kavulo::Event* e : events) {
+      if (!e) continue;
+      records.push_back({HandleOf(*e), e->mode() == kavulo::Event::Reset::Auto ? 1u : 0u, 0});
+      fds.push_back(e->descriptor());
+    }
+    h.event_count = static_cast<uint32_t>(records.size());
+    std::string message(reinterpret_cast<const char*>(&h), sizeof h);
+    message.append(reinterpret_cast<const char*>(records.data()), records.size() * sizeof(EventRecord));
+    if (input_size) message.append(static_cast<const char*>(input), input_size);
+
+    iovec iov{message.data(), message.size()};
+    msghdr msg{};
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    std::vector<char> control(CMSG_SPACE(sizeof(int) * kMaxEvents));
+    if (!fds.empty()) {
+      msg.msg_control = control.data();
+      msg.msg_controllen = CMSG_SPACE(sizeof(int) * fds.size());
+      cmsghdr* c = CMSG_FIRSTHDR(&msg);
+      c->cmsg_level = SOL_SOCKET;
+      c->cmsg_type = SCM_RIGHTS;
+      c->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
+      memcpy(CMSG_DATA(c), fds.data(), sizeof(int) * fds.size());
+    }
+    if (sendmsg(fd_, &msg, MSG_NOSIGNAL) != static_cast<ssize_t>(message.size())) {
+      broken_ = true;
+      return ERROR_DEVICE_NOT_CONNECTED;
+    }
+    std::vector<char> reply(sizeof(ReplyHeader) + output_size);
+    if (!WaitReadable(fd_, kControlTimeoutMs)) {
+      // A reply that may still come would answer the wrong request later.
+      kavulo::DebugTrace("control device did not answer code 0x%X in time\n", code);
+      broken_ = true;
+      return ERROR_GEN_FAILURE;
+    }
+    ssize_t n = recv(fd_, reply.data(), reply.size(), 0);
+    ReplyHeader r{};
+    if (n < static_cast<ssize_t>(sizeof r)) {
+      broken_ = true;
+      return ERROR_DEVICE_NOT_CONNECTED;
+    }
+    memcpy(&r, reply.data(), sizeof r);
+    size_t got = static_cast<size_t>(n) - sizeof r;
+    if (r.magic != kMagic || r.bytes_returned > output_size || got != r.bytes_returned) {
+      broken_ = true;
+      return ERROR_GEN_FAILURE;
+    }
+    if (got) memcpy(output, reply.data() + sizeof r, got);
+    if (bytes_returned) *bytes_returned = r.bytes_returned;
+    return r.status;
+  }
+
+  std::mutex mu_;
+  int fd_;
+  bool broken_ = false;
+};
+
+std::unique_ptr<DeviceFile> OpenRemote(const std::string& name, uint32_t access, uint32_t share, uint32_t* error) {
+  *error = ERROR_FILE_NOT_FOUND;
+  std::string path = SocketPath(name);
+  if (path.empty()) return nullptr;
+  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return nullptr;
+  sockaddr_un addr = Address(path);
+  // A host too busy to accept (full backlog) is given a while, not for ever.
+  int rc = -1;
+  for (int waited = 0; waited <= kOpenTimeoutMs; waited += 10) {
+    rc = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    if (rc == 0 || errno != EAGAIN) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (rc != 0) {
+    close(fd);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  auto uid = PeerUidOf(fd);
+  if (!uid || *uid != getuid()) {
+    kavulo::DebugTrace("control device %s is served by uid %d; refused\n", name.c_str(), uid ? static_cast<int>(*uid) : -1);
+    close(fd);
+    *error = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
+  RequestHeader h{kMagic, kOpen, access, share, 0, 0, 0, 0};
+  ReplyHeader r{};
+  if (send(fd, &h, sizeof h, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof h) || !WaitReadable(fd, kOpenTimeoutMs) ||
+      recv(fd, &r, sizeof r, 0) != static_cast<ssize_t>(sizeof r) || r.magic != kMagic) {
+    // A host that hangs up at once refused us (another uid) or is going away.
+    close(fd);
+    *error = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
+  if (r.status != ERROR_SUCCESS) {
+    close(fd);
+    *error = r.status;
+    return nullptr;
+  }
+  *error = ERROR_SUCCESS;
+  return std::make_unique<RemoteDeviceFile>(fd);
+}
+
+// ---- serving a device to other processes ----
+
+class DeviceServer {
+ public:
+  DeviceServer(std::string name, std::string path, int listen_fd) : name_(std::move(name)), path_(std::move(path)), listen_fd_(listen_fd) {
+    acceptor_.Start("control-device", [this](kavulo::Event& stop) { Accept(stop); });
+  }
+
+  ~DeviceServer() {
+    acceptor_.Stop(2000);
+    stop_.Set();
+    std::list<Connection> connections;
+    {
+      std::lock_guard lock(mu_);
+      connections.swap(connections_);
+    }
+    for (auto& c : connections) {
+      shutdown(c.fd, SHUT_RDWR);
+      c.thread.join();
+      close(c.fd);
+    }
+    close(listen_fd_);
+    unlink(path_.c_str());
+  }
+
+ private:
+  struct Connection {
+    int fd;
+    std::thread thread;
+    bool done = false;  // its thread has finished; the descriptor is closed by whoever joins it
+  };
+
+  void Accept(kavulo::Event& stop) {
+    for (;;) {
+      pollfd fds[2] = {{stop.descriptor(), POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+      if (fds[0].revents & POLLIN) return;
+      if (!(fds[1].revents & POLLIN)) continue;
+      int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      auto uid = PeerUidOf(fd);
+      if (!uid || *uid != AcceptedPeerUid()) {
+        kavulo::DebugTrace("control device %s: peer uid %d refused\n", name_.c_str(), uid ? static_cast<int>(*uid) : -1);
+        close(fd);
+        continue;
+      }
+      std::lock_guard lock(mu_);
+      Reap();
+      connections_.push_back({fd, std::thread(), false});
+      auto& c = connections_.back();
+      c.thread = std::thread([this, fd, uid = *uid] { Serve(fd, uid); });
+    }
+  }
+
+  // Joins the threads of connections that have ended. Requires mu_.
+  void Reap() {
+    for (auto it = connections_.begin(); it != connections_.end();) {
+      if (it->done) {
+        it->thread.join();
+        close(it->fd);
+        it = connections_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void Serve(int fd, uid_t uid) {
+    std::shared_ptr<ControlDeviceHost> host;
+    std::vector<char> buffer(sizeof(RequestHeader) + sizeof(EventRecord) * kMaxEvents + kMaxBuffer);
+    std::vector<char> control(CMSG_SPACE(sizeof(int) * kMaxEvents));
+    for (;;) {
+      if (!WaitReadable(fd, -1, stop_.descriptor())) break;
+      iovec iov{buffer.data(), buffer.size()};
+      msghdr msg{};
+      msg.msg_iov = &iov;
+      msg.msg_iovlen = 1;
+      msg.msg_control = control.data();
+      msg.msg_controllen = control.size();
+      ssize_t n = recvmsg(fd, &msg, MSG_CMSG_CLOEXEC);
+      if (n <= 0) break;
+      std::vector<int> fds;
+      for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+          size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+          const int* data = reinterpret_cast<const int*>(CMSG_DATA(c));
+          fds.insert(fds.end(), data, data + count);
+        }
+      }
+      bool keep = Handle(buffer.data(), static_cast<size_t>(n), (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0, fds,
+                         uid, host, fd);
+      if (!keep) break;
+    }
+    if (host) host->OnClose();
+    std::lock_guard lock(mu_);
+    for (auto& c : connections_)
+      if (c.fd == fd) c.done = true;
+  }
+
+  // One request; false ends the connection.
+  bool Handle(const char* data, size_t size, bool truncated, std::vector<int>& fds, uid_t uid,
+              std::shared_ptr<ControlDeviceHost>& host, int fd) {
+    // Every descriptor that came along is owned here from now on.
+    std::vector<std::unique_ptr<kavulo::Event>> owned;
+    for (int f : fds) owned.push_back(kavulo::Event::FromDescriptor(f, kavulo::Event::Reset::Manual));
+    RequestHeader h{};
+    auto reply = [fd](uint32_t status, const uint8_t* out, uint32_t count) {
+      std::string m(sizeof(ReplyHeader), '\0');
+      ReplyHeader r{kMagic, status, count, 0};
+      memcpy(m.data(), &r, sizeof r);
+      if (count) m.append(reinterpret_cast<const char*>(out), count);
+      return send(fd, m.data(), m.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(m.size());
+    };
+    if (truncated || size < sizeof h) return false;
+    memcpy(&h, data, sizeof h);
+    if (h.magic != kMagic) return false;
+    if (h.type == kOpen) {
+      if (host) return reply(ERROR_INVALID_FUNCTION, nullptr, 0);
+      auto found = FindHost(name_);
+      uint32_t status = found ? found->OnOpen(h.code, h.arg) : ERROR_FILE_NOT_FOUND;
+      if (status == ERROR_SUCCESS) host = found;
+      return reply(status, nullptr, 0) && status == ERROR_SUCCESS;
+    }
+    if (h.type != kControl || !host) return false;
+    size_t events_size = static_cast<size_t>(h.event_count) * sizeof(EventRecord);
+    if (h.event_count > kMaxEvents || h.input_size > kMaxBuffer || h.output_size > kMaxBuffer ||
+        size != sizeof h + events_size + h.input_size || fds.size() != h.event_count)
+      return reply(ERROR_INVALID_PARAMETER, nullptr, 0);
+    if (FindHost(name_) != host) return reply(ERROR_DEVICE_NOT_CONNECTED, nullptr, 0);
+    ControlRequest request;
+    request.code = h.code;
+    request.caller_uid = uid;
+    const char* records = data + sizeof h;
+    for (uint32_t i = 0; i < h.event_count; ++i) {
+      EventRecord rec;
+      memcpy(&rec, records + i * sizeof rec, sizeof rec);
+      int f = owned[i]->descriptor();
+      // Re-wrap with the mode the caller gave; the first wrapper lets go of the descriptor.
+      int dup_fd = fcntl(f, F_DUPFD_CLOEXEC, 0);
+      auto ev = kavulo::Event::FromDescriptor(dup_fd, rec.mode ? kavulo::Event::Reset::Auto : kavulo::Event::Reset::Manual);
+      if (ev) request.events.emplace_back(rec.handle, std::shared_ptr<kavulo::Event>(std::move(ev)));
+    }
+    request.input = {reinterpret_cast<const uint8_t*>(records + events_size), h.input_size};
+    std::vector<uint8_t> output(h.output_size);
+    request.output = {output.data(), output.size()};
+    ControlResult result = host->OnControl(request);
+    uint32_t count = std::min<uint32_t>(result.bytes_returned, h.output_size);
+    return reply(result.status, output.data(), count);
+  }
+
+  std::string name_;
+  std::string path_;
+  int listen_fd_;
+  kavulo::StoppableThread acceptor_;
+  kavulo::Event stop_{kavulo::Event::Reset::Manual};
+  std::mutex mu_;
+  std::list<Connection> connections_;
+};
+
+std::map<std::string, std::unique_ptr<DeviceServer>>& Servers() {
+  static auto* servers = new std::map<std::string, std::unique_ptr<DeviceServer>>;
+  return *servers;
+}
+std::mutex g_server_mu;
+
+}  // namespace
+
+uint64_t HandleOf(const kavulo::Event& event) { return static_cast<uint64_t>(event.descriptor()); }
+
+bool RegisterControlDevice(const std::string& name, std::shared_ptr<ControlDeviceHost> host) {
+  if (name.empty() || !host) return false;
+  std::lock_guard lock(g_mu);
+  return Hosts().emplace(Key(name), std::move(host)).second;
+}
+
+void UnregisterControlDevice(const std::string& name) {
+  StopServingControlDevice(name);
+  std::lock_guard lock(g_mu);
+  Hosts().erase(Key(name));
+}
+
+bool ServeControlDevice(const std::string& name) {
+  if (!FindHost(name)) return false;
+  std::string path = SocketPath(name);
+  if (path.empty()) {
+    kavulo::DebugTrace("control device name cannot be served: %s\n", name.c_str());
+    return false;
+  }
+  std::lock_guard lock(g_server_mu);
+  if (Servers().count(Key(name))) return true;
+  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  sockaddr_un addr = Address(path);
+  // A socket file nobody answers on is a leftover; one that answers belongs to a live host.
+  int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  bool live = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  if (probe >= 0) close(probe);
+  if (live) {
+    kavulo::DebugTrace("control device %s is already served by another process\n", name.c_str());
+    close(fd);
+    return false;
+  }
+  unlink(path.c_str());
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0) {
+    kavulo::DebugTrace("cannot serve %s: %s\n", name.c_str(), strerror(errno));
+    close(fd);
+    return false;
+  }
+  Servers()[Key(name)] = std::make_unique<DeviceServer>(name, path, fd);
+  return true;
+}
+
+void StopServingControlDevice(const std::string& name) {
+  std::unique_ptr<DeviceServer> server;
+  {
+    std::lock_guard lock(g_server_mu);
+    auto it = Servers().find(Key(name));
+    if (it == Servers().end()) return;
+    server = std::move(it->second);
+    Servers().erase(it);
+  }
+  server.reset();  // joins its threads outside the lock
+}
+
+std::unique_ptr<DeviceFile> DeviceFile::Open(const std::string& name, uint32_t access, uint32_t share, uint32_t* error) {
+  uint32_t local_error = ERROR_SUCCESS;
+  if (!error) error = &local_error;
+  if (auto host = FindHost(name)) {
+    uint32_t status = host->OnOpen(access, share);
+    *error = status;
+    if (status != ERROR_SUCCESS) return nullptr;
+    return std::make_unique<LocalDeviceFile>(name, std::move(host));
+  }
+  return OpenRemote(name, access, share, error);
+}
+
+}  // namespace os

@@ -1,0 +1,114 @@
+#include "platform/os/instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/core/files.h"
+#include "platform/core/trace.h"
+
+namespace os {
+namespace {
+
+std::atomic<int64_t> g_forced_uid{-1};
+
+std::string LockPath(const std::string& name) {
+  if (!kavulo::IsSafeFileName(name)) {
+    kavulo::DebugTrace("instance lock name refused: %s\n", name.c_str());
+    return {};
+  }
+  std::string folder = GetPrivateRuntimeFolder();
+  return folder.empty() ? std::string() : folder + name + ".lock";
+}
+
+}  // namespace
+
+std::string GetPrivateRuntimeFolder() {
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg == '/') {
+    base = std::string(xdg) + "/dovra";
+  } else {
+    const char* tmp = std::getenv("TMPDIR");
+    base = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/dovra-" + std::to_string(getuid());
+  }
+  if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
+    kavulo::DebugTrace("cannot create the runtime folder %s: %s\n", base.c_str(), strerror(errno));
+    return {};
+  }
+  struct stat st;
+  if (lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
+    kavulo::DebugTrace("runtime folder %s is not a private folder of this user; refused\n", base.c_str());
+    return {};
+  }
+  if ((st.st_mode & 077) != 0 && chmod(base.c_str(), 0700) != 0) {
+    kavulo::DebugTrace("cannot make the runtime folder %s private\n", base.c_str());
+    return {};
+  }
+  return base + "/";
+}
+
+std::unique_ptr<InstanceLock> InstanceLock::Create(const std::string& name, bool* already_exists) {
+  if (already_exists) *already_exists = false;
+  std::string path = LockPath(name);
+  if (path.empty()) return nullptr;
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    kavulo::DebugTrace("cannot open the instance lock %s: %s\n", path.c_str(), strerror(errno));
+    return nullptr;
+  }
+  // A watcher tests the lock by taking it shared for an instant; a few tries tell that apart
+  // from a real holder.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      std::string pid = std::to_string(getpid()) + "\n";
+      if (ftruncate(fd, 0) == 0) {
+        [[maybe_unused]] ssize_t n = pwrite(fd, pid.data(), pid.size(), 0);
+      }
+      return std::unique_ptr<InstanceLock>(new InstanceLock(fd, true));
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (already_exists) *already_exists = true;
+  return std::unique_ptr<InstanceLock>(new InstanceLock(fd, false));
+}
+
+InstanceLock::~InstanceLock() {
+  if (held_) flock(fd_, LOCK_UN);
+  close(fd_);
+}
+
+bool IsInstanceLockHeld(const std::string& name) {
+  std::string path = LockPath(name);
+  if (path.empty()) return false;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);  // also drops the shared lock when it was taken
+  return held;
+}
+
+void SetAcceptedPeerUidForTest(std::optional<uid_t> uid) { g_forced_uid = uid ? static_cast<int64_t>(*uid) : -1; }
+
+uid_t AcceptedPeerUid() {
+  int64_t forced = g_forced_uid.load();
+  return forced >= 0 ? static_cast<uid_t>(forced) : getuid();
+}
+
+std::optional<uid_t> PeerUidOf(int socket_fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (getsockopt(socket_fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return std::nullopt;
+  return cred.uid;
+}
+
+}  // namespace os

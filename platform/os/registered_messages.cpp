@@ -1,0 +1,267 @@
+// Registered messages: one id per name for every process of the user, and the per-user socket
+// through which other programs deliver the public ones.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "platform/core/thread.h"
+#include "platform/core/trace.h"
+#include "platform/os/instance.h"
+#include "platform/os/window.h"
+#include "platform/os/window_internal.h"
+
+namespace os {
+namespace {
+
+constexpr uint32_t kWireMagic = 0x4B564D53;  // "KVMS"
+constexpr UINT kRange = kLastRegisteredMessage - kFirstRegisteredMessage + 1;
+
+struct Wire {
+  uint32_t magic;
+  uint32_t msg;
+  uint64_t wparam;
+  int64_t lparam;
+};
+
+std::mutex g_reg_mu;
+std::map<std::string, UINT>& Ids() {
+  static auto* ids = new std::map<std::string, UINT>;
+  return *ids;
+}
+std::set<UINT>& PublicIds() {
+  static auto* ids = new std::set<UINT>;
+  return *ids;
+}
+
+UINT HashName(const std::string& name) {
+  uint32_t h = 2166136261u;  // FNV-1a: stable across builds and processes
+  for (unsigned char c : name) {
+    h ^= c;
+    h *= 16777619u;
+  }
+  return kFirstRegisteredMessage + h % kRange;
+}
+
+// The user's table of names and ids, shared by all processes through a locked file so that a
+// hash collision is settled once, the same way for everybody.
+UINT AllocateInUserTable(const std::string& name) {
+  std::string folder = GetPrivateRuntimeFolder();
+  if (folder.empty()) return HashName(name);
+  std::string path = folder + "messages";
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    kavulo::DebugTrace("message table %s: %s; using the plain hash\n", path.c_str(), strerror(errno));
+    return HashName(name);
+  }
+  while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0) text.append(buffer, static_cast<size_t>(n));
+  std::map<UINT, std::string> used;
+  std::istringstream lines(text);
+  std::string line;
+  UINT found = 0;
+  while (std::getline(lines, line)) {
+    auto space = line.find(' ');
+    if (space == std::string::npos) continue;
+    unsigned long id = strtoul(line.substr(0, space).c_str(), nullptr, 16);
+    if (id < kFirstRegisteredMessage || id > kLastRegisteredMessage) continue;
+    std::string entry = line.substr(space + 1);
+    if (entry == name) {
+      found = static_cast<UINT>(id);
+      break;
+    }
+    used.emplace(static_cast<UINT>(id), entry);
+  }
+  if (!found) {
+    UINT id = HashName(name);
+    for (UINT i = 0; i < kRange && used.count(id); ++i)
+      id = id == kLastRegisteredMessage ? kFirstRegisteredMessage : id + 1;
+    if (!used.count(id)) {
+      char head[16];
+      snprintf(head, sizeof head, "%04X ", id);
+      std::string record = head + name + "\n";
+      if (write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size())) found = id;
+    }
+  }
+  flock(fd, LOCK_UN);
+  close(fd);
+  return found;
+}
+
+// ---- the per-program socket ----
+
+class MessageListener {
+ public:
+  ~MessageListener() { Stop(); }
+
+  void EnsureRunning() {
+    std::lock_guard lock(mu_);
+    if (fd_ >= 0) return;
+    std::string folder = GetPrivateRuntimeFolder();
+    if (folder.empty()) return;
+    path_ = folder + "msg-" + std::to_string(getpid()) + ".sock";
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path_.size() >= sizeof addr.sun_path) {
+      kavulo::DebugTrace("message socket path too long: %s\n", path_.c_str());
+      return;
+    }
+    memcpy(addr.sun_path, path_.c_str(), path_.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return;
+    unlink(path_.c_str());  // a leftover of an earlier process with this pid
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0) {
+      kavulo::DebugTrace("cannot listen on %s: %s\n", path_.c_str(), strerror(errno));
+      close(fd);
+      return;
+    }
+    fd_ = fd;
+    thread_.Start("registered-messages", [this](kavulo::Event& stop) { Serve(stop); });
+  }
+
+  void Stop() {
+    thread_.Stop(1000);
+    std::lock_guard lock(mu_);
+    if (fd_ >= 0) {
+      close(fd_);
+      unlink(path_.c_str());
+      fd_ = -1;
+    }
+  }
+
+  std::string path() {
+    std::lock_guard lock(mu_);
+    return path_;
+  }
+
+ private:
+  void Serve(kavulo::Event& stop) {
+    for (;;) {
+      pollfd fds[2] = {{stop.descriptor(), POLLIN, 0}, {fd_, POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+      if (fds[0].revents & POLLIN) return;
+      if (!(fds[1].revents & POLLIN)) continue;
+      int peer = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (peer < 0) continue;
+      HandlePeer(peer);
+      close(peer);
+    }
+  }
+
+  static void HandlePeer(int peer) {
+    auto uid = PeerUidOf(peer);
+    if (!uid || *uid != AcceptedPeerUid()) {
+      kavulo::DebugTrace("registered message from uid %d refused\n", uid ? static_cast<int>(*uid) : -1);
+      return;
+    }
+    pollfd p{peer, POLLIN, 0};
+    if (poll(&p, 1, 500) != 1) return;
+    Wire wire{};
+    ssize_t n = recv(peer, &wire, sizeof wire, MSG_DONTWAIT);
+    if (n != static_cast<ssize_t>(sizeof wire) || wire.magic != kWireMagic) {
+      kavulo::DebugTrace("malformed registered message (%zd bytes) ignored\n", n);
+      return;
+    }
+    {
+      std::lock_guard lock(g_reg_mu);
+      if (!PublicIds().count(wire.msg)) {
+        kavulo::DebugTrace("registered message 0x%X is not public here; refused\n", wire.msg);
+        return;
+      }
+    }
+    for (HWND hwnd : TopLevelWindows())
+      PostMessage(hwnd, wire.msg, static_cast<WPARAM>(wire.wparam), static_cast<LPARAM>(wire.lparam));
+  }
+
+  std::mutex mu_;
+  int fd_ = -1;
+  std::string path_;
+  kavulo::StoppableThread thread_;
+};
+
+MessageListener& Listener() {
+  static MessageListener listener;
+  return listener;
+}
+
+bool SendToPeer(const std::string& path, const Wire& wire) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return false;
+  memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  bool ok = false;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    // The receiving end must be ours too.
+    auto uid = PeerUidOf(fd);
+    if (uid && *uid == getuid()) ok = send(fd, &wire, sizeof wire, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof wire);
+  } else if (errno == ECONNREFUSED) {
+    unlink(path.c_str());  // its program is gone
+  }
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+UINT RegisterWindowMessage(const std::string& name, bool public_message) {
+  if (name.empty() || name.find_first_of(std::string("\n\r\0", 3)) != std::string::npos) return 0;
+  UINT id = 0;
+  {
+    std::lock_guard lock(g_reg_mu);
+    auto it = Ids().find(name);
+    if (it != Ids().end()) id = it->second;
+  }
+  if (!id) {
+    id = AllocateInUserTable(name);
+    if (!id) return 0;
+    std::lock_guard lock(g_reg_mu);
+    id = Ids().emplace(name, id).first->second;
+  }
+  if (public_message) {
+    {
+      std::lock_guard lock(g_reg_mu);
+      PublicIds().insert(id);
+    }
+    Listener().EnsureRunning();
+  }
+  return id;
+}
+
+bool BroadcastRegisteredMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg < kFirstRegisteredMessage || msg > kLastRegisteredMessage) return false;
+  for (HWND hwnd : TopLevelWindows()) PostMessage(hwnd, msg, wparam, lparam);
+  std::string folder = GetPrivateRuntimeFolder();
+  if (folder.empty()) return true;
+  std::string own = Listener().path();
+  Wire wire{kWireMagic, msg, static_cast<uint64_t>(wparam), static_cast<int64_t>(lparam)};
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* e = readdir(dir)) {
+      std::string file = e->d_name;
+      if (file.rfind("msg-", 0) != 0 || file.size() < 9 || file.substr(file.size() - 5) != ".sock") continue;
+      std::string path = folder + file;
+      if (path == own) continue;
+      SendToPeer(path, wire);
+    }
+    closedir(dir);
+  }
+  return true;
+}
+
+}  // namespace os

@@ -1,0 +1,326 @@
+#include "sim/emulated_device.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kavulo::sim {
+namespace {
+
+constexpr uint8_t kBegin = 1, kEnd = 2, kReadConfig = 3, kReadMemory = 5, kWriteMemory = 6, kReadKeyMap = 7,
+                  kWriteKeyMap = 9, kLightFrame = 18, kMacroImage = 21, kCalibrate = 25, kPowerStatus = 26,
+                  kReadLightMap = 27, kPrepare = 28, kQueryLink = 0xAA;
+
+uint16_t Sum(const uint8_t* r) {
+  uint32_t s = 0;
+  for (int i = 3; i < 64; ++i) s += r[i];
+  return static_cast<uint16_t>(s);
+}
+
+// Items of a report descriptor, written out by hand as a device's firmware carries them.
+void Add(std::vector<uint8_t>& d, std::initializer_list<uint8_t> bytes) { d.insert(d.end(), bytes); }
+
+void AddVendorCollection(std::vector<uint8_t>& d, uint16_t page, uint8_t usage) {
+  Add(d, {0x06, static_cast<uint8_t>(page & 0xFF), static_cast<uint8_t>(page >> 8)});  // usage page
+  Add(d, {0x09, usage, 0xA1, 0x01});                                                   // usage, application
+  Add(d, {0x85, 0x04, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x3F});          // id 4, 63 bytes
+  Add(d, {0x09, 0x01, 0x81, 0x02});                                                    // input
+  Add(d, {0x09, 0x02, 0x91, 0x02});                                                    // output
+  Add(d, {0xC0});
+}
+
+void AddKeyboardCollection(std::vector<uint8_t>& d) {
+  Add(d, {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x85, 0x01});
+  Add(d, {0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x08, 0x81, 0x02});
+  Add(d, {0x19, 0x00, 0x29, 0xFF, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x06, 0x81, 0x00});
+  Add(d, {0xC0});
+}
+
+void AddMouseCollection(std::vector<uint8_t>& d) {
+  Add(d, {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x02, 0x09, 0x01, 0xA1, 0x00});
+  Add(d, {0x05, 0x09, 0x19, 0x01, 0x29, 0x05, 0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x05, 0x81, 0x02});
+  Add(d, {0x75, 0x03, 0x95, 0x01, 0x81, 0x01});
+  Add(d, {0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x16, 0x01, 0x80, 0x26, 0xFF, 0x7F, 0x75, 0x10, 0x95, 0x02,
+          0x81, 0x06});
+  Add(d, {0xC0, 0xC0});
+}
+
+void AddConsumerCollection(std::vector<uint8_t>& d) {
+  Add(d, {0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x03});
+  Add(d, {0x19, 0x00, 0x2A, 0xFF, 0x07, 0x15, 0x00, 0x26, 0xFF, 0x07, 0x75, 0x10, 0x95, 0x01, 0x81, 0x00});
+  Add(d, {0xC0});
+}
+
+}  // namespace
+
+EmulatedDevice::EmulatedDevice(DeviceModel model)
+    : model_(std::move(model)),
+      memory_(kMemorySize, 0),
+      key_memory_(kKeyMemorySize, 0),
+      light_map_(kLightMapSize, 0),
+      frame_(kFrameSize, 0) {
+  // Bytes the host only carries get recognisable values.
+  for (size_t i = 0; i < config_.size(); ++i) config_[i] = static_cast<uint8_t>(0xC0 + i);
+  config_[5] = model_.key_positions;
+  config_[6] = model_.macro_units;
+  config_[11] = 50;  // DPI step
+  config_[12] = 0xFF;
+  config_[13] = 0;  // highest level 255
+  config_[14] = 100;
+  config_[15] = 0;  // base 100
+  for (size_t p = 0; p < model_.key_positions; ++p) {
+    // Key table: one triple per position; every profile starts as the factory table.
+    for (size_t profile = 0; profile < 10; ++profile) {
+      size_t at = profile * 512 + 3 * p;
+      key_memory_[at] = 0x02;
+      key_memory_[at + 1] = static_cast<uint8_t>(p + 4);
+      key_memory_[at + 2] = 0;
+    }
+    light_map_[p] = static_cast<uint8_t>(p);
+  }
+  power_ = {80, 2, 0, 0, 0, 0};
+}
+
+hid::Attributes EmulatedDevice::attributes() const { return {model_.vendor_id, model_.product_id, 0x0100}; }
+
+std::vector<uint8_t> EmulatedDevice::report_descriptor() const {
+  std::vector<uint8_t> d;
+  if (model_.command_page == 0xFF00) {
+    AddVendorCollection(d, 0xFF00, 0x01);
+    AddMouseCollection(d);
+    AddConsumerCollection(d);
+  } else {
+    AddKeyboardCollection(d);
+    AddMouseCollection(d);
+    AddConsumerCollection(d);
+    AddVendorCollection(d, 0xFF1C, 0x92);
+  }
+  return d;
+}
+
+bool EmulatedDevice::CheckLayout(const RecordedRequest& r) const {
+  const uint8_t cmd = r.command(), len = r.length();
+  const size_t end = size_t{r.offset()} + len;
+  if (r.bytes[0] != 4 || r.bytes[7] != 0 || len > 56) return false;
+  switch (cmd) {
+    case kBegin: case kEnd: case kPrepare: case kQueryLink: case kCalibrate:
+      return len == 0 && r.offset() == 0;
+    case kReadConfig: return len > 0 && end <= config_.size();
+    case kReadMemory: case kWriteMemory: return len > 0 && end <= memory_.size();
+    case kReadKeyMap: case kWriteKeyMap: return len > 0 && end <= key_memory_.size();
+    case kReadLightMap: return len > 0 && end <= light_map_.size();
+    case kLightFrame: return len > 0 && end <= frame_.size();
+    case kMacroImage: return len > 0 && end <= size_t{model_.macro_units} * 128;
+    case kPowerStatus: return len > 0 && end <= power_.size();
+    default: return false;
+  }
+}
+
+uint8_t EmulatedDevice::Serve(const RecordedRequest& r, uint8_t* out) {
+  const uint8_t len = r.length();
+  const uint16_t off = r.offset();
+  switch (r.command()) {
+    case kBegin: in_transaction_ = true; return 0;
+    case kEnd: in_transaction_ = false; return 0;
+    case kPrepare: return 0;
+    case kQueryLink:
+      out[0] = model_.kind != DeviceKind::kReceiver || linked_ ? 0xFF : 0x00;
+      return 0;
+    case kCalibrate: ++calibrations_; return 0;
+    case kReadConfig: std::memcpy(out, config_.data() + off, len); return 0;
+    case kReadMemory: std::memcpy(out, memory_.data() + off, len); return 0;
+    case kWriteMemory: std::memcpy(memory_.data() + off, r.payload(), len); return 0;
+    case kReadKeyMap: std::memcpy(out, key_memory_.data() + off, len); return 0;
+    case kWriteKeyMap: std::memcpy(key_memory_.data() + off, r.payload(), len); return 0;
+    case kReadLightMap: std::memcpy(out, light_map_.data() + off, len); return 0;
+    case kLightFrame:
+      std::memcpy(frame_.data() + off, r.payload(), len);
+      ++light_chunks_;
+      return 0;
+    case kMacroImage:
+      if (off == 0) macro_image_.clear();
+      if (macro_image_.size() < size_t{off} + len) macro_image_.resize(size_t{off} + len);
+      std::memcpy(macro_image_.data() + off, r.payload(), len);
+      return 0;
+    case kPowerStatus: std::memcpy(out, power_.data() + off, len); return 0;
+    default: return 0xFF;
+  }
+}
+
+void EmulatedDevice::SendReply(const uint8_t* reply, size_t length) { SendInputReport({reply, length}); }
+
+hid::SimEndpoint::WriteOutcome EmulatedDevice::OnOutputReport(std::span<const uint8_t> report) {
+  std::unique_lock<std::mutex> lock(mu_);
+  RecordedRequest r;
+  std::memcpy(r.bytes.data(), report.data(), std::min<size_t>(report.size(), 64));
+  const bool calibrate = r.command() == kCalibrate;
+  const uint16_t sent_sum = static_cast<uint16_t>(r.bytes[1] | r.bytes[2] << 8);
+  r.sum_ok = report.size() == 64 && (calibrate ? sent_sum == 0 : sent_sum == Sum(r.bytes.data()));
+  r.layout_ok = report.size() == 64 && CheckLayout(r);
+  ++request_number_;
+  if (recording_) requests_.push_back(r);
+
+  Fault fault{FaultKind::kStatusFF, 0, 0};
+  bool faulty = false;
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if (it->at == request_number_) {
+      fault = *it;
+      faulty = true;
+      faults_.erase(it);
+      break;
+    }
+  }
+  if (faulty && fault.kind == FaultKind::kStallWrite) return WriteOutcome::kStalled;
+  if (faulty && fault.kind == FaultKind::kUnplug) {
+    lock.unlock();
+    Unplug();
+    return WriteOutcome::kAccepted;
+  }
+
+  uint8_t reply[64] = {};
+  reply[0] = 4;
+  reply[3] = r.command();
+  reply[4] = r.length();
+  reply[5] = r.bytes[5];
+  reply[6] = r.bytes[6];
+  // A request that fails its checks is refused as the firmware does, and changes nothing.
+  reply[7] = r.sum_ok && r.layout_ok ? Serve(r, reply + 8) : 0xFF;
+  if (faulty && fault.kind == FaultKind::kStatusFF) reply[7] = 0xFF;
+  if (faulty && fault.kind == FaultKind::kStatusFE) reply[7] = 0xFE;
+  uint16_t sum = Sum(reply);
+  reply[1] = static_cast<uint8_t>(sum);
+  reply[2] = static_cast<uint8_t>(sum >> 8);
+
+  if (faulty && fault.kind == FaultKind::kNoReply) return WriteOutcome::kAccepted;
+  if (faulty && fault.kind == FaultKind::kWrongEcho) {
+    uint8_t stray[64] = {};
+    stray[0] = 4;
+    stray[3] = r.command() == kLightFrame ? kBegin : kLightFrame;
+    for (int i = 0; i < fault.count; ++i) SendReply(stray, sizeof stray);
+    if (fault.count >= 2) return WriteOutcome::kAccepted;
+  }
+  SendReply(reply, faulty && fault.kind == FaultKind::kShortReply ? 6 : sizeof reply);
+  if (calibrate && r.sum_ok && r.layout_ok) {
+    uint16_t usage = calibration_fails_ ? 0x408 : 0x409;
+    uint8_t note[3] = {3, static_cast<uint8_t>(usage & 0xFF), static_cast<uint8_t>(usage >> 8)};
+    SendInputReport(note);
+  }
+  return WriteOutcome::kAccepted;
+}
+
+std::array<uint8_t, 40> EmulatedDevice::config_block() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return config_;
+}
+void EmulatedDevice::set_config_block(const std::array<uint8_t, 40>& block) {
+  std::lock_guard<std::mutex> lock(mu_);
+  config_ = block;
+}
+std::vector<uint8_t> EmulatedDevice::memory(size_t offset, size_t length) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  offset = std::min(offset, memory_.size());
+  length = std::min(length, memory_.size() - offset);
+  return {memory_.begin() + offset, memory_.begin() + offset + length};
+}
+void EmulatedDevice::set_memory(size_t offset, std::span<const uint8_t> data) {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (size_t i = 0; i < data.size() && offset + i < memory_.size(); ++i) memory_[offset + i] = data[i];
+}
+uint8_t EmulatedDevice::active_profile() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return memory_[0];
+}
+std::vector<uint8_t> EmulatedDevice::key_memory(size_t offset, size_t length) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  offset = std::min(offset, key_memory_.size());
+  length = std::min(length, key_memory_.size() - offset);
+  return {key_memory_.begin() + offset, key_memory_.begin() + offset + length};
+}
+void EmulatedDevice::set_key_memory(size_t offset, std::span<const uint8_t> data) {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (size_t i = 0; i < data.size() && offset + i < key_memory_.size(); ++i) key_memory_[offset + i] = data[i];
+}
+std::vector<uint8_t> EmulatedDevice::light_map() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return light_map_;
+}
+std::vector<uint8_t> EmulatedDevice::macro_image() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return macro_image_;
+}
+std::vector<uint8_t> EmulatedDevice::light_frame() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return frame_;
+}
+uint64_t EmulatedDevice::light_chunks() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return light_chunks_;
+}
+std::array<uint8_t, 6> EmulatedDevice::power_status() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return power_;
+}
+void EmulatedDevice::set_power_status(const std::array<uint8_t, 6>& status) {
+  std::lock_guard<std::mutex> lock(mu_);
+  power_ = status;
+}
+void EmulatedDevice::set_linked(bool linked) {
+  std::lock_guard<std::mutex> lock(mu_);
+  linked_ = linked;
+}
+void EmulatedDevice::set_calibration_fails(bool fails) {
+  std::lock_guard<std::mutex> lock(mu_);
+  calibration_fails_ = fails;
+}
+int EmulatedDevice::calibrations() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return calibrations_;
+}
+bool EmulatedDevice::in_transaction() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return in_transaction_;
+}
+std::vector<RecordedRequest> EmulatedDevice::requests() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return requests_;
+}
+std::vector<uint8_t> EmulatedDevice::commands() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::vector<uint8_t> out;
+  for (const auto& r : requests_) out.push_back(r.command());
+  return out;
+}
+void EmulatedDevice::ClearRequests() {
+  std::lock_guard<std::mutex> lock(mu_);
+  requests_.clear();
+}
+void EmulatedDevice::set_recording(bool on) {
+  std::lock_guard<std::mutex> lock(mu_);
+  recording_ = on;
+}
+size_t EmulatedDevice::request_count() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return requests_.size();
+}
+void EmulatedDevice::InjectFault(FaultKind kind, int nth, int count) {
+  std::lock_guard<std::mutex> lock(mu_);
+  faults_.push_back({kind, request_number_ + static_cast<size_t>(std::max(nth, 1)), count});
+}
+void EmulatedDevice::ClearFaults() {
+  std::lock_guard<std::mutex> lock(mu_);
+  faults_.clear();
+}
+
+void EmulatedDevice::RaiseNotification(uint16_t usage) {
+  uint8_t note[3] = {3, static_cast<uint8_t>(usage & 0xFF), static_cast<uint8_t>(usage >> 8)};
+  SendInputReport(note);
+}
+
+void EmulatedDevice::ChangeProfile(uint8_t profile) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    memory_[0] = profile;
+  }
+  RaiseNotification(0x401);
+}
+
+}  // namespace kavulo::sim

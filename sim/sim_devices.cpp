@@ -1,0 +1,95 @@
+#include "sim/sim_devices.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "device/usb_ids.h"
+#include "platform/core/trace.h"
+
+namespace kavulo::sim {
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t");
+  size_t e = s.find_last_not_of(" \t");
+  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+const std::vector<DeviceModel>& EmulatedModels() {
+  static const std::vector<DeviceModel> models = {
+      // name, kind, vid, pid, command page, key positions, macro units, LEDs
+      {"keyboard", DeviceKind::kKeyboard, 0, 0, 0xFF1C, 104, 16, 104},
+      {"mouse", DeviceKind::kMouse, 0, 0, 0xFF1C, 20, 16, 1},
+      {"receiver", DeviceKind::kReceiver, 0, 0, 0xFF1C, 20, 16, 1},
+      {"pad", DeviceKind::kPad, 0, 0, 0xFF1C, 0, 0, 15},
+      {"hub", DeviceKind::kHub, 0, 0, 0xFF1C, 0, 0, 12},
+      {"headset", DeviceKind::kHeadset, 0, 0, 0xFF1C, 0, 0, 1},
+      {"T607", DeviceKind::kKeyboard, kBrandVendorId, kProductIdT607, 0xFF1C, 126, 16, 126},
+      {"V25QN", DeviceKind::kKeyboard, kBrandVendorId, kProductIdV25QN, 0xFF1C, 126, 16, 126},
+      {"V21QN", DeviceKind::kMouse, kBrandVendorId, kProductIdV21QN, 0xFF00, 20, 16, 19},
+      {"V22QN", DeviceKind::kMouse, kBrandVendorId, kProductIdV22QN, 0xFF1C, 20, 16, 12},
+      {"V23QN", DeviceKind::kMouse, kBrandVendorId, kProductIdV23QN, 0xFF00, 20, 16, 19},
+      {"V24QN", DeviceKind::kMouse, kBrandVendorId, kProductIdV24QN, 0xFF00, 20, 16, 19},
+  };
+  return models;
+}
+
+const DeviceModel* FindEmulatedModel(const std::string& name) {
+  for (const auto& m : EmulatedModels()) {
+    if (Lower(m.name) == Lower(name)) return &m;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<EmulatedDevice> MakeEmulatedDevice(const std::string& name) {
+  const DeviceModel* m = FindEmulatedModel(name);
+  return m ? std::make_shared<EmulatedDevice>(*m) : nullptr;
+}
+
+std::vector<std::shared_ptr<EmulatedDevice>> PlugDevices(hid::SimBus& bus, const std::string& list) {
+  std::vector<std::shared_ptr<EmulatedDevice>> plugged;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    std::string name = Trim(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (!name.empty()) {
+      auto device = MakeEmulatedDevice(name);
+      if (!device) {
+        DebugTrace("sim: no emulated device \"%s\"\n", name.c_str());
+      } else if (bus.Plug(device)) {
+        plugged.push_back(device);
+      }
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return plugged;
+}
+
+std::vector<std::shared_ptr<EmulatedDevice>> PlugDevicesFromEnvironment() {
+  return PlugDevices(hid::GetSimBus(), hid::SimDeviceListFromEnvironment());
+}
+
+std::string FindCollectionPath(hid::SimBus& bus, const EmulatedDevice& device, int collection) {
+  // Paths of one device differ only in the collection; match ids, collection and the port
+  // number that the bus gave the device (found through its attributes and a probe open).
+  std::vector<std::string> paths;
+  bus.Enumerate(&paths);
+  const std::string tag =
+      hid::FormatCollectionTag(device.model().vendor_id, device.model().product_id, device.interface_number(),
+                               collection);
+  for (const auto& p : paths) {
+    if (p.find("#" + tag + "#") == std::string::npos) continue;
+    if (bus.OwnerOf(p) == &device) return p;
+  }
+  return {};
+}
+
+}  // namespace kavulo::sim

@@ -1,0 +1,28 @@
+#pragma once
+// The emulated models and their plugging into the bus.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/hid/sim_bus.h"
+#include "sim/emulated_device.h"
+
+namespace kavulo::sim {
+
+// Every emulated model: the six kinds by name ("keyboard", "mouse", "receiver", "pad", "hub",
+// "headset") and the models with their own ids ("T607", "V21QN", ...).
+const std::vector<DeviceModel>& EmulatedModels();
+// Case-insensitive lookup; null when unknown.
+const DeviceModel* FindEmulatedModel(const std::string& name);
+std::shared_ptr<EmulatedDevice> MakeEmulatedDevice(const std::string& name);
+
+// Plugs the devices of a comma-separated list ("keyboard,mouse,receiver") into the bus.
+// Unknown names are traced and skipped; returns the devices plugged.
+std::vector<std::shared_ptr<EmulatedDevice>> PlugDevices(hid::SimBus& bus, const std::string& list);
+// For a program run with KAVULO_HID=sim:...: plugs that list into the process-wide bus.
+std::vector<std::shared_ptr<EmulatedDevice>> PlugDevicesFromEnvironment();
+
+// The path of one collection of a plugged device, as the bus lists it (empty when not present).
+std::string FindCollectionPath(hid::SimBus& bus, const EmulatedDevice& device, int collection);
+
+}  // namespace kavulo::sim

@@ -1,0 +1,187 @@
+#include "device/json_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/core/files.h"
+#include "platform/core/trace.h"
+#include "tests/support/temp_dir.h"
+
+namespace kavulo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+std::string FileBytes(const fs::path& p) { return ReadWholeFile(p).value_or("<missing>"); }
+
+Json::Value SampleDocument() {
+  Json::Value doc;
+  doc["Device"][0]["LightInfo"]["SelectItem"] = 3;
+  doc["Device"][0]["LightInfo"]["Red"] = 255;
+  doc["Device"][1] = Json::Value();  // explicit: jsoncpp compares a gap unequal to a read-back null
+  doc["Device"][2]["KeyList"].append(Json::Value(-1));
+  doc["Device"][2]["KeyList"].append(Json::Value(70000));
+  doc["name"] = "宏 ทดสอบ \"quoted\"\n second line";
+  doc["ratio"] = 0.25;
+  doc["empty"] = Json::Value(Json::objectValue);
+  doc["list"] = Json::Value(Json::arrayValue);
+  doc["flag"] = true;
+  return doc;
+}
+
+TEST(JsonFileTest, UnusableFilesReadAsNullAndTellWhy) {
+  TempDir dir;
+  const std::string valid = FormatJsonFileText(SampleDocument());
+  struct Case {
+    const char* name;
+    std::string content;
+    JsonFileStatus status;
+  } cases[] = {
+      {"empty", "", JsonFileStatus::Empty},
+      {"zero_first", std::string("\0{\"a\": 1}", 9), JsonFileStatus::Empty},
+      {"syntax", "{\"a\": 1,, }", JsonFileStatus::Unparsable},
+      {"truncated", valid.substr(0, valid.size() / 2), JsonFileStatus::Unparsable},
+      {"bare_number", "42", JsonFileStatus::Unparsable},
+      {"bare_text", "\"text\"", JsonFileStatus::Unparsable},
+      {"bare_null", "null", JsonFileStatus::Unparsable},
+      {"blanks", " \r\n ", JsonFileStatus::Unparsable},
+      {"too_deep", std::string(5000, '[') + std::string(5000, ']'), JsonFileStatus::Unparsable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path p = dir.Write(c.name, c.content);
+    JsonFileStatus status = JsonFileStatus::Ok;
+    Json::Value v = ReadJsonFileEx(p, &status);
+    EXPECT_TRUE(v.isNull());
+    EXPECT_EQ(status, c.status);
+    EXPECT_TRUE(ReadJsonFile(p).isNull());
+  }
+  JsonFileStatus status = JsonFileStatus::Ok;
+  EXPECT_TRUE(ReadJsonFileEx(dir / "absent.json", &status).isNull());
+  EXPECT_EQ(status, JsonFileStatus::Missing);
+  EXPECT_TRUE(ReadJsonFileEx(dir / "absent" / "below.json", &status).isNull());
+  EXPECT_EQ(status, JsonFileStatus::Missing);
+  EXPECT_TRUE(ReadJsonFileEx(dir.path(), &status).isNull());
+  EXPECT_EQ(status, JsonFileStatus::Unreadable);
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  EXPECT_TRUE(ReadJsonFileEx(dir / "pipe", &status).isNull());  // must not wait for a writer
+  EXPECT_EQ(status, JsonFileStatus::Unreadable);
+}
+
+TEST(JsonFileTest, MissingAndEmptyFilesTraceThePath) {
+  TempDir dir;
+  fs::path empty = dir.Write("empty.json", "");
+  TraceCapture capture;
+  ReadJsonFile(dir / "absent.json");
+  ReadJsonFile(empty);
+  EXPECT_TRUE(capture.Contains((dir / "absent.json").string()));
+  EXPECT_TRUE(capture.Contains(empty.string()));
+  EXPECT_TRUE(capture.Contains("readjsonFile 错误吗：：2\n"));  // ENOENT
+  EXPECT_TRUE(capture.Contains("readjsonFile 错误吗：：0\n"));
+}
+
+TEST(JsonFileTest, ObjectsArraysAndCommentsRead) {
+  TempDir dir;
+  Json::Value v = ReadJsonFile(dir.Write("c.json", "// saved\n{\"a\": [1, 2], /* x */ \"b\": \"ß\"}\n"));
+  ASSERT_TRUE(v.isObject());
+  EXPECT_EQ(v["a"][1].asInt(), 2);
+  EXPECT_EQ(v["b"].asString(), "ß");
+  EXPECT_TRUE(ReadJsonFile(dir.Write("a.json", "[null, 1]")).isArray());
+  EXPECT_EQ(ReadFileText(dir.Write("z.bin", std::string("ab\0cd", 5))), "ab");
+}
+
+TEST(JsonFileTest, RoundTripIsByteExactWithCrLfAndEmptyLastLine) {
+  TempDir dir;
+  fs::path p = dir / "profile.json";
+  const Json::Value doc = SampleDocument();
+  ASSERT_TRUE(WriteJsonFile(p, doc));
+  const std::string first = FileBytes(p);
+  EXPECT_EQ(first, FormatJsonFileText(doc));
+  ASSERT_GE(first.size(), 4u);
+  EXPECT_EQ(first.substr(first.size() - 4), "\r\n\r\n");
+  for (size_t i = 0; i < first.size(); ++i)
+    if (first[i] == '\n') {
+      ASSERT_TRUE(i > 0 && first[i - 1] == '\r') << "bare LF at " << i;
+    }
+  EXPECT_NE(first.find("\n   \"flag\" : true,"), std::string::npos);  // indented form
+
+  Json::Value back = ReadJsonFile(p);
+  EXPECT_EQ(back, doc);
+  ASSERT_TRUE(WriteJsonFile(p, back));
+  EXPECT_EQ(FileBytes(p), first);
+}
+
+TEST(JsonFileTest, WriteReplacesAnExistingFileWhole) {
+  TempDir dir;
+  fs::path p = dir.Write("settings.json", std::string(10000, 'x'));
+  Json::Value small;
+  small["a"] = 1;
+  ASSERT_TRUE(WriteJsonFile(p, small));
+  EXPECT_EQ(FileBytes(p), FormatJsonFileText(small));
+}
+
+TEST(JsonFileTest, WriteBelowARegularFileFailsAndCreatesNothing) {
+  TempDir dir;
+  fs::path blocker = dir.Write("blocker", "not a folder");
+  Json::Value v;
+  v["a"] = 1;
+  EXPECT_FALSE(WriteJsonFile(blocker / "x.json", v));
+  EXPECT_EQ(FileBytes(blocker), "not a folder");
+}
+
+// Which files lie in the folder: a failed write must leave no temporary file behind.
+size_t FileCount(const fs::path& folder) {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++n;
+  return n;
+}
+
+TEST(JsonFileTest, FailedWriteLeavesTheOldFileWhole) {
+  // A file size limit stops the write half-way, also for root.
+  TempDir dir;
+  const std::string old_text = FormatJsonFileText(SampleDocument());
+  fs::path p = dir.Write("krevo_gm.config", old_text);
+  Json::Value big;
+  for (int i = 0; i < 2000; ++i) big["List"].append("entry number " + std::to_string(i));
+
+  struct rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 4096;
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const bool ok = WriteJsonFile(p, big);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(FileBytes(p), old_text);
+  EXPECT_EQ(FileCount(dir.path()), 1u);
+}
+
+TEST(JsonFileTest, FailedWriteInReadOnlyFolderLeavesTheOldFileWhole) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  TempDir dir;
+  fs::path folder = dir.path() / "ro";
+  fs::create_directories(folder);
+  fs::path p = folder / "krevo_macro.config";
+  { std::ofstream(p) << "{\"MacroInfo\": []}"; }
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  Json::Value v;
+  v["MacroInfo"][0]["Guid"] = "2019_07_05_09_03_08_042";
+  EXPECT_FALSE(WriteJsonFile(p, v));
+  fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_EQ(FileBytes(p), "{\"MacroInfo\": []}");
+  EXPECT_EQ(FileCount(folder), 1u);
+}
+
+}  // namespace
+}  // namespace kavulo

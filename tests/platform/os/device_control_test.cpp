@@ -1,0 +1,143 @@
+#include "platform/os/device_control.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+#include "platform/core/event.h"
+#include "platform/core/files.h"
+#include "platform/os/instance.h"
+#include "platform/os/process.h"
+#include "tests/platform/os/echo_host.h"
+#include "tests/platform/os/helper_path.h"
+#include "tests/support/temp_dir.h"
+
+namespace os {
+namespace {
+
+const char* const kMouse = "\\\\.\\MouFiltr_Zol";
+
+std::vector<uint8_t> InputWithHandles(std::initializer_list<const kavulo::Event*> events, const std::string& tail) {
+  std::vector<uint8_t> in(1 + 8 * events.size());
+  in[0] = static_cast<uint8_t>(events.size());
+  size_t i = 0;
+  for (auto* e : events) {
+    uint64_t h = HandleOf(*e);
+    memcpy(in.data() + 1 + 8 * i++, &h, 8);
+  }
+  in.insert(in.end(), tail.begin(), tail.end());
+  return in;
+}
+
+bool WaitForText(const std::filesystem::path& p, const std::string& text, int max_ms) {
+  for (int waited = 0; waited < max_ms; waited += 10) {
+    if (kavulo::ReadWholeFile(p).value_or("").find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Checks one device file against the echo host, wherever the host lives.
+void ExpectEchoBehaviour(DeviceFile& file) {
+  kavulo::Event manual(kavulo::Event::Reset::Manual), automatic(kavulo::Event::Reset::Auto);
+  auto in = InputWithHandles({&manual, &automatic}, "xyz");
+  std::vector<uint8_t> out(64, 0xEE);
+  uint32_t got = 0, error = 99;
+  const kavulo::Event* events[] = {&manual, &automatic};
+  ASSERT_TRUE(file.IoControl(1, in.data(), in.size(), out.data(), out.size(), &got, &error, events));
+  EXPECT_EQ(error, ERROR_SUCCESS);
+  ASSERT_EQ(got, in.size());
+  EXPECT_EQ(out[0], 'z');
+  EXPECT_EQ(out[got - 1], 2);
+  EXPECT_EQ(out[got], 0xEE);  // nothing written past what was returned
+  EXPECT_TRUE(manual.Wait(2000));
+  EXPECT_TRUE(automatic.Wait(2000));
+  EXPECT_FALSE(automatic.IsSet());  // auto-reset stays auto-reset on the host side
+
+  EXPECT_FALSE(file.IoControl(7, in.data(), in.size(), out.data(), out.size(), &got, &error));
+  EXPECT_EQ(error, ERROR_NOT_SUPPORTED);
+  EXPECT_FALSE(file.IoControl(1, in.data(), in.size(), out.data(), 2, &got, &error, events));
+  EXPECT_EQ(error, ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(got, 0u);
+  // A handle in the input that was not passed along does not resolve.
+  EXPECT_FALSE(file.IoControl(1, in.data(), in.size(), out.data(), out.size(), &got, &error, {}));
+  EXPECT_EQ(error, ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(file.IoControl(1, nullptr, 4, out.data(), out.size(), &got, &error));
+  EXPECT_EQ(error, ERROR_INVALID_PARAMETER);
+}
+
+TEST(DeviceControlTest, NobodyHostingIsFileNotFound) {
+  uint32_t error = 0;
+  EXPECT_EQ(DeviceFile::Open("\\\\.\\HidFiltr_Zol", GENERIC_READ | GENERIC_WRITE, 0, &error), nullptr);
+  EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(DeviceFile::Open("\\\\.\\..", GENERIC_READ, 0, &error), nullptr);
+  EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+}
+
+TEST(DeviceControlTest, InProcessHost) {
+  auto host = std::make_shared<test::EchoHost>();
+  ASSERT_TRUE(RegisterControlDevice(kMouse, host));
+  EXPECT_FALSE(RegisterControlDevice(kMouse, host));  // one host per name
+  uint32_t error = 1;
+  auto file = DeviceFile::Open("\\\\.\\moufiltr_zol", GENERIC_READ | GENERIC_WRITE, 0, &error);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(error, ERROR_SUCCESS);
+  EXPECT_EQ(host->opens.load(), 1);
+  ExpectEchoBehaviour(*file);
+  host->refuse_open = ERROR_SHARING_VIOLATION;
+  EXPECT_EQ(DeviceFile::Open(kMouse, GENERIC_READ, 0, &error), nullptr);
+  EXPECT_EQ(error, ERROR_SHARING_VIOLATION);
+  UnregisterControlDevice(kMouse);
+  uint8_t in[1] = {0}, out[1];
+  uint32_t got;
+  EXPECT_FALSE(file->IoControl(1, in, 1, out, 1, &got, &error));
+  EXPECT_EQ(error, ERROR_DEVICE_NOT_CONNECTED);
+  file.reset();
+  EXPECT_EQ(host->closes.load(), 1);
+}
+
+TEST(DeviceControlTest, HostInAnotherProcessOverTheSocket) {
+  kavulo::test::TempDir dir;
+  StartedProcess host;
+  ASSERT_TRUE(StartProcess(test::HelperPath(), {"device-host", kMouse, (dir / "log").string()}, {}, &host));
+  ASSERT_TRUE(WaitForText(dir / "log", "ready", 10000));
+  uint32_t error = 1;
+  auto file = DeviceFile::Open(kMouse, GENERIC_READ | GENERIC_WRITE, 0, &error);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(error, ERROR_SUCCESS);
+  ExpectEchoBehaviour(*file);
+  // The host dies: calls fail at once, and the device is gone for the next open.
+  kill(host.pid, SIGKILL);
+  WaitForProcess(host.pid, 10000, nullptr);
+  uint8_t in[1] = {0}, out[1];
+  uint32_t got;
+  EXPECT_FALSE(file->IoControl(1, in, 1, out, 1, &got, &error));
+  EXPECT_EQ(error, ERROR_DEVICE_NOT_CONNECTED);
+  EXPECT_EQ(DeviceFile::Open(kMouse, GENERIC_READ, 0, &error), nullptr);
+  EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+}
+
+TEST(DeviceControlTest, ServedDeviceRefusesPeerOfAnotherUid) {
+  auto host = std::make_shared<test::EchoHost>();
+  ASSERT_TRUE(RegisterControlDevice(kMouse, host));
+  ASSERT_TRUE(ServeControlDevice(kMouse));
+  kavulo::test::TempDir dir;
+  StartOptions wait{.wait = true, .wait_timeout_ms = 10000};
+  SetAcceptedPeerUidForTest(getuid() + 1000);
+  ASSERT_TRUE(StartProcess(test::HelperPath(), {"device-open", kMouse, (dir / "refused").string()}, wait));
+  EXPECT_EQ(kavulo::ReadWholeFile(dir / "refused").value_or(""), std::to_string(ERROR_ACCESS_DENIED) + "\n");
+  EXPECT_EQ(host->opens.load(), 0);
+  SetAcceptedPeerUidForTest(std::nullopt);
+  ASSERT_TRUE(StartProcess(test::HelperPath(), {"device-open", kMouse, (dir / "accepted").string()}, wait));
+  EXPECT_EQ(kavulo::ReadWholeFile(dir / "accepted").value_or(""), "0\n");
+  EXPECT_EQ(host->opens.load(), 1);
+  for (int i = 0; i < 200 && host->closes.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(host->closes.load(), 1);
+  UnregisterControlDevice(kMouse);
+}
+
+}  // namespace
+}  // namespace os

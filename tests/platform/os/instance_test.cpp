@@ -1,0 +1,238 @@
+#include "platform/os/instance.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "platform/core/files.h"
+#include "platform/core/trace.h"
+#include "platform/os/process.h"
+#include "platform/os/test_driver.h"
+#include "platform/os/window.h"
+#include "tests/platform/os/helper_path.h"
+#include "tests/support/temp_dir.h"
+
+namespace os {
+namespace {
+
+std::string ReadText(const std::filesystem::path& p) { return kavulo::ReadWholeFile(p).value_or(""); }
+
+bool WaitFor(const std::function<bool()>& done, int max_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+TEST(RuntimeFolderTest, IsPrivateToTheUser) {
+  std::string folder = GetPrivateRuntimeFolder();
+  ASSERT_FALSE(folder.empty());
+  struct stat st;
+  ASSERT_EQ(stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, getuid());
+}
+
+TEST(RuntimeFolderTest, WithoutXdgRuntimeDirAPrivateFolderIsMadeAndChecked) {
+  std::string saved = std::getenv("XDG_RUNTIME_DIR");
+  const char* saved_tmp = std::getenv("TMPDIR");
+  std::string saved_tmpdir = saved_tmp ? saved_tmp : "";
+  kavulo::test::TempDir tmp;
+  unsetenv("XDG_RUNTIME_DIR");
+  setenv("TMPDIR", tmp.path().c_str(), 1);
+  auto expected = tmp.path() / ("dovra-" + std::to_string(getuid()));
+  EXPECT_EQ(GetPrivateRuntimeFolder(), expected.string() + "/");
+  struct stat st;
+  ASSERT_EQ(lstat(expected.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // Opened up by someone: made private again.
+  chmod(expected.c_str(), 0777);
+  EXPECT_FALSE(GetPrivateRuntimeFolder().empty());
+  ASSERT_EQ(lstat(expected.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // A link planted in its place is refused, and so is a lock there.
+  std::filesystem::remove(expected);
+  std::filesystem::create_directory(tmp / "elsewhere");
+  std::filesystem::create_directory_symlink(tmp / "elsewhere", expected);
+  EXPECT_EQ(GetPrivateRuntimeFolder(), "");
+  bool exists = true;
+  EXPECT_EQ(InstanceLock::Create("Motailor_Mutex_dovra", &exists), nullptr);
+  EXPECT_FALSE(exists);  // counts as the first instance
+  if (geteuid() == 0) {
+    std::filesystem::remove(expected);
+    std::filesystem::create_directory(expected);
+    ASSERT_EQ(chown(expected.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(GetPrivateRuntimeFolder(), "");  // someone else's folder
+  }
+  setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  if (saved_tmp)
+    setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}
+
+TEST(InstanceLockTest, SecondCreateSeesItAndReleaseFreesIt) {
+  bool exists = true;
+  auto first = InstanceLock::Create("Motailor_Mutex_dovra", &exists);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(exists);
+  EXPECT_TRUE(first->held());
+  EXPECT_TRUE(IsInstanceLockHeld("Motailor_Mutex_dovra"));
+  auto second = InstanceLock::Create("Motailor_Mutex_dovra", &exists);
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(exists);
+  EXPECT_FALSE(second->held());
+  // The watcher's test never takes the lock from a starting instance.
+  EXPECT_TRUE(IsInstanceLockHeld("Motailor_Mutex_dovra"));
+  first.reset();
+  EXPECT_FALSE(IsInstanceLockHeld("Motailor_Mutex_dovra"));
+  EXPECT_FALSE(IsInstanceLockHeld("never_created"));
+  EXPECT_EQ(InstanceLock::Create("../escape", &exists), nullptr);
+}
+
+TEST(RegisteredMessageTest, SameNameSameIdInRangeAcrossProcesses) {
+  kavulo::test::TempDir dir;
+  UINT a = RegisterWindowMessage("QUORV_Vell_Tarrow_001");
+  UINT b = RegisterWindowMessage("UWM_MOUSERBUTTONDOWN_USER_MSG");
+  EXPECT_GE(a, kFirstRegisteredMessage);
+  EXPECT_LE(a, kLastRegisteredMessage);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(RegisterWindowMessage("UWM_MOUSERBUTTONDOWN_USER_MSG"), b);  // the 15th and 19th of the hook set
+  EXPECT_EQ(RegisterWindowMessage(""), 0u);
+  auto log = dir / "id";
+  StartedProcess p;
+  ASSERT_TRUE(StartProcess(test::HelperPath(), {"id", "QUORV_Vell_Tarrow_001", log.string()}, {.wait = true, .wait_timeout_ms = 10000}, &p));
+  EXPECT_EQ(ReadText(log), std::to_string(a) + "\n");
+}
+
+TEST(RegisteredMessageTest, CollisionIsSettledTheSameWayForEveryProcess) {
+  // Every id but the last is taken by other names: the next name can only get 0xFFFF, in this
+  // process and in another one.
+  {
+    std::ofstream table(GetPrivateRuntimeFolder() + "messages", std::ios::app);
+    for (UINT id = kFirstRegisteredMessage; id < kLastRegisteredMessage; ++id) {
+      char line[32];
+      snprintf(line, sizeof line, "%04X filler-%u\n", id, id);
+      table << line;
+    }
+  }
+  EXPECT_EQ(RegisterWindowMessage("{4695579F-999A-41d4-9FAF-EFFCE93EBF17}"), kLastRegisteredMessage);
+  kavulo::test::TempDir dir;
+  ASSERT_TRUE(StartProcess(test::HelperPath(), {"id", "{4695579F-999A-41d4-9FAF-EFFCE93EBF17}", (dir / "id").string()},
+                           {.wait = true, .wait_timeout_ms = 10000}));
+  EXPECT_EQ(ReadText(dir / "id"), std::to_string(kLastRegisteredMessage) + "\n");
+  // Full table: registration fails instead of sharing an id.
+  EXPECT_EQ(RegisterWindowMessage("one-name-too-many"), 0u);
+  std::filesystem::remove(GetPrivateRuntimeFolder() + "messages");
+}
+
+class Receiver {
+ public:
+  Receiver() {
+    CreateParams p;
+    p.class_name = "MainWnd";
+    hwnd_ = CreateWindowObject(p, [this](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+      if (m >= kFirstRegisteredMessage) got_.push_back({m, w, l});
+      return 0;
+    });
+  }
+  ~Receiver() { DestroyWindow(hwnd_); }
+  struct Got {
+    UINT msg;
+    WPARAM w;
+    LPARAM l;
+  };
+  std::vector<Got> got_;
+  HWND hwnd_;
+};
+
+TEST(RegisteredMessageTest, BroadcastReachesOwnWindowsAndPublicOnlyFromOtherPrograms) {
+  Receiver r;
+  UINT pub = RegisterWindowMessage("{4695579F-999A-41d4-9FAF-EFFCE93EBF15}", true);
+  UINT priv = RegisterWindowMessage("{4695579F-999A-41d4-9FAF-EFFCE93EBF16}");
+  ASSERT_TRUE(BroadcastRegisteredMessage(priv, 1, 1));  // own windows always
+  EXPECT_FALSE(BroadcastRegisteredMessage(WM_USER, 0, 0));
+  test::PumpUntilIdle();
+  ASSERT_EQ(r.got_.size(), 1u);
+  EXPECT_EQ(r.got_[0].msg, priv);
+
+  kavulo::TraceCapture trace;
+  StartOptions wait{.wait = true, .wait_timeout_ms = 10000};
+  StartedProcess p;
+  ASSERT_TRUE(StartProcess(test::HelperPath(), {"broadcast", "{4695579F-999A-41d4-9FAF-EFFCE93EBF16}", "1", "0"}, wait, &p));
+  EXPECT_EQ(p.exit_code, 0);
+  ASSERT_TRUE(StartProcess(test::HelperPath(), {"broadcast", "{4695579F-999A-41d4-9FAF-EFFCE93EBF15}", "7", "-3"}, wait, &p));
+  ASSERT_TRUE(test::RunUntil([&] { return r.got_.size() >= 2; }, 5000));
+  test::RunFor(100);
+  ASSERT_EQ(r.got_.size(), 2u);
+  EXPECT_EQ(r.got_[1].msg, pub);
+  EXPECT_EQ(r.got_[1].w, 7u);
+  EXPECT_EQ(r.got_[1].l, -3);
+  EXPECT_TRUE(trace.Contains("is not public here"));
+}
+
+TEST(RegisteredMessageTest, PeerOfAnotherUidIsRefused) {
+  Receiver r;
+  RegisterWindowMessage("QUORV_Vell_Tarrow_001", true);
+  kavulo::TraceCapture trace;
+  SetAcceptedPeerUidForTest(getuid() + 1000);  // as if the sender were someone else
+  StartOptions wait{.wait = true, .wait_timeout_ms = 10000};
+  ASSERT_TRUE(StartProcess(test::HelperPath(), {"broadcast", "QUORV_Vell_Tarrow_001", "0", "1"}, wait));
+  ASSERT_TRUE(WaitFor([&] { return trace.Contains("refused"); }, 5000));
+  test::RunFor(100);
+  EXPECT_TRUE(r.got_.empty());
+  SetAcceptedPeerUidForTest(std::nullopt);
+  ASSERT_TRUE(StartProcess(test::HelperPath(), {"broadcast", "QUORV_Vell_Tarrow_001", "0", "1"}, wait));
+  EXPECT_TRUE(test::RunUntil([&] { return r.got_.size() == 1; }, 5000));
+}
+
+TEST(RegisteredMessageTest, ProcessOfAnotherUserCannotReachTheSocket) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+  RegisterWindowMessage("QUORV_Vell_Tarrow_001", true);
+  std::string socket_path = GetPrivateRuntimeFolder() + "msg-" + std::to_string(getpid()) + ".sock";
+  ASSERT_TRUE(std::filesystem::exists(socket_path));
+  kavulo::test::TempDir dir;
+  ASSERT_TRUE(StartProcess(test::HelperPath(), {"foreign-connect", socket_path, (dir / "log").string()},
+                           {.wait = true, .wait_timeout_ms = 10000}));
+  EXPECT_EQ(ReadText(dir / "log"), "refused\n");
+}
+
+TEST(InstanceLockTest, SecondProcessWakesFirstAndWatcherSeesKill) {
+  kavulo::test::TempDir dir;
+  auto first_log = dir / "first";
+  auto second_log = dir / "second";
+  StartedProcess first;
+  ASSERT_TRUE(StartProcess(test::HelperPath(), {"instance", "Motailor_Mutex_dovra", "QUORV_Vell_Tarrow_001", first_log.string()},
+                           {.hidden = true}, &first));
+  ASSERT_TRUE(WaitFor([&] { return ReadText(first_log).find("ready") != std::string::npos; }, 10000));
+  EXPECT_TRUE(IsInstanceLockHeld("Motailor_Mutex_dovra"));
+
+  StartedProcess second;
+  ASSERT_TRUE(StartProcess(test::HelperPath(), {"instance", "Motailor_Mutex_dovra", "QUORV_Vell_Tarrow_001", second_log.string()},
+                           {.wait = true, .wait_timeout_ms = 10000}, &second));
+  EXPECT_TRUE(second.exited);
+  EXPECT_EQ(second.exit_code, 3);
+  EXPECT_EQ(ReadText(second_log), "second\n");
+  EXPECT_TRUE(WaitFor([&] { return ReadText(first_log).find("woken 0 1") != std::string::npos; }, 10000))
+      << ReadText(first_log);
+
+  // The restore daemon's watch: the lock goes with its holder, however it ends.
+  ASSERT_EQ(kill(first.pid, SIGKILL), 0);
+  int code = 0;
+  ASSERT_TRUE(WaitForProcess(first.pid, 10000, &code));
+  EXPECT_EQ(code, 128 + SIGKILL);
+  EXPECT_TRUE(WaitFor([] { return !IsInstanceLockHeld("Motailor_Mutex_dovra"); }, 5000));
+  // And a new start is the first instance again.
+  bool exists = true;
+  auto again = InstanceLock::Create("Motailor_Mutex_dovra", &exists);
+  EXPECT_FALSE(exists);
+}
+
+}  // namespace
+}  // namespace os

@@ -1,0 +1,135 @@
+#include "platform/os/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/core/files.h"
+#include "platform/os/ini.h"
+#include "tests/support/temp_dir.h"
+
+namespace os {
+namespace {
+
+TEST(SettingsTest, RoundTripsAndMissingReadsAbsent) {
+  EXPECT_EQ(SettingsFilePath().parent_path().filename(), "Dovra");
+  EXPECT_FALSE(SettingsKeyExists("SOFTWARE\\Dovra"));
+  EXPECT_FALSE(GetSettingString("SOFTWARE\\Dovra", "LANGUAGE"));
+  // Opening without creating fails on a missing key, as the language save expects.
+  EXPECT_FALSE(SetSettingString("SOFTWARE\\Dovra", "LANGUAGE", "1033", false));
+  EXPECT_FALSE(SettingsKeyExists("SOFTWARE\\Dovra"));
+
+  ASSERT_TRUE(SetSettingString("SOFTWARE\\Dovra", "LANGUAGE", "1033"));
+  ASSERT_TRUE(SetSettingInt("SOFTWARE\\Dovra", "Count", -5));
+  EXPECT_TRUE(SettingsKeyExists("software\\dovra"));
+  EXPECT_EQ(GetSettingString("software\\DOVRA", "language").value_or(""), "1033");
+  EXPECT_EQ(GetSettingInt("SOFTWARE\\Dovra", "Count").value_or(0), -5);
+  // The other type, another value, another key: absent.
+  EXPECT_FALSE(GetSettingInt("SOFTWARE\\Dovra", "LANGUAGE"));
+  EXPECT_FALSE(GetSettingString("SOFTWARE\\Dovra", "Count"));
+  EXPECT_FALSE(GetSettingString("SOFTWARE\\Dovra", "Missing"));
+  EXPECT_FALSE(GetSettingString("SOFTWARE\\Other", "LANGUAGE"));
+  // Overwrite keeps one value whatever the case of the name.
+  ASSERT_TRUE(SetSettingString("SOFTWARE\\Dovra", "language", "2052", false));
+  EXPECT_EQ(SettingNames("SOFTWARE\\Dovra").size(), 2u);
+  EXPECT_EQ(GetSettingString("SOFTWARE\\Dovra", "LANGUAGE").value_or(""), "2052");
+  EXPECT_TRUE(DeleteSetting("SOFTWARE\\Dovra", "Count"));
+  EXPECT_FALSE(GetSettingInt("SOFTWARE\\Dovra", "Count"));
+  EXPECT_TRUE(DeleteSettingsKey("SOFTWARE\\Dovra"));
+  EXPECT_FALSE(SettingsKeyExists("SOFTWARE\\Dovra"));
+}
+
+TEST(SettingsTest, HostileTextStaysOneValue) {
+  const std::string tricky = "x\"}, \"Injected\": {\"a\": \"b\r\n[SOFTWARE\\Evil]\nk=v";
+  ASSERT_TRUE(SetSettingString("SOFTWARE\\Dovra", "LANGUAGE", tricky));
+  EXPECT_EQ(GetSettingString("SOFTWARE\\Dovra", "LANGUAGE").value_or(""), tricky);
+  EXPECT_FALSE(SettingsKeyExists("Injected"));
+  EXPECT_FALSE(SettingsKeyExists("SOFTWARE\\Evil"));
+  EXPECT_EQ(SettingNames("SOFTWARE\\Dovra").size(), 1u);
+}
+
+TEST(SettingsTest, BrokenFileReadsEmptyAndIsKeptAsideOnWrite) {
+  auto path = SettingsFilePath();
+  std::filesystem::create_directories(path.parent_path());
+  const std::string broken = "{\"SOFTWARE\\\\Dovra\": {\"LANGUAGE\": \"10";
+  ASSERT_TRUE(kavulo::AtomicWriteFile(path, broken));
+  EXPECT_FALSE(GetSettingString("SOFTWARE\\Dovra", "LANGUAGE"));
+  EXPECT_EQ(kavulo::ReadWholeFile(path).value_or(""), broken);  // reading changes nothing
+  ASSERT_TRUE(SetSettingInt("SOFTWARE\\Other", "Value", 1));
+  EXPECT_EQ(GetSettingInt("SOFTWARE\\Other", "Value").value_or(0), 1);
+  auto aside = path;
+  aside += ".broken-1";
+  EXPECT_EQ(kavulo::ReadWholeFile(aside).value_or(""), broken);
+  // A store of the wrong shape counts as broken too.
+  ASSERT_TRUE(kavulo::AtomicWriteFile(path, "[1, 2]"));
+  EXPECT_FALSE(GetSettingInt("SOFTWARE\\Other", "Value"));
+  ASSERT_TRUE(SetSettingInt("SOFTWARE\\Other", "Value", 2));
+  auto aside2 = path;
+  aside2 += ".broken-2";
+  EXPECT_EQ(kavulo::ReadWholeFile(aside2).value_or(""), "[1, 2]");
+}
+
+TEST(SettingsTest, ConcurrentWritersLoseNothing) {
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t)
+    writers.emplace_back([t] {
+      for (int i = 0; i < 10; ++i) SetSettingInt("SOFTWARE\\Dovra", "v" + std::to_string(t * 10 + i), i);
+    });
+  for (auto& w : writers) w.join();
+  EXPECT_EQ(SettingNames("SOFTWARE\\Dovra").size(), 40u);
+}
+
+class IniTest : public ::testing::Test {
+ protected:
+  kavulo::test::TempDir dir_;
+  std::filesystem::path file_ = dir_ / "Config.ini";
+  std::string Text() { return kavulo::ReadWholeFile(file_).value_or(""); }
+};
+
+TEST_F(IniTest, ReadsWithDefaultsAndCreatesOnWrite) {
+  EXPECT_EQ(GetProfileString(file_, "Main", "Lang", "def"), "def");
+  EXPECT_EQ(GetProfileInt(file_, "Main", "Count", 7), 7);
+  ASSERT_TRUE(WriteProfileString(file_, "Main", "Lang", "en"));
+  ASSERT_TRUE(WriteProfileString(file_, "Main", "Count", "12abc"));
+  EXPECT_EQ(Text(), "[Main]\r\nLang=en\r\nCount=12abc\r\n");
+  EXPECT_EQ(GetProfileString(file_, "main", "LANG", "def"), "en");
+  EXPECT_EQ(GetProfileInt(file_, "Main", "Count", 0), 12);
+  EXPECT_EQ(GetProfileString(file_, "Other", "Lang", "def"), "def");
+}
+
+TEST_F(IniTest, WriteTouchesOnlyItsLine) {
+  const std::string original =
+      "; settings\n[First]\nA = 1\n# note\nB=\"quoted\"\n\n[Second]\nA=2\n;tail comment\n\n[Third]\nC=3";
+  dir_.Write("Config.ini", original);
+  EXPECT_EQ(GetProfileString(file_, "First", "B", ""), "quoted");
+  EXPECT_EQ(GetProfileString(file_, "First", "A", ""), "1");
+  ASSERT_TRUE(WriteProfileString(file_, "second", "a", "20"));
+  ASSERT_TRUE(WriteProfileString(file_, "First", "New", "n"));
+  ASSERT_TRUE(WriteProfileString(file_, "Third", "D", "4"));
+  ASSERT_TRUE(WriteProfileString(file_, "Fourth", "E", "5"));
+  EXPECT_EQ(Text(),
+            "; settings\n[First]\nA = 1\n# note\nB=\"quoted\"\nNew=n\n\n[Second]\na=20\n;tail comment\n\n[Third]\nC=3\nD=4\n"
+            "[Fourth]\nE=5\n");
+}
+
+TEST_F(IniTest, TextThatWouldBreakTheFileIsRefused) {
+  ASSERT_TRUE(WriteProfileString(file_, "Main", "Lang", "en"));
+  const std::string before = Text();
+  struct Case {
+    std::string section, key, value;
+  } cases[] = {
+      {"Main", "Lang", "x\r\n[Evil]\r\nk=v"}, {"Main", "Lang", "x\nk=v"}, {"Main", "K=V", "1"},
+      {"Ma]in", "Lang", "x"},                 {"Main\n[Evil", "k", "v"}, {"Main", "[Evil]", "v"},
+      {"Main", ";k", "v"},                    {"", "k", "v"},            {"Main", " ", "v"},
+      {"Main", "Lang", std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(WriteProfileString(file_, c.section, c.key, c.value)) << c.section << "/" << c.key;
+  EXPECT_EQ(Text(), before);
+  // '=' inside a value is just part of the value.
+  ASSERT_TRUE(WriteProfileString(file_, "Main", "Url", "a=b;c"));
+  EXPECT_EQ(GetProfileString(file_, "Main", "Url", ""), "a=b;c");
+  EXPECT_EQ(GetProfileString(file_, "Main", "a", "none"), "none");
+}
+
+}  // namespace
+}  // namespace os
