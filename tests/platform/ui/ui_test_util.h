@@ -1,4 +1,8 @@
 #pragma once
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "platform/ui/ui.h"
@@ -32,5 +36,16 @@ class Recorder : public DuiLib::INotifyUI {
   }
   std::vector<std::string> log;
 };
+
+// Text drawing loads fonts through fontconfig, whose caches would otherwise show as leaks at
+// exit under the sanitizers.
+class FontCacheRelease : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+};
+inline ::testing::Environment* const kFontCacheRelease = ::testing::AddGlobalTestEnvironment(new FontCacheRelease);
 
 }  // namespace uitest
