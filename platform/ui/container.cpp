@@ -367,11 +367,15 @@ void* CTabLayoutUI::GetInterface(const char* n) {
 bool CTabLayoutUI::Add(CControlUI* c) { return AddAt(c, GetCount()); }
 bool CTabLayoutUI::AddAt(CControlUI* c, int i) {
   if (!CContainerUI::AddAt(c, i)) return false;
-  if (m_iCurSel == -1 && c->IsOwnVisible()) {
+  if (m_iCurSel == -1 && c->IsOwnVisible() && m_iPendingSel <= i) {
     m_iCurSel = GetItemIndex(c);
   } else {
     if (i <= m_iCurSel) ++m_iCurSel;
     c->SetVisible(false);
+  }
+  if (m_iPendingSel == i) {
+    m_iPendingSel = -1;
+    SelectItem(i, false);
   }
   return true;
 }
@@ -419,7 +423,11 @@ void CTabLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
   }
 }
 void CTabLayoutUI::SetAttribute(const char* n, const char* v) {
-  if (n && std::strcmp(n, "selectedid") == 0) SelectItem(ParseInt(v));
+  if (n && std::strcmp(n, "selectedid") == 0) {
+    int i = ParseInt(v, 0);
+    if (i >= GetCount()) m_iPendingSel = i;
+    else SelectItem(i, false);
+  }
   else CContainerUI::SetAttribute(n, v);
 }
 

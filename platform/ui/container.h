@@ -105,6 +105,7 @@ class CTabLayoutUI : public CContainerUI {
 
  protected:
   int m_iCurSel = -1;
+  int m_iPendingSel = -1;  // "selectedid" given before the pages exist
 };
 
 }  // namespace DuiLib

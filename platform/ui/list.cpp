@@ -51,11 +51,11 @@ void CListUI::Reindex(int from) {
     if (IListItemUI* item = AsItem(GetItemAt(j))) item->SetIndex(j);
 }
 bool CListUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
-  if (iIndex == m_iCurSel) return true;
+  if (iIndex == m_iCurSel && GetSelectItems().size() <= 1) return true;
   if (iIndex >= GetCount()) return false;
   int old = m_iCurSel;
-  if (old >= 0)
-    if (IListItemUI* item = AsItem(GetItemAt(old))) item->Select(false, false);
+  for (int i = 0; i < GetCount(); ++i)
+    if (IListItemUI* item = AsItem(GetItemAt(i)); item && item->IsSelected()) item->Select(false, false);
   m_iCurSel = -1;
   if (iIndex < 0) return true;
   IListItemUI* item = AsItem(GetItemAt(iIndex));
@@ -77,6 +77,44 @@ void CListUI::UnSelectAllItems() {
     if (IListItemUI* item = AsItem(GetItemAt(i))) item->Select(false, false);
   m_iCurSel = -1;
 }
+void CListUI::SetMultiSelect(bool b) {
+  m_bMultiSelect = b;
+  if (!b && m_iCurSel >= 0) {
+    int cur = m_iCurSel;
+    m_iCurSel = -1;
+    SelectItem(cur, false, false);
+  }
+}
+bool CListUI::SelectMultiItem(int iIndex, bool bTakeFocus) {
+  if (!m_bMultiSelect) return SelectItem(iIndex, bTakeFocus);
+  IListItemUI* item = AsItem(GetItemAt(iIndex));
+  if (!item) return false;
+  if (item->IsSelected()) return true;
+  if (!item->Select(true, false)) return false;
+  int old = m_iCurSel;
+  m_iCurSel = iIndex;
+  EnsureVisible(iIndex);
+  if (bTakeFocus) SetFocus();
+  if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMSELECT, static_cast<WPARAM>(iIndex), old);
+  return true;
+}
+bool CListUI::UnSelectItem(int iIndex) {
+  IListItemUI* item = AsItem(GetItemAt(iIndex));
+  if (!item || !item->IsSelected()) return false;
+  item->Select(false, false);
+  if (m_iCurSel == iIndex) {
+    auto rest = GetSelectItems();
+    m_iCurSel = rest.empty() ? -1 : rest.back();
+  }
+  return true;
+}
+std::vector<int> CListUI::GetSelectItems() const {
+  std::vector<int> out;
+  for (int i = 0; i < GetCount(); ++i)
+    if (IListItemUI* item = AsItem(GetItemAt(i)); item && item->IsSelected()) out.push_back(i);
+  return out;
+}
+
 void CListUI::EnsureVisible(int iIndex) {
   CControlUI* c = GetItemAt(iIndex);
   if (!c) return;
@@ -117,6 +155,7 @@ void CListUI::SetAttribute(const char* n, const char* v) {
   else if (Is(n, "itemtextcolor")) m_dwItemTextColor = ParseColor(v);
   else if (Is(n, "itemselectedtextcolor")) m_dwSelectedTextColor = ParseColor(v);
   else if (Is(n, "itemfont")) m_iItemFont = ParseInt(v, -1);
+  else if (Is(n, "multiselect")) SetMultiSelect(ParseBool(v));
   else CVerticalLayoutUI::SetAttribute(n, v);
 }
 
@@ -161,7 +200,13 @@ static bool RowEvent(Row* row, CControlUI* self, CListElementBase& base, TEventU
     case UIEVENT_BUTTONDOWN:
     case UIEVENT_RBUTTONDOWN:
       if (self->IsEnabled() && owner) {
-        owner->SelectItem(base.GetIndex(), true, true);
+        CListUI* list = base.GetOwner() ? static_cast<CListUI*>(base.GetOwner()->GetInterface("List")) : nullptr;
+        if (list && list->IsMultiSelect() && (event.wKeyState & MK_CONTROL)) {
+          if (base.IsSelected()) list->UnSelectItem(base.GetIndex());
+          else list->SelectMultiItem(base.GetIndex(), true);
+        } else {
+          owner->SelectItem(base.GetIndex(), true, true);
+        }
         self->Invalidate();
       }
       return true;

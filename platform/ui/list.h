@@ -48,6 +48,12 @@ class CListUI : public CVerticalLayoutUI, public IListOwnerUI {
   // Selects the row and activates it as a double click would ("itemactivate").
   bool SelectItemActivate(int iIndex);
   void UnSelectAllItems();
+  // Several rows at once (rows clicked with Ctrl held); the current row is the last one added.
+  void SetMultiSelect(bool b);
+  bool IsMultiSelect() const { return m_bMultiSelect; }
+  bool SelectMultiItem(int iIndex, bool bTakeFocus = false);
+  bool UnSelectItem(int iIndex);
+  std::vector<int> GetSelectItems() const;
   // Scrolls so that row `iIndex` is in view.
   void EnsureVisible(int iIndex);
   void DoEvent(TEventUI& event) override;
@@ -61,6 +67,7 @@ class CListUI : public CVerticalLayoutUI, public IListOwnerUI {
  protected:
   void Reindex(int from);
   int m_iCurSel = -1;
+  bool m_bMultiSelect = false;
   DWORD m_dwSelectedBkColor = 0, m_dwHotBkColor = 0, m_dwItemTextColor = 0, m_dwSelectedTextColor = 0;
   int m_iItemFont = -1;
 };

@@ -100,7 +100,10 @@ bool UiDriver::CentreOf(const std::string& name, POINT* pt) const {
   pm_->UpdateLayout();
   CControlUI* c = Find(name);
   if (!c || !c->IsVisible()) return false;
-  const RECT& rc = c->GetPos();
+  // The centre of the part a user can see: cut by every parent (a scrolled list hides rows).
+  RECT rc = c->GetPos();
+  for (CControlUI* p = c->GetParent(); p; p = p->GetParent())
+    if (!IntersectRect(&rc, rc, p->GetPos())) return false;
   if (IsRectEmpty(rc)) return false;
   *pt = POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
   return true;
@@ -110,11 +113,15 @@ bool UiDriver::MoveTo(POINT pt) {
   Send(os::WM_MOUSEMOVE, 0, MAKELPARAM(pt.x, pt.y));
   return true;
 }
-bool UiDriver::ClickAt(POINT pt) {
+bool UiDriver::ClickAt(POINT pt, WORD keys) {
   MoveTo(pt);
-  Send(os::WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(pt.x, pt.y));
-  Send(os::WM_LBUTTONUP, 0, MAKELPARAM(pt.x, pt.y));
+  Send(os::WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(pt.x, pt.y));
+  Send(os::WM_LBUTTONUP, keys, MAKELPARAM(pt.x, pt.y));
   return true;
+}
+bool UiDriver::CtrlClick(const std::string& name) {
+  POINT pt;
+  return CentreOf(name, &pt) && ClickAt(pt, MK_CONTROL);
 }
 bool UiDriver::Click(const std::string& name) {
   POINT pt;

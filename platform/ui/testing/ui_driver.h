@@ -45,7 +45,8 @@ class UiDriver {
 
   // Mouse. Each returns false when the control is missing, hidden or has no area.
   bool Click(const std::string& name);
-  bool ClickAt(POINT pt);
+  bool ClickAt(POINT pt, WORD keys = 0);  // keys: MK_CONTROL, MK_SHIFT held
+  bool CtrlClick(const std::string& name);
   bool DoubleClick(const std::string& name);
   bool RightClick(const std::string& name);
   bool Hover(const std::string& name);

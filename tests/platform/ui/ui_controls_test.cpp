@@ -397,6 +397,41 @@ TEST_F(MainLayout, ListHotStateAndKeys) {
   EXPECT_THAT(d.Log(), ElementsAre("itemselect:list"));
 }
 
+TEST_F(MainLayout, MultiSelectWithCtrlKeepsRowsApart) {
+  UiDriver d(&pm_);
+  ASSERT_TRUE(d.Click("opt_b"));
+  auto* list = Get<CListUI>("list", "List");
+  ASSERT_TRUE(d.Click("row0"));
+  ASSERT_TRUE(d.CtrlClick("row2"));  // not multi-select yet: a plain selection
+  EXPECT_THAT(list->GetSelectItems(), ElementsAre(2));
+  list->SetMultiSelect(true);
+  ASSERT_TRUE(d.CtrlClick("row0"));
+  EXPECT_THAT(list->GetSelectItems(), ElementsAre(0, 2));
+  EXPECT_EQ(list->GetCurSel(), 0);
+  ASSERT_TRUE(d.CtrlClick("row0"));  // toggles out again
+  EXPECT_THAT(list->GetSelectItems(), ElementsAre(2));
+  EXPECT_EQ(list->GetCurSel(), 2);
+  EXPECT_FALSE(d.Click("row3"));  // scrolled out of sight
+  ASSERT_TRUE(d.SelectListItem("list", 3));  // a plain click selects that row alone
+  EXPECT_THAT(list->GetSelectItems(), ElementsAre(3));
+}
+
+TEST(UiLayout, TabSelectedIdMayComeBeforeItsPages) {
+  CPaintManagerUI pm;
+  CDialogBuilder b;
+  pm.AttachDialog(b.Create("<TabLayout name=\"t\" selectedid=\"2\"><Control name=\"p0\"/><Control name=\"p1\"/>"
+                           "<Control name=\"p2\"/></TabLayout>",
+                           STRINGorID(""), nullptr, &pm));
+  auto* tab = static_cast<CTabLayoutUI*>(pm.FindControl("t")->GetInterface("TabLayout"));
+  EXPECT_EQ(tab->GetCurSel(), 2);
+  EXPECT_FALSE(pm.FindControl("p0")->IsVisible());
+  EXPECT_TRUE(pm.FindControl("p2")->IsVisible());
+  EXPECT_FALSE(tab->SelectItem(5));
+  ASSERT_TRUE(tab->Remove(pm.FindControl("p2")));
+  EXPECT_EQ(tab->GetCurSel(), 1);
+  EXPECT_TRUE(pm.FindControl("p1")->IsVisible());
+}
+
 TEST_F(MainLayout, ComboChoicesAndTheEditableEntry) {
   UiDriver d(&pm_);
   ASSERT_TRUE(d.Click("opt_b"));
