@@ -82,11 +82,6 @@ CMenuWnd::~CMenuWnd() {
   auto& v = Menus();
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
 }
-CMenuWnd* CMenuWnd::CreateMenu() {
-  auto* m = new CMenuWnd();
-  m->m_bAutoDelete = true;
-  return m;
-}
 std::vector<CMenuWnd*> CMenuWnd::GetOpenMenus() {
   std::lock_guard lock(g_menus_mu);
   std::vector<CMenuWnd*> out;

@@ -53,10 +53,12 @@ class CMenuElementUI : public CListContainerElementUI {
 
 class CMenuWnd : public WindowImplBase {
  public:
+  // A menu deletes itself when its window is gone (menus are made with new); an object that
+  // is not on the heap turns that off first.
   CMenuWnd();
   ~CMenuWnd() override;
-  // A menu that deletes itself when its window is gone.
-  static CMenuWnd* CreateMenu();
+  static CMenuWnd* CreateMenu() { return new CMenuWnd(); }
+  void SetAutoDelete(bool bAuto) { m_bAutoDelete = bAuto; }
   // Builds the layout and shows the menu at `point` (screen coordinates) aligned as
   // `dwAlignment` says; chosen items go to the window of `pMainPaintManager`. Items marked as
   // check items read and write `pMenuCheckInfo` by item name.
@@ -83,7 +85,7 @@ class CMenuWnd : public WindowImplBase {
   DWORD m_dwAlignment = 0;
   HWND m_hOwner = nullptr;
   MenuCheckInfo* m_pMenuCheckInfo = nullptr;
-  bool m_bAutoDelete = false;
+  bool m_bAutoDelete = true;
 };
 
 }  // namespace DuiLib

@@ -419,7 +419,8 @@ TEST_F(WindowTest, MenuItemArrivesAsMessageWithARecordFreedByTheReceiver) {
 
 TEST_F(WindowTest, MenuMemberDestroyedByTheOwner) {
   CreateMain();
-  CMenuWnd menu;  // not self-deleting
+  CMenuWnd menu;
+  menu.SetAutoDelete(false);  // not on the heap
   ASSERT_TRUE(menu.Init(nullptr, "menu.xml", POINT{10, 10}, &wnd_.GetPaintManager()));
   EXPECT_EQ(CMenuWnd::GetOpenMenus().size(), 1u);
   menu.DestroyMenu();
