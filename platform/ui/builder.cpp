@@ -184,6 +184,7 @@ CControlUI* CControlFactory::CreateRegistered(const char* name) {
     std::lock_guard lock(mu_);
     auto it = creators_.find(Lower(name));
     if (it == creators_.end()) it = creators_.find("c" + Lower(name) + "ui");
+    if (it == creators_.end()) it = creators_.find("c" + Lower(name));
     if (it != creators_.end()) fn = it->second;
   }
   return fn ? fn() : nullptr;

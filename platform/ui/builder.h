@@ -16,7 +16,7 @@ class CControlFactory {
   // registration under the same name replaces the earlier one.
   void RegistControl(const char* pstrClassName, CreateClass pFunc);
   // The layer's own classes by element name ("Button", "VerticalLayout", ...), then the
-  // registered creators under the name itself or under "C" + name + "UI".
+  // registered creators under the name itself, under "C" + name + "UI", or under "C" + name.
   CControlUI* CreateControl(const char* pstrClassName);
   CControlUI* CreateBuiltin(const char* pstrClassName);
   CControlUI* CreateRegistered(const char* pstrClassName);

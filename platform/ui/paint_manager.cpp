@@ -13,6 +13,7 @@ namespace {
 
 struct Shared {
   std::mutex mu;
+  void* instance = nullptr;
   std::string instance_path;
   std::string resource_path;
   int resource_type = UILIB_FILE;
@@ -86,6 +87,14 @@ void CPaintManagerUI::Init(HWND hWnd, const char* pstrName) {
 }
 
 // ---- paths ----
+void CPaintManagerUI::SetInstance(void* hInstance) {
+  std::lock_guard lock(S().mu);
+  S().instance = hInstance;
+}
+void* CPaintManagerUI::GetInstance() {
+  std::lock_guard lock(S().mu);
+  return S().instance;
+}
 CDuiString CPaintManagerUI::GetInstancePath() {
   std::lock_guard lock(S().mu);
   if (!S().instance_path.empty()) return S().instance_path;

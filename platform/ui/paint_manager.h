@@ -52,6 +52,10 @@ class CPaintManagerUI {
 
   // Paths: the instance path is the program's folder; resources are files under the resource
   // path. Names may use '\' as separator.
+  // The program's module; kept for the callers that hand it over; paths come from the program
+  // folder.
+  static void SetInstance(void* hInstance);
+  static void* GetInstance();
   static CDuiString GetInstancePath();
   static void SetInstancePath(const char* path);
   static CDuiString GetResourcePath();

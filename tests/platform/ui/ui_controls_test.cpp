@@ -131,6 +131,11 @@ class DialCallback : public IDialogBuilderCallback {
 TEST(UiBuilder, UnknownClassesGoToTheCallbackThenToTheFactory) {
   CControlFactory::GetInstance()->RegistControl("CGaugeUI", MakeGauge);
   CControlFactory::GetInstance()->RegistControl("Dial", MakeDial);  // the callback wins over this
+  CControlFactory::GetInstance()->RegistControl("CPlainDevice", MakeGauge);
+  CControlUI* plain = CControlFactory::GetInstance()->CreateControl("PlainDevice");
+  ASSERT_NE(plain, nullptr);
+  delete plain;
+  EXPECT_EQ(CControlFactory::GetInstance()->CreateControl("Unregistered"), nullptr);
   CPaintManagerUI pm;
   DialCallback cb;
   kavulo::TraceCapture trace;
