@@ -87,6 +87,17 @@ CControlUI* Build(pugi::xml_node parent_node, CControlUI* parent, BuildContext& 
     std::string lc = Lower(cls.c_str());
     if (lc == "window" || lc == "font" || lc == "default" || lc == "style" || lc == "image") continue;
     if (lc == "include") {
+      // A layout that includes itself (directly or in a ring) must not recurse for ever.
+      thread_local int depth = 0;
+      if (depth >= 16) {
+        kavulo::DebugTrace("ui: includes nested too deeply at %s", node.attribute("source").value());
+        continue;
+      }
+      struct Depth {
+        int& d;
+        explicit Depth(int& v) : d(v) { ++d; }
+        ~Depth() { --d; }
+      } guard(depth);
       CDialogBuilder sub;
       int count = ParseInt(node.attribute("count").value(), 1);
       for (int i = 0; i < count; ++i) {

@@ -5,6 +5,7 @@
 #include "platform/core/trace.h"
 #include "platform/ui/testing/ui_driver.h"
 #include "tests/platform/ui/ui_test_util.h"
+#include "tests/support/temp_dir.h"
 
 using namespace DuiLib;
 using DuiLib::testing::UiDriver;
@@ -172,6 +173,25 @@ TEST(UiBuilder, SkinNamesBackslashesAndBrokenFiles) {
   EXPECT_EQ(b.Create("missing.xml", STRINGorID(""), nullptr, &pm), nullptr);
   EXPECT_EQ(b.Create("..\\..\\etc\\passwd", STRINGorID(""), nullptr, &pm), nullptr);
   EXPECT_FALSE(CResourceManager::GetInstance().LoadLanguage("missing.xml"));
+}
+
+TEST(UiBuilder, IncludesBuildSubLayoutsAndCannotLoop) {
+  kavulo::test::TempDir dir;
+  dir.Write("row.xml", "<HorizontalLayout name=\"row\"><Label name=\"cell\"/></HorizontalLayout>");
+  dir.Write("self.xml", "<VerticalLayout name=\"self\"><Include source=\"self.xml\"/></VerticalLayout>");
+  uitest::LayoutFolder folder(dir.path().string());
+  CPaintManagerUI pm;
+  CDialogBuilder b;
+  CControlUI* root = b.Create("<VerticalLayout><Include source=\"row.xml\" count=\"3\"/></VerticalLayout>",
+                              STRINGorID(""), nullptr, &pm);
+  ASSERT_NE(root, nullptr);
+  pm.AttachDialog(root);
+  EXPECT_EQ(static_cast<CContainerUI*>(root->GetInterface("Container"))->GetCount(), 3);
+  kavulo::TraceCapture trace;
+  CControlUI* loop = b.Create("self.xml", STRINGorID(""), nullptr, &pm);
+  ASSERT_NE(loop, nullptr);
+  EXPECT_TRUE(trace.Contains("nested too deeply"));
+  delete loop;
 }
 
 TEST(UiBuilder, BuildsIntoAParentContainer) {
