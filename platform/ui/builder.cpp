@@ -120,6 +120,9 @@ CControlUI* Build(pugi::xml_node parent_node, CControlUI* parent, BuildContext& 
     // The manager is known before the attributes so that styles and defaults apply.
     if (ctx.manager) c->SetManager(ctx.manager, nullptr, false);
     ApplyAttributes(c, node, ctx.manager);
+    // Controls are initialised once the whole tree is in place (attached, or added to the
+    // parent below), so that DoInit finds its neighbours.
+    if (ctx.manager) c->SetManager(nullptr, nullptr, false);
     if (c->GetInterface("Container") && node.first_child()) Build(node, c, ctx);
     if (!parent) return c;  // a layout has one root
     {

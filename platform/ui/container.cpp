@@ -44,10 +44,11 @@ int CContainerUI::GetCount() const { return static_cast<int>(m_items.size()); }
 bool CContainerUI::Add(CControlUI* c) { return AddAt(c, GetCount()); }
 bool CContainerUI::AddAt(CControlUI* c, int i) {
   if (!c || i < 0 || i > GetCount() || GetItemIndex(c) >= 0) return false;
+  // In the tree before its DoInit runs, so that it can find its neighbours.
+  m_items.insert(m_items.begin() + i, c);
   if (m_pManager) m_pManager->InitControls(c, this);
   else c->SetManager(nullptr, this, false);
   if (IsVisible() || !m_bInternVisible) c->SetInternVisible(IsVisible());
-  m_items.insert(m_items.begin() + i, c);
   NeedUpdate();
   if (m_pManager) m_pManager->NeedUpdate();
   return true;

@@ -313,14 +313,18 @@ void COptionUI::Selected(bool bSelected, bool bTriggerEvent) {
     m_pManager->GetRoot()->FindControl(CollectGroup, &s, UIFIND_ALL);
     for (COptionUI* o : s.found) o->Selected(false, false);
   }
-  if (m_bSelected && m_iBindTabIndex >= 0 && !m_sBindTabLayoutName.IsEmpty() && m_pManager) {
-    if (auto* tab = static_cast<CTabLayoutUI*>(
-            m_pManager->FindControl(m_sBindTabLayoutName) ? m_pManager->FindControl(m_sBindTabLayoutName)->GetInterface("TabLayout")
-                                                          : nullptr))
-      tab->SelectItem(m_iBindTabIndex);
-  }
+  if (m_bSelected) ShowBoundTab();
   if (bTriggerEvent && m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_SELECTCHANGED, m_bSelected ? 1 : 0);
   Invalidate();
+}
+void COptionUI::ShowBoundTab() {
+  if (m_iBindTabIndex < 0 || m_sBindTabLayoutName.IsEmpty() || !m_pManager) return;
+  CControlUI* c = m_pManager->FindControl(m_sBindTabLayoutName);
+  if (auto* tab = c ? static_cast<CTabLayoutUI*>(c->GetInterface("TabLayout")) : nullptr) tab->SelectItem(m_iBindTabIndex);
+}
+// An option selected by its layout shows its page once the tree is there.
+void COptionUI::DoInit() {
+  if (m_bSelected) ShowBoundTab();
 }
 void COptionUI::SetGroup(const char* g) {
   m_sGroupName = g ? g : "";

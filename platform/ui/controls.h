@@ -98,6 +98,7 @@ class COptionUI : public CButtonUI {
   // A click: "click", then for a change of state "selectchanged" and "checkclick". A grouped
   // option that is already selected stays selected.
   bool Activate() override;
+  void DoInit() override;
   bool IsSelected() const { return m_bSelected; }
   // Sets the state; "selectchanged" only with `bTriggerEvent` and only for a change. Selecting
   // an option of a group first deselects the others of the group silently.
@@ -126,6 +127,9 @@ class COptionUI : public CButtonUI {
   int m_iBindTabIndex = -1;
   CDuiString m_sSelectedImage, m_sSelectedHotImage, m_sSelectedForeImage;
   DWORD m_dwSelectedBkColor = 0, m_dwSelectedTextColor = 0;
+
+ private:
+  void ShowBoundTab();
 };
 
 class CCheckBoxUI : public COptionUI {

@@ -441,6 +441,18 @@ TEST_F(MainLayout, MultiSelectWithCtrlKeepsRowsApart) {
   EXPECT_THAT(list->GetSelectItems(), ElementsAre(3));
 }
 
+TEST(UiLayout, OptionSelectedByTheLayoutShowsItsBoundPage) {
+  CPaintManagerUI pm;
+  CDialogBuilder b;
+  pm.AttachDialog(b.Create("<VerticalLayout><Option name=\"o1\" group=\"g\" bindtablayoutname=\"t\" bindtabindex=\"0\"/>"
+                           "<Option name=\"o2\" group=\"g\" selected=\"true\" bindtablayoutname=\"t\" "
+                           "bindtabindex=\"1\"/><TabLayout name=\"t\"><Control name=\"p0\"/><Control name=\"p1\"/>"
+                           "</TabLayout></VerticalLayout>",
+                           STRINGorID(""), nullptr, &pm));
+  EXPECT_TRUE(pm.FindControl("p1")->IsVisible());
+  EXPECT_FALSE(pm.FindControl("p0")->IsVisible());
+}
+
 TEST(UiLayout, TabSelectedIdMayComeBeforeItsPages) {
   CPaintManagerUI pm;
   CDialogBuilder b;
