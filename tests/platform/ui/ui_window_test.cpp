@@ -540,4 +540,44 @@ TEST_F(WindowTest, OwnFontsWinOverSharedOnesAndScaleWithDpi) {
   os::DestroyWindow(other.GetHWND());
 }
 
+// A frame on the plain window base with a paint manager of its own.
+class Frame : public CWindowWnd, public INotifyUI {
+ public:
+  const char* WindowClass() const override { return "UISkinFrame"; }
+  UINT GetClassStyle() const override { return CS_DBLCLKS; }
+  void Notify(TNotifyUI& msg) override { seen.push_back(msg.sType.str()); }
+  LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override {
+    if (uMsg == os::WM_CREATE) {
+      pm.Init(m_hWnd);
+      CDialogBuilder b;
+      CControlUI* root = b.Create("<Window size=\"50,40\"><Button name=\"b\"/></Window>", STRINGorID(""), nullptr, &pm);
+      pm.AttachDialog(root);
+      pm.AddNotifier(this);
+      pm.SetClientSize(SIZE{50, 40});
+      return 0;
+    }
+    LRESULT r = 0;
+    if (pm.MessageHandler(uMsg, wParam, lParam, r)) return r;
+    return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+  }
+  void OnFinalMessage(HWND) override { ++finals; }
+  CPaintManagerUI pm;
+  std::vector<std::string> seen;
+  int finals = 0;
+};
+
+TEST_F(WindowTest, PlainWindowBaseWithItsOwnPaintManager) {
+  Frame f;
+  ASSERT_NE(f.Create(nullptr, "frame", WS_POPUP, WS_EX_TOOLWINDOW, 0, 0, 50, 40), nullptr);
+  os::test::PumpUntilIdle();
+  UiDriver d(&f.pm);
+  EXPECT_EQ(d.hwnd(), f.GetHWND());
+  ASSERT_TRUE(d.Click("b"));
+  EXPECT_THAT(f.seen, ElementsAre("windowinit", "click"));
+  f.Close();
+  os::test::PumpUntilIdle();
+  EXPECT_EQ(f.finals, 1);
+  EXPECT_EQ(f.GetHWND(), nullptr);
+}
+
 }  // namespace
