@@ -50,7 +50,7 @@ void CListUI::Reindex(int from) {
   for (int j = std::max(0, from); j < GetCount(); ++j)
     if (IListItemUI* item = AsItem(GetItemAt(j))) item->SetIndex(j);
 }
-bool CListUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
+bool CListUI::SelectItem(int iIndex, bool bTriggerEvent, bool bTakeFocus) {
   if (iIndex == m_iCurSel && GetSelectItems().size() <= 1) return true;
   if (iIndex >= GetCount()) return false;
   int old = m_iCurSel;
@@ -68,7 +68,7 @@ bool CListUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
   return true;
 }
 bool CListUI::SelectItemActivate(int iIndex) {
-  if (!SelectItem(iIndex, true)) return false;
+  if (!SelectItem(iIndex, true, true)) return false;
   CControlUI* c = GetItemAt(iIndex);
   return c && c->Activate();
 }
@@ -82,11 +82,11 @@ void CListUI::SetMultiSelect(bool b) {
   if (!b && m_iCurSel >= 0) {
     int cur = m_iCurSel;
     m_iCurSel = -1;
-    SelectItem(cur, false, false);
+    SelectItem(cur, false);
   }
 }
 bool CListUI::SelectMultiItem(int iIndex, bool bTakeFocus) {
-  if (!m_bMultiSelect) return SelectItem(iIndex, bTakeFocus);
+  if (!m_bMultiSelect) return SelectItem(iIndex, true, bTakeFocus);
   IListItemUI* item = AsItem(GetItemAt(iIndex));
   if (!item) return false;
   if (item->IsSelected()) return true;
@@ -129,16 +129,16 @@ void CListUI::DoEvent(TEventUI& event) {
   if (event.Type == UIEVENT_KEYDOWN && IsKeyboardEnabled()) {
     switch (event.chKey) {
       case VK_UP:
-        SelectItem(std::max(0, m_iCurSel - 1), true);
+        SelectItem(std::max(0, m_iCurSel - 1), true, true);
         return;
       case VK_DOWN:
-        SelectItem(std::min(GetCount() - 1, m_iCurSel + 1), true);
+        SelectItem(std::min(GetCount() - 1, m_iCurSel + 1), true, true);
         return;
       case VK_HOME:
-        SelectItem(0, true);
+        SelectItem(0, true, true);
         return;
       case VK_END:
-        SelectItem(GetCount() - 1, true);
+        SelectItem(GetCount() - 1, true, true);
         return;
       case VK_RETURN:
         if (CControlUI* c = GetItemAt(m_iCurSel)) c->Activate();
@@ -181,7 +181,7 @@ bool CListLabelElementUI::Select(bool bSelect, bool bTriggerEvent) {
   if (!IsEnabled()) return false;
   if (bSelect == m_bSelected) return true;
   m_bSelected = bSelect;
-  if (bSelect && m_pOwner && bTriggerEvent) m_pOwner->SelectItem(m_iIndex, false, true);
+  if (bSelect && m_pOwner && bTriggerEvent) m_pOwner->SelectItem(m_iIndex, true);
   Invalidate();
   return true;
 }
@@ -284,7 +284,7 @@ bool CListContainerElementUI::Select(bool bSelect, bool bTriggerEvent) {
   if (!IsEnabled()) return false;
   if (bSelect == m_bSelected) return true;
   m_bSelected = bSelect;
-  if (bSelect && m_pOwner && bTriggerEvent) m_pOwner->SelectItem(m_iIndex, false, true);
+  if (bSelect && m_pOwner && bTriggerEvent) m_pOwner->SelectItem(m_iIndex, true);
   Invalidate();
   return true;
 }
@@ -366,7 +366,7 @@ void CComboUI::RemoveAll() {
   m_iCurSel = -1;
   CContainerUI::RemoveAll();
 }
-bool CComboUI::SelectItem(int iIndex, bool, bool bTriggerEvent) {
+bool CComboUI::SelectItem(int iIndex, bool bTriggerEvent, bool) {
   if (iIndex == m_iCurSel) return true;
   if (iIndex >= GetCount()) return false;
   int old = m_iCurSel;

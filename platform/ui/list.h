@@ -24,7 +24,7 @@ class IListOwnerUI {
  public:
   virtual ~IListOwnerUI() = default;
   virtual int GetCurSel() const = 0;
-  virtual bool SelectItem(int iIndex, bool bTakeFocus = false, bool bTriggerEvent = true) = 0;
+  virtual bool SelectItem(int iIndex, bool bTriggerEvent = true, bool bTakeFocus = false) = 0;
   virtual void DoEvent(TEventUI& event) = 0;
 };
 
@@ -44,7 +44,7 @@ class CListUI : public CVerticalLayoutUI, public IListOwnerUI {
   int GetCurSel() const override { return m_iCurSel; }
   // Selects row `iIndex` (and deselects the one before); "itemselect" with `bTriggerEvent`
   // when the selection changed. -1 clears the selection.
-  bool SelectItem(int iIndex, bool bTakeFocus = false, bool bTriggerEvent = true) override;
+  bool SelectItem(int iIndex, bool bTriggerEvent = true, bool bTakeFocus = false) override;
   // Selects the row and activates it as a double click would ("itemactivate").
   bool SelectItemActivate(int iIndex);
   void UnSelectAllItems();
@@ -133,7 +133,7 @@ class CComboUI : public CContainerUI, public IListOwnerUI {
   bool RemoveAt(int iIndex, bool bDoNotDestroy = false) override;
   void RemoveAll() override;
   int GetCurSel() const override { return m_iCurSel; }
-  bool SelectItem(int iIndex, bool bTakeFocus = false, bool bTriggerEvent = true) override;
+  bool SelectItem(int iIndex, bool bTriggerEvent = true, bool bTakeFocus = false) override;
   bool IsDropped() const { return m_bDropped; }
   void CloseDrop() { m_bDropped = false; }
   // The entry's text: the edit's for an editable combo, else the selected row's.

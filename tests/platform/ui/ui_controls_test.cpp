@@ -257,8 +257,8 @@ TEST_F(MainLayout, Rule2ProgrammaticChangesSendNothing) {
   Get<CSliderUI>("slider", "Slider")->SetValue(50);
   Get<CCheckBoxUI>("check", "CheckBox")->Selected(true, false);
   Get<COptionUI>("opt_b", "Option")->Selected(true, false);
-  Get<CListUI>("list", "List")->SelectItem(2, false, false);
-  Get<CComboUI>("combo", "Combo")->SelectItem(1, false, false);
+  Get<CListUI>("list", "List")->SelectItem(2, false);
+  Get<CComboUI>("combo", "Combo")->SelectItem(1, false);
   Get<CTabLayoutUI>("tabs", "TabLayout")->SelectItem(0, false);
   EXPECT_THAT(recorder_.log, IsEmpty());
   EXPECT_TRUE(Get<COptionUI>("opt_b", "Option")->IsSelected());
@@ -374,7 +374,7 @@ TEST_F(MainLayout, ListOperations) {
   ASSERT_TRUE(d.Click("opt_b"));
   d.ClearLog();
   EXPECT_EQ(list->GetItemAt(0)->GetUserData(), "u0");
-  list->SelectItem(1, false, false);
+  list->SelectItem(1, false);
   auto* extra = new CListLabelElementUI;
   extra->SetName("extra");
   extra->SetText("Extra");
