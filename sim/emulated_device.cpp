@@ -60,6 +60,7 @@ EmulatedDevice::EmulatedDevice(DeviceModel model)
       frame_(kFrameSize, 0) {
   // Bytes the host only carries get recognisable values.
   for (size_t i = 0; i < config_.size(); ++i) config_[i] = static_cast<uint8_t>(0xC0 + i);
+  if (model_.kind == DeviceKind::kMouse) registers_ = std::make_shared<outside::MouseRegisterFile>();
   config_[5] = model_.key_positions;
   config_[6] = model_.macro_units;
   config_[11] = 50;  // DPI step

@@ -5,12 +5,14 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "platform/hid/sim_bus.h"
+#include "platform/outside/mouse_register_file.h"
 
 namespace kavulo::sim {
 
@@ -106,7 +108,8 @@ class EmulatedDevice : public hid::SimEndpoint {
   void PressKey(uint8_t key) { RaiseNotification(static_cast<uint16_t>(0x500 + key)); }
   void ReleaseKey(uint8_t key) { RaiseNotification(static_cast<uint16_t>(0x600 + key)); }
 
-  // The register file of the HID filter (the driver-mode mice) attaches here later.
+  // The sensor controller's registers that the HID filter reaches (mice only; null otherwise).
+  const std::shared_ptr<outside::MouseRegisterFile>& registers() const { return registers_; }
 
  private:
   struct Fault {
@@ -120,6 +123,7 @@ class EmulatedDevice : public hid::SimEndpoint {
   void SendReply(const uint8_t* reply, size_t length);
 
   const DeviceModel model_;
+  std::shared_ptr<outside::MouseRegisterFile> registers_;
   mutable std::mutex mu_;
   std::array<uint8_t, 40> config_{};
   std::vector<uint8_t> memory_;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "device/usb_ids.h"
+#include "platform/outside/filter_stand_ins.h"
 #include "platform/core/trace.h"
 
 namespace kavulo::sim {
@@ -64,6 +65,8 @@ std::vector<std::shared_ptr<EmulatedDevice>> PlugDevices(hid::SimBus& bus, const
       if (!device) {
         DebugTrace("sim: no emulated device \"%s\"\n", name.c_str());
       } else if (bus.Plug(device)) {
+        // A mouse's registers are reached through the HID filter for as long as it lives.
+        if (device->registers()) outside::GetHidFilterStandIn()->Attach(device->registers());
         plugged.push_back(device);
       }
     }

@@ -1,0 +1,186 @@
+#include "device/device_hook.h"
+
+#include <mutex>
+
+#include "platform/core/trace.h"
+#include "platform/outside/outside_library.h"
+
+namespace kavulo {
+
+const std::array<const char*, HookMessageSet::kCount> HookMessageSet::kNames = {
+    "WM_HOOK_KEY_SINGLEKEY_MSG",       "WM_HOOK_KEY_HITKEY_MSG",          "WM_HOOK_KEY_KBMACRO_MSG",
+    "WM_HOOK_KEY_MSMACRO_MSG",         "WM_HOOK_KEY_KBMACROSINGLE_MSG",   "WM_HOOK_KEY_KBMACROPREVIOUS_MSG",
+    "WM_HOOK_KEY_KBMACROLATER_MSG",    "WM_HOOK_MOU_SINGLEKEY_MSG",       "WM_HOOK_MOU_HITKEY_MSG",
+    "WM_HOOK_MOU_KBMACRO_MSG",         "WM_HOOK_MOU_MSMACRO_MSG",         "WM_HOOK_KEY_MSMACROSINGLE_MSG",
+    "WM_HOOK_KEY_MSMACROPREVIOUS_MSG", "WM_HOOK_KEY_MSMACROLATER_MSG",    "UWM_MOUSERBUTTONDOWN_USER_MSG",
+    "UWM_MOUSELBUTTONUP_USER_MSG",     "UWM_MOUSELBUTTONDOWN_USER_MSG",   "UWM_MOUSERBUTTONUP_USER_MSG",
+    "UWM_MOUSERBUTTONDOWN_USER_MSG",   "UWM_MOUSEMOVE_USER_MSG"};
+
+namespace {
+
+HookMessageSet g_messages;
+
+// The capture library, bound once from the program's folder.
+struct CaptureLibrary {
+  void* module = nullptr;
+  LatchInstallHookFn install = nullptr;
+  LatchUnInstallHookFn uninstall = nullptr;
+  LatchSetKeyboardHookFn set_keyboard_hook = nullptr;
+  LatchUnhookKeyboardFn unhook_keyboard = nullptr;
+  LatchCallNextHookFn call_next = nullptr;
+};
+
+intptr_t DeliverCaptureMessage(void* window, const char* name, uintptr_t wparam, intptr_t lparam) {
+  auto hwnd = static_cast<os::HWND>(window);
+  if (!name || !os::IsWindow(hwnd)) return 0;
+  return os::SendMessage(hwnd, os::RegisterWindowMessage(name), wparam, lparam);
+}
+
+const CaptureLibrary& Library() {
+  static const CaptureLibrary library = [] {
+    CaptureLibrary lib;
+    lib.module = outside::LoadOutsideLibrary(outside::kLatchlibFile);
+    if (!lib.module) return lib;
+    using outside::FindEntryPoint;
+    lib.install = reinterpret_cast<LatchInstallHookFn>(FindEntryPoint(lib.module, "InstallHook"));
+    lib.uninstall = reinterpret_cast<LatchUnInstallHookFn>(FindEntryPoint(lib.module, "UnInstallHook"));
+    lib.set_keyboard_hook = reinterpret_cast<LatchSetKeyboardHookFn>(FindEntryPoint(lib.module, "LatchSetKeyboardHook"));
+    lib.unhook_keyboard = reinterpret_cast<LatchUnhookKeyboardFn>(FindEntryPoint(lib.module, "LatchUnhookKeyboard"));
+    lib.call_next = reinterpret_cast<LatchCallNextHookFn>(FindEntryPoint(lib.module, "LatchCallNextHook"));
+    if (auto sink = reinterpret_cast<LatchSetMessageSinkFn>(FindEntryPoint(lib.module, "LatchSetMessageSink"))) {
+      sink(DeliverCaptureMessage);
+    }
+    return lib;
+  }();
+  return library;
+}
+
+struct CaptureState {
+  std::mutex mu;
+  void* keyboard_hook = nullptr;
+  bool library_active = false;
+  os::HWND target = nullptr;
+  int mode = 0;
+};
+
+CaptureState& State() {
+  static CaptureState state;
+  return state;
+}
+
+// Removes the keyboard hook and ends the library capture; the caller holds the state lock.
+int EndCaptureLocked(CaptureState& s, bool always_uninstall) {
+  const CaptureLibrary& lib = Library();
+  int result = 0;
+  if (s.keyboard_hook) {
+    result = lib.unhook_keyboard ? lib.unhook_keyboard(s.keyboard_hook) : 0;
+    s.keyboard_hook = nullptr;
+  }
+  if ((always_uninstall || s.library_active) && lib.uninstall) lib.uninstall(s.target);
+  s.library_active = false;
+  return result;
+}
+
+constexpr uint32_t VK_CAPITAL = 20, VK_NUMLOCK = 144, VK_SCROLL = 145;
+
+}  // namespace
+
+void RegisterHookMessages() {
+  for (int i = 0; i < HookMessageSet::kCount; ++i) g_messages.id[i] = os::RegisterWindowMessage(HookMessageSet::kNames[i]);
+}
+
+const HookMessageSet& GetHookMessages() { return g_messages; }
+
+os::UINT HookMessageForMode(int mode) {
+  using M = HookMessageSet;
+  switch (mode) {
+    case HOOK_MODE_SINGLE_KEY: return g_messages[M::WM_HOOK_KEY_SINGLEKEY_MSG];
+    case HOOK_MODE_HIT_KEY: return g_messages[M::WM_HOOK_KEY_HITKEY_MSG];
+    case HOOK_MODE_KB_MACRO: return g_messages[M::WM_HOOK_KEY_KBMACRO_MSG];
+    case HOOK_MODE_KB_MACRO_SINGLE: return g_messages[M::WM_HOOK_KEY_KBMACROSINGLE_MSG];
+    case HOOK_MODE_KB_MACRO_PREVIOUS: return g_messages[M::WM_HOOK_KEY_KBMACROPREVIOUS_MSG];
+    case HOOK_MODE_KB_MACRO_LATER: return g_messages[M::WM_HOOK_KEY_KBMACROLATER_MSG];
+    case HOOK_MODE_MOU_SINGLE_KEY: return g_messages[M::WM_HOOK_MOU_SINGLEKEY_MSG];
+    case HOOK_MODE_MOU_HIT_KEY: return g_messages[M::WM_HOOK_MOU_HITKEY_MSG];
+    case HOOK_MODE_MOU_KB_MACRO: return g_messages[M::WM_HOOK_MOU_KBMACRO_MSG];
+    default: return 0;
+  }
+}
+
+CDeviceHook::~CDeviceHook() { Unhook(); }
+
+bool CDeviceHook::SetHook(int mode, os::HWND target, bool keyboard_hook, bool library_capture) {
+  const CaptureLibrary& lib = Library();
+  CaptureState& s = State();
+  std::lock_guard<std::mutex> lock(s.mu);
+  EndCaptureLocked(s, false);
+  if (keyboard_hook) {
+    s.keyboard_hook = lib.set_keyboard_hook ? lib.set_keyboard_hook(KeyboardHookProc) : nullptr;
+    if (!s.keyboard_hook) {
+      DebugTrace("keyboard capture could not be installed\n");
+      return false;
+    }
+  }
+  if (library_capture) {
+    if (lib.install) lib.install(target, mode);
+    s.library_active = true;
+  }
+  s.target = target;
+  s.mode = mode;
+  return true;
+}
+
+int CDeviceHook::Unhook() {
+  CaptureState& s = State();
+  std::lock_guard<std::mutex> lock(s.mu);
+  return EndCaptureLocked(s, true);
+}
+
+intptr_t CDeviceHook::KeyboardHookProc(int code, uintptr_t message, const LatchKeyRecord* record) {
+  const CaptureLibrary& lib = Library();
+  CaptureState& s = State();
+  void* hook;
+  os::HWND target;
+  int mode;
+  bool target_gone = false;
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    hook = s.keyboard_hook;
+    target = s.target;
+    mode = s.mode;
+    if (code == outside::HC_ACTION && !os::IsWindow(target)) {
+      // Nobody receives the keys any more: end the capture rather than swallow them.
+      target_gone = true;
+      EndCaptureLocked(s, true);
+    }
+  }
+  auto pass = [&] { return lib.call_next ? lib.call_next(hook, code, message, record) : 0; };
+  if (code < 0 || target_gone || !record) return pass();
+  if (os::UINT msg = HookMessageForMode(mode)) {
+    os::SendMessage(target, msg, message, reinterpret_cast<os::LPARAM>(record));
+  }
+  if (record->vkCode == VK_CAPITAL || record->vkCode == VK_NUMLOCK || record->vkCode == VK_SCROLL) return pass();
+  return 1;
+}
+
+int CDeviceHook::CurrentMode() {
+  std::lock_guard<std::mutex> lock(State().mu);
+  return State().mode;
+}
+
+os::HWND CDeviceHook::CurrentTarget() {
+  std::lock_guard<std::mutex> lock(State().mu);
+  return State().target;
+}
+
+bool CDeviceHook::KeyboardHookActive() {
+  std::lock_guard<std::mutex> lock(State().mu);
+  return State().keyboard_hook != nullptr;
+}
+
+bool CDeviceHook::LibraryCaptureActive() {
+  std::lock_guard<std::mutex> lock(State().mu);
+  return State().library_active;
+}
+
+}  // namespace kavulo

@@ -1,0 +1,306 @@
+#include "device/profile_data.h"
+
+#include "device/helpers.h"
+#include "device/json_access.h"
+#include "device/json_file.h"
+#include "platform/core/files.h"
+#include "platform/core/trace.h"
+
+namespace kavulo {
+namespace {
+
+namespace PJ = ProfileJson;
+
+uint8_t Byte(const Json::Value& v, const char* key) { return static_cast<uint8_t>(JsonInt(v, key)); }
+uint32_t Low16(const Json::Value& v, const char* key) { return JsonUInt(v, key) & 0xFFFFu; }
+uint32_t Pack(uint32_t low, uint32_t high) { return (low & 0xFFFFu) | (high & 0xFFFFu) << 16; }
+Json::Value Half(uint32_t word, int which) { return Json::Value(static_cast<int>(which ? word >> 16 : word & 0xFFFFu)); }
+
+// Makes `parent[key]` an object (replacing anything else there) and returns it.
+Json::Value& ObjectMember(Json::Value& parent, const char* key) {
+  if (!parent.isObject()) parent = Json::Value(Json::objectValue);
+  Json::Value& member = parent[key];
+  if (!member.isObject()) member = Json::Value(Json::objectValue);
+  return member;
+}
+
+Json::Value& ArrayMember(Json::Value& parent, const char* key) {
+  if (!parent.isObject()) parent = Json::Value(Json::objectValue);
+  Json::Value& member = parent[key];
+  if (!member.isArray()) member = Json::Value(Json::arrayValue);
+  return member;
+}
+
+// The document at `path` ready to take a section: a file that exists but cannot serve as a
+// profile document is first kept aside, so that nothing it holds is overwritten. False when the
+// file cannot be read at all (it is then left alone).
+bool ReadDocumentForWrite(const std::string& path, Json::Value* doc) {
+  JsonFileStatus status = JsonFileStatus::Ok;
+  *doc = ReadJsonFileEx(path, &status);
+  if (status == JsonFileStatus::Unreadable) {
+    DebugTrace("profile %s cannot be read, not rewritten\n", path.c_str());
+    return false;
+  }
+  bool keep_aside = status == JsonFileStatus::Unparsable || (status == JsonFileStatus::Ok && !doc->isObject()) ||
+                    (doc->isObject() && doc->isMember(PJ::kDevice) && !(*doc)[PJ::kDevice].isArray());
+  if (keep_aside) {
+    auto aside = KeepAside(path);
+    if (aside.empty()) {
+      DebugTrace("profile %s is broken and could not be kept aside, not rewritten\n", path.c_str());
+      return false;
+    }
+    DebugTrace("profile %s is broken, kept as %s\n", path.c_str(), aside.c_str());
+  }
+  if (!doc->isObject()) *doc = Json::Value(Json::objectValue);
+  if (!(*doc)[PJ::kDevice].isArray()) (*doc)[PJ::kDevice] = Json::Value(Json::arrayValue);
+  return true;
+}
+
+}  // namespace
+
+void CBasicProfiledata::SetProfilePath(const std::string& path) {
+  if (!path.empty()) profile_path_ = path;
+}
+
+void CBasicProfiledata::SetDefaultProfilePath(const std::string& path) {
+  if (!path.empty()) default_profile_path_ = path;
+}
+
+Json::Value& CBasicProfiledata::SectionObject() {
+  if (!section_.isObject()) section_ = Json::Value(Json::objectValue);
+  return section_;
+}
+
+Json::Value CBasicProfiledata::LoadDeviceSection(const std::string& path) {
+  if (!ValidIndex()) {
+    DebugTrace("profile section index %d out of range\n", section_index_);
+    section_ = Json::Value();
+    return section_;
+  }
+  const auto index = static_cast<size_t>(section_index_);
+  section_ = JsonAt(JsonArray(ReadJsonFile(path), PJ::kDevice), index);
+  if (section_.isNull()) {
+    section_ = JsonAt(JsonArray(ReadJsonFile(default_profile_path_), PJ::kDevice), index);
+    if (section_.isNull()) {
+      DebugTrace("profile section %d missing in %s and in the default profile\n", section_index_, path.c_str());
+    } else {
+      Json::Value doc;
+      if (ReadDocumentForWrite(path, &doc)) {
+        doc[PJ::kDevice][static_cast<Json::ArrayIndex>(index)] = section_;
+        WriteJsonFile(path, doc);
+      }
+    }
+  }
+  return section_;
+}
+
+Json::Value CBasicProfiledata::LoadConfigJson(const std::string& path) {
+  config_ = ReadJsonFile(path);
+  return config_;
+}
+
+LightSettings CBasicProfiledata::ReadLightInfo() {
+  const Json::Value& info = JsonMember(section_, PJ::kLightInfo);
+  if (info.isNull()) {
+    light_settings_ = fallback_light_settings_;
+    return light_settings_;
+  }
+  LightSettings s;
+  s.mode = Byte(info, "SelectItem");
+  s.brightness = Byte(info, "Light");
+  s.speed = Byte(info, "Speed");
+  s.direction = JsonBool(info, "Direction") ? 1 : 0;
+  s.colour_cycle = JsonBool(info, "MultiColor") ? 1 : 0;
+  s.red = Byte(info, "Red");
+  s.green = Byte(info, "Green");
+  s.blue = Byte(info, "Blue");
+  light_settings_ = s;
+  return s;
+}
+
+std::vector<LedEffectEntry> CBasicProfiledata::ReadLightList() {
+  const Json::Value& list = JsonArray(section_, PJ::kLightList);
+  led_effects_.clear();
+  if (!list.isNull()) {
+    led_effects_.resize(list.size());
+    ParseLedEffectList(list, led_effects_, led_effects_.size());
+  }
+  return led_effects_;
+}
+
+std::vector<KeyListRecord> CBasicProfiledata::ReadKeyList() {
+  const Json::Value& list = JsonArray(section_, PJ::kKeyList);
+  key_records_.clear();
+  for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+    const Json::Value& key = list[i];
+    KeyListRecord r;
+    r.key_index = static_cast<uint16_t>(i);
+    r.key_index2 = static_cast<uint16_t>(i);
+    uint32_t a = JsonUInt(key, "Assignment"), d = JsonUInt(key, "DefaultAssignment");
+    r.assignment[0] = static_cast<uint8_t>(a >> 16);
+    r.assignment[1] = static_cast<uint8_t>(a >> 8);
+    r.assignment[2] = static_cast<uint8_t>(a);
+    r.default_assignment[0] = static_cast<uint8_t>(d >> 16);
+    r.default_assignment[1] = static_cast<uint8_t>(d >> 8);
+    r.default_assignment[2] = static_cast<uint8_t>(d);
+    key_records_.push_back(r);
+  }
+  return key_records_;
+}
+
+std::vector<LightEffectStep> CBasicProfiledata::ReadCustomEffectSteps() {
+  effect_steps_.clear();
+  const int entry = light_settings_.mode - first_custom_item_;
+  if (config_.isNull() || entry < 0 || !ValidIndex()) return effect_steps_;
+  namespace PC = ProfileConfigJson;
+  const Json::Value& library = JsonAt(JsonArray(config_, PC::kLightInfo), static_cast<size_t>(section_index_));
+  std::string guid = JsonString(JsonAt(library, static_cast<size_t>(entry)), PC::kGuid);
+  if (guid.empty()) return effect_steps_;
+  if (!IsSafeFileName(guid)) {
+    DebugTrace("light effect name refused: %s\n", guid.c_str());
+    return effect_steps_;
+  }
+  Json::Value file = ReadJsonFile(GetUserDataFolder() + guid + PC::kLightFileSuffix);
+  const Json::Value& steps = JsonArray(file, PC::kLEDEffectList);
+  for (Json::ArrayIndex i = 0; i < steps.size(); ++i) {
+    const Json::Value& v = steps[i];
+    LightEffectStep s;
+    s.kind = Byte(v, "LEDREGMode");
+    s.brightness = Byte(v, "LEDBrightness");
+    s.speed = Byte(v, "LEDSpeed");
+    s.direction = Byte(v, "LEDDirection");
+    s.colour_cycle = Byte(v, "LEDMultiColor");
+    s.red = Byte(v, "red");
+    s.green = Byte(v, "green");
+    s.blue = Byte(v, "blue");
+    s.time = JsonInt(v, "Time");
+    s.cyle = JsonInt(v, "Cyle");
+    effect_steps_.push_back(s);
+  }
+  return effect_steps_;
+}
+
+void CBasicProfiledata::WriteLightInfo(const LightSettings& settings) {
+  light_settings_ = settings;
+  Json::Value info(Json::objectValue);
+  info["SelectItem"] = settings.mode;
+  info["Light"] = settings.brightness;
+  info["Speed"] = settings.speed;
+  info["MultiColor"] = settings.colour_cycle;
+  info["Direction"] = settings.direction;
+  info["Red"] = settings.red;
+  info["Green"] = settings.green;
+  info["Blue"] = settings.blue;
+  SectionObject()[PJ::kLightInfo] = info;
+}
+
+bool CBasicProfiledata::Save() { return WriteDevice(section_, profile_path_); }
+
+bool CBasicProfiledata::WriteDevice(const Json::Value& section, const std::string& path) {
+  if (!ValidIndex() || path.empty()) {
+    DebugTrace("profile section %d not written to '%s'\n", section_index_, path.c_str());
+    return false;
+  }
+  Json::Value doc;
+  if (!ReadDocumentForWrite(path, &doc)) return false;
+  doc[PJ::kDevice][static_cast<Json::ArrayIndex>(section_index_)] = section;
+  return WriteJsonFile(path, doc);
+}
+
+bool CBasicProfiledata::WriteWhole(const Json::Value& document, const std::string& path) {
+  return WriteJsonFile(path, document);
+}
+
+std::array<uint32_t, 3> CKeyboardProfiledata::ReadSystemStages() {
+  const Json::Value& s = JsonMember(section_, PJ::kSystemStages);
+  system_stages_ = {Pack(Low16(s, "Repeat"), Low16(s, "RepeatDelay")), Pack(Low16(s, "Key6Flag"), Low16(s, "PollingRate")),
+                    Pack(Low16(s, "WFlag"), Low16(s, "WinFlag"))};
+  return system_stages_;
+}
+
+void CKeyboardProfiledata::WriteSystemStages(const std::array<uint32_t, 3>& stages) {
+  system_stages_ = stages;
+  Json::Value& s = ObjectMember(SectionObject(), PJ::kSystemStages);
+  s["Repeat"] = Half(stages[0], 0);
+  s["RepeatDelay"] = Half(stages[0], 1);
+  s["Key6Flag"] = Half(stages[1], 0);
+  s["PollingRate"] = Half(stages[1], 1);
+  s["WFlag"] = Half(stages[2], 0);
+  s["WinFlag"] = Half(stages[2], 1);
+}
+
+std::array<uint32_t, 3> CMouseProfiledata::ReadSystemStages() {
+  const Json::Value& s = JsonMember(section_, PJ::kSystemStages);
+  const Json::Value& report = JsonMember(section_, PJ::kReportStages);
+  system_stages_ = {Pack(Low16(s, "DoubleClickTime"), Low16(s, "MouseSpeed")),
+                    Pack(Low16(s, "PointerPrecision"), Low16(s, "ScorllPage")),
+                    Pack(Low16(s, "WheelScorlllinse"), report.isNull() ? 0 : Low16(report, PJ::kStageActive))};
+  return system_stages_;
+}
+
+void CMouseProfiledata::WriteSystemStages(const std::array<uint32_t, 3>& stages) {
+  system_stages_ = stages;
+  Json::Value& s = ObjectMember(SectionObject(), PJ::kSystemStages);
+  s["DoubleClickTime"] = Half(stages[0], 0);
+  s["MouseSpeed"] = Half(stages[0], 1);
+  s["PointerPrecision"] = Half(stages[1], 0);
+  s["ScorllPage"] = Half(stages[1], 1);
+  s["WheelScorlllinse"] = Half(stages[2], 0);
+  ObjectMember(section_, PJ::kReportStages)[PJ::kStageActive] = Half(stages[2], 1);
+}
+
+std::vector<DpiStageRecord> CMouseProfiledata::ReadDpiStages() {
+  const Json::Value& dpi = JsonMember(section_, PJ::kDPIStages);
+  if (dpi.isNull()) return dpi_stages_;
+  active_stage_ = JsonInt(dpi, PJ::kStageActive);
+  const Json::Value& stages = JsonArray(dpi, PJ::kStageDPIs);
+  for (Json::ArrayIndex i = 0; i < stages.size(); ++i) {
+    const Json::Value& v = stages[i];
+    DpiStageRecord r;
+    r.active = Byte(v, PJ::kStageActive);
+    r.xy = Byte(v, "StageXY");
+    r.SetDpiX(static_cast<uint16_t>(Low16(v, "StageDPIX")));
+    r.SetDpiY(static_cast<uint16_t>(Low16(v, "StageDPIY")));
+    r.red = Byte(v, "StageColorR");
+    r.green = Byte(v, "StageColorG");
+    r.blue = Byte(v, "StageColorB");
+    if (i < dpi_stages_.size()) dpi_stages_[i] = r;
+    else dpi_stages_.push_back(r);
+  }
+  return dpi_stages_;
+}
+
+void CMouseProfiledata::WriteDpiStages(const std::vector<DpiStageRecord>& stages) {
+  dpi_stages_ = stages;
+  Json::Value& list = ArrayMember(ObjectMember(SectionObject(), PJ::kDPIStages), PJ::kStageDPIs);
+  for (size_t i = 0; i < stages.size(); ++i) {
+    Json::Value& v = list[static_cast<Json::ArrayIndex>(i)];
+    if (!v.isObject()) v = Json::Value(Json::objectValue);
+    const DpiStageRecord& r = stages[i];
+    v[PJ::kStageActive] = r.active;
+    v["StageXY"] = r.xy;
+    v["StageDPIX"] = r.DpiX();
+    v["StageDPIY"] = r.DpiY();
+    v["StageColorR"] = r.red;
+    v["StageColorG"] = r.green;
+    v["StageColorB"] = r.blue;
+  }
+}
+
+std::vector<CorrectSet> CMouseProfiledata::ReadCorrectInfo() {
+  const Json::Value& list = JsonArray(section_, PJ::kCorrectInfo);
+  correct_sets_.clear();
+  for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+    const Json::Value& v = list[i];
+    correct_sets_.push_back({Byte(v, "CorrectPixThresh"), Byte(v, "CorrectMinSq"), Byte(v, "CorrectSelect"),
+                             JsonString(v, "CorrectName")});
+  }
+  return correct_sets_;
+}
+
+void CMouseProfiledata::SetActiveStage(int stage) {
+  active_stage_ = stage;
+  ObjectMember(SectionObject(), PJ::kDPIStages)[PJ::kStageActive] = stage;
+}
+
+}  // namespace kavulo

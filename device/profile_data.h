@@ -1,0 +1,185 @@
+#pragma once
+// The profile document: one JSON file shared by all attached devices, each owning one section of
+// its "Device" array, and the typed access of a device model to its own section.
+#include <json/json.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "device/profile_records.h"
+
+namespace kavulo {
+
+// Lighting state of a device (11 bytes).
+struct LightSettings {
+  uint8_t mode = 0;
+  uint8_t brightness = 0;  // index 0..3
+  uint8_t speed = 0;       // index 0..2
+  uint8_t direction = 0;
+  uint8_t colour_cycle = 0;
+  uint8_t red = 0, green = 0, blue = 0;
+  uint8_t wheel_position = 0;
+  uint8_t unused9 = 0;
+  uint8_t extra = 0;
+  bool operator==(const LightSettings&) const = default;
+};
+static_assert(sizeof(LightSettings) == 11);
+
+// One step of a custom animation (20 bytes).
+struct LightEffectStep {
+  uint8_t kind = 0;
+  uint8_t brightness = 0;
+  uint8_t speed = 0;
+  uint8_t direction = 0;
+  uint8_t colour_cycle = 0;
+  uint8_t red = 0, green = 0, blue = 0;
+  uint8_t unused[4] = {};
+  int32_t time = 0;  // milliseconds
+  int32_t cyle = 0;
+};
+static_assert(sizeof(LightEffectStep) == 20);
+
+// One DPI stage (9 bytes; the resolutions little-endian).
+struct DpiStageRecord {
+  uint8_t active = 0;
+  uint8_t xy = 0;
+  uint8_t dpi_x[2] = {};
+  uint8_t dpi_y[2] = {};
+  uint8_t red = 0, green = 0, blue = 0;
+  uint16_t DpiX() const { return static_cast<uint16_t>(dpi_x[0] | dpi_x[1] << 8); }
+  uint16_t DpiY() const { return static_cast<uint16_t>(dpi_y[0] | dpi_y[1] << 8); }
+  void SetDpiX(uint16_t v) { dpi_x[0] = static_cast<uint8_t>(v); dpi_x[1] = static_cast<uint8_t>(v >> 8); }
+  void SetDpiY(uint16_t v) { dpi_y[0] = static_cast<uint8_t>(v); dpi_y[1] = static_cast<uint8_t>(v >> 8); }
+  bool operator==(const DpiStageRecord&) const = default;
+};
+static_assert(sizeof(DpiStageRecord) == 9);
+
+// One "KeyList" element: the assignments as three bytes each (bits 16..23, 8..15, 0..7).
+struct KeyListRecord {
+  uint16_t key_index = 0;
+  uint8_t assignment[3] = {};
+  uint16_t key_index2 = 0;
+  uint8_t default_assignment[3] = {};
+  uint32_t Assignment() const { return uint32_t(assignment[0]) << 16 | uint32_t(assignment[1]) << 8 | assignment[2]; }
+  uint32_t DefaultAssignment() const {
+    return uint32_t(default_assignment[0]) << 16 | uint32_t(default_assignment[1]) << 8 | default_assignment[2];
+  }
+};
+static_assert(sizeof(KeyListRecord) == 12);
+
+// One sensor correction set.
+struct CorrectSet {
+  uint8_t pixel_threshold = 0;
+  uint8_t min_square = 0;
+  uint8_t select = 0;
+  std::string name;
+  bool operator==(const CorrectSet&) const = default;
+};
+
+// Key names of the profile document, spelled as stored.
+namespace ProfileJson {
+inline constexpr const char kDevice[] = "Device";
+inline constexpr const char kLightInfo[] = "LightInfo";
+inline constexpr const char kLightList[] = "LightList";
+inline constexpr const char kKeyList[] = "KeyList";
+inline constexpr const char kSystemStages[] = "SystemStages";
+inline constexpr const char kReportStages[] = "ReportStages";
+inline constexpr const char kDPIStages[] = "DPIStages";
+inline constexpr const char kStageDPIs[] = "StageDPIs";
+inline constexpr const char kStageActive[] = "StageActive";
+inline constexpr const char kCorrectInfo[] = "CorrectInfo";
+// Sections beyond this index are not ours to create.
+inline constexpr int kMaxSectionIndex = 63;
+}  // namespace ProfileJson
+
+// The companion light library "<user data folder><config name>.config": "LightInfo" holds, per
+// section index, the custom effects, each naming its step file "<user data folder><Guid>.light".
+namespace ProfileConfigJson {
+inline constexpr const char kLightInfo[] = "LightInfo";
+inline constexpr const char kGuid[] = "Guid";
+inline constexpr const char kLightFileSuffix[] = ".light";
+inline constexpr const char kLEDEffectList[] = "LEDEffectList";
+}  // namespace ProfileConfigJson
+
+class CBasicProfiledata {
+ public:
+  CBasicProfiledata() = default;
+  virtual ~CBasicProfiledata() = default;
+
+  void SetProfilePath(const std::string& path);
+  const std::string& GetProfilePath() const { return profile_path_; }
+  void SetDefaultProfilePath(const std::string& path);
+  void SetConfigPath(const std::string& path) { config_path_ = path; }
+  const std::string& GetConfigPath() const { return config_path_; }
+  void SetDeviceIndex(int index) { section_index_ = index; }
+  int GetDeviceIndex() const { return section_index_; }
+
+  // Reads this device's section of the document at `path`; a missing section is copied from the
+  // default document and written back. Also becomes the current section.
+  Json::Value LoadDeviceSection(const std::string& path);
+  Json::Value LoadConfigJson(const std::string& path);
+  const Json::Value& GetSection() const { return section_; }
+
+  LightSettings ReadLightInfo();
+  std::vector<LedEffectEntry> ReadLightList();
+  std::vector<KeyListRecord> ReadKeyList();
+  std::vector<LightEffectStep> ReadCustomEffectSteps();
+
+  void WriteLightInfo(const LightSettings& settings);
+
+  // False (traced) when the document could not be written; the file on disk then stays as it was.
+  virtual bool Save();
+  virtual bool WriteDevice(const Json::Value& section, const std::string& path);
+  virtual bool WriteWhole(const Json::Value& document, const std::string& path);
+
+ protected:
+  bool ValidIndex() const { return section_index_ >= 0 && section_index_ <= ProfileJson::kMaxSectionIndex; }
+  // The current section as an object, made one when it is not.
+  Json::Value& SectionObject();
+
+  std::string profile_path_;
+  std::string default_profile_path_;
+  int first_custom_item_ = 0;
+  LightSettings light_settings_;
+  LightSettings fallback_light_settings_;
+  std::vector<LedEffectEntry> led_effects_;
+  Json::Value section_;
+  std::string config_path_;
+  std::vector<LightEffectStep> effect_steps_;
+  Json::Value config_;
+  std::vector<KeyListRecord> key_records_;
+  int section_index_ = 0;
+};
+
+class CKeyboardProfiledata : public CBasicProfiledata {
+ public:
+  // Repeat | RepeatDelay << 16, Key6Flag | PollingRate << 16, WFlag | WinFlag << 16.
+  std::array<uint32_t, 3> ReadSystemStages();
+  void WriteSystemStages(const std::array<uint32_t, 3>& stages);
+
+ private:
+  std::array<uint32_t, 3> system_stages_{};
+};
+
+class CMouseProfiledata : public CBasicProfiledata {
+ public:
+  // DoubleClickTime | MouseSpeed << 16, PointerPrecision | ScorllPage << 16,
+  // WheelScorlllinse | report-rate index << 16.
+  std::array<uint32_t, 3> ReadSystemStages();
+  void WriteSystemStages(const std::array<uint32_t, 3>& stages);
+  std::vector<DpiStageRecord> ReadDpiStages();
+  void WriteDpiStages(const std::vector<DpiStageRecord>& stages);
+  std::vector<CorrectSet> ReadCorrectInfo();
+  int GetActiveStage() const { return active_stage_; }
+  void SetActiveStage(int stage);
+
+ private:
+  std::vector<DpiStageRecord> dpi_stages_;
+  int active_stage_ = 0;
+  std::array<uint32_t, 3> system_stages_{};
+  std::vector<CorrectSet> correct_sets_;
+};
+
+}  // namespace kavulo

@@ -1,0 +1,36 @@
+#pragma once
+// Loading the outside libraries: only from the program's own folder, by absolute path, never
+// through a search path.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavulo::outside {
+
+// dlopen of "<program folder><file_name>"; nullptr (traced) when the name is not a plain file
+// name or the library is missing or does not load.
+void* LoadOutsideLibrary(std::string_view file_name);
+void UnloadOutsideLibrary(void* module);
+// The entry point, or nullptr.
+void* FindEntryPoint(void* module, const char* name);
+
+// The call log of a stand-in library ("Feedlib", "Sharelib", "Latchlib"): what it was asked to
+// do, one line per call or effect. Empty when the library is not there.
+class StandInLog {
+ public:
+  StandInLog(std::string_view file_name, const std::string& prefix);
+  ~StandInLog();
+  StandInLog(const StandInLog&) = delete;
+  StandInLog& operator=(const StandInLog&) = delete;
+  bool available() const { return count_ != nullptr; }
+  std::vector<std::string> Lines() const;
+  void Clear();
+
+ private:
+  void* module_ = nullptr;
+  int (*count_)() = nullptr;
+  int (*read_)(int, char*, int) = nullptr;
+  void (*clear_)() = nullptr;
+};
+
+}  // namespace kavulo::outside
