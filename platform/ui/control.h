@@ -139,7 +139,7 @@ class CControlUI {
 
   virtual void Init();
   virtual void DoInit();
-  virtual void Event(TEventUI& event);  // runs DoEvent unless the control is being removed
+  virtual void Event(TEventUI& event);  // the entry of every event; runs DoEvent
   virtual void DoEvent(TEventUI& event);
 
   virtual void SetAttribute(const char* pstrName, const char* pstrValue);

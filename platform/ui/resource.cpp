@@ -51,6 +51,10 @@ void CResourceManager::SetTextQueryInterface(IQueryControlText* pQuery) {
   std::lock_guard lock(mu_);
   query_ = pQuery;
 }
+void CResourceManager::ForgetTextQueryInterface(IQueryControlText* pQuery) {
+  std::lock_guard lock(mu_);
+  if (query_ == pQuery) query_ = nullptr;
+}
 void CResourceManager::SetLanguage(const char* pstrLanguage) {
   std::lock_guard lock(mu_);
   language_ = pstrLanguage ? pstrLanguage : "";

@@ -21,6 +21,8 @@ class CResourceManager {
   CDuiString GetXmlPath(const char* name) const;
 
   void SetTextQueryInterface(IQueryControlText* pQuery);
+  // Clears the text-query interface when it is `pQuery` (an object going away).
+  void ForgetTextQueryInterface(IQueryControlText* pQuery);
   void SetLanguage(const char* pstrLanguage);
   CDuiString GetLanguage() const;
   // Reads a language file: a root element whose children carry "id" and "value". It replaces

@@ -7,6 +7,7 @@
 
 #include "platform/core/trace.h"
 #include "platform/os/window.h"
+#include "platform/ui/resource.h"
 
 namespace DuiLib {
 namespace {
@@ -38,6 +39,11 @@ bool CWindowWnd::IsIconic() const { return m_hWnd && os::IsIconic(m_hWnd); }
 
 CWindowWnd::CWindowWnd() = default;
 CWindowWnd::~CWindowWnd() {
+  {
+    std::lock_guard lock(g_objects_mu);
+    for (auto it = Objects().begin(); it != Objects().end();)
+      it = it->second == this ? Objects().erase(it) : std::next(it);
+  }
   // A window object going away with its window still alive must not leave a procedure behind
   // that points at it.
   if (m_hWnd && os::IsWindow(m_hWnd)) {
@@ -149,7 +155,10 @@ DUI_ON_MSGTYPE(DuiLib::DUI_MSGTYPE_CLICK, OnClick)
 DUI_END_MESSAGE_MAP()
 
 WindowImplBase::WindowImplBase() = default;
-WindowImplBase::~WindowImplBase() = default;
+WindowImplBase::~WindowImplBase() {
+  // The resource manager must not ask a window that is gone for texts.
+  CResourceManager::GetInstance().ForgetTextQueryInterface(this);
+}
 
 void WindowImplBase::OnFinalMessage(HWND) {
   m_pm.RemoveNotifier(this);

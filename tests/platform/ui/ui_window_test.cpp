@@ -504,6 +504,15 @@ TEST_F(WindowTest, DriverActsInsideAModalLoopStartedByTheCode) {
   EXPECT_EQ(DuiLib::testing::FindWindowByClass("MsgWnd"), nullptr);
 }
 
+TEST_F(WindowTest, AWindowGoneIsNoLongerAskedForTexts) {
+  auto* w = new TestWnd();
+  ASSERT_NE(w->Create(nullptr, "q", UI_WNDSTYLE_FRAME, 0), nullptr);
+  CResourceManager::GetInstance().SetTextQueryInterface(w);
+  os::DestroyWindow(w->GetHWND());
+  delete w;
+  EXPECT_EQ(CResourceManager::GetInstance().GetText("titletext"), "titletext");
+}
+
 TEST_F(WindowTest, AnimatedPictureStepsOnItsTimer) {
   CreateMain();
   auto* host = static_cast<CContainerUI*>(wnd_.GetPaintManager().FindControl("bar")->GetInterface("Container"));
