@@ -56,7 +56,8 @@ int ParseInt(const char* value, int fallback) {
 CControlUI::CControlUI() = default;
 
 CControlUI::~CControlUI() {
-  if (m_pManager) m_pManager->ReapObjects(this);
+  // A control kept after its window went (removed without being destroyed) outlives its manager.
+  if (m_pManager && CPaintManagerUI::IsAlive(m_pManager)) m_pManager->ReapObjects(this);
 }
 
 CDuiString CControlUI::GetName() const { return m_sName; }

@@ -601,6 +601,11 @@ std::vector<CPaintManagerUI*> CPaintManagerUI::GetPaintManagers() {
   return S().managers;
 }
 
+bool CPaintManagerUI::IsAlive(const CPaintManagerUI* pm) {
+  std::lock_guard lock(S().mu);
+  return std::find(S().managers.begin(), S().managers.end(), pm) != S().managers.end();
+}
+
 int CPaintManagerUI::MessageLoop() { return os::RunMessageLoop(); }
 
 // ---- messages ----

@@ -177,6 +177,8 @@ class CPaintManagerUI {
   // Runs the calling thread's message loop until WM_QUIT.
   static int MessageLoop();
   static std::vector<CPaintManagerUI*> GetPaintManagers();
+  // Whether `pm` is a manager that still exists.
+  static bool IsAlive(const CPaintManagerUI* pm);
 
  private:
   static void RegisterPtr(void* p, std::function<void()> deleter);

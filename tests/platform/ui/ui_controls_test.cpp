@@ -584,6 +584,18 @@ TEST_F(MainLayout, ControlRemovedByItsOwnNotificationIsDestroyedAfterTheDispatch
   pm_.RemoveNotifier(&remover);
 }
 
+TEST(UiControls, ControlKeptAfterItsManagerWentCanStillBeDeleted) {
+  CControlUI* kept = nullptr;
+  {
+    CPaintManagerUI pm;
+    CDialogBuilder b;
+    pm.AttachDialog(b.Create("<VerticalLayout><Button name=\"b\"/></VerticalLayout>", STRINGorID(""), nullptr, &pm));
+    kept = pm.FindControl("b");
+    ASSERT_TRUE(static_cast<CContainerUI*>(pm.GetRoot()->GetInterface("Container"))->Remove(kept, true));
+  }
+  delete kept;
+}
+
 TEST_F(MainLayout, TooltipsUserDataAndChangerColour) {
   CControlUI* ok = pm_.FindControl("ok");
   ok->SetUserToolTitle("T");
