@@ -100,13 +100,27 @@ std::unique_ptr<UiImage> UiImage::LoadPng(const std::string& path, DWORD mask) {
 }
 
 SIZE MeasureText(const std::string& text, const TFontInfo& font) {
-  thread_local Scratch scratch;
+  // A scratch surface per call: nothing of cairo outlives the measurement.
+  Scratch scratch;
   SelectFont(scratch.cr, font);
   cairo_font_extents_t fe;
   cairo_font_extents(scratch.cr, &fe);
   cairo_text_extents_t te;
   cairo_text_extents(scratch.cr, text.c_str(), &te);
   return SIZE{static_cast<int>(std::ceil(te.x_advance)), static_cast<int>(std::ceil(fe.height))};
+}
+
+std::string EllipsizeText(const std::string& text, const TFontInfo& font, int width) {
+  if (MeasureText(text, font).cx <= width) return text;
+  std::string line = text;
+  // Drop whole characters from the end until the text and "..." fit.
+  while (!line.empty()) {
+    do line.pop_back();
+    while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80);
+    if (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0xC0) line.pop_back();
+    if (MeasureText(line + "...", font).cx <= width) break;
+  }
+  return line + "...";
 }
 
 // ---- recording canvas ----
@@ -219,9 +233,13 @@ void CCairoCanvas::DrawText(const RECT& rc, const std::string& text, const TFont
   double y = rc.top;
   if (style & DT_VCENTER) y = rc.top + (rc.height() - total) / 2;
   else if (style & DT_BOTTOM) y = rc.bottom - total;
-  for (const auto& line : lines) {
+  for (std::string line : lines) {
     cairo_text_extents_t te;
     cairo_text_extents(cr, line.c_str(), &te);
+    if ((style & DT_END_ELLIPSIS) && te.x_advance > rc.width()) {
+      line = EllipsizeText(line, font, rc.width());
+      cairo_text_extents(cr, line.c_str(), &te);
+    }
     double x = rc.left;
     if (style & DT_CENTER) x = rc.left + (rc.width() - te.x_advance) / 2;
     else if (style & DT_RIGHT) x = rc.right - te.x_advance;

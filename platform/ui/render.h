@@ -109,6 +109,9 @@ class CCairoCanvas : public ICanvas {
 
 // Text size with the given font, measured the same way the raster canvas draws.
 SIZE MeasureText(const std::string& text, const TFontInfo& font);
+// The text cut at a character boundary and ended with "..." so that it fits `width`; the text
+// itself when it fits.
+std::string EllipsizeText(const std::string& text, const TFontInfo& font, int width);
 
 // A parsed image description: a bare file name, or attributes
 // file='' res='' restype='' dest='l,t,r,b' source='l,t,r,b' corner='l,t,r,b' mask='#RRGGBB'

@@ -200,6 +200,19 @@ TEST(UiRender, PiesAndEllipsesAreFilledOnTheRaster) {
   EXPECT_EQ(c.GetPixel(70, 30), 0xFF00FF00u);
 }
 
+TEST(UiRender, LongTextsEndWithAnEllipsisAtACharacterBoundary) {
+  TFontInfo font;
+  font.iSize = 14;
+  EXPECT_EQ(EllipsizeText("short", font, 500), "short");
+  std::string cut = EllipsizeText("ééééééééééééééééééééééé", font, 60);
+  EXPECT_LE(MeasureText(cut, font).cx, 60);
+  ASSERT_GE(cut.size(), 3u);
+  EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+  std::string body = cut.substr(0, cut.size() - 3);
+  EXPECT_EQ(body.size() % 2, 0u);  // whole two-byte characters only
+  EXPECT_EQ(EllipsizeText("abc", font, 0), "...");
+}
+
 TEST(UiRender, RecordingCanvasKeepsTheOrderOfThePaintSlots) {
   CPaintManagerUI pm;
   CDialogBuilder b;
