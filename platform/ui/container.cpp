@@ -247,6 +247,41 @@ void* CVerticalLayoutUI::GetInterface(const char* n) {
   return CContainerUI::GetInterface(n);
 }
 
+void CVerticalLayoutUI::SetSepHeight(int iHeight) { m_iSepHeight = iHeight; }
+RECT CVerticalLayoutUI::GetSeparatorRect() const {
+  int h = Scale(m_iSepHeight);
+  if (h >= 0) return RECT{m_rcItem.left, m_rcItem.bottom - h, m_rcItem.right, m_rcItem.bottom};
+  return RECT{m_rcItem.left, m_rcItem.top, m_rcItem.right, m_rcItem.top - h};
+}
+void CVerticalLayoutUI::DoEvent(TEventUI& event) {
+  if (m_iSepHeight != 0 && IsEnabled()) {
+    if (event.Type == UIEVENT_BUTTONDOWN && PtInRect(GetSeparatorRect(), event.ptMouse)) {
+      m_uButtonState |= UISTATE_CAPTURED;
+      m_ptLastMouse = event.ptMouse;
+      return;
+    }
+    if (event.Type == UIEVENT_BUTTONUP && IsSeparatorCaptured()) {
+      m_uButtonState &= ~UISTATE_CAPTURED;
+      return;
+    }
+    if (event.Type == UIEVENT_MOUSEMOVE && IsSeparatorCaptured()) {
+      int dy = event.ptMouse.y - m_ptLastMouse.y;
+      m_ptLastMouse = event.ptMouse;
+      int dpi = m_pManager ? m_pManager->GetDPIObj()->GetDPI() : 96;
+      int cy = GetFixedHeight() + (m_iSepHeight >= 0 ? dy : -dy);
+      if (cy < GetMinHeight()) cy = GetMinHeight();
+      if (cy > GetMaxHeight()) cy = GetMaxHeight();
+      SetFixedHeight(cy * 96 / dpi);
+      return;
+    }
+  }
+  CContainerUI::DoEvent(event);
+}
+void CVerticalLayoutUI::SetAttribute(const char* n, const char* v) {
+  if (n && std::strcmp(n, "sepheight") == 0) SetSepHeight(ParseInt(v));
+  else CContainerUI::SetAttribute(n, v);
+}
+
 void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);
   RECT in = InnerRect();

@@ -79,6 +79,20 @@ class CVerticalLayoutUI : public CContainerUI {
   const char* GetClass() const override;
   void* GetInterface(const char* pstrName) override;
   void SetPos(RECT rc, bool bNeedInvalidate = true) override;
+  // A separator of |height| pixels along the bottom edge (positive) or the top edge (negative):
+  // dragging it changes the layout's fixed height.
+  void SetSepHeight(int iHeight);
+  int GetSepHeight() const { return m_iSepHeight; }
+  RECT GetSeparatorRect() const;
+  // While a separator drag runs.
+  bool IsSeparatorCaptured() const { return (m_uButtonState & UISTATE_CAPTURED) != 0; }
+  void DoEvent(TEventUI& event) override;
+  void SetAttribute(const char* pstrName, const char* pstrValue) override;
+
+ protected:
+  int m_iSepHeight = 0;
+  UINT m_uButtonState = 0;
+  POINT m_ptLastMouse;
 };
 
 class CHorizontalLayoutUI : public CContainerUI {

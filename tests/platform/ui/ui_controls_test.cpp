@@ -453,6 +453,27 @@ TEST(UiLayout, OptionSelectedByTheLayoutShowsItsBoundPage) {
   EXPECT_FALSE(pm.FindControl("p0")->IsVisible());
 }
 
+TEST(UiLayout, SeparatorDragResizesAVerticalLayout) {
+  CPaintManagerUI pm;
+  CDialogBuilder b;
+  pm.AttachDialog(b.Create("<Window size=\"100,200\"><VerticalLayout><VerticalLayout name=\"top\" height=\"50\" "
+                           "sepheight=\"4\" minheight=\"20\"/><Control name=\"rest\"/></VerticalLayout></Window>",
+                           STRINGorID(""), nullptr, &pm));
+  UiDriver d(&pm);
+  pm.UpdateLayout();
+  auto* top = static_cast<CVerticalLayoutUI*>(pm.FindControl("top"));
+  EXPECT_EQ(uitest::S(top->GetSeparatorRect()), "0,46,100,50");
+  d.Drag(POINT{50, 48}, POINT{50, 78});
+  pm.UpdateLayout();
+  EXPECT_FALSE(top->IsSeparatorCaptured());
+  EXPECT_EQ(top->GetPos().bottom, 80);
+  EXPECT_EQ(pm.FindControl("rest")->GetPos().top, 80);
+  d.Drag(POINT{50, 78}, POINT{50, 0});  // not below its minimum height
+  pm.UpdateLayout();
+  EXPECT_EQ(top->GetPos().bottom, 20);
+  EXPECT_THAT(d.Log(), IsEmpty());
+}
+
 TEST(UiLayout, TabSelectedIdMayComeBeforeItsPages) {
   CPaintManagerUI pm;
   CDialogBuilder b;
