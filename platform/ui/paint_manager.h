@@ -113,7 +113,13 @@ class CPaintManagerUI {
   bool AddMessageFilter(IMessageFilterUI* pFilter);
   bool RemoveMessageFilter(IMessageFilterUI* pFilter);
   // Sees every notification as it is sent, before the notifiers (the test driver records them).
-  void SetNotifyObserver(std::function<void(const TNotifyUI&)> observer) { m_notifyObserver = std::move(observer); }
+  // Returns the observer it replaces.
+  using NotifyObserver = std::function<void(const TNotifyUI&)>;
+  NotifyObserver SetNotifyObserver(NotifyObserver observer) {
+    NotifyObserver old = std::move(m_notifyObserver);
+    m_notifyObserver = std::move(observer);
+    return old;
+  }
 
   // Focus, capture, hover.
   CControlUI* GetFocus() const { return m_pFocus; }

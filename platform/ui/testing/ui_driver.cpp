@@ -67,12 +67,15 @@ UiDriver::UiDriver(WindowImplBase* window)
 }
 UiDriver::UiDriver(CPaintManagerUI* manager) : pm_(manager), hwnd_(manager->GetPaintWindow()) { Attach(); }
 UiDriver::~UiDriver() {
-  if (!hwnd_ || os::IsWindow(hwnd_)) pm_->SetNotifyObserver(nullptr);
+  if (!hwnd_ || os::IsWindow(hwnd_)) pm_->SetNotifyObserver(std::move(previous_));
 }
 void UiDriver::Attach() {
+  // Drivers of one window nest: each records, then hands on to the one made before it.
+  previous_ = pm_->SetNotifyObserver(nullptr);
   pm_->SetNotifyObserver([this](const TNotifyUI& m) {
     sent_.push_back(SentNotify{m.sType.str(), m.pSender ? m.pSender->GetName().str() : std::string(), m.wParam,
                                m.lParam});
+    if (previous_) previous_(m);
   });
 }
 

@@ -93,6 +93,7 @@ class UiDriver {
   CPaintManagerUI* pm_ = nullptr;
   HWND hwnd_ = nullptr;
   std::vector<SentNotify> sent_;
+  CPaintManagerUI::NotifyObserver previous_;  // a driver of the same window made earlier
 };
 
 }  // namespace DuiLib::testing

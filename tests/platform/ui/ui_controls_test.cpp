@@ -276,6 +276,17 @@ TEST_F(MainLayout, Rule2SameStateSendsNothingEvenWithTheEventAsked) {
 }
 
 // ---- rule 3: groups ----
+TEST_F(MainLayout, DriversOfOneWindowNest) {
+  UiDriver outer(&pm_);
+  {
+    UiDriver inner(&pm_);
+    inner.Click("ok");
+    EXPECT_THAT(inner.Log(), ElementsAre("click:ok"));
+  }
+  outer.Click("ok");
+  EXPECT_THAT(outer.Log(), ElementsAre("click:ok", "click:ok"));
+}
+
 TEST_F(MainLayout, Rule3SelectingAGroupOptionDeselectsOthersSilentlyNewEventLast) {
   UiDriver d(&pm_);
   ASSERT_TRUE(d.Click("opt_b"));
