@@ -164,7 +164,8 @@ void CButtonUI::DoEvent(TEventUI& event) {
       CControlUI::DoEvent(event);
       return;
     case UIEVENT_KEYDOWN:
-      if (IsKeyboardEnabled() && (event.chKey == VK_SPACE || event.chKey == VK_RETURN)) {
+      // Space presses a focused button; Enter stays the window's default key.
+      if (IsKeyboardEnabled() && event.chKey == VK_SPACE) {
         Activate();
         return;
       }

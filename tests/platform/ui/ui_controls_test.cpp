@@ -568,6 +568,16 @@ TEST_F(MainLayout, SliderDragSendsMoveValuesThenTheValue) {
   EXPECT_THAT(d.Log(), IsEmpty());
 }
 
+TEST_F(MainLayout, SpacePressesTheFocusedButtonEnterDoesNot) {
+  UiDriver d(&pm_);
+  ASSERT_TRUE(d.Click("ok"));
+  d.ClearLog();
+  d.PressEnter();
+  EXPECT_THAT(d.Log(), IsEmpty());
+  d.PressKey(VK_SPACE);
+  EXPECT_THAT(d.Log(), ElementsAre("click:ok"));
+}
+
 TEST_F(MainLayout, DisabledAndHiddenControlsTakeNoClicks) {
   UiDriver d(&pm_);
   pm_.FindControl("ok")->SetEnabled(false);
