@@ -268,6 +268,14 @@ int UiDriver::CurSel(const std::string& name) const {
   if (auto* t = static_cast<CTabLayoutUI*>(c->GetInterface("TabLayout"))) return t->GetCurSel();
   return -1;
 }
+std::vector<std::string> UiDriver::PaintedTexts() {
+  std::vector<std::string> out;
+  if (hwnd_ && !os::IsWindow(hwnd_)) return out;
+  CRecordingCanvas canvas;
+  pm_->Paint(&canvas);
+  for (const auto& e : canvas.Find(CRecordingCanvas::Op::Text)) out.push_back(e.text);
+  return out;
+}
 std::vector<std::string> UiDriver::Log() const {
   std::vector<std::string> out;
   for (const auto& s : sent_) out.push_back(s.type + ":" + s.sender);

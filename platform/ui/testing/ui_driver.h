@@ -75,6 +75,8 @@ class UiDriver {
   bool IsEnabled(const std::string& name) const;
   int Value(const std::string& name) const;
   int CurSel(const std::string& name) const;
+  // Every text the window paints now, in paint order (what a user reads on screen).
+  std::vector<std::string> PaintedTexts();
   const std::vector<SentNotify>& Notifications() const { return sent_; }
   // "type:sender" of every notification, in order.
   std::vector<std::string> Log() const;

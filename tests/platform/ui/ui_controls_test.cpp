@@ -329,9 +329,9 @@ TEST_F(MainLayout, Rule5ResourceTextShowsTheCurrentLanguage) {
   ASSERT_TRUE(rm.LoadLanguage("lan_de.xml"));
   rm.ReloadText();
   EXPECT_EQ(label->GetText(), "Hallo");
-  CRecordingCanvas canvas;
-  pm_.Paint(&canvas);
-  EXPECT_EQ(canvas.Find(CRecordingCanvas::Op::Text, "Hallo").size(), 1u);
+  UiDriver d(&pm_);
+  EXPECT_THAT(d.PaintedTexts(), ::testing::Contains("Hallo"));
+  EXPECT_THAT(d.PaintedTexts(), ::testing::Not(::testing::Contains("hello_key")));
   // A plain control shows its text literally even when it looks like a key.
   auto* title = Get<CLabelUI>("title", "Label");
   title->SetText("hello_key");
