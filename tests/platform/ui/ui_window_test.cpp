@@ -11,6 +11,7 @@
 #include "platform/os/window.h"
 #include "platform/ui/testing/ui_driver.h"
 #include "tests/platform/ui/ui_test_util.h"
+#include "tests/support/temp_dir.h"
 
 using namespace DuiLib;
 using DuiLib::testing::UiDriver;
@@ -463,6 +464,13 @@ TEST_F(WindowTest, DriverTypesAndReadsBackThroughTheWindow) {
   UiDriver d(&wnd_);
   ASSERT_TRUE(d.Type("edit", "abc"));
   EXPECT_EQ(d.Text("edit"), "abc");
+  kavulo::test::TempDir dir;
+  ASSERT_TRUE(d.RenderPng((dir / "main.png").string()));
+  auto png = UiImage::LoadPng((dir / "main.png").string());
+  ASSERT_NE(png, nullptr);
+  EXPECT_EQ(png->width, 400);
+  EXPECT_EQ(png->Pixel(200, 10), 0xFF203040u);  // the title bar
+  EXPECT_EQ(png->Pixel(200, 36), 0xFFFF0000u);  // "ok" in its red style
   EXPECT_THAT(d.Log(), ::testing::Contains("textchanged:edit"));
   // Enter is no default action for the base; Escape closes.
   d.PressEnter();
