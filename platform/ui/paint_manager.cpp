@@ -348,10 +348,17 @@ bool CPaintManagerUI::SetTimer(CControlUI* pControl, UINT nTimerID, UINT uElapse
     for (auto& t : m_timers)
       if (t.control == pControl && t.local_id == nTimerID) os_id = t.os_id;
     if (os_id == 0) {
-      // Ids are not reused while the manager lives, so a late tick of a killed timer is never
-      // taken for a new one.
-      os_id = m_nextTimerId;
-      m_nextTimerId = m_nextTimerId == kControlTimerLastId ? kControlTimerFirstId : m_nextTimerId + 1;
+      // Ids go round the range, so a late tick of a killed timer is not taken for a new one;
+      // once round, an id a live timer still holds is passed over.
+      auto in_use = [this](uintptr_t id) {
+        return std::any_of(m_timers.begin(), m_timers.end(), [id](const TimerInfo& t) { return t.os_id == id; });
+      };
+      for (uintptr_t tries = kControlTimerLastId - kControlTimerFirstId + 1; tries > 0 && os_id == 0; --tries) {
+        uintptr_t id = m_nextTimerId;
+        m_nextTimerId = m_nextTimerId == kControlTimerLastId ? kControlTimerFirstId : m_nextTimerId + 1;
+        if (!in_use(id)) os_id = id;
+      }
+      if (os_id == 0) return false;  // every id of the range is armed
       m_timers.push_back(TimerInfo{pControl, nTimerID, os_id});
     }
   }

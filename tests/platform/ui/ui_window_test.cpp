@@ -330,6 +330,30 @@ TEST_F(WindowTest, ControlTimerKilledByTheWindowResumesWhenTheControlRearms) {
   EXPECT_FALSE(wnd_.GetPaintManager().HasTimer(probe, 7));
 }
 
+TEST_F(WindowTest, Rule7TimerIdsGoingRoundPassOverTheOnesStillArmed) {
+  CreateMain();
+  CPaintManagerUI& pm = wnd_.GetPaintManager();
+  auto* host = static_cast<CContainerUI*>(pm.FindControl("bar")->GetInterface("Container"));
+  auto* steady = new TimerProbe;
+  auto* pulsing = new TimerProbe;
+  host->Add(steady);
+  host->Add(pulsing);
+  // One timer armed early and kept; another killed and armed again on every step, as a
+  // pulsing control does, until the ids have gone once round the range.
+  ASSERT_TRUE(pm.SetTimer(steady, 1, 20));
+  for (uintptr_t i = 0; i <= kControlTimerLastId - kControlTimerFirstId; ++i) {
+    ASSERT_TRUE(pm.SetTimer(pulsing, 100, 60000));
+    ASSERT_TRUE(pm.KillTimer(pulsing, 100));
+  }
+  ASSERT_TRUE(pm.SetTimer(pulsing, 100, 5));
+  ASSERT_TRUE(os::test::RunUntil([&] { return !pulsing->ticks.empty(); }));
+  pm.KillTimer(pulsing, 100);
+  // Killing the pulsing timer leaves the steady one running.
+  ASSERT_TRUE(os::test::RunUntil([&] { return !steady->ticks.empty(); }));
+  EXPECT_EQ(steady->ticks[0], 1u);
+  EXPECT_EQ(pulsing->ticks[0], 100u);
+}
+
 // ---- rule 8: destruction during a notification ----
 TEST_F(WindowTest, Rule8WindowDestroyedWhileANotificationRunsDoesNotCrash) {
   int finals = 0;
