@@ -195,6 +195,11 @@ void CPaintManagerUI::AddDelayedCleanup(CControlUI* c) {
   c->SetVisible(false);
   m_delayedCleanup.push_back(c);
 }
+bool CPaintManagerUI::IsBeingRemoved(const CControlUI* c) const {
+  for (; c; c = c->GetParent())
+    if (std::find(m_delayedCleanup.begin(), m_delayedCleanup.end(), c) != m_delayedCleanup.end()) return true;
+  return false;
+}
 void CPaintManagerUI::EndDispatch() {
   if (--m_nDispatchDepth > 0) return;
   while (!m_delayedCleanup.empty()) {
@@ -329,6 +334,7 @@ void CPaintManagerUI::SetHover(CControlUI* c, POINT pt) {
     CControlUI* old = m_pEventHover;
     m_pEventHover = nullptr;
     DispatchEvent(old, e);
+    if (c && IsBeingRemoved(c)) c = nullptr;
   }
   m_pEventHover = c;
   if (c) {
@@ -617,6 +623,15 @@ int CPaintManagerUI::MessageLoop() { return os::RunMessageLoop(); }
 
 // ---- messages ----
 bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+  // One message may send several events in turn (leave, enter, kill focus, press); a control
+  // removed by one of them is deleted only once the whole message is handled, and is passed
+  // over by the steps after.
+  ++m_nDispatchDepth;
+  struct DispatchEnd {
+    CPaintManagerUI* pm;
+    ~DispatchEnd() { pm->EndDispatch(); }
+  } dispatch_end{this};
+  auto gone = [this](CControlUI* c) { return !c || IsBeingRemoved(c); };
   for (IMessageFilterUI* f : std::vector<IMessageFilterUI*>(m_filters)) {
     if (std::find(m_filters.begin(), m_filters.end(), f) == m_filters.end()) continue;
     bool handled = false;
@@ -629,6 +644,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
   POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   auto mouse_event = [&](int type, CControlUI* target) {
     if (!target) return;
+    if (gone(target)) return;
     TEventUI e;
     e.Type = type;
     e.ptMouse = pt;
@@ -675,7 +691,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       if (c && !c->IsEnabled()) c = nullptr;
       SetHover(c, pt);
       if (m_pEventClick) mouse_event(UIEVENT_MOUSEMOVE, m_pEventClick);
-      else if (c) mouse_event(UIEVENT_MOUSEMOVE, c);
+      else mouse_event(UIEVENT_MOUSEMOVE, c);
       return false;
     }
     case os::WM_LBUTTONDOWN:
@@ -685,6 +701,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       CControlUI* c = FindControl(pt);
       if (!c || !c->IsEnabled()) return false;
       SetHover(c, pt);
+      if (gone(c)) return false;
       m_pEventClick = c;
       SetFocus(c);
       SetCapture();

@@ -79,6 +79,8 @@ class CPaintManagerUI {
   // Deletes the control once no event or notification is being dispatched.
   void AddDelayedCleanup(CControlUI* pControl);
   bool IsDispatching() const { return m_nDispatchDepth > 0; }
+  // Whether the control (or a parent of it) was removed and waits for the dispatch to end.
+  bool IsBeingRemoved(const CControlUI* pControl) const;
 
   // Layout and painting.
   void NeedUpdate() { m_bUpdateNeeded = true; }

@@ -626,6 +626,35 @@ TEST_F(MainLayout, ControlRemovedByItsOwnNotificationIsDestroyedAfterTheDispatch
   pm_.RemoveNotifier(&remover);
 }
 
+// A press moves the focus first; the control pressed may be removed by the "killfocus" that
+// the focus change sends before the press itself reaches it.
+TEST_F(MainLayout, ControlRemovedWhileTheFocusMovesToItTakesNoPress) {
+  auto* bar = Get<CContainerUI>("bar", "Container");
+  struct RemoveOnKillFocus : INotifyUI {
+    CContainerUI* bar;
+    CControlUI* target;
+    void Notify(TNotifyUI& msg) override {
+      if (msg.sType == "killfocus" && target) bar->Remove(target), target = nullptr;
+    }
+  } remover;
+  remover.bar = bar;
+  remover.target = nullptr;
+  UiDriver d(&pm_);
+  ASSERT_TRUE(d.Click("edit"));
+  ASSERT_EQ(pm_.GetFocus(), pm_.FindControl("edit"));
+  remover.target = pm_.FindControl("ok");
+  pm_.AddNotifier(&remover);
+  d.ClearLog();
+  ASSERT_TRUE(d.Click("ok"));
+  EXPECT_EQ(pm_.FindControl("ok"), nullptr);
+  EXPECT_THAT(d.Log(), ElementsAre("killfocus:edit"));
+  EXPECT_EQ(pm_.GetFocus(), nullptr);
+  // The window goes on working.
+  EXPECT_TRUE(d.Click("check"));
+  EXPECT_TRUE(d.IsSelected("check"));
+  pm_.RemoveNotifier(&remover);
+}
+
 TEST(UiControls, ControlKeptAfterItsManagerWentCanStillBeDeleted) {
   CControlUI* kept = nullptr;
   {
