@@ -152,6 +152,8 @@ void CListUI::DoEvent(TEventUI& event) {
 void CListUI::SetAttribute(const char* n, const char* v) {
   if (Is(n, "itemselectedbkcolor")) m_dwSelectedBkColor = ParseColor(v);
   else if (Is(n, "itemhotbkcolor")) m_dwHotBkColor = ParseColor(v);
+  else if (Is(n, "itemdisabledbkcolor")) m_dwDisabledBkColor = ParseColor(v);
+  else if (Is(n, "itemhotimage")) m_sHotImage = v ? v : "";
   else if (Is(n, "itemtextcolor")) m_dwItemTextColor = ParseColor(v);
   else if (Is(n, "itemselectedtextcolor")) m_dwSelectedTextColor = ParseColor(v);
   else if (Is(n, "itemfont")) m_iItemFont = ParseInt(v, -1);
@@ -167,6 +169,18 @@ void CListElementBase::SetOwner(CControlUI* pOwner) {
 
 namespace {
 CListUI* AsList(CControlUI* owner) { return owner ? static_cast<CListUI*>(owner->GetInterface("List")) : nullptr; }
+
+void DrawRowBk(CControlUI* row, CListElementBase& base, HDC hDC, const RECT& rcItem, DWORD own) {
+  CListUI* list = AsList(base.GetOwner());
+  DWORD c = own;
+  bool hot = !base.IsSelected() && base.IsHot();
+  if (list && !row->IsEnabled() && list->GetItemDisabledBkColor()) c = list->GetItemDisabledBkColor();
+  else if (list && base.IsSelected() && list->GetItemSelectedBkColor()) c = list->GetItemSelectedBkColor();
+  else if (list && hot && list->GetItemHotBkColor()) c = list->GetItemHotBkColor();
+  if (c) CRenderEngine::DrawColor(hDC, rcItem, row->GetAdjustColor(c));
+  if (list && hot && !list->GetHotItemImage().IsEmpty())
+    CRenderEngine::DrawImageString(hDC, row->GetManager(), rcItem, rcItem, list->GetHotItemImage());
+}
 }  // namespace
 
 CListLabelElementUI::CListLabelElementUI() { m_uTextStyle = DT_SINGLELINE | DT_VCENTER; }
@@ -258,13 +272,8 @@ SIZE CListLabelElementUI::EstimateSize(SIZE avail) {
   if (sz.cy == 0) sz.cy = CRenderEngine::GetTextSize(m_pManager, "Xg", m_iFont).cy + 8;
   return sz;
 }
-void CListLabelElementUI::PaintBkColor(HDC hDC) {
-  CListUI* list = AsList(m_pOwnerCtl);
-  DWORD c = m_dwBackColor;
-  if (list && m_bSelected && list->GetItemSelectedBkColor()) c = list->GetItemSelectedBkColor();
-  else if (list && IsHot() && list->GetItemHotBkColor()) c = list->GetItemHotBkColor();
-  if (c) CRenderEngine::DrawColor(hDC, m_rcItem, GetAdjustColor(c));
-}
+void CListLabelElementUI::PaintBkColor(HDC hDC) { DrawItemBk(hDC, m_rcItem); }
+void CListLabelElementUI::DrawItemBk(HDC hDC, const RECT& rcItem) { DrawRowBk(this, *this, hDC, rcItem, m_dwBackColor); }
 void CListLabelElementUI::PaintText(HDC hDC) {
   CListUI* list = AsList(m_pOwnerCtl);
   DWORD c = m_dwTextColor;
@@ -301,12 +310,9 @@ void CListContainerElementUI::DoEvent(TEventUI& event) {
   }
   if (!RowEvent(this, this, *this, event, m_pOwner, m_uButtonState)) CHorizontalLayoutUI::DoEvent(event);
 }
-void CListContainerElementUI::PaintBkColor(HDC hDC) {
-  CListUI* list = AsList(m_pOwnerCtl);
-  DWORD c = m_dwBackColor;
-  if (list && m_bSelected && list->GetItemSelectedBkColor()) c = list->GetItemSelectedBkColor();
-  else if (list && IsHot() && list->GetItemHotBkColor()) c = list->GetItemHotBkColor();
-  if (c) CRenderEngine::DrawColor(hDC, m_rcItem, GetAdjustColor(c));
+void CListContainerElementUI::PaintBkColor(HDC hDC) { DrawItemBk(hDC, m_rcItem); }
+void CListContainerElementUI::DrawItemBk(HDC hDC, const RECT& rcItem) {
+  DrawRowBk(this, *this, hDC, rcItem, m_dwBackColor);
 }
 
 // ---- combo ----

@@ -60,6 +60,8 @@ class CListUI : public CVerticalLayoutUI, public IListOwnerUI {
   void SetAttribute(const char* pstrName, const char* pstrValue) override;
   DWORD GetItemSelectedBkColor() const { return m_dwSelectedBkColor; }
   DWORD GetItemHotBkColor() const { return m_dwHotBkColor; }
+  DWORD GetItemDisabledBkColor() const { return m_dwDisabledBkColor; }
+  CDuiString GetHotItemImage() const { return m_sHotImage; }
   DWORD GetItemTextColor() const { return m_dwItemTextColor; }
   DWORD GetItemSelectedTextColor() const { return m_dwSelectedTextColor; }
   int GetItemFont() const { return m_iItemFont; }
@@ -68,7 +70,9 @@ class CListUI : public CVerticalLayoutUI, public IListOwnerUI {
   void Reindex(int from);
   int m_iCurSel = -1;
   bool m_bMultiSelect = false;
-  DWORD m_dwSelectedBkColor = 0, m_dwHotBkColor = 0, m_dwItemTextColor = 0, m_dwSelectedTextColor = 0;
+  DWORD m_dwSelectedBkColor = 0, m_dwHotBkColor = 0, m_dwDisabledBkColor = 0, m_dwItemTextColor = 0,
+        m_dwSelectedTextColor = 0;
+  CDuiString m_sHotImage;
   int m_iItemFont = -1;
 };
 
@@ -103,6 +107,9 @@ class CListLabelElementUI : public CLabelUI, public CListElementBase {
   SIZE EstimateSize(SIZE szAvailable) override;
   void PaintBkColor(HDC hDC) override;
   void PaintText(HDC hDC) override;
+  // The row's background: the list's colours (and hot image) for its state. Rows of the programs
+  // draw more on top.
+  virtual void DrawItemBk(HDC hDC, const RECT& rcItem);
 };
 
 class CListContainerElementUI : public CHorizontalLayoutUI, public CListElementBase {
@@ -114,6 +121,7 @@ class CListContainerElementUI : public CHorizontalLayoutUI, public CListElementB
   bool Activate() override;
   void DoEvent(TEventUI& event) override;
   void PaintBkColor(HDC hDC) override;
+  virtual void DrawItemBk(HDC hDC, const RECT& rcItem);
 };
 
 // A combo: rows (list elements) of which one is shown. Clicking it sends "dropdown" and opens

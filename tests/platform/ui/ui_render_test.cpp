@@ -142,6 +142,58 @@ TEST_F(RenderFixture, ButtonStateImagesFollowTheMouse) {
   EXPECT_EQ(source_painted(), "5,0,15,10");
 }
 
+// A row of a program: the base background, then a frame while hot and unselected.
+class FramedRow : public CListContainerElementUI {
+ public:
+  void DrawItemBk(HDC hDC, const RECT& rcItem) override {
+    CListContainerElementUI::DrawItemBk(hDC, rcItem);
+    auto* list = static_cast<CListUI*>(GetOwner()->GetInterface("List"));
+    if (!IsSelected() && IsHot() && !list->GetHotItemImage().IsEmpty())
+      CRenderEngine::DrawRect(hDC, rcItem, 1, list->GetItemDisabledBkColor());
+  }
+};
+
+TEST_F(RenderFixture, RowsDrawTheirBackgroundThroughAnOverridableSlot) {
+  CDialogBuilder b;
+  CControlUI* root = b.Create(
+      "<Window size=\"100,60\"><List name=\"list\" itemhotbkcolor=\"#FF00FF00\" itemselectedbkcolor=\"#FF0000FF\" "
+      "itemdisabledbkcolor=\"#FF123456\" itemhotimage=\"file='img.png' source='10,0,20,10'\">"
+      "<ListLabelElement name=\"plain\" text=\"p\" height=\"20\"/></List></Window>",
+      STRINGorID(""), nullptr, &pm_);
+  ASSERT_NE(root, nullptr);
+  pm_.AttachDialog(root);
+  auto* list = static_cast<CListUI*>(pm_.FindControl("list")->GetInterface("List"));
+  auto* row = new FramedRow;
+  row->SetName("framed");
+  row->SetFixedHeight(20);
+  ASSERT_TRUE(list->Add(row));
+  DuiLib::testing::UiDriver d(&pm_);
+  auto paint = [&] {
+    canvas_.Clear();
+    pm_.Paint(&canvas_);
+  };
+  ASSERT_TRUE(d.Hover("framed"));
+  paint();
+  const std::string rc = uitest::S(row->GetPos());
+  bool hot_fill = false;
+  for (auto& e : canvas_.Find(Op::FillRect)) hot_fill |= uitest::S(e.rc) == rc && e.color == 0xFF00FF00u;
+  EXPECT_TRUE(hot_fill);
+  auto images = canvas_.Find(Op::Image);
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(uitest::S(images[0].rc), rc);
+  auto frames = canvas_.Find(Op::StrokeRect);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].color, 0xFF123456u);
+  // Selected: the list's selected colour, no hot image and no frame.
+  ASSERT_TRUE(d.SelectListItem("list", 1));
+  paint();
+  EXPECT_TRUE(canvas_.Find(Op::StrokeRect).empty());
+  EXPECT_TRUE(canvas_.Find(Op::Image).empty());
+  bool selected_fill = false;
+  for (auto& e : canvas_.Find(Op::FillRect)) selected_fill |= uitest::S(e.rc) == rc && e.color == 0xFF0000FFu;
+  EXPECT_TRUE(selected_fill);
+}
+
 TEST_F(RenderFixture, WindowRendersToPngWithControlsAtTheirPlaces) {
   CDialogBuilder b;
   CControlUI* root = b.Create(
