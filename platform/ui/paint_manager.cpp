@@ -635,11 +635,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
   // One message may send several events in turn (leave, enter, kill focus, press); a control
   // removed by one of them is deleted only once the whole message is handled, and is passed
   // over by the steps after.
-  ++m_nDispatchDepth;
-  struct DispatchEnd {
-    CPaintManagerUI* pm;
-    ~DispatchEnd() { pm->EndDispatch(); }
-  } dispatch_end{this};
+  DispatchScope scope(*this);
   auto gone = [this](CControlUI* c) { return !c || IsBeingRemoved(c); };
   for (IMessageFilterUI* f : std::vector<IMessageFilterUI*>(m_filters)) {
     if (std::find(m_filters.begin(), m_filters.end(), f) == m_filters.end()) continue;

@@ -81,6 +81,18 @@ class CPaintManagerUI {
   bool IsDispatching() const { return m_nDispatchDepth > 0; }
   // Whether the control (or a parent of it) was removed and waits for the dispatch to end.
   bool IsBeingRemoved(const CControlUI* pControl) const;
+  // While one lives, controls removed from the tree are deleted only when the outermost one
+  // ends: code that goes on after a notification never works on a control already gone.
+  class DispatchScope {
+   public:
+    explicit DispatchScope(CPaintManagerUI& pm) : pm_(pm) { ++pm_.m_nDispatchDepth; }
+    ~DispatchScope() { pm_.EndDispatch(); }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+
+   private:
+    CPaintManagerUI& pm_;
+  };
 
   // Layout and painting.
   void NeedUpdate() { m_bUpdateNeeded = true; }

@@ -265,6 +265,9 @@ LRESULT WindowImplBase::HandleCustomMessage(UINT, WPARAM, LPARAM, bool& bHandled
 }
 
 LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  // The window's own handlers change the tree too (a device gone, a page rebuilt) and may set
+  // off notifications whose handlers remove the very control that sent them.
+  CPaintManagerUI::DispatchScope scope(m_pm);
   LRESULT lRes = 0;
   bool bHandled = true;
   switch (uMsg) {

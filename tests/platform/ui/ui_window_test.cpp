@@ -381,6 +381,33 @@ TEST_F(WindowTest, Rule8WindowDestroyedWhileANotificationRunsDoesNotCrash) {
   EXPECT_FALSE(d.Click("check"));  // the driver notices the window is gone
 }
 
+// The window's own code selects an option with its event, and the handler of that event
+// removes the option: the option finishes its work before it is deleted.
+TEST_F(WindowTest, Rule8ControlRemovedByTheEventItsOwnerSetOff) {
+  HWND h = CreateMain();
+  os::test::PumpUntilIdle();
+  auto* bar = static_cast<CContainerUI*>(wnd_.GetPaintManager().FindControl("bar")->GetInterface("Container"));
+  auto* check = static_cast<CCheckBoxUI*>(wnd_.GetPaintManager().FindControl("check")->GetInterface("CheckBox"));
+  constexpr UINT kSelectMsg = os::WM_USER + 0x300;
+  wnd_.on_custom = [&](UINT m, WPARAM, LPARAM, bool& handled) -> LRESULT {
+    if (m == kSelectMsg) {
+      check->Selected(true, true);
+      handled = true;
+    }
+    return 0;
+  };
+  wnd_.on_notify = [&](TNotifyUI& msg) {
+    if (msg.sType == "selectchanged" && msg.pSender == check) bar->Remove(check);
+  };
+  wnd_.notified.clear();
+  os::SendMessage(h, kSelectMsg, 0, 0);
+  EXPECT_THAT(wnd_.notified, ElementsAre("selectchanged:check"));
+  EXPECT_EQ(wnd_.GetPaintManager().FindControl("check"), nullptr);
+  EXPECT_FALSE(wnd_.GetPaintManager().IsDispatching());
+  UiDriver d(&wnd_);
+  EXPECT_TRUE(d.Click("ok"));
+}
+
 TEST_F(WindowTest, Rule8CloseDuringWindowInitAndDoubleClose) {
   int finals = 0;
   auto* w = new TestWnd();
