@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/core/trace.h"
 #include "platform/ui/paint_manager.h"
 #include "platform/ui/resource.h"
 
@@ -376,8 +377,11 @@ void CControlUI::SetAttribute(const char* n, const char* v) {
   else if (name == "changercolor") SetChangerColor(ParseColor(value));
   else if (name == "changeralpha") SetChangerAlpha(ParseInt(value));
   else if (name == "style") {
-    const char* style = m_pManager ? m_pManager->GetStyle(value) : nullptr;
-    if (style) ApplyAttributeList(style);
+    // A control styled before it joins a window can only take the styles all windows share.
+    std::string shared;
+    if (const char* style = m_pManager ? m_pManager->GetStyle(value) : nullptr) ApplyAttributeList(style);
+    else if (!m_pManager && CPaintManagerUI::GetSharedStyle(value, &shared)) ApplyAttributeList(shared.c_str());
+    else kavulo::DebugTrace("ui: style %s is unknown%s", value, m_pManager ? "" : " outside a window");
   }
 }
 

@@ -589,6 +589,13 @@ const char* CPaintManagerUI::GetStyle(const char* name) const {
   if (auto it = S().styles.find(name ? name : ""); it != S().styles.end()) return it->second.c_str();
   return nullptr;
 }
+bool CPaintManagerUI::GetSharedStyle(const char* name, std::string* style) {
+  std::lock_guard lock(S().mu);
+  auto it = S().styles.find(name ? name : "");
+  if (it == S().styles.end()) return false;
+  if (style) *style = it->second;
+  return true;
+}
 void CPaintManagerUI::RemoveAllShared() {
   std::lock_guard lock(S().mu);
   S().fonts.clear();

@@ -184,6 +184,8 @@ class CPaintManagerUI {
   void AddStyle(const char* pName, const char* pStyle, bool bShared = false);
   const char* GetStyle(const char* pName) const;
   static void RemoveAllShared();
+  // A style every window shares; false when there is none of that name.
+  static bool GetSharedStyle(const char* pName, std::string* pStyle);
 
   // Frees a record the layer handed out (a chosen menu item); unknown pointers are traced and
   // left alone.

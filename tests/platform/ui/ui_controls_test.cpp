@@ -655,6 +655,26 @@ TEST_F(MainLayout, ControlRemovedWhileTheFocusMovesToItTakesNoPress) {
   pm_.RemoveNotifier(&remover);
 }
 
+// Programs set styles on controls they create, sometimes before the control is in a window.
+TEST_F(MainLayout, StyleAttributeSetInCodeBeforeAndAfterTheControlJoinsAWindow) {
+  kavulo::TraceCapture trace;
+  pm_.AddStyle("shared_blue", "bkcolor=\"#FF0000FF\" width=\"33\"", true);
+  CButtonUI loose;
+  loose.SetAttribute("style", "shared_blue");
+  EXPECT_EQ(loose.GetBkColor(), 0xFF0000FFu);
+  EXPECT_EQ(loose.GetFixedWidth(), 33);
+  // The window's own styles need the window; without it the miss is traced, not silent.
+  loose.SetAttribute("style", "red_style");
+  EXPECT_EQ(loose.GetBkColor(), 0xFF0000FFu);
+  EXPECT_TRUE(trace.Contains("red_style"));
+  auto* added = new CButtonUI;
+  Get<CContainerUI>("bar", "Container")->Add(added);
+  added->SetAttribute("style", "red_style");
+  EXPECT_EQ(added->GetBkColor(), 0xFFFF0000u);
+  added->SetAttribute("style", "shared_blue");
+  EXPECT_EQ(added->GetBkColor(), 0xFF0000FFu);
+}
+
 TEST(UiControls, ControlKeptAfterItsManagerWentCanStillBeDeleted) {
   CControlUI* kept = nullptr;
   {
