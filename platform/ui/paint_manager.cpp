@@ -100,19 +100,27 @@ CDuiString CPaintManagerUI::GetInstancePath() {
   if (!S().instance_path.empty()) return S().instance_path;
   return kavulo::GetProgramFolder();
 }
+namespace {
+// Callers append file and folder names straight to these paths.
+std::string FolderPath(const char* p) {
+  std::string path = p ? p : "";
+  for (auto& ch : path)
+    if (ch == '\\') ch = '/';
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path;
+}
+}  // namespace
 void CPaintManagerUI::SetInstancePath(const char* path) {
+  std::string folder = FolderPath(path);
   std::lock_guard lock(S().mu);
-  S().instance_path = path ? path : "";
+  S().instance_path = folder;
 }
 CDuiString CPaintManagerUI::GetResourcePath() {
   std::lock_guard lock(S().mu);
   return S().resource_path;
 }
 void CPaintManagerUI::SetResourcePath(const char* p) {
-  std::string path = p ? p : "";
-  for (auto& ch : path)
-    if (ch == '\\') ch = '/';
-  if (!path.empty() && path.back() != '/') path += '/';
+  std::string path = FolderPath(p);
   std::lock_guard lock(S().mu);
   S().resource_path = path;
 }

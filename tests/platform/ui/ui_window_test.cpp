@@ -604,6 +604,12 @@ TEST_F(WindowTest, OwnFontsWinOverSharedOnesAndScaleWithDpi) {
   EXPECT_EQ(pm.GetFontInfo(7).sFontName, "serif");
   CPaintManagerUI::SetInstancePath("/opt/prog/");
   EXPECT_EQ(CPaintManagerUI::GetInstancePath(), "/opt/prog/");
+  // Names are appended to it directly, so it always ends with a separator.
+  CPaintManagerUI::SetInstancePath("/opt/prog");
+  EXPECT_EQ(CPaintManagerUI::GetInstancePath(), "/opt/prog/");
+  CPaintManagerUI::SetInstancePath("C:\\prog\\");
+  EXPECT_EQ(CPaintManagerUI::GetInstancePath(), "C:/prog/");
+  EXPECT_EQ(CPaintManagerUI::GetInstancePath().str().back(), '/');
   CPaintManagerUI::SetInstancePath("");
   os::DestroyWindow(other.GetHWND());
 }
