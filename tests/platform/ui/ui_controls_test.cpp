@@ -757,4 +757,182 @@ TEST(UiControls, AttributeParsingEdgeCases) {
   EXPECT_EQ(label.GetFixedWidth(), 0);
 }
 
+
+// ---- the slots the programs' own controls override ----
+// Each class overrides exactly what a program control of that base overrides; `override` makes
+// a missing or non-virtual slot a build error, and the calls below show the layer goes
+// through them.
+std::vector<std::string> g_slots;
+
+class KeyButton : public CButtonUI {
+ public:
+  const char* GetClass() const override { return "DeviceKeyButton"; }
+  void DoEvent(TEventUI& e) override {
+    if (e.Type == UIEVENT_DBLCLICK) {
+      m_uButtonState |= UISTATE_PUSHED | UISTATE_CAPTURED;
+      if (m_pManager) m_pManager->SendNotify(this, "dbclick");
+      return;
+    }
+    CButtonUI::DoEvent(e);
+  }
+  void SetAttribute(const char* n, const char* v) override {
+    if (std::string(n) == "lightimage") light = v;
+    else CButtonUI::SetAttribute(n, v);
+  }
+  void PaintBkColor(HDC hDC) override { CButtonUI::PaintBkColor(hDC); }
+  void PaintStatusImage(HDC hDC) override {
+    CButtonUI::PaintStatusImage(hDC);
+    g_slots.push_back("key:status");
+    CRenderEngine::DrawImageString(hDC, m_pManager, m_rcItem, m_rcPaint, light.c_str(), nullptr, 0xFF, 200, 1);
+  }
+  std::string light;
+};
+
+class SelectPanel : public CVerticalLayoutUI {
+ public:
+  const char* GetClass() const override { return "SelectPanel"; }
+  void DoEvent(TEventUI& e) override {
+    CVerticalLayoutUI::DoEvent(e);
+    if (e.Type == UIEVENT_BUTTONUP && !IsSeparatorCaptured() && m_pManager)
+      m_pManager->SendNotify(this, "click_select_end");
+  }
+  void DoPaint(HDC hDC, const RECT& rc) override {
+    CVerticalLayoutUI::DoPaint(hDC, rc);
+    g_slots.push_back("panel:paint");
+  }
+};
+
+class RingProgress : public CProgressUI {
+ public:
+  const char* GetClass() const override { return "CircleProgress"; }
+  void PaintBkColor(HDC hDC) override { CRenderEngine::FillPie(hDC, m_rcItem, 0, 360, GetAdjustColor(m_dwBackColor)); }
+  void PaintForeColor(HDC hDC) override {
+    g_slots.push_back("ring:fore");
+    CRenderEngine::FillPie(hDC, m_rcItem, 90, 360.0 * m_nValue / (m_nMax - m_nMin), m_dwForeColor);
+  }
+  void PaintForeImage(HDC) override {}
+};
+
+class PulseButton : public CButtonUI {
+ public:
+  const char* GetClass() const override { return "RedioMacroButton"; }
+  void DoEvent(TEventUI& e) override {
+    if (e.Type == UIEVENT_TIMER && e.wParam == 100) {
+      g_slots.push_back("pulse:timer");
+      m_pManager->KillTimer(this, 100);
+      return;
+    }
+    CButtonUI::DoEvent(e);
+  }
+  void SetAttribute(const char* n, const char* v) override { CButtonUI::SetAttribute(n, v); }
+  void PaintStatusImage(HDC hDC) override { CButtonUI::PaintStatusImage(hDC); }
+};
+
+class HostedWnd : public CControlUI {
+ public:
+  const char* GetClass() const override { return "Wnd"; }
+  void SetPos(RECT rc, bool b = true) override {
+    CControlUI::SetPos(rc, b);
+    g_slots.push_back("wnd:setpos");
+  }
+  void SetVisible(bool b = true) override { CControlUI::SetVisible(b); }
+  void SetInternVisible(bool b = true) override {
+    CControlUI::SetInternVisible(b);
+    g_slots.push_back(std::string("wnd:intern") + (b ? "1" : "0"));
+  }
+};
+
+class EditRow : public CListContainerElementUI, public INotifyUI {
+ public:
+  const char* GetClass() const override { return "ComboEditContainerElement"; }
+  void* GetInterface(const char* n) override {
+    return std::string(n) == "ComboEditContainerElement" ? this : CListContainerElementUI::GetInterface(n);
+  }
+  UINT GetControlFlags() const override { return CListContainerElementUI::GetControlFlags(); }
+  void DoInit() override { g_slots.push_back("row:init"); }
+  void DoEvent(TEventUI& e) override {
+    if (e.Type == UIEVENT_BUTTONDOWN && IsEnabled() && GetOwner()) {
+      auto* list = static_cast<CListUI*>(GetOwner()->GetInterface("List"));
+      if (e.wKeyState & MK_CONTROL) list->SelectMultiItem(GetIndex());
+      else list->SelectItem(GetIndex(), true);
+      return;
+    }
+    CListContainerElementUI::DoEvent(e);
+  }
+  void SetAttribute(const char* n, const char* v) override { CContainerUI::SetAttribute(n, v); }
+  void PaintStatusImage(HDC) override {}
+  void DrawItemBk(HDC hDC, const RECT& rc) override {
+    CListContainerElementUI::DrawItemBk(hDC, rc);
+    g_slots.push_back("row:itembk");
+  }
+  bool Activate() override { return CListContainerElementUI::Activate(); }
+  void Notify(TNotifyUI&) override {}
+};
+
+class DeviceOption : public CHorizontalLayoutUI {
+ public:
+  const char* GetClass() const override { return "DeviceOption"; }
+  void* GetInterface(const char* n) override { return CHorizontalLayoutUI::GetInterface(n); }
+  bool Activate() override { return CHorizontalLayoutUI::Activate(); }
+  void SetVisible(bool b = true) override { CHorizontalLayoutUI::SetVisible(b); }
+  void DoEvent(TEventUI& e) override { CHorizontalLayoutUI::DoEvent(e); }
+};
+
+TEST(UiProgramControls, SubclassesOverrideTheSlotsAndTheLayerCallsThem) {
+  uitest::LayoutFolder folder;
+  g_slots.clear();
+  auto* f = CControlFactory::GetInstance();
+  f->RegistControl("CDeviceKeyButtonUI", [] { return static_cast<CControlUI*>(new KeyButton); });
+  f->RegistControl("CSelectPanelUI", [] { return static_cast<CControlUI*>(new SelectPanel); });
+  f->RegistControl("CCircleProgressUI", [] { return static_cast<CControlUI*>(new RingProgress); });
+  f->RegistControl("CRedioMacroButtonUI", [] { return static_cast<CControlUI*>(new PulseButton); });
+  f->RegistControl("CWndUI", [] { return static_cast<CControlUI*>(new HostedWnd); });
+  f->RegistControl("CComboEditContainerElementUI", [] { return static_cast<CControlUI*>(new EditRow); });
+  f->RegistControl("CDeviceOptionUI", [] { return static_cast<CControlUI*>(new DeviceOption); });
+  CPaintManagerUI pm;
+  CDialogBuilder b;
+  CControlUI* root = b.Create(
+      "<Window size=\"300,200\"><VerticalLayout>"
+      "<SelectPanel name=\"panel\" height=\"60\"><DeviceKeyButton name=\"key\" width=\"20\" height=\"20\" "
+      "lightimage=\"file='none.png'\"/></SelectPanel>"
+      "<HorizontalLayout height=\"40\"><CircleProgress name=\"ring\" width=\"40\" value=\"50\" bkcolor=\"#FF000000\" "
+      "forecolor=\"#FFFF0000\"/><RedioMacroButton name=\"pulse\" width=\"40\"/><Wnd name=\"host\" width=\"40\"/>"
+      "<DeviceOption name=\"devopt\" width=\"40\"/></HorizontalLayout>"
+      "<List name=\"list\" multiselect=\"true\"><ComboEditContainerElement name=\"r0\" height=\"20\"/>"
+      "<ComboEditContainerElement name=\"r1\" height=\"20\"/></List>"
+      "</VerticalLayout></Window>",
+      STRINGorID(""), nullptr, &pm);
+  ASSERT_NE(root, nullptr) << b.GetLastErrorMessage();
+  pm.AttachDialog(root);
+  ASSERT_NE(pm.FindControl("devopt"), nullptr);
+  EXPECT_EQ(std::count(g_slots.begin(), g_slots.end(), "row:init"), 2);
+  CRecordingCanvas canvas;
+  pm.Paint(&canvas);
+  for (const char* s : {"key:status", "panel:paint", "ring:fore", "wnd:setpos", "row:itembk"})
+    EXPECT_NE(std::find(g_slots.begin(), g_slots.end(), s), g_slots.end()) << s;
+  ASSERT_EQ(canvas.Find(CRecordingCanvas::Op::Pie).size(), 2u);
+  EXPECT_EQ(canvas.Find(CRecordingCanvas::Op::Pie)[1].sweep, 180.0);
+  // Events reach the overridden DoEvent; hiding the parent reaches SetInternVisible.
+  UiDriver d(&pm);
+  ASSERT_TRUE(d.DoubleClick("key"));
+  const RECT panel = pm.FindControl("panel")->GetPos();
+  ASSERT_TRUE(d.Drag(POINT{panel.left + 100, panel.top + 10}, POINT{panel.left + 150, panel.top + 40}));
+  ASSERT_TRUE(d.Click("r0"));
+  ASSERT_TRUE(d.CtrlClick("r1"));
+  EXPECT_EQ(d.CurSel("list"), 1);
+  EXPECT_TRUE(static_cast<IListItemUI*>(pm.FindControl("r0")->GetInterface("ListItem"))->IsSelected());
+  std::vector<std::string> log = d.Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), "dbclick:key"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "click_select_end:panel"), log.end());
+  pm.FindControl("host")->GetParent()->SetVisible(false);
+  EXPECT_EQ(g_slots.back(), "wnd:intern0");
+  // A control timer is a DoEvent of the control.
+  auto* pulse = pm.FindControl("pulse");
+  ASSERT_TRUE(pm.SetTimer(pulse, 100, 10));
+  LRESULT r = 0;
+  pm.MessageHandler(os::WM_TIMER, kControlTimerFirstId, 0, r);
+  EXPECT_EQ(g_slots.back(), "pulse:timer");
+  EXPECT_FALSE(pm.HasTimer(pulse, 100));
+}
+
 }  // namespace
