@@ -49,11 +49,12 @@ class CNotifyPump {
   static const DuiLib::DUI_MSGMAP* GetThisMessageMap();   \
   const DuiLib::DUI_MSGMAP* GetMessageMap() const override;
 
-// Defines it (in a source file): entries between BEGIN and END.
+// Defines it (in a source file): entries between BEGIN and END. A map may have no entries of
+// its own (only its base map's).
 #define DUI_BEGIN_MESSAGE_MAP(theClass, baseClass)                                          \
   const DuiLib::DUI_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
   const DuiLib::DUI_MSGMAP* theClass::GetThisMessageMap() {                                 \
-    using ThisClass = theClass;                                                             \
+    using ThisClass [[maybe_unused]] = theClass;                                            \
     static const DuiLib::DUI_MSGMAP map{&baseClass::GetThisMessageMap, {
 #define DUI_ON_MSGTYPE(msgtype, memberFxn) \
   {msgtype, "", [](DuiLib::CNotifyPump* p, DuiLib::TNotifyUI& m) { static_cast<ThisClass*>(p)->memberFxn(m); }},

@@ -85,6 +85,38 @@ DUI_ON_CLICK_CTRNAME("ok", OnOk)
 DUI_ON_MSGTYPE(DuiLib::DUI_MSGTYPE_SELECTCHANGED, OnSelect)
 DUI_END_MESSAGE_MAP()
 
+// The slots the programs' windows override; `override` makes a missing one a build error.
+class ProgramWnd : public WindowImplBase {
+ public:
+  const char* WindowClass() const override { return "ProgramWnd"; }
+  UINT GetClassStyle() const override { return CS_DBLCLKS; }
+  void OnFinalMessage(HWND h) override { WindowImplBase::OnFinalMessage(h); }
+  void InitWindow() override {}
+  void OnClick(TNotifyUI& msg) override { WindowImplBase::OnClick(msg); }
+  CDuiString SkinFileName() override { return "main.xml"; }
+  LRESULT OnDestroy(UINT, WPARAM, LPARAM, bool& bHandled) override {
+    bHandled = false;
+    return 0;
+  }
+  LRESULT OnGetMinMaxInfo(UINT, WPARAM, LPARAM, bool&) override { return 0; }
+  LRESULT OnSysCommand(UINT, WPARAM, LPARAM, bool& bHandled) override {
+    bHandled = false;
+    return 0;
+  }
+  LRESULT OnLButtonDown(UINT, WPARAM, LPARAM, bool& bHandled) override { return bHandled = false, 0; }
+  LRESULT OnLButtonUp(UINT, WPARAM, LPARAM, bool& bHandled) override { return bHandled = false, 0; }
+  LRESULT OnMouseMove(UINT, WPARAM, LPARAM, bool& bHandled) override { return bHandled = false, 0; }
+  LRESULT HandleCustomMessage(UINT, WPARAM, LPARAM, bool& bHandled) override { return bHandled = false, 0; }
+  void Notify(TNotifyUI& msg) override { WindowImplBase::Notify(msg); }
+  CControlUI* CreateControl(const char*) override { return nullptr; }
+  const char* QueryControlText(const char*, const char*) override { return nullptr; }
+  LRESULT MessageHandler(UINT m, WPARAM w, LPARAM l, bool& h) override { return WindowImplBase::MessageHandler(m, w, l, h); }
+  LRESULT ResponseDefaultKeyEvent(WPARAM w) override { return WindowImplBase::ResponseDefaultKeyEvent(w); }
+  DUI_DECLARE_MESSAGE_MAP()
+};
+DUI_BEGIN_MESSAGE_MAP(ProgramWnd, WindowImplBase)
+DUI_END_MESSAGE_MAP()
+
 class WindowTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -114,6 +146,17 @@ TEST_F(WindowTest, CreateBuildsTheSkinAndWindowInitFollowsCreate) {
   ASSERT_FALSE(wnd_.notified.empty());
   EXPECT_EQ(wnd_.notified.front(), "windowinit:root");
   EXPECT_EQ(wnd_.GetPaintManager().FindControl("closebtn")->GetPos().right, 400);
+}
+
+TEST_F(WindowTest, AWindowWithTheProgramsOverridesRunsAndCloses) {
+  ProgramWnd w;
+  ASSERT_NE(w.Create(nullptr, "program", UI_WNDSTYLE_FRAME, 0), nullptr);
+  UiDriver d(&w);
+  os::test::PumpUntilIdle();
+  EXPECT_THAT(d.Log(), ElementsAre("windowinit:root"));
+  EXPECT_TRUE(d.Click("closebtn"));  // the base map's click closes
+  os::test::PumpUntilIdle();
+  EXPECT_FALSE(os::IsWindow(w.GetHWND()));
 }
 
 TEST_F(WindowTest, ARefusedSkinGivesNoWindowAndKeepsTheObject) {
