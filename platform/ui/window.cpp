@@ -131,6 +131,9 @@ LRESULT CWindowWnd::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) 
   }
   ++m_nDepth;
   LRESULT r = HandleMessage(uMsg, wParam, lParam);
+  // A window that goes without a close code (destroyed by its owner or its own code) ends its
+  // modal loop with 0, as a cancel; a code given to Close before stays.
+  if (uMsg == os::WM_DESTROY) os::EndModalLoop(hWnd, 0);
   if (uMsg == os::WM_NCDESTROY) {
     {
       std::lock_guard lock(g_objects_mu);

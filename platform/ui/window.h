@@ -32,9 +32,9 @@ class CWindowWnd {
   HWND Create(HWND hwndParent, const char* pstrName, DWORD dwStyle, DWORD dwExStyle, const RECT& rc,
               void* hMenu = nullptr);
   void ShowWindow(bool bShow = true, bool bTakeFocus = true);
-  // Shows the window and runs a nested loop until it closes; returns the code given to Close
-  // (-1 when the window was destroyed another way or never existed). The object may be gone
-  // when this returns (a window that deletes itself in OnFinalMessage).
+  // Shows the window and runs a nested loop until it closes; returns the code given to Close,
+  // 0 when the window was destroyed another way, -1 when it never existed or the program quit.
+  // The object may be gone when this returns (a window that deletes itself in OnFinalMessage).
   int ShowModal();
   // Posts the close; a modal loop of this window ends with `nRet`.
   void Close(UINT nRet = 1);

@@ -287,7 +287,7 @@ TEST_P(ModalTest, ShowModalReturnsTheCodeGivenToClose) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, ModalTest,
                          ::testing::Values(ModalCase{"confirm", 1}, ModalCase{"cancel", 0}, ModalCase{"escape", 0},
-                                           ModalCase{"closebtn", 0}, ModalCase{"destroy", -1}));
+                                           ModalCase{"closebtn", 0}, ModalCase{"destroy", 0}));
 
 
 // ---- rule 7: control timers ----
