@@ -6,20 +6,10 @@
 #include <mutex>
 #include <string>
 
+#include "device/device_result.h"
 #include "device/hid_device_access.h"
 
 namespace kavulo {
-
-// The int result of every device operation.
-enum DeviceResult : int {
-  kDeviceOk = 1,
-  kDeviceNoReply = 0,  // not open, suspended, or the read failed, was cancelled or timed out
-  kDeviceWriteFailed = -1,
-  kDeviceNoRegisterData = -101,
-  kDeviceStatusFF = -102,
-  kDeviceStatusFE = -103,
-  kDeviceBadArgument = -201,
-};
 
 enum class HidCommand : uint8_t {
   Begin = 1,
