@@ -435,9 +435,15 @@ void MouseFilterServiceCallback(MouseFilterGlobals& g, MfFilterDevice& device, M
     // Worked on a copy: a packet the class does not take stays as the port delivered it.
     MOUSE_INPUT_DATA p = first[i];
     bool withheld;
+    int32_t releasedX;
+    int32_t releasedY;
     {
       Lock lock(g, KERNEL_LOCK_GLOBAL_MAP);
+      const int32_t heldX = g.heldX;
+      const int32_t heldY = g.heldY;
       withheld = RateReducer(g, p);
+      releasedX = heldX - g.heldX;  // non-zero only when this packet took the held motion
+      releasedY = heldY - g.heldY;
       g.previousPacket = p;
       if (!withheld) {
         SpeedScaler(g, p);
@@ -452,7 +458,16 @@ void MouseFilterServiceCallback(MouseFilterGlobals& g, MfFilterDevice& device, M
     ApplyDeviceButtonMap(g, device, p);
     uint32_t taken = 0;
     g.kernel->CallClassService(g.kernel->context, device.kernelDevice, &p, &p + 1, &taken);
-    if (taken == 0) break;  // class queue full: the port keeps this packet and the rest
+    if (taken == 0) {
+      // Class queue full: the port keeps this packet and the rest and delivers them again as
+      // they came, so the held motion this packet took must wait for the next pass.
+      if (releasedX != 0 || releasedY != 0) {
+        Lock lock(g, KERNEL_LOCK_GLOBAL_MAP);
+        g.heldX = SaturatedAdd(g.heldX, releasedX);
+        g.heldY = SaturatedAdd(g.heldY, releasedY);
+      }
+      break;
+    }
     *consumed += 1;
   }
   g.kernel->ReleaseRemoveLock(g.kernel->context, device.kernelDevice);

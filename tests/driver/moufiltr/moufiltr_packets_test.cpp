@@ -151,6 +151,27 @@ TEST_F(MouFiltrPackets, PacketsTheClassDoesNotTakeStayWithThePortUnchanged) {
   EXPECT_EQ(out[2].LastX, 6);
 }
 
+TEST_F(MouFiltrPackets, HeldMotionSurvivesAPacketTheClassRefuses) {
+  SetRate(0.5);
+  MouseStack& s = *stacks.front();
+  auto out = Produce(Moves(2, 3));  // the first passes, the second is held
+  ASSERT_EQ(out.size(), 1u);
+  s.set_class_capacity(0);
+  uint32_t consumed = 99;
+  // This one would carry the held motion, but the class takes nothing: the port keeps it.
+  EXPECT_TRUE(Produce(Moves(1, 3), nullptr, &consumed).empty());
+  EXPECT_EQ(consumed, 0u);
+  s.set_class_capacity(-1);
+  for (int i = 0; i < 3; ++i) {
+    auto more = Produce(Moves(1, 3));
+    out.insert(out.end(), more.begin(), more.end());
+  }
+  EXPECT_EQ(s.KeptPackets(), 0u);
+  int delivered = 0;
+  for (const auto& p : out) delivered += p.LastX;
+  EXPECT_EQ(delivered + driver.globals()->heldX, 6 * 3);  // six packets of +3: none lost
+}
+
 }  // namespace
 }  // namespace kavulo::test
 
