@@ -118,6 +118,11 @@ bool SameButtons(const MOUSE_INPUT_DATA& a, const MOUSE_INPUT_DATA& b) {
   return a.ButtonFlags == b.ButtonFlags && a.ButtonData == b.ButtonData;
 }
 
+bool SamePacket(const MOUSE_INPUT_DATA& a, const MOUSE_INPUT_DATA& b) {
+  return a.UnitId == b.UnitId && a.Flags == b.Flags && SameButtons(a, b) && a.RawButtons == b.RawButtons &&
+         a.LastX == b.LastX && a.LastY == b.LastY && a.ExtraInformation == b.ExtraInformation;
+}
+
 uint64_t ReadU64(const void* p) {
   uint64_t v;
   Copy(&v, p, sizeof v);
@@ -437,14 +442,18 @@ void MouseFilterServiceCallback(MouseFilterGlobals& g, MfFilterDevice& device, M
     bool withheld;
     int32_t releasedX;
     int32_t releasedY;
+    MOUSE_INPUT_DATA before;
+    MOUSE_INPUT_DATA seen;
     {
       Lock lock(g, KERNEL_LOCK_GLOBAL_MAP);
       const int32_t heldX = g.heldX;
       const int32_t heldY = g.heldY;
+      before = g.previousPacket;
       withheld = RateReducer(g, p);
       releasedX = heldX - g.heldX;  // non-zero only when this packet took the held motion
       releasedY = heldY - g.heldY;
       g.previousPacket = p;
+      seen = p;
       if (!withheld) {
         SpeedScaler(g, p);
         ApplyTable(g, g.globalTable, g.globalCount, p);
@@ -460,12 +469,13 @@ void MouseFilterServiceCallback(MouseFilterGlobals& g, MfFilterDevice& device, M
     g.kernel->CallClassService(g.kernel->context, device.kernelDevice, &p, &p + 1, &taken);
     if (taken == 0) {
       // Class queue full: the port keeps this packet and the rest and delivers them again as
-      // they came, so the held motion this packet took must wait for the next pass.
-      if (releasedX != 0 || releasedY != 0) {
-        Lock lock(g, KERNEL_LOCK_GLOBAL_MAP);
-        g.heldX = SaturatedAdd(g.heldX, releasedX);
-        g.heldY = SaturatedAdd(g.heldY, releasedY);
-      }
+      // they came. The held motion this packet took waits for the next pass, and the packet
+      // must not count as already seen: a button change coming back would otherwise look
+      // unchanged and could be withheld, and the change lost.
+      Lock lock(g, KERNEL_LOCK_GLOBAL_MAP);
+      g.heldX = SaturatedAdd(g.heldX, releasedX);
+      g.heldY = SaturatedAdd(g.heldY, releasedY);
+      if (SamePacket(g.previousPacket, seen)) g.previousPacket = before;
       break;
     }
     *consumed += 1;

@@ -172,6 +172,19 @@ TEST_F(MouFiltrPackets, HeldMotionSurvivesAPacketTheClassRefuses) {
   EXPECT_EQ(delivered + driver.globals()->heldX, 6 * 3);  // six packets of +3: none lost
 }
 
+TEST_F(MouFiltrPackets, AButtonChangeTheClassRefusedPassesWhenItComesBack) {
+  SetRate(0.5);
+  MouseStack& s = *stacks.front();
+  ASSERT_EQ(Produce(Moves(1, 1)).size(), 1u);
+  s.set_class_capacity(0);
+  EXPECT_TRUE(Produce({Packet(0x0001, 1)}).empty());
+  s.set_class_capacity(-1);
+  auto out = Produce({});  // the port delivers the kept press again
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].ButtonFlags, 0x0001);
+  EXPECT_EQ(s.KeptPackets(), 0u);
+}
+
 }  // namespace
 }  // namespace kavulo::test
 
