@@ -450,8 +450,9 @@ void MouseFilterServiceCallback(MouseFilterGlobals& g, MfFilterDevice& device, M
       const int32_t heldY = g.heldY;
       before = g.previousPacket;
       withheld = RateReducer(g, p);
-      releasedX = heldX - g.heldX;  // non-zero only when this packet took the held motion
-      releasedY = heldY - g.heldY;
+      // A packet that goes on either left the held motion alone or took all of it.
+      releasedX = withheld || g.heldX != 0 ? 0 : heldX;
+      releasedY = withheld || g.heldY != 0 ? 0 : heldY;
       g.previousPacket = p;
       seen = p;
       if (!withheld) {

@@ -132,6 +132,11 @@ TEST_F(MouFiltrPackets, ScaledAndHeldMotionSaturates) {
   out = Produce({Packet(0, 1), Packet(0, INT32_MAX), Packet(0, INT32_MAX), Packet(0, INT32_MAX)});
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[1].LastX, INT32_MAX);
+  // Held motion at one end of the range, then withheld motion from the other end.
+  SetRate(0.25);
+  out = Produce({Packet(0, INT32_MAX), Packet(0, INT32_MIN), Packet(0, INT32_MIN)});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].LastX, INT32_MIN);
 }
 
 TEST_F(MouFiltrPackets, PacketsTheClassDoesNotTakeStayWithThePortUnchanged) {
