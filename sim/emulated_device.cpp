@@ -192,6 +192,10 @@ hid::SimEndpoint::WriteOutcome EmulatedDevice::OnOutputReport(std::span<const ui
   reply[2] = static_cast<uint8_t>(sum >> 8);
 
   if (faulty && fault.kind == FaultKind::kNoReply) return WriteOutcome::kAccepted;
+  if (faulty && fault.kind == FaultKind::kLateReply) {
+    late_reply_.assign(reply, reply + sizeof reply);
+    return WriteOutcome::kAccepted;
+  }
   if (faulty && fault.kind == FaultKind::kWrongEcho) {
     uint8_t stray[64] = {};
     stray[0] = 4;
@@ -309,6 +313,17 @@ void EmulatedDevice::InjectFault(FaultKind kind, int nth, int count) {
 void EmulatedDevice::ClearFaults() {
   std::lock_guard<std::mutex> lock(mu_);
   faults_.clear();
+}
+
+bool EmulatedDevice::SendLateReply() {
+  std::vector<uint8_t> reply;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    reply.swap(late_reply_);
+  }
+  if (reply.empty()) return false;
+  SendReply(reply.data(), reply.size());
+  return true;
 }
 
 void EmulatedDevice::RaiseNotification(uint16_t usage) {
