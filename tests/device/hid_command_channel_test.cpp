@@ -301,8 +301,8 @@ TEST(HidCommandChannel, LightFrames) {
     EXPECT_EQ(f.device->light_chunks(), 7u);
     auto got = f.device->light_frame();
     EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 378), frame);
-    // No echo check on frames: a stray reply is taken, and the next command reads past the
-    // frame's own reply.
+    // No echo check on frames: a stray reply is taken; the frame's own reply, left queued, is
+    // not taken for the next command's.
     f.device->InjectFault(FaultKind::kWrongEcho, 1, 1);
     EXPECT_EQ(f.channel.WriteLightFrame(frame.data(), 56), 1);
     uint8_t config[40];
