@@ -125,6 +125,8 @@ class HidCommandChannel {
   int ChunkedRead(HidCommand command, uint8_t* out, uint32_t length, uint32_t base);
   int ChunkedWrite(HidCommand command, const uint8_t* data, uint32_t length, uint32_t base);
   static int MapStatus(uint8_t status);
+  // Called under the I/O lock before a request goes out.
+  void DropStaleReplies();
 
   std::atomic<uint16_t> transfer_size_{kDefaultTransferSize};
   std::atomic<bool> busy_{false};
