@@ -285,6 +285,7 @@ void UpdateKeyAttachCount(MouseFilterGlobals& g, const MfFilterDevice& device, b
 }
 
 int32_t SetButtonMap(MouseFilterGlobals& g, void* request, uint32_t count, const void* entries) {
+  if (count > kMaxButtonMapEntries) return STATUS_INVALID_PARAMETER;
   ButtonMapEntry* table = nullptr;
   if (count > 0) {
     table = static_cast<ButtonMapEntry*>(
