@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/core/utf8.h"
 #include "platform/ui/paint_manager.h"
 #include "platform/ui/resource.h"
 
@@ -16,35 +17,20 @@ bool Is(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
 std::vector<std::string> SplitUtf8(const std::string& s) {
   std::vector<std::string> out;
   for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    if (i + n > s.size()) n = s.size() - i;
-    out.push_back(s.substr(i, n));
-    i += n;
+    size_t start = i;
+    kavulo::DecodeUtf8(s, i);
+    out.push_back(s.substr(start, i - start));
   }
+  return out;
+}
+std::string Utf8Of(uint32_t cp) {
+  std::string out;
+  kavulo::AppendUtf8(out, cp);
   return out;
 }
 std::string Join(const std::vector<std::string>& parts, size_t from = 0, size_t to = std::string::npos) {
   std::string out;
   for (size_t i = from; i < parts.size() && i < to; ++i) out += parts[i];
-  return out;
-}
-std::string EncodeUtf8(uint32_t cp) {
-  std::string out;
-  if (cp < 0x80) out += static_cast<char>(cp);
-  else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x110000) {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
   return out;
 }
 UINT ParseAlign(const char* v, UINT style, bool vertical) {
@@ -459,7 +445,7 @@ void CEditUI::DoEvent(TEventUI& event) {
       }
       if (parts.size() >= m_uMaxChar) return;
       int caret = std::clamp(m_nCaret, 0, static_cast<int>(parts.size()));
-      parts.insert(parts.begin() + caret, EncodeUtf8(event.chKey));
+      parts.insert(parts.begin() + caret, Utf8Of(event.chKey));
       UserEdit(Join(parts), caret + 1);
       return;
     }
