@@ -200,6 +200,16 @@ void CPaintManagerUI::ReapObjects(CControlUI* c) {
 void CPaintManagerUI::AddDelayedCleanup(CControlUI* c) {
   if (!c) return;
   ReapObjects(c);
+  // The controls inside go as quietly as when they are deleted at once: no focus or mouse
+  // state is left pointing into the removed part, so hiding it sends nothing.
+  auto inside = [c](CControlUI* p) {
+    for (; p; p = p->GetParent())
+      if (p == c) return true;
+    return false;
+  };
+  if (inside(m_pFocus)) m_pFocus = nullptr;
+  if (inside(m_pEventHover)) m_pEventHover = nullptr;
+  if (inside(m_pEventClick)) m_pEventClick = nullptr;
   c->SetVisible(false);
   m_delayedCleanup.push_back(c);
 }

@@ -675,6 +675,30 @@ TEST_F(MainLayout, StyleAttributeSetInCodeBeforeAndAfterTheControlJoinsAWindow) 
   EXPECT_EQ(added->GetBkColor(), 0xFF0000FFu);
 }
 
+// Removing the part of the tree that holds the focus, from inside a handler, is as quiet as
+// removing it anywhere else: the focused edit sends no "killfocus" on its way out.
+TEST_F(MainLayout, RemovingTheFocusedPartFromAHandlerSendsNoKillFocus) {
+  auto* tabs = Get<CContainerUI>("tabs", "Container");
+  struct RemoveOnReturn : INotifyUI {
+    CContainerUI* tabs;
+    CControlUI* page;
+    void Notify(TNotifyUI& msg) override {
+      if (msg.sType == "return") tabs->Remove(page);
+    }
+  } remover;
+  remover.tabs = tabs;
+  remover.page = pm_.FindControl("page0");
+  pm_.AddNotifier(&remover);
+  UiDriver d(&pm_);
+  ASSERT_TRUE(d.Click("edit"));
+  d.ClearLog();
+  d.PressEnter();
+  EXPECT_THAT(d.Log(), ElementsAre("return:edit"));
+  EXPECT_EQ(pm_.FindControl("edit"), nullptr);
+  EXPECT_EQ(pm_.GetFocus(), nullptr);
+  pm_.RemoveNotifier(&remover);
+}
+
 TEST(UiControls, ControlKeptAfterItsManagerWentCanStillBeDeleted) {
   CControlUI* kept = nullptr;
   {
