@@ -87,15 +87,7 @@ SIZE CLabelUI::EstimateSize(SIZE avail) {
 }
 CDuiString CLabelUI::GetDisplayText() const {
   std::string t = GetText().str();
-  if (!m_bShowHtml) return t;
-  std::string out;
-  bool in_tag = false;
-  for (char c : t) {
-    if (c == '{' || c == '<') in_tag = true;
-    else if (c == '}' || c == '>') in_tag = false;
-    else if (!in_tag) out += c;
-  }
-  return out;
+  return m_bShowHtml ? CRenderEngine::HtmlPlainText(t) : t;
 }
 void CLabelUI::SetAttribute(const char* n, const char* v) {
   if (Is(n, "align")) SetTextStyle(ParseAlign(v, m_uTextStyle, false));

@@ -380,6 +380,20 @@ void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc,
   TFontInfo info = pManager ? pManager->GetFontInfo(font) : TFontInfo{};
   hDC->DrawText(rc, text, info, color, style);
 }
+std::string CRenderEngine::HtmlPlainText(const std::string& text) {
+  std::string out;
+  bool in_tag = false;
+  for (char c : text) {
+    if (c == '{' || c == '<') in_tag = true;
+    else if (c == '}' || c == '>') in_tag = false;
+    else if (!in_tag) out += c;
+  }
+  return out;
+}
+void CRenderEngine::DrawHtmlText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc, const char* text, DWORD color,
+                                 int font, UINT style) {
+  DrawText(hDC, pManager, rc, HtmlPlainText(text ? text : "").c_str(), color, font, style);
+}
 SIZE CRenderEngine::GetTextSize(CPaintManagerUI* pManager, const char* text, int font) {
   TFontInfo info = pManager ? pManager->GetFontInfo(font) : TFontInfo{};
   return MeasureText(text ? text : "", info);

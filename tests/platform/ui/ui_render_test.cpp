@@ -75,6 +75,16 @@ TEST_F(RenderFixture, ManagerKeepsTheDrawInformationOfADescription) {
   EXPECT_FALSE(pm_.GetDrawInfo("common/a.png")->bDestSet);
 }
 
+TEST_F(RenderFixture, HtmlTextIsDrawnAsItsPlainText) {
+  CRenderEngine::DrawHtmlText(&canvas_, &pm_, MakeRect(0, 0, 100, 20), "{b}Home{/b} <i>page</i>{a}!{/a}", 0xFF112233,
+                              -1, DT_SINGLELINE | DT_CENTER);
+  auto texts = canvas_.Find(Op::Text);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, "Home page!");
+  EXPECT_EQ(texts[0].color, 0xFF112233u);
+  EXPECT_EQ(texts[0].style, DT_SINGLELINE | DT_CENTER);
+}
+
 TEST_F(RenderFixture, CornersHolesAndTiling) {
   RECT item = MakeRect(0, 0, 40, 20);
   CRenderEngine::DrawImageString(&canvas_, &pm_, item, all_, "file='img.png' corner='2,2,2,2'");
