@@ -353,6 +353,47 @@ TEST_F(WindowTest, Rule7TimerArmedFromAWorkerFiresOnTheWindowThread) {
   EXPECT_EQ(probe->ticks[0], 100u);
 }
 
+// Worker threads arm and kill control timers while the window's thread runs them.
+TEST_F(WindowTest, Rule7WorkerThreadsArmAndKillWhileTheWindowRuns) {
+  CreateMain();
+  CPaintManagerUI& pm = wnd_.GetPaintManager();
+  auto* host = static_cast<CContainerUI*>(pm.FindControl("bar")->GetInterface("Container"));
+  std::vector<TimerProbe*> probes;
+  for (int i = 0; i < 4; ++i) {
+    probes.push_back(new TimerProbe);
+    host->Add(probes.back());
+  }
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 4; ++i)
+    workers.emplace_back([&, i] {
+      for (int n = 0; n < 2000 && !stop; ++n) {
+        pm.SetTimer(probes[i], 1 + n % 3, 1);
+        if (n % 2) pm.KillTimer(probes[i], 1 + (n + 1) % 3);
+      }
+    });
+  std::thread::id me = std::this_thread::get_id();
+  auto ticked = [&] {
+    for (TimerProbe* p : probes)
+      if (p->ticks.empty()) return false;
+    return true;
+  };
+  bool all = os::test::RunUntil(ticked, 5000);
+  stop = true;
+  for (auto& t : workers) t.join();
+  // After the storm a timer armed from a worker still arrives here.
+  std::thread([&] { pm.SetTimer(probes[0], 9, 1); }).join();
+  ASSERT_TRUE(os::test::RunUntil([&] {
+    return std::find(probes[0]->ticks.begin(), probes[0]->ticks.end(), 9u) != probes[0]->ticks.end();
+  }));
+  EXPECT_TRUE(all);
+  for (TimerProbe* p : probes) {
+    EXPECT_EQ(p->thread, me);
+    for (UINT id : p->ticks) EXPECT_TRUE(id >= 1 && id <= 9);
+  }
+  for (TimerProbe* p : probes) pm.KillTimer(p);
+}
+
 TEST_F(WindowTest, ControlTimerKilledByTheWindowResumesWhenTheControlRearms) {
   HWND h = CreateMain();
   auto* host = static_cast<CContainerUI*>(wnd_.GetPaintManager().FindControl("bar")->GetInterface("Container"));
