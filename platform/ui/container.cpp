@@ -436,9 +436,10 @@ bool CTabLayoutUI::SelectItem(int iIndex, bool) {
   if (iIndex < 0 || iIndex >= GetCount()) return false;
   if (iIndex == m_iCurSel) return true;
   m_iCurSel = iIndex;
+  // A focused control on a page going out of view loses the focus as it is hidden; one
+  // elsewhere keeps it.
   for (int i = 0; i < GetCount(); ++i) GetItemAt(i)->SetVisible(i == iIndex);
   NeedUpdate();
-  if (m_pManager) m_pManager->SetFocus(nullptr);
   return true;
 }
 bool CTabLayoutUI::SelectItem(CControlUI* c, bool bTriggerEvent) {

@@ -485,6 +485,31 @@ TEST(UiLayout, SeparatorDragResizesAVerticalLayout) {
   EXPECT_THAT(d.Log(), IsEmpty());
 }
 
+TEST(UiLayout, SwitchingTabsLeavesTheFocusOutsideThemAlone) {
+  uitest::LayoutFolder folder;
+  CPaintManagerUI pm;
+  CDialogBuilder b;
+  pm.AttachDialog(b.Create(
+      "<Window size=\"200,200\"><VerticalLayout><Edit name=\"outside\" height=\"24\"/><TabLayout name=\"t\">"
+      "<VerticalLayout><Edit name=\"inside\" height=\"24\"/></VerticalLayout><VerticalLayout/></TabLayout>"
+      "</VerticalLayout></Window>",
+      STRINGorID(""), nullptr, &pm));
+  auto* tabs = static_cast<CTabLayoutUI*>(pm.FindControl("t")->GetInterface("TabLayout"));
+  UiDriver d(&pm);
+  ASSERT_TRUE(d.Click("outside"));
+  d.ClearLog();
+  ASSERT_TRUE(tabs->SelectItem(1, false));
+  ASSERT_TRUE(tabs->SelectItem(0, false));
+  EXPECT_THAT(d.Log(), IsEmpty());
+  EXPECT_EQ(pm.GetFocus(), pm.FindControl("outside"));
+  // A focused control on the page that goes out of view does lose the focus.
+  ASSERT_TRUE(d.Click("inside"));
+  d.ClearLog();
+  ASSERT_TRUE(tabs->SelectItem(1, false));
+  EXPECT_THAT(d.Log(), ElementsAre("killfocus:inside"));
+  EXPECT_EQ(pm.GetFocus(), nullptr);
+}
+
 TEST(UiLayout, TabSelectedIdMayComeBeforeItsPages) {
   CPaintManagerUI pm;
   CDialogBuilder b;
