@@ -205,18 +205,26 @@ bool UiDriver::ChooseComboItem(const std::string& combo, int index) {
   CControlUI* item = c->GetItemAt(index);
   if (!item || !item->IsEnabled()) return false;
   // The drop list is a window of its own in a desktop build; here the row gets the press and
-  // release it would get there.
-  TEventUI down;
-  down.Type = UIEVENT_BUTTONDOWN;
-  down.pSender = item;
-  item->Event(down);
-  TEventUI up;
-  up.Type = UIEVENT_BUTTONUP;
-  up.pSender = item;
-  item->Event(up);
-  c->CloseDrop();
+  // release it would get there, as one message: a handler that refills the combo deletes the
+  // old rows only after both.
+  bool chosen = false;
+  {
+    CPaintManagerUI::DispatchScope scope(*pm_);
+    TEventUI down;
+    down.Type = UIEVENT_BUTTONDOWN;
+    down.pSender = item;
+    item->Event(down);
+    if (!pm_->IsBeingRemoved(item)) {
+      TEventUI up;
+      up.Type = UIEVENT_BUTTONUP;
+      up.pSender = item;
+      item->Event(up);
+    }
+    c->CloseDrop();
+    chosen = c->GetCurSel() == index;
+  }
   Pump();
-  return c->GetCurSel() == index;
+  return chosen;
 }
 bool UiDriver::SelectListItem(const std::string& list, int index) {
   auto* l = FindAs<CListUI>(list, "List");

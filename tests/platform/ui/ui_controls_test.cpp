@@ -548,6 +548,34 @@ TEST_F(MainLayout, ComboChoicesAndTheEditableEntry) {
   EXPECT_THAT(d.Log(), ::testing::Contains("textchanged:"));
 }
 
+// A combo refilled by the handler of its own choice, as a list of languages may be.
+TEST_F(MainLayout, ComboRefilledWhileItsChoiceIsHandled) {
+  auto* combo = Get<CComboUI>("combo", "Combo");
+  struct Refill : INotifyUI {
+    CComboUI* combo;
+    void Notify(TNotifyUI& msg) override {
+      if (msg.sType != "itemselect" || msg.pSender != combo) return;
+      combo->RemoveAll();
+      for (const char* t : {"x", "y", "z"}) {
+        auto* row = new CListLabelElementUI;
+        row->SetText(t);
+        combo->Add(row);
+      }
+      combo->SelectItem(2, false);
+    }
+  } refill;
+  refill.combo = combo;
+  pm_.AddNotifier(&refill);
+  UiDriver d(&pm_);
+  ASSERT_TRUE(d.Click("opt_b"));  // the combo's page
+  d.ClearLog();
+  d.ChooseComboItem("combo", 1);
+  EXPECT_EQ(combo->GetCount(), 3);
+  EXPECT_EQ(combo->GetText(), "z");
+  EXPECT_THAT(d.Log(), ElementsAre("dropdown:combo", "itemselect:combo"));
+  pm_.RemoveNotifier(&refill);
+}
+
 TEST_F(MainLayout, EditTypingLimitsAndFocus) {
   UiDriver d(&pm_);
   ASSERT_TRUE(d.Type("edit", "héllo wörld"));  // max 8 characters
