@@ -568,14 +568,10 @@ void CPaintManagerUI::RemoveImage(const char* bitmap) {
   }
 }
 void CPaintManagerUI::RemoveAllImages() { m_images.clear(); }
-const TDrawInfo* CPaintManagerUI::GetDrawInfo(const char* pStrImage, const char* pStrModify) {
-  std::pair<std::string, std::string> key{pStrImage ? pStrImage : "", pStrModify ? pStrModify : ""};
-  auto& info = m_drawInfos[key];
-  if (!info) {
-    info = std::make_unique<TDrawInfo>();
-    info->Parse(key.first.c_str(), key.second.c_str());
-  }
-  return info.get();
+TDrawInfo CPaintManagerUI::GetDrawInfo(const char* pStrImage, const char* pStrModify) const {
+  TDrawInfo info;
+  info.Parse(pStrImage, pStrModify);
+  return info;
 }
 
 // ---- defaults and styles ----

@@ -174,9 +174,9 @@ class CPaintManagerUI {
   void RemoveImage(const char* bitmap);
   void RemoveAllImages();
   int GetImageCount() const { return static_cast<int>(m_images.size()); }
-  // The parsed form of an image description and its modifier; the same record for the same
-  // pair while the manager lives.
-  const TDrawInfo* GetDrawInfo(const char* pStrImage, const char* pStrModify = nullptr);
+  // The parsed form of an image description and its modifier. A copy: descriptions composed
+  // on the fly (a dragged picture's source) leave nothing behind.
+  TDrawInfo GetDrawInfo(const char* pStrImage, const char* pStrModify = nullptr) const;
 
   // Attribute defaults per element class and named styles.
   void AddDefaultAttributeList(const char* pStrControlName, const char* pStrControlAttrList, bool bShared = false);
@@ -250,7 +250,6 @@ class CPaintManagerUI {
   TFontInfo m_defaultFont;
   bool m_bOwnDefaultFont = false;
   std::map<std::string, std::unique_ptr<UiImage>> m_images;
-  std::map<std::pair<std::string, std::string>, std::unique_ptr<TDrawInfo>> m_drawInfos;
   std::map<std::string, std::string> m_defaultAttrs;
   std::map<std::string, std::string> m_styles;
 };

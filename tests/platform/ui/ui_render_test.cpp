@@ -60,19 +60,17 @@ TEST_F(RenderFixture, DescriptionPartsReachTheCanvas) {
   EXPECT_EQ(images[0].alpha, 128);
 }
 
-TEST_F(RenderFixture, ManagerKeepsTheDrawInformationOfADescription) {
-  const TDrawInfo* info = pm_.GetDrawInfo("file='img.png' dest='1,2,11,12' source='0,0,5,5'", "fade='40'");
-  ASSERT_NE(info, nullptr);
-  EXPECT_EQ(info->sImageName, "img.png");
-  EXPECT_TRUE(info->bDestSet);
-  EXPECT_EQ(uitest::S(info->rcDest), "1,2,11,12");
-  EXPECT_EQ(uitest::S(info->rcSource), "0,0,5,5");
-  EXPECT_EQ(info->uFade, 40);
-  EXPECT_EQ(pm_.GetDrawInfo("file='img.png' dest='1,2,11,12' source='0,0,5,5'", "fade='40'"), info);
-  // Another modifier is another record; a bare name is the file itself.
-  EXPECT_EQ(pm_.GetDrawInfo("file='img.png' dest='1,2,11,12' source='0,0,5,5'")->uFade, 255);
-  EXPECT_EQ(pm_.GetDrawInfo("common/a.png")->sImageName, "common/a.png");
-  EXPECT_FALSE(pm_.GetDrawInfo("common/a.png")->bDestSet);
+TEST_F(RenderFixture, ManagerGivesTheDrawInformationOfADescription) {
+  TDrawInfo info = pm_.GetDrawInfo("file='img.png' dest='1,2,11,12' source='0,0,5,5'", "fade='40'");
+  EXPECT_EQ(info.sImageName, "img.png");
+  EXPECT_TRUE(info.bDestSet);
+  EXPECT_EQ(uitest::S(info.rcDest), "1,2,11,12");
+  EXPECT_EQ(uitest::S(info.rcSource), "0,0,5,5");
+  EXPECT_EQ(info.uFade, 40);
+  // Without the modifier the description's own values; a bare name is the file itself.
+  EXPECT_EQ(pm_.GetDrawInfo("file='img.png' dest='1,2,11,12' source='0,0,5,5'").uFade, 255);
+  EXPECT_EQ(pm_.GetDrawInfo("common/a.png").sImageName, "common/a.png");
+  EXPECT_FALSE(pm_.GetDrawInfo("common/a.png").bDestSet);
 }
 
 TEST_F(RenderFixture, HtmlTextIsDrawnAsItsPlainText) {
