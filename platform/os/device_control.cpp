@@ -466,9 +466,10 @@ bool ServeControlDevice(const std::string& name) {
   int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
   sockaddr_un addr = Address(path);
-  // A socket file nobody answers on is a leftover; one that answers belongs to a live host.
-  int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  bool live = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  // A socket file nobody answers on is a leftover; one that answers belongs to a live host, and
+  // so does one whose backlog is full (a busy or stuck host): the probe never waits for it.
+  int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  bool live = probe >= 0 && (connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 || errno == EAGAIN);
   if (probe >= 0) close(probe);
   if (live) {
     kavulo::DebugTrace("control device %s is already served by another process\n", name.c_str());
