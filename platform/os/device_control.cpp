@@ -72,9 +72,10 @@ std::shared_ptr<ControlDeviceHost> FindHost(const std::string& name) {
   return it == Hosts().end() ? nullptr : it->second;
 }
 
-// "\\.\MouFiltr_Zol" → "<runtime>/dev-MouFiltr_Zol.sock"; empty for a name that cannot be one.
+// "\\.\MouFiltr_Zol" → "<runtime>/dev-moufiltr_zol.sock" (device names ignore case); empty for a
+// name that cannot be one.
 std::string SocketPath(const std::string& name) {
-  std::string plain = name;
+  std::string plain = Key(name);
   if (plain.rfind("\\\\.\\", 0) == 0) plain = plain.substr(4);
   if (!kavulo::IsSafeFileName(plain)) return {};
   std::string folder = GetPrivateRuntimeFolder();

@@ -112,6 +112,11 @@ TEST(DeviceControlTest, HostInAnotherProcessOverTheSocket) {
   ASSERT_TRUE(file);
   EXPECT_EQ(error, ERROR_SUCCESS);
   ExpectEchoBehaviour(*file);
+  // Device names ignore case, in another process as in this one.
+  auto upper = DeviceFile::Open("\\\\.\\MOUFILTR_ZOL", GENERIC_READ | GENERIC_WRITE, 0, &error);
+  ASSERT_TRUE(upper) << error;
+  ExpectEchoBehaviour(*upper);
+  upper.reset();
   // The host dies: calls fail at once, and the device is gone for the next open.
   kill(host.pid, SIGKILL);
   WaitForProcess(host.pid, 10000, nullptr);
@@ -144,7 +149,7 @@ TEST(DeviceControlTest, ServedDeviceRefusesPeerOfAnotherUid) {
 
 TEST(DeviceControlTest, ServingBesideAStuckHostNeitherBlocksNorTakesItOver) {
   // A host that no longer accepts: its socket is there, its backlog full.
-  std::string path = GetPrivateRuntimeFolder() + "dev-MouFiltr_Zol.sock";
+  std::string path = GetPrivateRuntimeFolder() + "dev-moufiltr_zol.sock";
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   ASSERT_LT(path.size(), sizeof addr.sun_path);
