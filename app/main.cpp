@@ -54,6 +54,12 @@ int main(int argc, char** argv) {
     }
     kavulo::DeviceConfigBlock config;
     int result = channel.ReadConfigBlock(config.bytes.data());
+    if (result != kavulo::kDeviceOk) {
+      // The virtual device's paths do not tell a 2.4 GHz receiver from a wired device, and the
+      // receiver only carries the short chunks of the slow link.
+      channel.SetTimeoutMode(kavulo::HidCommandChannel::SlowLinkMode);
+      result = channel.ReadConfigBlock(config.bytes.data());
+    }
     if (result == kavulo::kDeviceOk)
       std::printf("        %d key positions, DPI base %d step %d, macro memory %u bytes\n", config.key_position_count(),
                   config.dpi_base(), config.dpi_step(), config.macro_memory_size());

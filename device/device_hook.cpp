@@ -148,15 +148,17 @@ intptr_t CDeviceHook::KeyboardHookProc(int code, uintptr_t message, const LatchK
     hook = s.keyboard_hook;
     target = s.target;
     mode = s.mode;
-    if (code == outside::HC_ACTION && !os::IsWindow(target)) {
+    if (code == outside::HC_ACTION && hook && !os::IsWindow(target)) {
       // Nobody receives the keys any more: end the capture rather than swallow them.
       target_gone = true;
       EndCaptureLocked(s, true);
     }
   }
   auto pass = [&] { return lib.call_next ? lib.call_next(hook, code, message, record) : 0; };
-  if (code < 0 || target_gone || !record) return pass();
-  if (os::UINT msg = HookMessageForMode(mode)) {
+  // The capture library runs the chain on the thread that raises the key, so a key already on its
+  // way may arrive after Unhook: it is no longer ours to report or swallow.
+  if (code < 0 || target_gone || !record || !hook) return pass();
+  if (os::UINT msg = code == outside::HC_ACTION ? HookMessageForMode(mode) : 0) {
     os::SendMessage(target, msg, message, reinterpret_cast<os::LPARAM>(record));
   }
   if (record->vkCode == VK_CAPITAL || record->vkCode == VK_NUMLOCK || record->vkCode == VK_SCROLL) return pass();

@@ -199,7 +199,6 @@ int DeviceRecordIo::WriteProfileBlock(uint8_t profile, std::span<const uint8_t> 
   if (block.size() < layout.size) return kDeviceBadArgument;
   if (!channel_.IsOpen()) return kDeviceNoReply;
   std::vector<uint8_t> data(block.begin(), block.begin() + layout.size);
-  data[3] = static_cast<uint8_t>(kMaxSpeedIndex - std::min(data[3], kMaxSpeedIndex));
   const bool mouse = kind_ == RecordKind::kMouse;
   if (kind_ == RecordKind::kKeyboard) channel_.Prepare();
   if (mouse && !LinkUp()) return kDeviceNoReply;

@@ -91,6 +91,7 @@ int HidCommandChannel::Transact(const uint8_t* request, uint32_t request_length,
   const int timeout = timeout_ms();
   {
     std::lock_guard<std::mutex> lock(io_lock_);
+    DropStaleReplies();
     uint32_t written = 0;
     if (!access_.Write(HidCommandReport::kSize, &written, buffer, timeout)) return kDeviceWriteFailed;
   }
@@ -123,6 +124,7 @@ int HidCommandChannel::TransactNoMatch(const uint8_t* request, uint32_t request_
   std::memcpy(buffer, request, std::min<uint32_t>(request_length, HidCommandReport::kSize));
   {
     std::lock_guard<std::mutex> lock(io_lock_);
+    DropStaleReplies();
     uint32_t written = 0;
     if (!access_.Write(HidCommandReport::kSize, &written, buffer, kTimeoutMs)) return kDeviceWriteFailed;
   }
@@ -137,6 +139,7 @@ int HidCommandChannel::WriteReadRaw(uint8_t* report, uint32_t length) {
   if (!open_) return kDeviceNoReply;
   {
     std::lock_guard<std::mutex> lock(io_lock_);
+    DropStaleReplies();
     uint32_t written = 0;
     if (!access_.Write(HidCommandReport::kSize, &written, report, kTimeoutMs)) return kDeviceWriteFailed;
   }
@@ -144,6 +147,18 @@ int HidCommandChannel::WriteReadRaw(uint8_t* report, uint32_t length) {
   uint32_t got = 0;
   return access_.Read(std::min<uint32_t>(length, HidCommandReport::kSize), &got, report, kTimeoutMs) ? kDeviceOk
                                                                                                      : kDeviceNoReply;
+}
+
+void HidCommandChannel::DropStaleReplies() {
+  // A reply that came after its exchange gave up would be taken for the next request's answer,
+  // and with the same command byte the echo check cannot tell them apart. Nothing is in flight
+  // here, so whatever is queued is stale. Bounded, in case the device keeps talking.
+  uint8_t stale[HidCommandReport::kSize];
+  for (int i = 0; i < 16; ++i) {
+    uint32_t got = 0;
+    if (!access_.Read(HidCommandReport::kSize, &got, stale, 0)) return;
+    DebugTrace("dropped a late reply to command %02x\n", got >= 4 ? stale[3] : 0);
+  }
 }
 
 int HidCommandChannel::MapStatus(uint8_t status) {

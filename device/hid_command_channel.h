@@ -6,20 +6,10 @@
 #include <mutex>
 #include <string>
 
+#include "device/device_result.h"
 #include "device/hid_device_access.h"
 
 namespace kavulo {
-
-// The int result of every device operation.
-enum DeviceResult : int {
-  kDeviceOk = 1,
-  kDeviceNoReply = 0,  // not open, suspended, or the read failed, was cancelled or timed out
-  kDeviceWriteFailed = -1,
-  kDeviceNoRegisterData = -101,
-  kDeviceStatusFF = -102,
-  kDeviceStatusFE = -103,
-  kDeviceBadArgument = -201,
-};
 
 enum class HidCommand : uint8_t {
   Begin = 1,
@@ -135,6 +125,8 @@ class HidCommandChannel {
   int ChunkedRead(HidCommand command, uint8_t* out, uint32_t length, uint32_t base);
   int ChunkedWrite(HidCommand command, const uint8_t* data, uint32_t length, uint32_t base);
   static int MapStatus(uint8_t status);
+  // Called under the I/O lock before a request goes out.
+  void DropStaleReplies();
 
   std::atomic<uint16_t> transfer_size_{kDefaultTransferSize};
   std::atomic<bool> busy_{false};

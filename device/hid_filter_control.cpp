@@ -32,10 +32,10 @@ void HidFilterControl::SetDevice(std::unique_ptr<os::DeviceFile> device) {
 
 int HidFilterControl::FilterControlTransfer(std::span<const uint8_t> packet, std::span<uint8_t> out,
                                             uint32_t* returned) {
-  if (packet.size() < kSetupPacketSize) return kResultBadLength;
+  if (packet.size() < kSetupPacketSize) return kDeviceBadLength;
   std::lock_guard<std::recursive_mutex> lock(operation_lock_);
   const uint16_t length = static_cast<uint16_t>(packet[6] | packet[7] << 8);
-  if (length > kMaxControlTransferData || packet.size() < kSetupPacketSize + length) return kResultBadLength;
+  if (length > kMaxControlTransferData || packet.size() < kSetupPacketSize + length) return kDeviceBadLength;
   if (!device_) return static_cast<int>(os::ERROR_INVALID_HANDLE);
 
   const bool device_to_host = (packet[0] & 0x80) != 0;
@@ -48,7 +48,7 @@ int HidFilterControl::FilterControlTransfer(std::span<const uint8_t> packet, std
   size_t copy = std::min<size_t>({count, reply.size(), out.size()});
   if (copy) std::memcpy(out.data(), reply.data(), copy);
   if (returned) *returned = count;
-  return kResultOk;
+  return kDeviceOk;
 }
 
 int HidFilterControl::WriteRegister(uint8_t reg, uint8_t value) {
@@ -64,13 +64,13 @@ int HidFilterControl::ReadRegister(uint8_t reg, uint8_t* value) {
   uint8_t byte = 0;
   uint32_t returned = 0;
   int result = FilterControlTransfer(packet, std::span<uint8_t>(&byte, 1), &returned);
-  if (result != kResultOk) return result;
+  if (result != kDeviceOk) return result;
   if (returned != 1) {
     DebugTrace("HidFilterControl: register 0x%02X read returned %u bytes\n", reg, returned);
-    return kResultNoRegisterData;
+    return kDeviceNoRegisterData;
   }
   *value = byte;
-  return kResultOk;
+  return kDeviceOk;
 }
 
 int HidFilterControl::InitRegisters() {
@@ -78,69 +78,69 @@ int HidFilterControl::InitRegisters() {
   auto vendor = SetupBytes({kVendorHostToDevice, kRegisterRequest, 0, 0, 0});
   uint32_t returned = 0;
   int result = FilterControlTransfer(vendor, {}, &returned);
-  if (result != kResultOk) return result;
+  if (result != kDeviceOk) return result;
   SleepMs(1);
   result = WriteRegister(MRP::kBank0HostControl, MRP::kHostControlValue);
-  if (result != kResultOk) return result;
+  if (result != kDeviceOk) return result;
   SleepMs(1);
   uint8_t ignored = 0;
   result = ReadRegister(MRP::kBank0Probe1, &ignored);
-  if (result != kResultOk) return result;
+  if (result != kDeviceOk) return result;
   SleepMs(1);
   result = ReadRegister(MRP::kBank0Probe2, &ignored);
-  if (result != kResultOk) return result;
+  if (result != kDeviceOk) return result;
   SleepMs(1);
-  return kResultOk;
+  return kDeviceOk;
 }
 
 int HidFilterControl::SelectRegisterBank1() {
   std::lock_guard<std::recursive_mutex> lock(operation_lock_);
   int result = WriteRegister(MRP::kBankSelect, 1);
-  if (result == kResultOk) SleepMs(1);
+  if (result == kDeviceOk) SleepMs(1);
   return result;
 }
 
 int HidFilterControl::SelectRegisterBank0() {
   std::lock_guard<std::recursive_mutex> lock(operation_lock_);
   int result = WriteRegister(MRP::kBankSelect, 0);
-  if (result == kResultOk) SleepMs(1);
+  if (result == kDeviceOk) SleepMs(1);
   return result;
 }
 
 int HidFilterControl::UpdateRegister(uint8_t reg, uint8_t keep_mask, uint8_t bits) {
   std::lock_guard<std::recursive_mutex> lock(operation_lock_);
   int result = SelectRegisterBank1();
-  if (result == kResultOk) {
+  if (result == kDeviceOk) {
     uint8_t old = 0;
     result = ReadRegister(reg, &old);
-    if (result == kResultOk) result = WriteRegister(reg, static_cast<uint8_t>((old & keep_mask) | (bits & ~keep_mask)));
+    if (result == kDeviceOk) result = WriteRegister(reg, static_cast<uint8_t>((old & keep_mask) | (bits & ~keep_mask)));
   }
   int bank0 = SelectRegisterBank0();
-  return result != kResultOk ? result : bank0 != kResultOk ? bank0 : result;
+  return result != kDeviceOk ? result : bank0 != kDeviceOk ? bank0 : result;
 }
 
 int HidFilterControl::SetStageDpi(int stage, int level) {
-  if (stage < 0 || stage > MRP::kMaxStage) return kResultBadArgument;
+  if (stage < 0 || stage > MRP::kMaxStage) return kDeviceBadArgument;
   std::lock_guard<std::recursive_mutex> lock(operation_lock_);
   const uint8_t stage_reg = static_cast<uint8_t>(MRP::kStageBase + stage);
   const uint8_t high_bit = static_cast<uint8_t>(1u << (5 - stage));
   int result = SelectRegisterBank1();
-  if (result == kResultOk) {
+  if (result == kDeviceOk) {
     uint8_t old_stage = 0, old_high = 0;
     result = ReadRegister(stage_reg, &old_stage);
-    if (result == kResultOk) result = ReadRegister(MRP::kStageHighBits, &old_high);
-    if (result == kResultOk) result = WriteRegister(stage_reg, static_cast<uint8_t>((old_stage & 0xF0) | (level & 0x0F)));
-    if (result == kResultOk) {
+    if (result == kDeviceOk) result = ReadRegister(MRP::kStageHighBits, &old_high);
+    if (result == kDeviceOk) result = WriteRegister(stage_reg, static_cast<uint8_t>((old_stage & 0xF0) | (level & 0x0F)));
+    if (result == kDeviceOk) {
       uint8_t high = static_cast<uint8_t>((old_high & ~high_bit) | (((level >> 4) & 1) ? high_bit : 0));
       result = WriteRegister(MRP::kStageHighBits, high);
     }
   }
   int bank0 = SelectRegisterBank0();
-  return result != kResultOk ? result : bank0 != kResultOk ? bank0 : result;
+  return result != kDeviceOk ? result : bank0 != kDeviceOk ? bank0 : result;
 }
 
 int HidFilterControl::SetStageColor(int stage, int colour) {
-  if (stage < 0 || stage > MRP::kMaxStage) return kResultBadArgument;
+  if (stage < 0 || stage > MRP::kMaxStage) return kDeviceBadArgument;
   return UpdateRegister(static_cast<uint8_t>(MRP::kStageBase + stage), 0x0F, static_cast<uint8_t>((colour & 0x0F) << 4));
 }
 
@@ -164,13 +164,13 @@ int HidFilterControl::SetKeyTable11(int value) { return UpdateRegister(MRP::kKey
 int HidFilterControl::ReadActiveStage(uint8_t* stage) {
   std::lock_guard<std::recursive_mutex> lock(operation_lock_);
   int result = SelectRegisterBank0();
-  if (result == kResultOk) {
+  if (result == kDeviceOk) {
     uint8_t value = 0;
     result = ReadRegister(MRP::kBank0CurrentStage, &value);
-    if (result == kResultOk && stage) *stage = value & 0x07;
+    if (result == kDeviceOk && stage) *stage = value & 0x07;
   }
   int bank0 = SelectRegisterBank0();
-  return result != kResultOk ? result : bank0;
+  return result != kDeviceOk ? result : bank0;
 }
 
 int HidFilterControl::SetReserved(int) { return 0; }
@@ -182,7 +182,7 @@ int HidFilterControl::SetKeyTable(const void* table, size_t size, std::span<cons
   if (!device_->IoControl(IOCTL_HIDFILTER_SET_KEY_TABLE, table, size, nullptr, 0, &returned, &error, events)) {
     return static_cast<int>(error);
   }
-  return kResultOk;
+  return kDeviceOk;
 }
 
 }  // namespace kavulo

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <span>
 
+#include "device/device_result.h"
 #include "platform/os/device_control.h"
 
 namespace kavulo {
@@ -34,11 +35,6 @@ inline constexpr uint8_t kHostControlValue = 0x5A;
 inline constexpr uint8_t kBank0Probe1 = 0x10, kBank0Probe2 = 0x11;
 inline constexpr int kMaxStage = 4;
 }  // namespace MouseRegisterProtocol
-
-inline constexpr int kResultOk = 1;
-inline constexpr int kResultNoRegisterData = -101;
-inline constexpr int kResultBadArgument = -201;
-inline constexpr int kResultBadLength = 24;  // ERROR_BAD_LENGTH
 
 class HidFilterControl {
  public:

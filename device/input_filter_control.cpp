@@ -292,7 +292,8 @@ void InputFilterControl::PostMacroRequest(int mode, int macro, int param) {
 
 void InputFilterControl::SleepInSteps(int ms) {
   if (ms <= 0) return;
-  for (int i = 0; i < (ms + 14) / 15; ++i) SleepMs(15);
+  const int steps = ms / 15 + (ms % 15 != 0);  // rounded up without overflowing
+  for (int i = 0; i < steps; ++i) SleepMs(15);
 }
 
 }  // namespace kavulo

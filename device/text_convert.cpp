@@ -3,70 +3,10 @@
 #include <cstring>
 #include <new>
 
+#include "platform/core/utf8.h"
+
 namespace kavulo {
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes one code point at s[i], advancing i. A malformed sequence yields U+FFFD and consumes
-// its longest valid-looking prefix (at least one byte), so decoding always progresses.
-char32_t DecodeUtf8(std::string_view s, size_t& i) {
-  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b0 = byte(i);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  int extra;
-  char32_t cp;
-  unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    extra = 1;
-    cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    extra = 2;
-    cp = b0 & 0x0F;
-    if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
-    if (b0 == 0xED) hi = 0x9F;  // no surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    extra = 3;
-    cp = b0 & 0x07;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
-  } else {
-    ++i;
-    return kReplacement;
-  }
-  size_t k = i + 1;
-  for (int n = 0; n < extra; ++n, ++k) {
-    unsigned char lower = n == 0 ? lo : 0x80, upper = n == 0 ? hi : 0xBF;
-    if (k >= s.size() || byte(k) < lower || byte(k) > upper) {
-      i = k;
-      return kReplacement;
-    }
-    cp = (cp << 6) | (byte(k) & 0x3F);
-  }
-  i = k;
-  return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 std::string SanitizeUtf8(std::string_view s) {
   std::string out;
@@ -119,10 +59,10 @@ std::string WideToUtf8(std::u16string_view wide) {
         c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
         ++i;
       } else {
-        c = kReplacement;
+        c = kReplacementCharacter;
       }
     } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      c = kReplacement;
+      c = kReplacementCharacter;
     }
     AppendUtf8(out, c);
   }

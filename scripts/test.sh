@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: a normal build, then the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer in a second build folder.
+# Builds and runs the whole test suite: a normal build; the tests labelled "tsan" (threads that
+# share a device channel) under ThreadSanitizer; then the whole suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer. KAVULO_SKIP_SANITIZERS=1 runs the first only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
-if [ "${KAVULO_SKIP_SANITIZERS:-0}" != 1 ]; then
-  scripts/build.sh build-asan -DKAVULO_SANITIZE=ON -DKAVULO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-  (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
-fi
+[ "${KAVULO_SKIP_SANITIZERS:-0}" = 1 ] && exit 0
+
+cmake -S . -B build-tsan -G Ninja -DKAVULO_TSAN=ON -DKAVULO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-tsan -j "$jobs" --target kavulo_tsan_tests
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L tsan -j "$jobs")
+
+scripts/build.sh build-asan -DKAVULO_SANITIZE=ON -DKAVULO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")

@@ -102,6 +102,13 @@ bool EmulatedDevice::CheckLayout(const RecordedRequest& r) const {
   const uint8_t cmd = r.command(), len = r.length();
   const size_t end = size_t{r.offset()} + len;
   if (r.bytes[0] != 4 || r.bytes[7] != 0 || len > 56) return false;
+  // The 2.4 GHz link carries 24 data bytes a report.
+  if (model_.kind == DeviceKind::kReceiver && len > 24) return false;
+  // Only writes carry data; every other request has a zero payload.
+  const bool carries_data = cmd == kWriteMemory || cmd == kWriteKeyMap || cmd == kLightFrame || cmd == kMacroImage;
+  if (!carries_data && std::any_of(r.bytes.begin() + 8, r.bytes.end(), [](uint8_t b) { return b != 0; })) {
+    return false;
+  }
   switch (cmd) {
     case kBegin: case kEnd: case kPrepare: case kQueryLink: case kCalibrate:
       return len == 0 && r.offset() == 0;
@@ -192,6 +199,10 @@ hid::SimEndpoint::WriteOutcome EmulatedDevice::OnOutputReport(std::span<const ui
   reply[2] = static_cast<uint8_t>(sum >> 8);
 
   if (faulty && fault.kind == FaultKind::kNoReply) return WriteOutcome::kAccepted;
+  if (faulty && fault.kind == FaultKind::kLateReply) {
+    late_reply_.assign(reply, reply + sizeof reply);
+    return WriteOutcome::kAccepted;
+  }
   if (faulty && fault.kind == FaultKind::kWrongEcho) {
     uint8_t stray[64] = {};
     stray[0] = 4;
@@ -309,6 +320,17 @@ void EmulatedDevice::InjectFault(FaultKind kind, int nth, int count) {
 void EmulatedDevice::ClearFaults() {
   std::lock_guard<std::mutex> lock(mu_);
   faults_.clear();
+}
+
+bool EmulatedDevice::SendLateReply() {
+  std::vector<uint8_t> reply;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    reply.swap(late_reply_);
+  }
+  if (reply.empty()) return false;
+  SendReply(reply.data(), reply.size());
+  return true;
 }
 
 void EmulatedDevice::RaiseNotification(uint16_t usage) {

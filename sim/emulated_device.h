@@ -48,6 +48,7 @@ enum class FaultKind {
   kShortReply,  // the reply is cut to 6 bytes
   kStallWrite,  // the write never completes
   kUnplug,      // the device goes away while handling the request
+  kLateReply,   // the reply is kept back until SendLateReply (after the host gave up waiting)
 };
 
 class EmulatedDevice : public hid::SimEndpoint {
@@ -101,6 +102,8 @@ class EmulatedDevice : public hid::SimEndpoint {
   // Faults, counted from the arming: nth = 1 hits the next request.
   void InjectFault(FaultKind kind, int nth, int count = 1);
   void ClearFaults();
+  // Sends the reply that a kLateReply fault kept back; false when there is none.
+  bool SendLateReply();
 
   // Notifications on the consumer collection.
   void RaiseNotification(uint16_t usage);
@@ -141,6 +144,7 @@ class EmulatedDevice : public hid::SimEndpoint {
   size_t request_number_ = 0;
   bool recording_ = true;
   std::deque<Fault> faults_;
+  std::vector<uint8_t> late_reply_;
 };
 
 }  // namespace kavulo::sim

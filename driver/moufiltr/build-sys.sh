@@ -20,7 +20,7 @@ done
 [ -n "$ddk_dir" ] || { echo "build-sys.sh: the mingw-w64 kernel headers (ddk/ntifs.h) are missing" >&2; exit 1; }
 
 mkdir -p "$work" "$(dirname "$out")"
-common=(-O2 -Wall -Wextra -Werror -I"$root" -fno-asynchronous-unwind-tables -fno-stack-protector -mno-red-zone)
+common=(-O2 -Wall -Wextra -Werror -I"$root" -fno-stack-protector -mno-red-zone)
 "$CC" -std=gnu11 "${common[@]}" -isystem "$ddk_dir" -c "$here/moufiltr_wdm.c" -o "$work/moufiltr_wdm.o"
 "$CXX" -std=c++20 "${common[@]}" -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics \
   -c "$here/moufiltr_core.cpp" -o "$work/moufiltr_core.o"

@@ -28,6 +28,9 @@ inline constexpr uint32_t kPoolTag = MOUFILTR_POOL_TAG;
 // A caller may select any number of keys; each costs a node until unload, so their number is
 // bounded.
 inline constexpr uint32_t kMaxDeviceKeyNodes = 64;
+// Every packet walks the button map at raised level under a spin lock, so a caller may not make
+// it arbitrarily long; the program's maps hold a few dozen entries at most.
+inline constexpr uint32_t kMaxButtonMapEntries = 256;
 
 struct MOUSE_INPUT_DATA {
   uint16_t UnitId;

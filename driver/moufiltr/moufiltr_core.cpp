@@ -118,6 +118,11 @@ bool SameButtons(const MOUSE_INPUT_DATA& a, const MOUSE_INPUT_DATA& b) {
   return a.ButtonFlags == b.ButtonFlags && a.ButtonData == b.ButtonData;
 }
 
+bool SamePacket(const MOUSE_INPUT_DATA& a, const MOUSE_INPUT_DATA& b) {
+  return a.UnitId == b.UnitId && a.Flags == b.Flags && SameButtons(a, b) && a.RawButtons == b.RawButtons &&
+         a.LastX == b.LastX && a.LastY == b.LastY && a.ExtraInformation == b.ExtraInformation;
+}
+
 uint64_t ReadU64(const void* p) {
   uint64_t v;
   Copy(&v, p, sizeof v);
@@ -280,6 +285,7 @@ void UpdateKeyAttachCount(MouseFilterGlobals& g, const MfFilterDevice& device, b
 }
 
 int32_t SetButtonMap(MouseFilterGlobals& g, void* request, uint32_t count, const void* entries) {
+  if (count > kMaxButtonMapEntries) return STATUS_INVALID_PARAMETER;
   ButtonMapEntry* table = nullptr;
   if (count > 0) {
     table = static_cast<ButtonMapEntry*>(
@@ -435,10 +441,21 @@ void MouseFilterServiceCallback(MouseFilterGlobals& g, MfFilterDevice& device, M
     // Worked on a copy: a packet the class does not take stays as the port delivered it.
     MOUSE_INPUT_DATA p = first[i];
     bool withheld;
+    int32_t releasedX;
+    int32_t releasedY;
+    MOUSE_INPUT_DATA before;
+    MOUSE_INPUT_DATA seen;
     {
       Lock lock(g, KERNEL_LOCK_GLOBAL_MAP);
+      const int32_t heldX = g.heldX;
+      const int32_t heldY = g.heldY;
+      before = g.previousPacket;
       withheld = RateReducer(g, p);
+      // A packet that goes on either left the held motion alone or took all of it.
+      releasedX = withheld || g.heldX != 0 ? 0 : heldX;
+      releasedY = withheld || g.heldY != 0 ? 0 : heldY;
       g.previousPacket = p;
+      seen = p;
       if (!withheld) {
         SpeedScaler(g, p);
         ApplyTable(g, g.globalTable, g.globalCount, p);
@@ -452,7 +469,17 @@ void MouseFilterServiceCallback(MouseFilterGlobals& g, MfFilterDevice& device, M
     ApplyDeviceButtonMap(g, device, p);
     uint32_t taken = 0;
     g.kernel->CallClassService(g.kernel->context, device.kernelDevice, &p, &p + 1, &taken);
-    if (taken == 0) break;  // class queue full: the port keeps this packet and the rest
+    if (taken == 0) {
+      // Class queue full: the port keeps this packet and the rest and delivers them again as
+      // they came. The held motion this packet took waits for the next pass, and the packet
+      // must not count as already seen: a button change coming back would otherwise look
+      // unchanged and could be withheld, and the change lost.
+      Lock lock(g, KERNEL_LOCK_GLOBAL_MAP);
+      g.heldX = SaturatedAdd(g.heldX, releasedX);
+      g.heldY = SaturatedAdd(g.heldY, releasedY);
+      if (SamePacket(g.previousPacket, seen)) g.previousPacket = before;
+      break;
+    }
     *consumed += 1;
   }
   g.kernel->ReleaseRemoveLock(g.kernel->context, device.kernelDevice);

@@ -23,7 +23,13 @@ int32_t MouseStack::Start() {
   StackRequest request;
   request.major = Major::Pnp;
   request.minor = IRP_MN_START_DEVICE;
-  return Send(request);
+  int32_t status = Send(request);
+  // The PnP manager waits for a pended start; the port's completer writes into this request.
+  if (status == STATUS_PENDING) {
+    if (completer_.joinable()) completer_.join();
+    status = request.status;
+  }
+  return status;
 }
 
 int32_t MouseStack::ConnectClass() {

@@ -97,6 +97,8 @@ StandInKernel::StandInKernel() {
   table_.ReleaseRemoveLock = [](void*, void* device) { static_cast<KernelDevice*>(device)->remove_lock.Release(); };
   table_.CallClassService = [](void*, void* device, void* first, void* end, uint32_t* consumed) {
     if (CurrentLevel() != DISPATCH_LEVEL) KernelFault("class service called below dispatch level");
+    // The class driver takes its own locks: calling it under ours invites a lock-order deadlock.
+    if (t_held != nullptr) KernelFault("class service called with a spin lock held");
     static_cast<KernelDevice*>(device)->CallClassService(first, end, consumed);
   };
 }

@@ -165,6 +165,22 @@ TEST_F(DeviceHookTest, LibraryCaptureDeliversMouseMessagesUntilUnhooked) {
   EXPECT_EQ(first_seen_[1].lparam, (4 << 16) | 3);
 }
 
+TEST_F(DeviceHookTest, KeyOnItsWayWhenTheCaptureEndsPassesUnreported) {
+  ASSERT_TRUE(hook_.SetHook(HOOK_MODE_SINGLE_KEY, first_, true, true));
+  LatchKeyRecord key{'J', 0x24, 0, 0, 0};
+  // The library took its snapshot of the chain before the capture ended.
+  hook_.Unhook();
+  EXPECT_NE(CDeviceHook::KeyboardHookProc(outside::HC_ACTION, os::WM_KEYDOWN, &key), 1);
+  EXPECT_TRUE(first_seen_.empty());
+  EXPECT_TRUE(os::IsWindow(first_));
+  EXPECT_EQ(log_->Lines().back(), "Key 0x100 74") << "the key reached the application";
+
+  // Only HC_ACTION events are reported.
+  ASSERT_TRUE(hook_.SetHook(HOOK_MODE_SINGLE_KEY, first_, true, false));
+  EXPECT_EQ(CDeviceHook::KeyboardHookProc(3, os::WM_KEYDOWN, &key), 1);
+  EXPECT_TRUE(first_seen_.empty());
+}
+
 TEST_F(DeviceHookTest, DestroyingTheHookObjectEndsTheCapture) {
   {
     CDeviceHook scoped;

@@ -168,12 +168,22 @@ TEST(DeviceTransactions, Keyboard) {
 
   // Write profile 1: Prepare, Begin, the block at 25, End; speed index 2 stored as 0.
   std::vector<uint8_t> write(25, 0);
-  write[1] = 5;
-  write[3] = 2;
+  ProfileBlockHead head;
+  head.profile = 1;
+  head.light_mode = 5;
+  head.speed_index = 2;
+  PackProfileHead(head, write.data());
   ASSERT_EQ(f.io.WriteProfileBlock(1, write), 1);
   EXPECT_EQ(f.Commands(), (std::vector<uint8_t>{28, 1, 6, 2}));
-  EXPECT_EQ(f.device->memory(25, 4), (std::vector<uint8_t>{0, 5, 0, 0}));
+  EXPECT_EQ(f.device->memory(25, 4), (std::vector<uint8_t>{1, 5, 0, 0}));
   EXPECT_FALSE(f.device->in_transaction());
+  // What was written reads back as the same settings.
+  f.device->set_memory(0, std::vector<uint8_t>{1});
+  ASSERT_EQ(f.io.ReadActiveProfile(&block, &p), 1);
+  EXPECT_EQ(UnpackProfileHead(block.data()).speed_index, 2);
+  EXPECT_EQ(UnpackProfileHead(block.data()).light_mode, 5);
+  f.Commands();
+  f.messages.clear();
 
   // Key table of profile 2 at 1024: Prepare, fresh config block, Begin, 7 chunks, End.
   std::vector<uint8_t> table(378, 0x11);

@@ -197,6 +197,24 @@ TEST(HidCommandChannel, WriteTimeoutReadTimeoutAndRemoval) {
   EXPECT_EQ(f.channel.End(), -1);
 }
 
+TEST(HidCommandChannel, AReplyAfterItsTimeOutIsNotTakenForTheNextRequest) {
+  SimDeviceFixture f("T607");
+  std::vector<uint8_t> block(74);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(0x80 + i);
+  f.device->set_memory(384, block);
+  f.device->set_memory(0, std::vector<uint8_t>{3});
+  // The profile byte's reply comes only after the read gave up; the next request is the same
+  // command, so its echo alone would not unmask the late reply.
+  f.device->InjectFault(FaultKind::kLateReply, 1);
+  uint8_t profile = 0xEE;
+  EXPECT_EQ(f.channel.ReadMemory(&profile, 1, 0), 0);
+  EXPECT_EQ(profile, 0xEE);
+  ASSERT_TRUE(f.device->SendLateReply());
+  std::vector<uint8_t> back(74);
+  EXPECT_EQ(f.channel.ReadMemory(back.data(), 74, 384), 1);
+  EXPECT_EQ(back, block);
+}
+
 TEST(HidCommandChannel, EchoCheck) {
   SimDeviceFixture f("T607");
   uint8_t out[40] = {};
@@ -283,8 +301,8 @@ TEST(HidCommandChannel, LightFrames) {
     EXPECT_EQ(f.device->light_chunks(), 7u);
     auto got = f.device->light_frame();
     EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 378), frame);
-    // No echo check on frames: a stray reply is taken, and the next command reads past the
-    // frame's own reply.
+    // No echo check on frames: a stray reply is taken; the frame's own reply, left queued, is
+    // not taken for the next command's.
     f.device->InjectFault(FaultKind::kWrongEcho, 1, 1);
     EXPECT_EQ(f.channel.WriteLightFrame(frame.data(), 56), 1);
     uint8_t config[40];

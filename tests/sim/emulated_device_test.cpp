@@ -103,6 +103,8 @@ TEST(EmulatedDevices, CheckEveryRequestAsTheFirmwareDoes) {
       {"status not 0", bad_status, true, false},
       {"unknown command", Request(99, 0, 0), true, false},
       {"calibration with a sum", calibrate_with_sum, false, true},
+      {"data in a read request", Request(5, 4, 8, 0x55), true, false},
+      {"data on a power read", Request(26, 6, 0, 0x01), true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,6 +125,12 @@ TEST(EmulatedDevices, CheckEveryRequestAsTheFirmwareDoes) {
     }
   }
   EXPECT_EQ(d.device->memory(8, 4), (std::vector<uint8_t>{0x77, 0x77, 0x77, 0x77}));
+
+  // The receiver's link carries 24 data bytes a report, no more.
+  DeviceOnBus receiver("receiver");
+  EXPECT_EQ(receiver.Exchange(Request(5, 24, 0))[7], 0);
+  EXPECT_EQ(receiver.Exchange(Request(5, 25, 0))[7], 0xFF);
+  EXPECT_EQ(receiver.Exchange(Request(6, 25, 0, 1))[7], 0xFF);
 }
 
 TEST(EmulatedDevices, CalibrationAndNotifications) {

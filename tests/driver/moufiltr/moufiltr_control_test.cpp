@@ -79,6 +79,9 @@ TEST_F(MouFiltrControl, CodeTable) {
          EXPECT_EQ(g.globalCount, 10u);
          EXPECT_EQ(g.globalTable[9].matchMask, 0x0200);
        }},
+      {"map longer than the cap is refused and the old one kept", IOCTL_MOUFILTER_SET_BUTTON_MAP,
+       Zeros(24 * (kMaxButtonMapEntries + 1)), 0, STATUS_INVALID_PARAMETER, 0,
+       [&](const Reply&) { EXPECT_EQ(g.globalCount, 10u); }},
       {"map shorter than an entry clears", IOCTL_MOUFILTER_SET_BUTTON_MAP, Zeros(23), 0, STATUS_SUCCESS, 0,
        [&](const Reply&) { EXPECT_EQ(g.globalCount, 0u); }},
   };

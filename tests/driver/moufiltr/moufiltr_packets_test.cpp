@@ -132,6 +132,11 @@ TEST_F(MouFiltrPackets, ScaledAndHeldMotionSaturates) {
   out = Produce({Packet(0, 1), Packet(0, INT32_MAX), Packet(0, INT32_MAX), Packet(0, INT32_MAX)});
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[1].LastX, INT32_MAX);
+  // Held motion at one end of the range, then withheld motion from the other end.
+  SetRate(0.25);
+  out = Produce({Packet(0, INT32_MAX), Packet(0, INT32_MIN), Packet(0, INT32_MIN)});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].LastX, INT32_MIN);
 }
 
 TEST_F(MouFiltrPackets, PacketsTheClassDoesNotTakeStayWithThePortUnchanged) {
@@ -149,6 +154,40 @@ TEST_F(MouFiltrPackets, PacketsTheClassDoesNotTakeStayWithThePortUnchanged) {
   EXPECT_EQ(out[0].LastX, 2);  // scaled once, not twice
   EXPECT_EQ(out[1].LastX, 4);
   EXPECT_EQ(out[2].LastX, 6);
+}
+
+TEST_F(MouFiltrPackets, HeldMotionSurvivesAPacketTheClassRefuses) {
+  SetRate(0.5);
+  MouseStack& s = *stacks.front();
+  auto out = Produce(Moves(2, 3));  // the first passes, the second is held
+  ASSERT_EQ(out.size(), 1u);
+  s.set_class_capacity(0);
+  uint32_t consumed = 99;
+  // This one would carry the held motion, but the class takes nothing: the port keeps it.
+  EXPECT_TRUE(Produce(Moves(1, 3), nullptr, &consumed).empty());
+  EXPECT_EQ(consumed, 0u);
+  s.set_class_capacity(-1);
+  for (int i = 0; i < 3; ++i) {
+    auto more = Produce(Moves(1, 3));
+    out.insert(out.end(), more.begin(), more.end());
+  }
+  EXPECT_EQ(s.KeptPackets(), 0u);
+  int delivered = 0;
+  for (const auto& p : out) delivered += p.LastX;
+  EXPECT_EQ(delivered + driver.globals()->heldX, 6 * 3);  // six packets of +3: none lost
+}
+
+TEST_F(MouFiltrPackets, AButtonChangeTheClassRefusedPassesWhenItComesBack) {
+  SetRate(0.5);
+  MouseStack& s = *stacks.front();
+  ASSERT_EQ(Produce(Moves(1, 1)).size(), 1u);
+  s.set_class_capacity(0);
+  EXPECT_TRUE(Produce({Packet(0x0001, 1)}).empty());
+  s.set_class_capacity(-1);
+  auto out = Produce({});  // the port delivers the kept press again
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].ButtonFlags, 0x0001);
+  EXPECT_EQ(s.KeptPackets(), 0u);
 }
 
 }  // namespace

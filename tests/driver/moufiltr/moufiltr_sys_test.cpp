@@ -1,5 +1,5 @@
 // The cross-compiled kernel image is whole: a 64-bit native-subsystem image with its entry
-// point, relocatable, importing from the kernel alone.
+// point, relocatable, with unwind data, importing from the kernel alone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -36,6 +36,10 @@ TEST(MouFiltrSys, ImageIsANativeDriverImportingTheKernelOnly) {
   ASSERT_EQ(image.At<uint16_t>(optional), 0x20B);  // PE32+
   EXPECT_NE(image.At<uint32_t>(optional + 16), 0u);  // entry point
   EXPECT_EQ(image.At<uint16_t>(optional + 68), 1);  // native subsystem
+  // Every function that calls others or keeps registers needs its unwind entry on x64, or
+  // exception dispatch and stack walks through the driver go astray.
+  EXPECT_NE(image.At<uint32_t>(optional + 112 + 3 * 8), 0u) << "no exception directory";
+  EXPECT_NE(image.At<uint32_t>(optional + 112 + 3 * 8 + 4), 0u);
   const uint32_t import_rva = image.At<uint32_t>(optional + 112 + 8);
   ASSERT_NE(import_rva, 0u);
   const size_t section_table = optional + image.At<uint16_t>(pe + 20);

@@ -34,6 +34,16 @@ TEST(KernelMouseStack, WithoutFilterPacketsReachTheClassAndUnconsumedOnesComeBac
   EXPECT_TRUE(stack.removed());
 }
 
+TEST(KernelMouseStack, PendedStartWithoutFilterEndsWithTheFinalStatus) {
+  const int32_t failure = static_cast<int32_t>(0xC0000182);
+  for (int32_t final_status : {STATUS_SUCCESS, failure}) {
+    StandInKernel k;
+    MouseStack stack(k, {u"HID\\VID_1234&PID_5678&REV_0100"}, nullptr);
+    stack.set_start_status(final_status, true);
+    EXPECT_EQ(stack.Start(), final_status);
+  }
+}
+
 TEST(KernelMouseStack, HardwareIdListIsZeroSeparatedAndBounded) {
   StandInKernel k;
   MouseStack stack(k, {u"HID\\A", u"HID\\B"}, nullptr);

@@ -67,6 +67,26 @@ TEST(KernelLocks, HoldingBothLocksIsAFault) {
       "key-list lock taken while global-map lock is held");
 }
 
+TEST(KernelLocks, CallingTheClassUnderASpinLockIsAFault) {
+  struct Class : KernelDevice {
+    void CallClassService(void*, void*, uint32_t* consumed) override { *consumed = 1; }
+  } device;
+  StandInKernel k;
+  const KernelInterface* ki = k.interface();
+  uint8_t record[24] = {};
+  uint32_t consumed = 0;
+  uint8_t old = ki->RaiseToDispatch(ki->context);
+  ki->CallClassService(ki->context, &device, record, record + 24, &consumed);
+  EXPECT_EQ(consumed, 1u);
+  ki->LowerLevel(ki->context, old);
+  EXPECT_DEATH(
+      {
+        ki->AcquireLock(ki->context, KERNEL_LOCK_KEY_LIST);
+        ki->CallClassService(ki->context, &device, record, record + 24, &consumed);
+      },
+      "class service called with a spin lock held");
+}
+
 TEST(KernelLocks, LockExcludesOtherThreads) {
   StandInKernel k;
   const KernelInterface* ki = k.interface();

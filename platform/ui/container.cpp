@@ -1,0 +1,470 @@
+#include "platform/ui/container.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ui/paint_manager.h"
+
+namespace DuiLib {
+
+CContainerUI::CContainerUI() = default;
+
+CContainerUI::~CContainerUI() {
+  // The manager forgets the children before they go, so nothing points at them afterwards.
+  std::vector<CControlUI*> items;
+  items.swap(m_items);
+  if (m_bAutoDestroy)
+    for (CControlUI* c : items) delete c;
+}
+
+const char* CContainerUI::GetClass() const { return "ContainerUI"; }
+void* CContainerUI::GetInterface(const char* n) {
+  if (n && std::strcmp(n, "Container") == 0) return this;
+  return CControlUI::GetInterface(n);
+}
+
+CControlUI* CContainerUI::GetItemAt(int i) const {
+  if (i < 0 || i >= static_cast<int>(m_items.size())) return nullptr;
+  return m_items[static_cast<size_t>(i)];
+}
+int CContainerUI::GetItemIndex(CControlUI* c) const {
+  auto it = std::find(m_items.begin(), m_items.end(), c);
+  return it == m_items.end() ? -1 : static_cast<int>(it - m_items.begin());
+}
+bool CContainerUI::SetItemIndex(CControlUI* c, int i) {
+  int cur = GetItemIndex(c);
+  if (cur < 0 || i < 0 || i >= GetCount()) return false;
+  m_items.erase(m_items.begin() + cur);
+  m_items.insert(m_items.begin() + i, c);
+  NeedUpdate();
+  return true;
+}
+int CContainerUI::GetCount() const { return static_cast<int>(m_items.size()); }
+
+bool CContainerUI::Add(CControlUI* c) { return AddAt(c, GetCount()); }
+bool CContainerUI::AddAt(CControlUI* c, int i) {
+  if (!c || i < 0 || i > GetCount() || GetItemIndex(c) >= 0) return false;
+  // In the tree before its DoInit runs, so that it can find its neighbours.
+  m_items.insert(m_items.begin() + i, c);
+  if (m_pManager) m_pManager->InitControls(c, this);
+  else c->SetManager(nullptr, this, false);
+  if (IsVisible() || !m_bInternVisible) c->SetInternVisible(IsVisible());
+  NeedUpdate();
+  if (m_pManager) m_pManager->NeedUpdate();
+  return true;
+}
+bool CContainerUI::Remove(CControlUI* c, bool bDoNotDestroy) {
+  int i = GetItemIndex(c);
+  if (i < 0) return false;
+  return RemoveAt(i, bDoNotDestroy);
+}
+bool CContainerUI::RemoveAt(int i, bool bDoNotDestroy) {
+  CControlUI* c = GetItemAt(i);
+  if (!c) return false;
+  m_items.erase(m_items.begin() + i);
+  NeedUpdate();
+  if (m_pManager) m_pManager->NeedUpdate();
+  if (bDoNotDestroy || !m_bAutoDestroy) return true;
+  if (m_pManager && m_pManager->IsDispatching()) m_pManager->AddDelayedCleanup(c);
+  else delete c;
+  return true;
+}
+void CContainerUI::RemoveAll() {
+  while (!m_items.empty()) RemoveAt(GetCount() - 1);
+  m_szScrollPos = SIZE{};
+}
+
+void CContainerUI::DoEvent(TEventUI& event) {
+  if (event.Type == UIEVENT_SCROLLWHEEL && m_bScrollable) {
+    // wParam high word: wheel delta, positive away from the user.
+    if (static_cast<int16_t>(HIWORD(event.wParam)) > 0) LineUp();
+    else LineDown();
+    return;
+  }
+  CControlUI::DoEvent(event);
+}
+
+void CContainerUI::SetVisible(bool bVisible) {
+  if (m_bVisible == bVisible) return;
+  CControlUI::SetVisible(bVisible);
+  for (CControlUI* c : m_items) c->SetInternVisible(IsVisible());
+}
+void CContainerUI::SetInternVisible(bool bVisible) {
+  CControlUI::SetInternVisible(bVisible);
+  for (CControlUI* c : m_items) c->SetInternVisible(IsVisible());
+}
+void CContainerUI::SetMouseEnabled(bool b) { CControlUI::SetMouseEnabled(b); }
+void CContainerUI::SetMouseChildEnabled(bool b) { m_bMouseChildEnabled = b; }
+
+void CContainerUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit) {
+  for (CControlUI* c : m_items) c->SetManager(pManager, this, bInit);
+  CControlUI::SetManager(pManager, pParent, bInit);
+}
+
+CControlUI* CContainerUI::FindControl(FINDCONTROLPROC proc, void* pData, UINT uFlags) {
+  if ((uFlags & UIFIND_VISIBLE) && !IsVisible()) return nullptr;
+  if ((uFlags & UIFIND_ENABLED) && !IsEnabled()) return nullptr;
+  if ((uFlags & UIFIND_HITTEST)) {
+    if (!PtInRect(m_rcItem, *static_cast<POINT*>(pData))) return nullptr;
+    if (!m_bMouseChildEnabled) return m_bMouseEnabled ? proc(this, pData) : nullptr;
+  }
+  if (uFlags & UIFIND_ME_FIRST) {
+    if (CControlUI* r = CControlUI::FindControl(proc, pData, uFlags)) return r;
+  }
+  if (uFlags & UIFIND_TOP_FIRST) {
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
+      if (CControlUI* r = (*it)->FindControl(proc, pData, uFlags)) return r;
+  } else {
+    for (CControlUI* c : m_items)
+      if (CControlUI* r = c->FindControl(proc, pData, uFlags)) return r;
+  }
+  if (!(uFlags & UIFIND_ME_FIRST)) return CControlUI::FindControl(proc, pData, uFlags);
+  return nullptr;
+}
+
+void CContainerUI::SetAttribute(const char* n, const char* v) {
+  std::string name = n ? n : "";
+  const char* value = v ? v : "";
+  if (name == "inset") SetInset(ParseRect(value));
+  else if (name == "childpadding") SetChildPadding(ParseInt(value));
+  else if (name == "childalign") {
+    std::string s = value;
+    SetChildAlign(s == "center" ? DT_CENTER : s == "right" ? DT_RIGHT : DT_LEFT);
+  } else if (name == "childvalign") {
+    std::string s = value;
+    SetChildVAlign(s == "vcenter" || s == "center" ? DT_VCENTER : s == "bottom" ? DT_BOTTOM : DT_TOP);
+  } else if (name == "mousechild") SetMouseChildEnabled(ParseBool(value));
+  else if (name == "autodestroy") SetAutoDestroy(ParseBool(value));
+  else if (name == "vscrollbar" || name == "hscrollbar") m_bScrollable = m_bScrollable || ParseBool(value);
+  else CControlUI::SetAttribute(n, v);
+}
+
+RECT CContainerUI::GetInset() const { return ScaleRect(m_rcInset); }
+void CContainerUI::SetInset(RECT rc) {
+  m_rcInset = rc;
+  NeedUpdate();
+}
+int CContainerUI::GetChildPadding() const { return Scale(m_iChildPadding); }
+void CContainerUI::SetChildPadding(int p) {
+  m_iChildPadding = std::max(0, p);
+  NeedUpdate();
+}
+void CContainerUI::SetChildAlign(UINT a) {
+  m_iChildAlign = a;
+  NeedUpdate();
+}
+void CContainerUI::SetChildVAlign(UINT a) {
+  m_iChildVAlign = a;
+  NeedUpdate();
+}
+
+SIZE CContainerUI::GetScrollRange() const {
+  RECT in = InnerRect();
+  return SIZE{std::max(0, m_szContent.cx - in.width()), std::max(0, m_szContent.cy - in.height())};
+}
+void CContainerUI::SetScrollPos(SIZE pos) {
+  SIZE range = GetScrollRange();
+  pos.cx = std::clamp(pos.cx, 0, range.cx);
+  pos.cy = std::clamp(pos.cy, 0, range.cy);
+  if (pos.cx == m_szScrollPos.cx && pos.cy == m_szScrollPos.cy) return;
+  m_szScrollPos = pos;
+  SetPos(m_rcItem, true);
+}
+void CContainerUI::LineUp() {
+  int step = m_nScrollLine > 0 ? m_nScrollLine : 8;
+  SetScrollPos(SIZE{m_szScrollPos.cx, m_szScrollPos.cy - step});
+}
+void CContainerUI::LineDown() {
+  int step = m_nScrollLine > 0 ? m_nScrollLine : 8;
+  SetScrollPos(SIZE{m_szScrollPos.cx, m_szScrollPos.cy + step});
+}
+
+RECT CContainerUI::InnerRect() const {
+  RECT in = GetInset();
+  RECT rc = m_rcItem;
+  rc.left += in.left;
+  rc.top += in.top;
+  rc.right -= in.right;
+  rc.bottom -= in.bottom;
+  if (rc.right < rc.left) rc.right = rc.left;
+  if (rc.bottom < rc.top) rc.bottom = rc.top;
+  return rc;
+}
+
+void CContainerUI::SetFloatPos(int i) {
+  CControlUI* c = GetItemAt(i);
+  if (!c || !c->IsFloat()) return;
+  RECT f = ScaleRect(c->GetFloatPos());
+  RECT rc{m_rcItem.left + f.left, m_rcItem.top + f.top, m_rcItem.left + f.right, m_rcItem.top + f.bottom};
+  c->SetPos(rc, false);
+}
+
+void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
+  CControlUI::SetPos(rc, bNeedInvalidate);
+  RECT in = InnerRect();
+  for (int i = 0; i < GetCount(); ++i) {
+    CControlUI* c = m_items[static_cast<size_t>(i)];
+    if (!c->IsVisible()) continue;
+    if (c->IsFloat()) {
+      SetFloatPos(i);
+      continue;
+    }
+    RECT pad = c->GetPadding();
+    c->SetPos(RECT{in.left + pad.left, in.top + pad.top, in.right - pad.right, in.bottom - pad.bottom}, false);
+  }
+  m_szContent = SIZE{in.width(), in.height()};
+}
+
+void CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint) {
+  RECT rcTemp;
+  if (!IntersectRect(&rcTemp, rcPaint, m_rcItem)) return;
+  CControlUI::DoPaint(hDC, rcPaint);
+  RECT inner = InnerRect();
+  RECT clip;
+  if (!IntersectRect(&clip, rcTemp, inner)) return;
+  hDC->PushClip(clip);
+  for (CControlUI* c : m_items) {
+    if (!c->IsVisible()) continue;
+    RECT r;
+    if (!IntersectRect(&r, clip, c->GetPos())) {
+      if (!c->IsFloat()) continue;
+    }
+    c->DoPaint(hDC, c->IsFloat() ? rcTemp : clip);
+  }
+  hDC->PopClip();
+}
+
+// ---- vertical and horizontal layouts ----
+namespace {
+
+int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
+
+}  // namespace
+
+const char* CVerticalLayoutUI::GetClass() const { return "VerticalLayoutUI"; }
+void* CVerticalLayoutUI::GetInterface(const char* n) {
+  if (n && std::strcmp(n, "VerticalLayout") == 0) return this;
+  return CContainerUI::GetInterface(n);
+}
+
+void CVerticalLayoutUI::SetSepHeight(int iHeight) { m_iSepHeight = iHeight; }
+RECT CVerticalLayoutUI::GetSeparatorRect() const {
+  int h = Scale(m_iSepHeight);
+  if (h >= 0) return RECT{m_rcItem.left, m_rcItem.bottom - h, m_rcItem.right, m_rcItem.bottom};
+  return RECT{m_rcItem.left, m_rcItem.top, m_rcItem.right, m_rcItem.top - h};
+}
+void CVerticalLayoutUI::DoEvent(TEventUI& event) {
+  if (m_iSepHeight != 0 && IsEnabled()) {
+    if (event.Type == UIEVENT_BUTTONDOWN && PtInRect(GetSeparatorRect(), event.ptMouse)) {
+      m_uButtonState |= UISTATE_CAPTURED;
+      m_ptLastMouse = event.ptMouse;
+      return;
+    }
+    if (event.Type == UIEVENT_BUTTONUP && IsSeparatorCaptured()) {
+      m_uButtonState &= ~UISTATE_CAPTURED;
+      return;
+    }
+    if (event.Type == UIEVENT_MOUSEMOVE && IsSeparatorCaptured()) {
+      int dy = event.ptMouse.y - m_ptLastMouse.y;
+      m_ptLastMouse = event.ptMouse;
+      int dpi = m_pManager ? m_pManager->GetDPIObj()->GetDPI() : 96;
+      int cy = GetFixedHeight() + (m_iSepHeight >= 0 ? dy : -dy);
+      if (cy < GetMinHeight()) cy = GetMinHeight();
+      if (cy > GetMaxHeight()) cy = GetMaxHeight();
+      SetFixedHeight(cy * 96 / dpi);
+      return;
+    }
+  }
+  CContainerUI::DoEvent(event);
+}
+void CVerticalLayoutUI::SetAttribute(const char* n, const char* v) {
+  if (n && std::strcmp(n, "sepheight") == 0) SetSepHeight(ParseInt(v));
+  else CContainerUI::SetAttribute(n, v);
+}
+
+void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
+  CControlUI::SetPos(rc, bNeedInvalidate);
+  RECT in = InnerRect();
+  SIZE avail{in.width(), in.height()};
+  int adjustables = 0, fixed = 0, counted = 0;
+  for (CControlUI* c : m_items) {
+    if (!c->IsVisible() || c->IsFloat()) continue;
+    SIZE sz = c->EstimateSize(avail);
+    RECT pad = c->GetPadding();
+    if (sz.cy == 0) ++adjustables;
+    else fixed += Clamp(sz.cy, c->GetMinHeight(), c->GetMaxHeight());
+    fixed += pad.top + pad.bottom;
+    ++counted;
+  }
+  if (counted > 1) fixed += (counted - 1) * GetChildPadding();
+  int expand = adjustables > 0 ? std::max(0, (avail.cy - fixed) / adjustables) : 0;
+  int remainder = adjustables > 0 ? std::max(0, avail.cy - fixed - expand * adjustables) : 0;
+  int y = in.top - m_szScrollPos.cy;
+  if (adjustables == 0 && fixed < avail.cy) {
+    if (m_iChildVAlign == DT_VCENTER) y += (avail.cy - fixed) / 2;
+    else if (m_iChildVAlign == DT_BOTTOM) y += avail.cy - fixed;
+  }
+  int needed = 0, seen = 0;
+  for (int i = 0; i < GetCount(); ++i) {
+    CControlUI* c = m_items[static_cast<size_t>(i)];
+    if (!c->IsVisible()) continue;
+    if (c->IsFloat()) {
+      SetFloatPos(i);
+      continue;
+    }
+    SIZE sz = c->EstimateSize(avail);
+    RECT pad = c->GetPadding();
+    if (sz.cy == 0) {
+      sz.cy = expand + (++seen == adjustables ? remainder : 0);
+    }
+    sz.cy = Clamp(sz.cy, c->GetMinHeight(), c->GetMaxHeight());
+    if (sz.cx == 0) sz.cx = avail.cx - pad.left - pad.right;
+    sz.cx = Clamp(sz.cx, c->GetMinWidth(), c->GetMaxWidth());
+    sz.cx = std::min(sz.cx, std::max(0, avail.cx - pad.left - pad.right));
+    int x = in.left + pad.left;
+    int spare = avail.cx - pad.left - pad.right - sz.cx;
+    if (m_iChildAlign == DT_CENTER) x += spare / 2;
+    else if (m_iChildAlign == DT_RIGHT) x += spare;
+    c->SetPos(RECT{x, y + pad.top, x + sz.cx, y + pad.top + sz.cy}, false);
+    int step = sz.cy + pad.top + pad.bottom + GetChildPadding();
+    y += step;
+    needed += step;
+  }
+  if (needed > 0) needed -= GetChildPadding();
+  m_szContent = SIZE{avail.cx, needed};
+  if (m_szScrollPos.cy > GetScrollRange().cy) {
+    m_szScrollPos.cy = GetScrollRange().cy;
+    SetPos(rc, bNeedInvalidate);
+  }
+}
+
+const char* CHorizontalLayoutUI::GetClass() const { return "HorizontalLayoutUI"; }
+void* CHorizontalLayoutUI::GetInterface(const char* n) {
+  if (n && std::strcmp(n, "HorizontalLayout") == 0) return this;
+  return CContainerUI::GetInterface(n);
+}
+
+void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
+  CControlUI::SetPos(rc, bNeedInvalidate);
+  RECT in = InnerRect();
+  SIZE avail{in.width(), in.height()};
+  int adjustables = 0, fixed = 0, counted = 0;
+  for (CControlUI* c : m_items) {
+    if (!c->IsVisible() || c->IsFloat()) continue;
+    SIZE sz = c->EstimateSize(avail);
+    RECT pad = c->GetPadding();
+    if (sz.cx == 0) ++adjustables;
+    else fixed += Clamp(sz.cx, c->GetMinWidth(), c->GetMaxWidth());
+    fixed += pad.left + pad.right;
+    ++counted;
+  }
+  if (counted > 1) fixed += (counted - 1) * GetChildPadding();
+  int expand = adjustables > 0 ? std::max(0, (avail.cx - fixed) / adjustables) : 0;
+  int remainder = adjustables > 0 ? std::max(0, avail.cx - fixed - expand * adjustables) : 0;
+  int x = in.left - m_szScrollPos.cx;
+  if (adjustables == 0 && fixed < avail.cx) {
+    if (m_iChildAlign == DT_CENTER) x += (avail.cx - fixed) / 2;
+    else if (m_iChildAlign == DT_RIGHT) x += avail.cx - fixed;
+  }
+  int needed = 0, seen = 0;
+  for (int i = 0; i < GetCount(); ++i) {
+    CControlUI* c = m_items[static_cast<size_t>(i)];
+    if (!c->IsVisible()) continue;
+    if (c->IsFloat()) {
+      SetFloatPos(i);
+      continue;
+    }
+    SIZE sz = c->EstimateSize(avail);
+    RECT pad = c->GetPadding();
+    if (sz.cx == 0) sz.cx = expand + (++seen == adjustables ? remainder : 0);
+    sz.cx = Clamp(sz.cx, c->GetMinWidth(), c->GetMaxWidth());
+    if (sz.cy == 0) sz.cy = avail.cy - pad.top - pad.bottom;
+    sz.cy = Clamp(sz.cy, c->GetMinHeight(), c->GetMaxHeight());
+    sz.cy = std::min(sz.cy, std::max(0, avail.cy - pad.top - pad.bottom));
+    int y = in.top + pad.top;
+    int spare = avail.cy - pad.top - pad.bottom - sz.cy;
+    if (m_iChildVAlign == DT_VCENTER) y += spare / 2;
+    else if (m_iChildVAlign == DT_BOTTOM) y += spare;
+    c->SetPos(RECT{x + pad.left, y, x + pad.left + sz.cx, y + sz.cy}, false);
+    int step = sz.cx + pad.left + pad.right + GetChildPadding();
+    x += step;
+    needed += step;
+  }
+  if (needed > 0) needed -= GetChildPadding();
+  m_szContent = SIZE{needed, avail.cy};
+}
+
+// ---- tab layout ----
+const char* CTabLayoutUI::GetClass() const { return "TabLayoutUI"; }
+void* CTabLayoutUI::GetInterface(const char* n) {
+  if (n && std::strcmp(n, "TabLayout") == 0) return this;
+  return CContainerUI::GetInterface(n);
+}
+bool CTabLayoutUI::Add(CControlUI* c) { return AddAt(c, GetCount()); }
+bool CTabLayoutUI::AddAt(CControlUI* c, int i) {
+  if (!CContainerUI::AddAt(c, i)) return false;
+  if (m_iCurSel == -1 && c->IsOwnVisible() && m_iPendingSel <= i) {
+    m_iCurSel = GetItemIndex(c);
+  } else {
+    if (i <= m_iCurSel) ++m_iCurSel;
+    c->SetVisible(false);
+  }
+  if (m_iPendingSel == i) {
+    m_iPendingSel = -1;
+    SelectItem(i, false);
+  }
+  return true;
+}
+bool CTabLayoutUI::Remove(CControlUI* c, bool bDoNotDestroy) {
+  int i = GetItemIndex(c);
+  if (i < 0) return false;
+  bool was_current = i == m_iCurSel;
+  if (!CContainerUI::Remove(c, bDoNotDestroy)) return false;
+  if (was_current) {
+    m_iCurSel = -1;
+    if (GetCount() > 0) SelectItem(std::min(i, GetCount() - 1), false);
+  } else if (i < m_iCurSel) {
+    --m_iCurSel;
+  }
+  return true;
+}
+void CTabLayoutUI::RemoveAll() {
+  CContainerUI::RemoveAll();
+  m_iCurSel = -1;
+}
+bool CTabLayoutUI::SelectItem(int iIndex, bool) {
+  if (iIndex < 0 || iIndex >= GetCount()) return false;
+  if (iIndex == m_iCurSel) return true;
+  m_iCurSel = iIndex;
+  for (int i = 0; i < GetCount(); ++i) GetItemAt(i)->SetVisible(i == iIndex);
+  NeedUpdate();
+  if (m_pManager) m_pManager->SetFocus(nullptr);
+  return true;
+}
+bool CTabLayoutUI::SelectItem(CControlUI* c, bool bTriggerEvent) {
+  return SelectItem(GetItemIndex(c), bTriggerEvent);
+}
+void CTabLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
+  CControlUI::SetPos(rc, bNeedInvalidate);
+  RECT in = InnerRect();
+  for (int i = 0; i < GetCount(); ++i) {
+    CControlUI* c = GetItemAt(i);
+    if (!c->IsVisible()) continue;
+    if (c->IsFloat()) {
+      SetFloatPos(i);
+      continue;
+    }
+    RECT pad = c->GetPadding();
+    c->SetPos(RECT{in.left + pad.left, in.top + pad.top, in.right - pad.right, in.bottom - pad.bottom}, false);
+  }
+}
+void CTabLayoutUI::SetAttribute(const char* n, const char* v) {
+  if (n && std::strcmp(n, "selectedid") == 0) {
+    int i = ParseInt(v, 0);
+    if (i >= GetCount()) m_iPendingSel = i;
+    else SelectItem(i, false);
+  }
+  else CContainerUI::SetAttribute(n, v);
+}
+
+}  // namespace DuiLib

@@ -1,0 +1,419 @@
+#include "platform/ui/control.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/ui/paint_manager.h"
+#include "platform/ui/resource.h"
+
+namespace DuiLib {
+
+DWORD ParseColor(const char* value) {
+  if (!value) return 0;
+  while (*value == ' ') ++value;
+  const char* digits = value;
+  if (*digits == '#') ++digits;
+  else if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits += 2;
+  size_t n = std::strlen(digits);
+  if (n == 0 || n > 8) return 0;
+  char* end = nullptr;
+  unsigned long v = std::strtoul(digits, &end, 16);
+  if (!end || *end != '\0') return 0;
+  DWORD c = static_cast<DWORD>(v);
+  if (n <= 6) c |= 0xFF000000u;
+  return c;
+}
+
+RECT ParseRect(const char* value) {
+  int v[4] = {0, 0, 0, 0};
+  const char* p = value ? value : "";
+  for (int i = 0; i < 4 && *p; ++i) {
+    char* end = nullptr;
+    v[i] = static_cast<int>(std::strtol(p, &end, 10));
+    if (end == p) break;
+    p = end;
+    while (*p == ',' || *p == ' ') ++p;
+  }
+  return RECT{v[0], v[1], v[2], v[3]};
+}
+
+SIZE ParseSize(const char* value) {
+  RECT r = ParseRect(value);
+  return SIZE{r.left, r.top};
+}
+
+bool ParseBool(const char* value) { return value && std::strcmp(value, "true") == 0; }
+
+int ParseInt(const char* value, int fallback) {
+  if (!value || !*value) return fallback;
+  char* end = nullptr;
+  long v = std::strtol(value, &end, 10);
+  if (!end || *end != '\0') return fallback;
+  return static_cast<int>(v);
+}
+
+CControlUI::CControlUI() = default;
+
+CControlUI::~CControlUI() {
+  // A control kept after its window went (removed without being destroyed) outlives its manager.
+  if (m_pManager && CPaintManagerUI::IsAlive(m_pManager)) m_pManager->ReapObjects(this);
+}
+
+CDuiString CControlUI::GetName() const { return m_sName; }
+void CControlUI::SetName(const char* pstrName) { m_sName = pstrName ? pstrName : ""; }
+const char* CControlUI::GetClass() const { return "ControlUI"; }
+void* CControlUI::GetInterface(const char* pstrName) {
+  if (pstrName && std::strcmp(pstrName, "Control") == 0) return this;
+  return nullptr;
+}
+UINT CControlUI::GetControlFlags() const { return 0; }
+bool CControlUI::Activate() { return IsVisible() && IsEnabled(); }
+
+CPaintManagerUI* CControlUI::GetManager() const { return m_pManager; }
+void CControlUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit) {
+  m_pManager = pManager;
+  m_pParent = pParent;
+  if (bInit) Init();
+}
+CControlUI* CControlUI::GetParent() const { return m_pParent; }
+
+CDuiString CControlUI::GetText() const {
+  if (!m_bResourceText) return m_sText;
+  return CResourceManager::GetInstance().GetText(m_sText);
+}
+void CControlUI::SetText(const char* pstrText) {
+  CDuiString t = pstrText ? pstrText : "";
+  if (t == m_sText) return;
+  m_sText = t;
+  Invalidate();
+}
+void CControlUI::SetResourceText(bool bResource) {
+  if (m_bResourceText == bResource) return;
+  m_bResourceText = bResource;
+  Invalidate();
+}
+
+void CControlUI::SetBkColor(DWORD c) {
+  if (m_dwBackColor == c) return;
+  m_dwBackColor = c;
+  Invalidate();
+}
+void CControlUI::SetBorderColor(DWORD c) {
+  m_dwBorderColor = c;
+  Invalidate();
+}
+void CControlUI::SetFocusBorderColor(DWORD c) {
+  m_dwFocusBorderColor = c;
+  Invalidate();
+}
+void CControlUI::SetBorderSize(int n) {
+  m_nBorderSize = std::max(0, n);
+  Invalidate();
+}
+void CControlUI::SetBorderRound(SIZE r) {
+  m_cxyBorderRound = r;
+  Invalidate();
+}
+void CControlUI::SetBkImage(const char* s) {
+  CDuiString v = s ? s : "";
+  if (v == m_sBkImage) return;
+  m_sBkImage = v;
+  Invalidate();
+}
+void CControlUI::SetForeImage(const char* s) {
+  CDuiString v = s ? s : "";
+  if (v == m_sForeImage) return;
+  m_sForeImage = v;
+  Invalidate();
+}
+void CControlUI::SetForeColor(DWORD c) {
+  m_dwForeColor = c;
+  Invalidate();
+}
+bool CControlUI::DrawImage(HDC hDC, const char* pStrImage, const char* pStrModify) {
+  return CRenderEngine::DrawImageString(hDC, m_pManager, m_rcItem, m_rcPaint, pStrImage, pStrModify);
+}
+
+void CControlUI::SetIsChangerColor(bool b) {
+  m_bChangerColor = b;
+  Invalidate();
+}
+void CControlUI::SetChangerColor(DWORD c) {
+  m_dwChangerColor = c & 0xFFFFFF;
+  Invalidate();
+}
+void CControlUI::SetChangerAlpha(int a) {
+  m_nChangerAlpha = std::clamp(a, 0, 255);
+  Invalidate();
+}
+
+const RECT& CControlUI::GetPos() const { return m_rcItem; }
+void CControlUI::SetPos(RECT rc, bool bNeedInvalidate) {
+  if (rc.right < rc.left) rc.right = rc.left;
+  if (rc.bottom < rc.top) rc.bottom = rc.top;
+  m_rcItem = rc;
+  m_bUpdateNeeded = false;
+  if (bNeedInvalidate) Invalidate();
+}
+int CControlUI::GetWidth() const { return m_rcItem.width(); }
+int CControlUI::GetHeight() const { return m_rcItem.height(); }
+int CControlUI::GetX() const { return m_rcItem.left; }
+int CControlUI::GetY() const { return m_rcItem.top; }
+int CControlUI::Scale(int v) const { return m_pManager ? m_pManager->GetDPIObj()->Scale(v) : v; }
+RECT CControlUI::ScaleRect(RECT rc) const { return m_pManager ? m_pManager->GetDPIObj()->Scale(rc) : rc; }
+RECT CControlUI::GetPadding() const { return ScaleRect(m_rcPadding); }
+void CControlUI::SetPadding(RECT rc) {
+  m_rcPadding = rc;
+  NeedParentUpdate();
+}
+SIZE CControlUI::GetFixedXY() const { return SIZE{Scale(m_cXY.cx), Scale(m_cXY.cy)}; }
+void CControlUI::SetFixedXY(SIZE s) {
+  m_cXY = s;
+  NeedParentUpdate();
+}
+int CControlUI::GetFixedWidth() const { return Scale(m_cxyFixed.cx); }
+void CControlUI::SetFixedWidth(int cx) {
+  if (cx < 0) return;
+  m_cxyFixed.cx = cx;
+  NeedParentUpdate();
+}
+int CControlUI::GetFixedHeight() const { return Scale(m_cxyFixed.cy); }
+void CControlUI::SetFixedHeight(int cy) {
+  if (cy < 0) return;
+  m_cxyFixed.cy = cy;
+  NeedParentUpdate();
+}
+int CControlUI::GetMinWidth() const { return Scale(m_cxyMin.cx); }
+void CControlUI::SetMinWidth(int cx) {
+  if (cx >= 0) m_cxyMin.cx = cx, NeedParentUpdate();
+}
+int CControlUI::GetMaxWidth() const { return Scale(m_cxyMax.cx); }
+void CControlUI::SetMaxWidth(int cx) {
+  if (cx >= 0) m_cxyMax.cx = cx, NeedParentUpdate();
+}
+int CControlUI::GetMinHeight() const { return Scale(m_cxyMin.cy); }
+void CControlUI::SetMinHeight(int cy) {
+  if (cy >= 0) m_cxyMin.cy = cy, NeedParentUpdate();
+}
+int CControlUI::GetMaxHeight() const { return Scale(m_cxyMax.cy); }
+void CControlUI::SetMaxHeight(int cy) {
+  if (cy >= 0) m_cxyMax.cy = cy, NeedParentUpdate();
+}
+bool CControlUI::IsFloat() const { return m_bFloat; }
+void CControlUI::SetFloat(bool b) {
+  m_bFloat = b;
+  NeedParentUpdate();
+}
+SIZE CControlUI::EstimateSize(SIZE) { return SIZE{GetFixedWidth(), GetFixedHeight()}; }
+
+CDuiString CControlUI::GetToolTip() const {
+  if (!m_bResourceText) return m_sToolTip;
+  return CResourceManager::GetInstance().GetText(m_sToolTip);
+}
+void CControlUI::SetToolTip(const char* s) { m_sToolTip = s ? s : ""; }
+CDuiString CControlUI::GetUserData() const { return m_sUserData; }
+void CControlUI::SetUserData(const char* s) { m_sUserData = s ? s : ""; }
+UINT_PTR CControlUI::GetTag() const { return m_pTag; }
+void CControlUI::SetTag(UINT_PTR t) { m_pTag = t; }
+
+bool CControlUI::IsVisible() const { return m_bVisible && m_bInternVisible; }
+void CControlUI::SetVisible(bool bVisible) {
+  if (m_bVisible == bVisible) return;
+  bool was = IsVisible();
+  m_bVisible = bVisible;
+  if (m_bFocused && !bVisible) m_bFocused = false;
+  if (!bVisible && m_pManager && m_pManager->GetFocus() == this) m_pManager->SetFocus(nullptr);
+  if (IsVisible() != was) NeedParentUpdate();
+}
+void CControlUI::SetInternVisible(bool bVisible) {
+  m_bInternVisible = bVisible;
+  if (!bVisible && m_pManager && m_pManager->GetFocus() == this) m_pManager->SetFocus(nullptr);
+}
+bool CControlUI::IsEnabled() const { return m_bEnabled; }
+void CControlUI::SetEnabled(bool b) {
+  if (m_bEnabled == b) return;
+  m_bEnabled = b;
+  Invalidate();
+}
+bool CControlUI::IsMouseEnabled() const { return m_bMouseEnabled; }
+void CControlUI::SetMouseEnabled(bool b) { m_bMouseEnabled = b; }
+bool CControlUI::IsKeyboardEnabled() const { return m_bKeyboardEnabled; }
+void CControlUI::SetKeyboardEnabled(bool b) { m_bKeyboardEnabled = b; }
+bool CControlUI::IsFocused() const { return m_bFocused; }
+void CControlUI::SetFocus() {
+  if (m_pManager) m_pManager->SetFocus(this);
+}
+CDuiString CControlUI::GetVirtualWnd() const {
+  CDuiString out;
+  if (m_pParent) out = m_pParent->GetVirtualWnd();
+  if (!m_sVirtualWnd.IsEmpty()) {
+    if (!out.IsEmpty()) out += ".";
+    out += m_sVirtualWnd.str();
+  }
+  return out;
+}
+
+CControlUI* CControlUI::FindControl(FINDCONTROLPROC proc, void* pData, UINT uFlags) {
+  if ((uFlags & UIFIND_VISIBLE) && !IsVisible()) return nullptr;
+  if ((uFlags & UIFIND_ENABLED) && !IsEnabled()) return nullptr;
+  if ((uFlags & UIFIND_HITTEST) &&
+      (!m_bMouseEnabled || !PtInRect(m_rcItem, *static_cast<POINT*>(pData))))
+    return nullptr;
+  return proc(this, pData);
+}
+
+void CControlUI::Invalidate() {
+  if (IsVisible() && m_pManager) m_pManager->Invalidate(m_rcItem);
+}
+void CControlUI::NeedUpdate() {
+  if (!IsVisible()) return;
+  m_bUpdateNeeded = true;
+  Invalidate();
+  if (m_pManager) m_pManager->NeedUpdate();
+}
+void CControlUI::NeedParentUpdate() {
+  if (m_pParent) {
+    m_pParent->NeedUpdate();
+    m_pParent->Invalidate();
+  } else {
+    NeedUpdate();
+  }
+  if (m_pManager) m_pManager->NeedUpdate();
+}
+
+void CControlUI::Init() {
+  // Once per control, however often it is attached.
+  if (m_bInited) return;
+  m_bInited = true;
+  DoInit();
+}
+void CControlUI::DoInit() {}
+void CControlUI::Event(TEventUI& event) { DoEvent(event); }
+void CControlUI::DoEvent(TEventUI& event) {
+  switch (event.Type) {
+    case UIEVENT_SETFOCUS:
+      m_bFocused = true;
+      Invalidate();
+      return;
+    case UIEVENT_KILLFOCUS:
+      m_bFocused = false;
+      Invalidate();
+      return;
+    case UIEVENT_TIMER:
+      if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_TIMER, event.wParam, event.lParam);
+      return;
+    case UIEVENT_CONTEXTMENU:
+      if (IsContextMenuUsed() && m_pManager) {
+        m_pManager->SendNotify(this, DUI_MSGTYPE_MENU, event.wParam, event.lParam);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  if (m_pParent) m_pParent->DoEvent(event);
+}
+
+void CControlUI::ApplyAttributeList(const char* pstrList) {
+  std::string s = pstrList ? pstrList : "";
+  size_t p = 0;
+  while (p < s.size()) {
+    while (p < s.size() && (s[p] == ' ' || s[p] == '\t' || s[p] == '\n' || s[p] == '\r')) ++p;
+    size_t eq = s.find('=', p);
+    if (eq == std::string::npos || eq + 1 >= s.size()) break;
+    std::string name = s.substr(p, eq - p);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    size_t q = eq + 1;
+    while (q < s.size() && s[q] == ' ') ++q;
+    if (q >= s.size() || (s[q] != '"' && s[q] != '\'')) break;
+    char quote = s[q];
+    size_t end = s.find(quote, q + 1);
+    if (end == std::string::npos) break;
+    SetAttribute(name.c_str(), s.substr(q + 1, end - q - 1).c_str());
+    p = end + 1;
+  }
+}
+
+void CControlUI::SetAttribute(const char* n, const char* v) {
+  std::string name = n ? n : "";
+  const char* value = v ? v : "";
+  if (name == "pos") {
+    RECT rc = ParseRect(value);
+    m_rcFloat = rc;
+    m_cXY = SIZE{rc.left, rc.top};
+    SetFixedWidth(rc.right - rc.left);
+    SetFixedHeight(rc.bottom - rc.top);
+  } else if (name == "padding") SetPadding(ParseRect(value));
+  else if (name == "float") SetFloat(ParseBool(value));
+  else if (name == "name") SetName(value);
+  else if (name == "text") SetText(value);
+  else if (name == "resourcetext") SetResourceText(ParseBool(value));
+  else if (name == "tooltip") SetToolTip(value);
+  else if (name == "userdata") SetUserData(value);
+  else if (name == "tag") SetTag(static_cast<UINT_PTR>(ParseInt(value)));
+  else if (name == "bkcolor" || name == "bkcolor1") SetBkColor(ParseColor(value));
+  else if (name == "forecolor") SetForeColor(ParseColor(value));
+  else if (name == "bordercolor") SetBorderColor(ParseColor(value));
+  else if (name == "focusbordercolor") SetFocusBorderColor(ParseColor(value));
+  else if (name == "bordersize") SetBorderSize(ParseInt(value));
+  else if (name == "borderround") SetBorderRound(ParseSize(value));
+  else if (name == "bkimage") SetBkImage(value);
+  else if (name == "foreimage") SetForeImage(value);
+  else if (name == "width") SetFixedWidth(ParseInt(value));
+  else if (name == "height") SetFixedHeight(ParseInt(value));
+  else if (name == "minwidth") SetMinWidth(ParseInt(value));
+  else if (name == "minheight") SetMinHeight(ParseInt(value));
+  else if (name == "maxwidth") SetMaxWidth(ParseInt(value));
+  else if (name == "maxheight") SetMaxHeight(ParseInt(value));
+  else if (name == "visible") SetVisible(ParseBool(value));
+  else if (name == "enabled") SetEnabled(ParseBool(value));
+  else if (name == "mouse") SetMouseEnabled(ParseBool(value));
+  else if (name == "keyboard") SetKeyboardEnabled(ParseBool(value));
+  else if (name == "menu") SetContextMenuUsed(ParseBool(value));
+  else if (name == "virtualwnd") SetVirtualWnd(value);
+  else if (name == "colorchanger") SetIsChangerColor(ParseBool(value));
+  else if (name == "changercolor") SetChangerColor(ParseColor(value));
+  else if (name == "changeralpha") SetChangerAlpha(ParseInt(value));
+  else if (name == "style") {
+    const char* style = m_pManager ? m_pManager->GetStyle(value) : nullptr;
+    if (style) ApplyAttributeList(style);
+  }
+}
+
+void CControlUI::DoPaint(HDC hDC, const RECT& rcPaint) {
+  if (!IntersectRect(&m_rcPaint, rcPaint, m_rcItem)) return;
+  PaintBkColor(hDC);
+  PaintBkImage(hDC);
+  PaintStatusImage(hDC);
+  PaintForeColor(hDC);
+  PaintForeImage(hDC);
+  PaintText(hDC);
+  PaintBorder(hDC);
+  PaintChangerColor(hDC);
+}
+void CControlUI::PaintBkColor(HDC hDC) {
+  if (m_dwBackColor) CRenderEngine::DrawColor(hDC, m_rcItem, GetAdjustColor(m_dwBackColor));
+}
+void CControlUI::PaintBkImage(HDC hDC) {
+  if (!m_sBkImage.IsEmpty()) DrawImage(hDC, m_sBkImage);
+}
+void CControlUI::PaintStatusImage(HDC) {}
+void CControlUI::PaintText(HDC) {}
+void CControlUI::PaintForeColor(HDC hDC) {
+  if (m_dwForeColor) CRenderEngine::DrawColor(hDC, m_rcItem, GetAdjustColor(m_dwForeColor));
+}
+void CControlUI::PaintForeImage(HDC hDC) {
+  if (!m_sForeImage.IsEmpty()) DrawImage(hDC, m_sForeImage);
+}
+void CControlUI::PaintBorder(HDC hDC) {
+  DWORD color = (m_bFocused && m_dwFocusBorderColor) ? m_dwFocusBorderColor : m_dwBorderColor;
+  if (m_nBorderSize > 0 && color)
+    CRenderEngine::DrawRect(hDC, m_rcItem, Scale(m_nBorderSize), GetAdjustColor(color), m_cxyBorderRound.cx);
+}
+void CControlUI::PaintChangerColor(HDC hDC) {
+  if (m_bChangerColor && m_nChangerAlpha > 0)
+    CRenderEngine::DrawColor(hDC, m_rcItem, (static_cast<DWORD>(m_nChangerAlpha) << 24) | m_dwChangerColor);
+}
+
+}  // namespace DuiLib

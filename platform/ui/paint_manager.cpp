@@ -1,0 +1,751 @@
+#include "platform/ui/paint_manager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "platform/core/files.h"
+#include "platform/core/trace.h"
+#include "platform/os/window.h"
+
+namespace DuiLib {
+namespace {
+
+struct Shared {
+  std::mutex mu;
+  void* instance = nullptr;
+  std::string instance_path;
+  std::string resource_path;
+  int resource_type = UILIB_FILE;
+  std::vector<CPaintManagerUI*> managers;
+  std::map<int, TFontInfo> fonts;
+  TFontInfo default_font;
+  std::map<std::string, std::string> default_attrs;
+  std::map<std::string, std::string> styles;
+  std::map<void*, std::function<void()>> records;
+};
+Shared& S() {
+  static Shared s;
+  return s;
+}
+
+DWORD Now() {
+  return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+}
+
+CControlUI* FindByName(CControlUI* c, void* data) {
+  return c->GetName().CompareNoCase(static_cast<const char*>(data)) == 0 ? c : nullptr;
+}
+CControlUI* FindHit(CControlUI* c, void*) {
+  if (!c->IsMouseEnabled()) return nullptr;
+  return c;
+}
+struct ClassSearch {
+  const char* cls;
+  int index;
+};
+CControlUI* FindByClass(CControlUI* c, void* data) {
+  auto* s = static_cast<ClassSearch*>(data);
+  if (std::strcmp(c->GetClass(), s->cls) != 0) return nullptr;
+  return s->index-- == 0 ? c : nullptr;
+}
+
+std::string Key(const char* s) {
+  std::string k = s ? s : "";
+  for (auto& ch : k)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+  return k;
+}
+
+}  // namespace
+
+CPaintManagerUI::CPaintManagerUI() {
+  std::lock_guard lock(S().mu);
+  S().managers.push_back(this);
+}
+
+CPaintManagerUI::~CPaintManagerUI() {
+  RemoveAllTimers();
+  {
+    std::lock_guard lock(S().mu);
+    auto& v = S().managers;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+  for (CControlUI* c : m_delayedCleanup) delete c;
+  m_delayedCleanup.clear();
+  CControlUI* root = m_pRoot;
+  m_pRoot = nullptr;
+  m_pFocus = m_pEventHover = m_pEventClick = nullptr;
+  delete root;
+}
+
+void CPaintManagerUI::Init(HWND hWnd, const char* pstrName) {
+  m_hWndPaint = hWnd;
+  m_sName = pstrName ? pstrName : "";
+}
+
+// ---- paths ----
+void CPaintManagerUI::SetInstance(void* hInstance) {
+  std::lock_guard lock(S().mu);
+  S().instance = hInstance;
+}
+void* CPaintManagerUI::GetInstance() {
+  std::lock_guard lock(S().mu);
+  return S().instance;
+}
+CDuiString CPaintManagerUI::GetInstancePath() {
+  std::lock_guard lock(S().mu);
+  if (!S().instance_path.empty()) return S().instance_path;
+  return kavulo::GetProgramFolder();
+}
+void CPaintManagerUI::SetInstancePath(const char* path) {
+  std::lock_guard lock(S().mu);
+  S().instance_path = path ? path : "";
+}
+CDuiString CPaintManagerUI::GetResourcePath() {
+  std::lock_guard lock(S().mu);
+  return S().resource_path;
+}
+void CPaintManagerUI::SetResourcePath(const char* p) {
+  std::string path = p ? p : "";
+  for (auto& ch : path)
+    if (ch == '\\') ch = '/';
+  if (!path.empty() && path.back() != '/') path += '/';
+  std::lock_guard lock(S().mu);
+  S().resource_path = path;
+}
+int CPaintManagerUI::GetResourceType() {
+  std::lock_guard lock(S().mu);
+  return S().resource_type;
+}
+void CPaintManagerUI::SetResourceType(int type) {
+  if (type != UILIB_FILE) kavulo::DebugTrace("ui: resource type %d is not supported; files are used", type);
+  std::lock_guard lock(S().mu);
+  S().resource_type = UILIB_FILE;
+}
+std::string CPaintManagerUI::ResolveResourcePath(const char* name) {
+  std::string n = name ? name : "";
+  for (auto& ch : n)
+    if (ch == '\\') ch = '/';
+  if (n.empty()) return {};
+  // Names from layouts stay inside the resource folder.
+  if (n.find("/../") != std::string::npos || n.rfind("../", 0) == 0 || n == "..") return {};
+  if (n[0] == '/') return n;
+  return GetResourcePath().str() + n;
+}
+
+// ---- tree ----
+bool CPaintManagerUI::AttachDialog(CControlUI* pControl) {
+  if (!pControl) return false;
+  if (m_pRoot && m_pRoot != pControl) {
+    CControlUI* old = m_pRoot;
+    m_pRoot = nullptr;
+    m_pFocus = m_pEventHover = m_pEventClick = nullptr;
+    if (IsDispatching()) AddDelayedCleanup(old);
+    else delete old;
+  }
+  m_pRoot = pControl;
+  m_bUpdateNeeded = true;
+  m_bWindowInitSent = false;
+  InitControls(pControl, nullptr);
+  if (m_hWndPaint) os::PostMessage(m_hWndPaint, UIMSG_WINDOWINIT, 0, 0);
+  return true;
+}
+bool CPaintManagerUI::InitControls(CControlUI* pControl, CControlUI* pParent) {
+  if (!pControl) return false;
+  pControl->SetManager(this, pParent ? pParent : pControl->GetParent(), true);
+  return true;
+}
+CControlUI* CPaintManagerUI::FindControl(POINT pt) const {
+  if (!m_pRoot) return nullptr;
+  return m_pRoot->FindControl(FindHit, &pt, UIFIND_VISIBLE | UIFIND_HITTEST | UIFIND_TOP_FIRST);
+}
+CControlUI* CPaintManagerUI::FindControl(const char* pstrName) const {
+  if (!m_pRoot || !pstrName || !*pstrName) return nullptr;
+  return m_pRoot->FindControl(FindByName, const_cast<char*>(pstrName), UIFIND_ALL);
+}
+CControlUI* CPaintManagerUI::FindSubControlByPoint(CControlUI* pParent, POINT pt) const {
+  if (!pParent) pParent = m_pRoot;
+  if (!pParent) return nullptr;
+  return pParent->FindControl(FindHit, &pt, UIFIND_VISIBLE | UIFIND_HITTEST | UIFIND_TOP_FIRST);
+}
+CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* pParent, const char* pstrName) const {
+  if (!pParent) pParent = m_pRoot;
+  if (!pParent || !pstrName || !*pstrName) return nullptr;
+  return pParent->FindControl(FindByName, const_cast<char*>(pstrName), UIFIND_ALL);
+}
+CControlUI* CPaintManagerUI::FindSubControlByClass(CControlUI* pParent, const char* pstrClass, int iIndex) {
+  if (!pParent) pParent = m_pRoot;
+  if (!pParent || !pstrClass) return nullptr;
+  ClassSearch s{pstrClass, iIndex};
+  return pParent->FindControl(FindByClass, &s, UIFIND_ALL);
+}
+void CPaintManagerUI::ReapObjects(CControlUI* c) {
+  if (c == m_pFocus) m_pFocus = nullptr;
+  if (c == m_pEventHover) m_pEventHover = nullptr;
+  if (c == m_pEventClick) m_pEventClick = nullptr;
+  if (c == m_pRoot) m_pRoot = nullptr;
+  KillTimer(c);
+}
+void CPaintManagerUI::AddDelayedCleanup(CControlUI* c) {
+  if (!c) return;
+  ReapObjects(c);
+  c->SetVisible(false);
+  m_delayedCleanup.push_back(c);
+}
+void CPaintManagerUI::EndDispatch() {
+  if (--m_nDispatchDepth > 0) return;
+  while (!m_delayedCleanup.empty()) {
+    std::vector<CControlUI*> batch;
+    batch.swap(m_delayedCleanup);
+    for (CControlUI* c : batch) delete c;
+  }
+}
+
+// ---- layout and painting ----
+void CPaintManagerUI::Invalidate() { ++m_nInvalidate; }
+void CPaintManagerUI::Invalidate(const RECT&) { ++m_nInvalidate; }
+SIZE CPaintManagerUI::GetClientSize() const {
+  if (m_bClientSet) return m_szClient;
+  return SIZE{m_dpi.Scale(m_szInitWindowSize.cx), m_dpi.Scale(m_szInitWindowSize.cy)};
+}
+void CPaintManagerUI::SetClientSize(SIZE sz) {
+  m_szClient = sz;
+  m_bClientSet = true;
+  m_bUpdateNeeded = true;
+}
+SIZE CPaintManagerUI::GetInitSize() { return m_dpi.Scale(m_szInitWindowSize); }
+void CPaintManagerUI::SetInitSize(int cx, int cy) {
+  m_szInitWindowSize = SIZE{cx, cy};
+  m_bUpdateNeeded = true;
+}
+RECT CPaintManagerUI::GetCaptionRect() const { return m_dpi.Scale(m_rcCaption); }
+SIZE CPaintManagerUI::GetRoundCorner() const { return m_dpi.Scale(m_szRoundCorner); }
+void CPaintManagerUI::UpdateLayout() {
+  if (!m_pRoot) return;
+  if (!m_bUpdateNeeded && !m_pRoot->IsUpdateNeeded()) return;
+  m_bUpdateNeeded = false;
+  SIZE sz = GetClientSize();
+  m_pRoot->SetPos(RECT{0, 0, sz.cx, sz.cy}, true);
+}
+void CPaintManagerUI::Paint(HDC hDC, const RECT& rcPaint) {
+  UpdateLayout();
+  if (m_pRoot && hDC) m_pRoot->DoPaint(hDC, rcPaint);
+}
+void CPaintManagerUI::Paint(HDC hDC) {
+  SIZE sz = GetClientSize();
+  Paint(hDC, RECT{0, 0, sz.cx, sz.cy});
+}
+bool CPaintManagerUI::RenderToPng(const std::string& path) {
+  UpdateLayout();
+  SIZE sz = GetClientSize();
+  if (sz.cx <= 0 || sz.cy <= 0) return false;
+  CCairoCanvas canvas(sz.cx, sz.cy);
+  Paint(&canvas);
+  return canvas.WritePng(path);
+}
+
+// ---- notifications ----
+bool CPaintManagerUI::AddNotifier(INotifyUI* p) {
+  if (!p || std::find(m_notifiers.begin(), m_notifiers.end(), p) != m_notifiers.end()) return false;
+  m_notifiers.push_back(p);
+  return true;
+}
+bool CPaintManagerUI::RemoveNotifier(INotifyUI* p) {
+  auto it = std::find(m_notifiers.begin(), m_notifiers.end(), p);
+  if (it == m_notifiers.end()) return false;
+  m_notifiers.erase(it);
+  return true;
+}
+void CPaintManagerUI::SendNotify(TNotifyUI& Msg) {
+  Msg.ptMouse = m_ptLastMousePos;
+  Msg.dwTimestamp = Now();
+  if (Msg.pSender && Msg.sVirtualWnd.IsEmpty()) Msg.sVirtualWnd = Msg.pSender->GetVirtualWnd();
+  if (m_notifyObserver) m_notifyObserver(Msg);
+  ++m_nDispatchDepth;
+  // A notifier may remove notifiers (or itself) while it runs; only those still registered
+  // are called.
+  std::vector<INotifyUI*> notifiers = m_notifiers;
+  for (INotifyUI* n : notifiers) {
+    if (std::find(m_notifiers.begin(), m_notifiers.end(), n) == m_notifiers.end()) continue;
+    n->Notify(Msg);
+  }
+  EndDispatch();
+}
+void CPaintManagerUI::SendNotify(CControlUI* pControl, const char* pstrMessage, WPARAM wParam, LPARAM lParam) {
+  TNotifyUI msg;
+  msg.pSender = pControl;
+  msg.sType = pstrMessage ? pstrMessage : "";
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  SendNotify(msg);
+}
+bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* p) {
+  if (!p || std::find(m_filters.begin(), m_filters.end(), p) != m_filters.end()) return false;
+  m_filters.push_back(p);
+  return true;
+}
+bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* p) {
+  auto it = std::find(m_filters.begin(), m_filters.end(), p);
+  if (it == m_filters.end()) return false;
+  m_filters.erase(it);
+  return true;
+}
+
+// ---- focus and events ----
+void CPaintManagerUI::DispatchEvent(CControlUI* c, TEventUI& event) {
+  if (!c) return;
+  event.pSender = c;
+  event.dwTimestamp = Now();
+  ++m_nDispatchDepth;
+  c->Event(event);
+  EndDispatch();
+}
+void CPaintManagerUI::SetFocus(CControlUI* pControl) {
+  if (pControl == m_pFocus) return;
+  if (m_pFocus) {
+    CControlUI* old = m_pFocus;
+    m_pFocus = nullptr;
+    TEventUI e;
+    e.Type = UIEVENT_KILLFOCUS;
+    e.wParam = reinterpret_cast<WPARAM>(pControl);
+    DispatchEvent(old, e);
+  }
+  if (pControl && pControl->GetManager() == this && pControl->IsVisible() && pControl->IsEnabled()) {
+    m_pFocus = pControl;
+    TEventUI e;
+    e.Type = UIEVENT_SETFOCUS;
+    DispatchEvent(pControl, e);
+  }
+}
+void CPaintManagerUI::SetHover(CControlUI* c, POINT pt) {
+  if (c == m_pEventHover) return;
+  if (m_pEventHover) {
+    TEventUI e;
+    e.Type = UIEVENT_MOUSELEAVE;
+    e.ptMouse = pt;
+    CControlUI* old = m_pEventHover;
+    m_pEventHover = nullptr;
+    DispatchEvent(old, e);
+  }
+  m_pEventHover = c;
+  if (c) {
+    TEventUI e;
+    e.Type = UIEVENT_MOUSEENTER;
+    e.ptMouse = pt;
+    DispatchEvent(c, e);
+  }
+}
+
+// ---- timers ----
+bool CPaintManagerUI::SetTimer(CControlUI* pControl, UINT nTimerID, UINT uElapse) {
+  if (!pControl) return false;
+  uintptr_t os_id = 0;
+  {
+    std::lock_guard lock(m_timerMutex);
+    for (auto& t : m_timers)
+      if (t.control == pControl && t.local_id == nTimerID) os_id = t.os_id;
+    if (os_id == 0) {
+      // Ids are not reused while the manager lives, so a late tick of a killed timer is never
+      // taken for a new one.
+      os_id = m_nextTimerId;
+      m_nextTimerId = m_nextTimerId == kControlTimerLastId ? kControlTimerFirstId : m_nextTimerId + 1;
+      m_timers.push_back(TimerInfo{pControl, nTimerID, os_id});
+    }
+  }
+  if (!m_hWndPaint) return true;
+  return os::SetTimer(m_hWndPaint, os_id, static_cast<int>(uElapse));
+}
+bool CPaintManagerUI::KillTimer(CControlUI* pControl, UINT nTimerID) {
+  uintptr_t os_id = 0;
+  {
+    std::lock_guard lock(m_timerMutex);
+    for (auto it = m_timers.begin(); it != m_timers.end(); ++it)
+      if (it->control == pControl && it->local_id == nTimerID) {
+        os_id = it->os_id;
+        m_timers.erase(it);
+        break;
+      }
+  }
+  if (os_id && m_hWndPaint) os::KillTimer(m_hWndPaint, os_id);
+  return os_id != 0;
+}
+void CPaintManagerUI::KillTimer(CControlUI* pControl) {
+  std::vector<uintptr_t> ids;
+  {
+    std::lock_guard lock(m_timerMutex);
+    for (auto it = m_timers.begin(); it != m_timers.end();) {
+      if (it->control == pControl) {
+        ids.push_back(it->os_id);
+        it = m_timers.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  if (m_hWndPaint)
+    for (uintptr_t id : ids) os::KillTimer(m_hWndPaint, id);
+}
+void CPaintManagerUI::RemoveAllTimers() {
+  std::vector<uintptr_t> ids;
+  {
+    std::lock_guard lock(m_timerMutex);
+    for (auto& t : m_timers) ids.push_back(t.os_id);
+    m_timers.clear();
+  }
+  if (m_hWndPaint && os::IsWindow(m_hWndPaint))
+    for (uintptr_t id : ids) os::KillTimer(m_hWndPaint, id);
+}
+bool CPaintManagerUI::HasTimer(CControlUI* pControl, UINT nTimerID) const {
+  std::lock_guard lock(m_timerMutex);
+  for (auto& t : m_timers)
+    if (t.control == pControl && t.local_id == nTimerID) return true;
+  return false;
+}
+void CPaintManagerUI::OnTimerMessage(WPARAM id) {
+  CControlUI* control = nullptr;
+  UINT local = 0;
+  {
+    std::lock_guard lock(m_timerMutex);
+    for (auto& t : m_timers)
+      if (t.os_id == id) {
+        control = t.control;
+        local = t.local_id;
+      }
+  }
+  if (!control) return;  // killed meanwhile
+  TEventUI e;
+  e.Type = UIEVENT_TIMER;
+  e.wParam = local;
+  e.ptMouse = m_ptLastMousePos;
+  DispatchEvent(control, e);
+}
+
+// ---- DPI ----
+void CPaintManagerUI::SetDPI(int iDPI) {
+  if (iDPI <= 0 || iDPI == m_dpi.GetDPI()) return;
+  m_dpi.SetScale(iDPI);
+  ResetDPIAssets();
+  if (m_pRoot) m_pRoot->NeedUpdate();
+  m_bUpdateNeeded = true;
+}
+void CPaintManagerUI::SetAllDPI(int iDPI) {
+  for (CPaintManagerUI* pm : GetPaintManagers()) pm->SetDPI(iDPI);
+}
+void CPaintManagerUI::ResetDPIAssets() {
+  // Fonts are scaled when they are asked for; images are drawn into scaled rectangles. Only the
+  // layout needs to be redone.
+  m_bUpdateNeeded = true;
+  Invalidate();
+}
+
+// ---- fonts ----
+int CPaintManagerUI::AddFont(int id, const char* name, int nSize, bool bBold, bool bUnderline, bool bItalic,
+                             bool bShared) {
+  TFontInfo f;
+  f.sFontName = name ? name : "";
+  f.iSize = nSize;
+  f.bBold = bBold;
+  f.bUnderline = bUnderline;
+  f.bItalic = bItalic;
+  if (bShared) {
+    std::lock_guard lock(S().mu);
+    S().fonts[id] = f;
+  } else {
+    m_fonts[id] = f;
+  }
+  return id;
+}
+void CPaintManagerUI::SetDefaultFont(const char* name, int nSize, bool bBold, bool bUnderline, bool bItalic,
+                                     bool bShared) {
+  TFontInfo f;
+  f.sFontName = name ? name : "";
+  f.iSize = nSize;
+  f.bBold = bBold;
+  f.bUnderline = bUnderline;
+  f.bItalic = bItalic;
+  if (bShared) {
+    std::lock_guard lock(S().mu);
+    S().default_font = f;
+  } else {
+    m_defaultFont = f;
+    m_bOwnDefaultFont = true;
+  }
+}
+void CPaintManagerUI::RemoveAllFonts(bool bShared) {
+  if (bShared) {
+    std::lock_guard lock(S().mu);
+    S().fonts.clear();
+  } else {
+    m_fonts.clear();
+  }
+}
+bool CPaintManagerUI::HasFont(int id) const {
+  if (m_fonts.count(id)) return true;
+  std::lock_guard lock(S().mu);
+  return S().fonts.count(id) != 0;
+}
+TFontInfo CPaintManagerUI::GetFontInfo(int id) const {
+  TFontInfo f;
+  bool found = false;
+  if (auto it = m_fonts.find(id); it != m_fonts.end()) {
+    f = it->second;
+    found = true;
+  } else {
+    std::lock_guard lock(S().mu);
+    if (auto it2 = S().fonts.find(id); it2 != S().fonts.end()) {
+      f = it2->second;
+      found = true;
+    } else if (!m_bOwnDefaultFont) {
+      f = S().default_font;
+      found = true;
+    }
+  }
+  if (!found) f = m_defaultFont;
+  f.iSize = m_dpi.Scale(f.iSize);
+  return f;
+}
+
+// ---- images ----
+const UiImage* CPaintManagerUI::GetImageEx(const char* bitmap, const char*, DWORD mask) {
+  if (!bitmap || !*bitmap) return nullptr;
+  std::string key = bitmap;
+  if (mask) key += "#" + std::to_string(mask);
+  if (auto it = m_images.find(key); it != m_images.end()) return it->second.get();
+  std::string path = ResolveResourcePath(bitmap);
+  if (path.empty()) {
+    kavulo::DebugTrace("ui: refused image name %s", bitmap);
+    return nullptr;
+  }
+  auto img = UiImage::LoadPng(path, mask);
+  if (!img) {
+    kavulo::DebugTrace("ui: cannot load image %s", path.c_str());
+    return nullptr;
+  }
+  img->name = bitmap;
+  const UiImage* out = img.get();
+  m_images[key] = std::move(img);
+  return out;
+}
+void CPaintManagerUI::RemoveImage(const char* bitmap) {
+  std::string name = bitmap ? bitmap : "";
+  for (auto it = m_images.begin(); it != m_images.end();) {
+    if (it->first == name || it->first.rfind(name + "#", 0) == 0) it = m_images.erase(it);
+    else ++it;
+  }
+}
+void CPaintManagerUI::RemoveAllImages() { m_images.clear(); }
+
+// ---- defaults and styles ----
+void CPaintManagerUI::AddDefaultAttributeList(const char* cls, const char* list, bool bShared) {
+  if (bShared) {
+    std::lock_guard lock(S().mu);
+    S().default_attrs[Key(cls)] = list ? list : "";
+  } else {
+    m_defaultAttrs[Key(cls)] = list ? list : "";
+  }
+}
+const char* CPaintManagerUI::GetDefaultAttributeList(const char* cls) const {
+  if (auto it = m_defaultAttrs.find(Key(cls)); it != m_defaultAttrs.end()) return it->second.c_str();
+  std::lock_guard lock(S().mu);
+  if (auto it = S().default_attrs.find(Key(cls)); it != S().default_attrs.end()) return it->second.c_str();
+  return nullptr;
+}
+void CPaintManagerUI::AddStyle(const char* name, const char* style, bool bShared) {
+  if (bShared) {
+    std::lock_guard lock(S().mu);
+    S().styles[name ? name : ""] = style ? style : "";
+  } else {
+    m_styles[name ? name : ""] = style ? style : "";
+  }
+}
+const char* CPaintManagerUI::GetStyle(const char* name) const {
+  if (auto it = m_styles.find(name ? name : ""); it != m_styles.end()) return it->second.c_str();
+  std::lock_guard lock(S().mu);
+  if (auto it = S().styles.find(name ? name : ""); it != S().styles.end()) return it->second.c_str();
+  return nullptr;
+}
+void CPaintManagerUI::RemoveAllShared() {
+  std::lock_guard lock(S().mu);
+  S().fonts.clear();
+  S().default_font = TFontInfo{};
+  S().default_attrs.clear();
+  S().styles.clear();
+}
+
+// ---- records ----
+void CPaintManagerUI::RegisterPtr(void* p, std::function<void()> deleter) {
+  std::lock_guard lock(S().mu);
+  S().records[p] = std::move(deleter);
+}
+void CPaintManagerUI::DeletePtr(void* ptr) {
+  if (!ptr) return;
+  std::function<void()> deleter;
+  {
+    std::lock_guard lock(S().mu);
+    auto it = S().records.find(ptr);
+    if (it == S().records.end()) {
+      kavulo::DebugTrace("ui: DeletePtr of a pointer the layer did not hand out");
+      return;
+    }
+    deleter = std::move(it->second);
+    S().records.erase(it);
+  }
+  deleter();
+}
+
+std::vector<CPaintManagerUI*> CPaintManagerUI::GetPaintManagers() {
+  std::lock_guard lock(S().mu);
+  return S().managers;
+}
+
+bool CPaintManagerUI::IsAlive(const CPaintManagerUI* pm) {
+  std::lock_guard lock(S().mu);
+  return std::find(S().managers.begin(), S().managers.end(), pm) != S().managers.end();
+}
+
+int CPaintManagerUI::MessageLoop() { return os::RunMessageLoop(); }
+
+// ---- messages ----
+bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+  for (IMessageFilterUI* f : std::vector<IMessageFilterUI*>(m_filters)) {
+    if (std::find(m_filters.begin(), m_filters.end(), f) == m_filters.end()) continue;
+    bool handled = false;
+    LRESULT r = f->MessageHandler(uMsg, wParam, lParam, handled);
+    if (handled) {
+      lRes = r;
+      return true;
+    }
+  }
+  POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  auto mouse_event = [&](int type, CControlUI* target) {
+    if (!target) return;
+    TEventUI e;
+    e.Type = type;
+    e.ptMouse = pt;
+    e.wParam = wParam;
+    e.lParam = lParam;
+    e.wKeyState = static_cast<WORD>(wParam);
+    DispatchEvent(target, e);
+  };
+  switch (uMsg) {
+    case UIMSG_WINDOWINIT:
+      if (m_pRoot) {
+        UpdateLayout();
+        m_bWindowInitSent = true;
+        SendNotify(m_pRoot, DUI_MSGTYPE_WINDOWINIT);
+      }
+      lRes = 0;
+      return true;
+    case os::WM_SIZE: {
+      SetClientSize(SIZE{LOWORD(static_cast<uintptr_t>(lParam)), HIWORD(static_cast<uintptr_t>(lParam))});
+      UpdateLayout();
+      if (m_pRoot && m_pFocus) {
+        TEventUI e;
+        e.Type = UIEVENT_WINDOWSIZE;
+        DispatchEvent(m_pFocus, e);
+      }
+      // "windowinit" is the first notification a window sends.
+      if (m_pRoot && (m_bWindowInitSent || !m_hWndPaint)) SendNotify(m_pRoot, DUI_MSGTYPE_WINDOWSIZE);
+      return false;
+    }
+    case os::WM_PAINT:
+      UpdateLayout();
+      return false;
+    case os::WM_TIMER:
+      if (wParam >= kControlTimerFirstId && wParam <= kControlTimerLastId) {
+        OnTimerMessage(wParam);
+        lRes = 0;
+        return true;
+      }
+      return false;
+    case os::WM_MOUSEMOVE: {
+      m_ptLastMousePos = pt;
+      UpdateLayout();
+      CControlUI* c = FindControl(pt);
+      if (c && !c->IsEnabled()) c = nullptr;
+      SetHover(c, pt);
+      if (m_pEventClick) mouse_event(UIEVENT_MOUSEMOVE, m_pEventClick);
+      else if (c) mouse_event(UIEVENT_MOUSEMOVE, c);
+      return false;
+    }
+    case os::WM_LBUTTONDOWN:
+    case os::WM_LBUTTONDBLCLK: {
+      m_ptLastMousePos = pt;
+      UpdateLayout();
+      CControlUI* c = FindControl(pt);
+      if (!c || !c->IsEnabled()) return false;
+      SetHover(c, pt);
+      m_pEventClick = c;
+      SetFocus(c);
+      SetCapture();
+      mouse_event(uMsg == os::WM_LBUTTONDOWN ? UIEVENT_BUTTONDOWN : UIEVENT_DBLCLICK, m_pEventClick);
+      return false;
+    }
+    case os::WM_LBUTTONUP: {
+      m_ptLastMousePos = pt;
+      ReleaseCapture();
+      CControlUI* c = m_pEventClick;
+      m_pEventClick = nullptr;
+      mouse_event(UIEVENT_BUTTONUP, c);
+      return false;
+    }
+    case os::WM_RBUTTONDOWN: {
+      m_ptLastMousePos = pt;
+      UpdateLayout();
+      CControlUI* c = FindControl(pt);
+      if (!c || !c->IsEnabled()) return false;
+      SetFocus(c);
+      mouse_event(UIEVENT_RBUTTONDOWN, c);
+      return false;
+    }
+    case os::WM_RBUTTONUP: {
+      m_ptLastMousePos = pt;
+      CControlUI* c = FindControl(pt);
+      if (!c || !c->IsEnabled()) return false;
+      mouse_event(UIEVENT_RBUTTONUP, c);
+      mouse_event(UIEVENT_CONTEXTMENU, c);
+      return false;
+    }
+    case os::WM_MOUSEWHEEL: {
+      CControlUI* c = m_pEventHover ? m_pEventHover : FindControl(m_ptLastMousePos);
+      if (!c) return false;
+      TEventUI e;
+      e.Type = UIEVENT_SCROLLWHEEL;
+      e.ptMouse = m_ptLastMousePos;
+      e.wParam = wParam;
+      e.lParam = lParam;
+      DispatchEvent(c, e);
+      lRes = 0;
+      return true;
+    }
+    case WM_MOUSELEAVE:
+      SetHover(nullptr, m_ptLastMousePos);
+      return false;
+    case os::WM_KEYDOWN:
+    case os::WM_KEYUP:
+    case os::WM_CHAR: {
+      if (!m_pFocus) return false;
+      TEventUI e;
+      e.Type = uMsg == os::WM_KEYDOWN ? UIEVENT_KEYDOWN : uMsg == os::WM_KEYUP ? UIEVENT_KEYUP : UIEVENT_CHAR;
+      e.chKey = static_cast<uint32_t>(wParam);
+      e.wParam = wParam;
+      e.lParam = lParam;
+      DispatchEvent(m_pFocus, e);
+      return false;
+    }
+    case os::WM_KILLFOCUS:
+      ReleaseCapture();
+      m_pEventClick = nullptr;
+      return false;
+    case os::WM_DESTROY:
+      RemoveAllTimers();
+      return false;
+    default:
+      return false;
+  }
+}
+
+}  // namespace DuiLib

@@ -1,0 +1,54 @@
+#include "platform/ui/tray.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "platform/ui/paint_manager.h"
+
+namespace DuiLib {
+namespace {
+std::mutex g_mu;
+std::vector<CTrayIcon*>& Icons() {
+  static std::vector<CTrayIcon*> v;
+  return v;
+}
+}  // namespace
+
+CTrayIcon::~CTrayIcon() { DeleteTrayIcon(); }
+
+void CTrayIcon::CreateTrayIcon(HWND hWnd, UINT uIDResource, const char* lpszToolTip, UINT uMessage) {
+  DeleteTrayIcon();
+  if (!hWnd) return;
+  m_hWnd = hWnd;
+  m_uID = uIDResource;
+  m_uMessage = uMessage == 0 ? UIMSG_TRAYICON : uMessage;
+  m_sToolTip = lpszToolTip ? lpszToolTip : "";
+  m_bEnabled = true;
+  std::lock_guard lock(g_mu);
+  Icons().push_back(this);
+}
+void CTrayIcon::DeleteTrayIcon() {
+  if (!m_bEnabled) return;
+  m_bEnabled = false;
+  std::lock_guard lock(g_mu);
+  auto& v = Icons();
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+bool CTrayIcon::SetTooltipText(const char* text) {
+  if (!m_bEnabled) return false;
+  m_sToolTip = text ? text : "";
+  return true;
+}
+bool CTrayIcon::RaiseMouseEvent(UINT uMouseMsg) {
+  if (!m_bEnabled) return false;
+  return os::PostMessage(m_hWnd, m_uMessage, m_uID, static_cast<LPARAM>(uMouseMsg));
+}
+CTrayIcon* CTrayIcon::FindForWindow(HWND hWnd) {
+  std::lock_guard lock(g_mu);
+  for (CTrayIcon* t : Icons())
+    if (t->m_hWnd == hWnd) return t;
+  return nullptr;
+}
+
+}  // namespace DuiLib
