@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -86,17 +87,36 @@ std::optional<std::string> ReadWholeFile(const fs::path& path) {
   return data;
 }
 
+namespace {
+
+// Creates a fresh file beside the target for writing. The kernel applies the umask to `mode`,
+// so a new file gets the permissions the user asks for new files.
+int CreateTemporary(const fs::path& path, mode_t mode, std::string* name) {
+  static std::atomic<unsigned> counter{0};
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *name = (folder / ("." + path.filename().string() + "." + std::to_string(getpid()) + "." +
+                       std::to_string(counter.fetch_add(1))))
+                .string();
+    int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
 bool AtomicWriteFile(const fs::path& path, std::string_view data) {
-  fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  int fd = mkstemp(tmpl.data());
+  // A file being replaced keeps its permissions; a new one gets 0666 less the umask.
+  struct stat st{};
+  const bool replacing = stat(path.c_str(), &st) == 0;
+  std::string tmpl;
+  int fd = CreateTemporary(path, replacing ? (st.st_mode & 0666) : 0666, &tmpl);
   if (fd < 0) {
     DebugTrace("cannot write %s: %s\n", path.c_str(), std::strerror(errno));
     return false;
   }
-  // Keep the permissions of the file being replaced; new files get the usual 0644.
-  struct stat st{};
-  fchmod(fd, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+  if (replacing) fchmod(fd, st.st_mode & 07777);
   const char* p = data.data();
   size_t left = data.size();
   bool ok = true;

@@ -28,7 +28,8 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 
 // Writes to a temporary file in the same folder, flushes it to disk and renames it over the
 // target, so a reader sees the old file or the new one, never a part. False (and traced) on
-// any failure, with the old file untouched.
+// any failure, with the old file untouched. A replaced file keeps its permissions; a new one gets
+// 0666 less the umask.
 bool AtomicWriteFile(const std::filesystem::path& path, std::string_view data);
 
 // Moves an existing file that cannot be read as what it should be to "<name>.broken-<n>" beside

@@ -72,9 +72,10 @@ std::shared_ptr<ControlDeviceHost> FindHost(const std::string& name) {
   return it == Hosts().end() ? nullptr : it->second;
 }
 
-// "\\.\MouFiltr_Zol" → "<runtime>/dev-MouFiltr_Zol.sock"; empty for a name that cannot be one.
+// "\\.\MouFiltr_Zol" → "<runtime>/dev-moufiltr_zol.sock" (device names ignore case); empty for a
+// name that cannot be one.
 std::string SocketPath(const std::string& name) {
-  std::string plain = name;
+  std::string plain = Key(name);
   if (plain.rfind("\\\\.\\", 0) == 0) plain = plain.substr(4);
   if (!kavulo::IsSafeFileName(plain)) return {};
   std::string folder = GetPrivateRuntimeFolder();
@@ -466,9 +467,10 @@ bool ServeControlDevice(const std::string& name) {
   int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
   sockaddr_un addr = Address(path);
-  // A socket file nobody answers on is a leftover; one that answers belongs to a live host.
-  int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  bool live = probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  // A socket file nobody answers on is a leftover; one that answers belongs to a live host, and
+  // so does one whose backlog is full (a busy or stuck host): the probe never waits for it.
+  int probe = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  bool live = probe >= 0 && (connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 || errno == EAGAIN);
   if (probe >= 0) close(probe);
   if (live) {
     kavulo::DebugTrace("control device %s is already served by another process\n", name.c_str());

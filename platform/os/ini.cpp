@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 #include "platform/core/files.h"
@@ -68,6 +69,9 @@ bool KeyOf(const std::string& line, std::string* key, std::string* value) {
 
 bool HasAny(const std::string& s, const char* chars) { return s.find_first_of(chars) != std::string::npos; }
 
+// A write reads, changes and replaces the whole file: two at once would lose one of them.
+std::mutex g_write_mu;
+
 }  // namespace
 
 std::string GetProfileString(const std::filesystem::path& file, const std::string& section, const std::string& key,
@@ -103,6 +107,7 @@ bool WriteProfileString(const std::filesystem::path& file, const std::string& ra
     kavulo::DebugTrace("INI write refused: [%s] %s would break the file\n", section.c_str(), key.c_str());
     return false;
   }
+  std::lock_guard lock(g_write_mu);
   std::string data = kavulo::ReadWholeFile(file).value_or("");
   std::vector<Line> lines = SplitLines(data);
   // New lines take the file's own ending.

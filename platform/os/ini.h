@@ -15,9 +15,10 @@ std::string GetProfileString(const std::filesystem::path& file, const std::strin
 int GetProfileInt(const std::filesystem::path& file, const std::string& section, const std::string& key, int default_value);
 
 // Writes `key=value` into `section`, creating the section and the file when missing; the file
-// is replaced atomically. Refused (false, nothing written) when the text could break the file's
-// structure: a section name with ']' or a line break, a key with '=', a line break or a leading
-// '[', ';' or '#', a value with a line break, or any NUL; also empty section or key names.
+// is replaced atomically, and writes from the threads of one process never lose each other.
+// Refused (false, nothing written) when the text could break the file's structure: a section
+// name with ']' or a line break, a key with '=', a line break or a leading '[', ';' or '#', a
+// value with a line break, or any NUL; also empty section or key names.
 bool WriteProfileString(const std::filesystem::path& file, const std::string& section, const std::string& key,
                         const std::string& value);
 

@@ -80,6 +80,8 @@ struct Window {
   bool topmost = false;
   bool destroying = false;
   std::vector<ModalLoop*> modal_loops;
+  // Ended before its loop ran (a dialog that closes while it is set up); the next loop takes it.
+  std::optional<int> early_modal_end;
 };
 
 // One lock for all shared state of the layer; procedures always run without it.
@@ -611,6 +613,11 @@ int RunModalLoop(HWND hwnd) {
     std::lock_guard lock(g_mu);
     Window* w = FindLocked(hwnd);
     if (!w || w->owner != t_holder.queue) return -1;
+    if (w->early_modal_end) {
+      int result = *w->early_modal_end;
+      w->early_modal_end.reset();
+      return result;
+    }
     w->modal_loops.push_back(&loop);
     owner = w->parent;
   }
@@ -641,7 +648,11 @@ int RunModalLoop(HWND hwnd) {
 void EndModalLoop(HWND hwnd, int result) {
   std::lock_guard lock(g_mu);
   Window* w = FindLocked(hwnd);
-  if (!w || w->modal_loops.empty()) return;
+  if (!w) return;
+  if (w->modal_loops.empty()) {
+    w->early_modal_end = result;
+    return;
+  }
   ModalLoop* loop = w->modal_loops.back();
   if (loop->ended) return;
   loop->ended = true;

@@ -138,6 +138,7 @@ bool QuitPending(int* exit_code = nullptr);
 // A nested loop that ends when EndModalLoop is called for it; returns the code given there.
 // While it runs, the owner (if any) is disabled. Ends with -1 when the window dies first or
 // WM_QUIT arrives (the quit stays pending for the outer loop). Call on the window's thread.
+// Ended before it runs (while the dialog is set up), the next loop returns that code at once.
 int RunModalLoop(HWND hwnd);
 void EndModalLoop(HWND hwnd, int result);
 

@@ -171,6 +171,48 @@ TEST(DeviceTablesTest, ReceiverRowsLinkEachOther) {
   EXPECT_EQ(linked, 2);
 }
 
+// The columns the checks above leave open, transcribed a second time: a slip in one row shows.
+TEST(DeviceTablesTest, EveryRowHoldsItsTypeLinksAndKindValues) {
+  // type, sub type, collection, link flag, linked row
+  const int hid[27][5] = {
+      {1, 0, 4, 0, 0},   {2, 0, 4, 1, 2},   {6, 0, 4, 1, 1},   {3, 1, 4, 0, 0},   {1, 0, 4, 0, 0},
+      {1, 0, 4, 0, 0},   {1, 255, 3, 0, 0}, {2, 255, 3, 0, 0}, {6, 255, 3, 0, 0}, {3, 0, 4, 0, 0},
+      {3, 255, 3, 0, 0}, {2, 254, 1, 0, 12}, {2, 255, 3, 0, 13}, {2, 254, 4, 0, 10}, {2, 255, 3, 0, 11},
+      {1, 0, 4, 0, 0},   {1, 255, 3, 0, 0}, {1, 0, 4, 0, 0},   {1, 255, 3, 0, 0}, {2, 254, 4, 0, 0},
+      {2, 255, 3, 0, 0}, {1, 0, 4, 0, 0},   {1, 255, 3, 0, 0}, {2, 254, 1, 0, 12}, {2, 255, 3, 0, 13},
+      {2, 254, 1, 0, 12}, {2, 255, 3, 0, 13},
+  };
+  const uint16_t pid[27] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kProductIdV21QN, kProductIdV21QN, kProductIdV22QN,
+                            kProductIdV22QN, 0, 0, kProductIdT607, kProductIdT607, 0, 0, kProductIdV25QN,
+                            kProductIdV25QN, kProductIdV23QN, kProductIdV23QN, kProductIdV24QN, kProductIdV24QN};
+  for (size_t i = 0; i < HidInterfaceTable.size(); ++i) {
+    SCOPED_TRACE(i);
+    const DeviceIdentity& r = HidInterfaceTable[i];
+    EXPECT_EQ(r.device_type, hid[i][0]);
+    EXPECT_EQ(r.sub_type, hid[i][1]);
+    EXPECT_EQ(r.collection, hid[i][2]);
+    EXPECT_EQ(r.link_flag, hid[i][3]);
+    EXPECT_EQ(r.linked_row, hid[i][4]);
+    EXPECT_EQ(r.product_id, pid[i]);
+  }
+  // power page; LED count, key count, on-board profiles, on-board game modes, selected LED
+  const int kind[14][6] = {
+      {0, 1, 6, 1, 0, -1},      {-1, 1, 104, 1, 1, -1},  {1, 15, 0, 1, 0, -1},   {-1, 1, 0, 1, 0, -1},
+      {-1, 12, 0, 1, 0, -1},    {-2, 15, 0, 0, 0, -1},   {-1, 19, 20, 0, 1, 9},  {-1, 12, 20, 1, 0, 0},
+      {-1, 126, 126, 0, 0, -1}, {-1, 126, 126, 1, 0, -1}, {-1, 15, 20, 1, 0, 9}, {-1, 126, 126, 1, 0, -1},
+      {-1, 19, 20, 0, 1, 9},    {-1, 19, 20, 0, 1, 9},
+  };
+  for (size_t i = 0; i < DeviceKindTable.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(DeviceOptionTable[i].power_page, kind[i][0]);
+    EXPECT_EQ(DeviceKindTable[i].led_count, kind[i][1]);
+    EXPECT_EQ(DeviceKindTable[i].key_count, kind[i][2]);
+    EXPECT_EQ(DeviceKindTable[i].onboard_profiles, kind[i][3]);
+    EXPECT_EQ(DeviceKindTable[i].onboard_game_modes, kind[i][4]);
+    EXPECT_EQ(DeviceKindTable[i].selected_led, kind[i][5]);
+  }
+}
+
 TEST(DeviceTablesTest, FirmwareCatalogue) {
   for (size_t i = 0; i < FirmwareCatalogue.size(); ++i) {
     const UpdateInfo& u = FirmwareCatalogue[i];

@@ -1,6 +1,7 @@
 #include "platform/core/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -41,6 +42,25 @@ TEST(AtomicWriteFileTest, ReplacesWholeAndKeepsOldFileOnFailure) {
   int count = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.path())) count += e.is_regular_file();
   EXPECT_EQ(count, 1);
+}
+
+TEST(AtomicWriteFileTest, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
+  test::TempDir dir;
+  const auto mode = [](const std::filesystem::path& p) {
+    struct stat st{};
+    stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  const mode_t saved = umask(077);  // a user who keeps files to himself (sign-in tokens, say)
+  ASSERT_TRUE(AtomicWriteFile(dir / "private.ini", "TOKEN"));
+  umask(022);
+  ASSERT_TRUE(AtomicWriteFile(dir / "shared.json", "{}"));
+  umask(saved);
+  EXPECT_EQ(mode(dir / "private.ini"), 0600u);
+  EXPECT_EQ(mode(dir / "shared.json"), 0644u);
+  ASSERT_EQ(chmod((dir / "shared.json").c_str(), 0640), 0);
+  ASSERT_TRUE(AtomicWriteFile(dir / "shared.json", "{\"a\": 1}"));
+  EXPECT_EQ(mode(dir / "shared.json"), 0640u);
 }
 
 TEST(AtomicWriteFileTest, KeepAsideMovesBrokenFileOutOfTheWay) {

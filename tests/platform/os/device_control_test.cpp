@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include "platform/core/event.h"
@@ -109,6 +112,11 @@ TEST(DeviceControlTest, HostInAnotherProcessOverTheSocket) {
   ASSERT_TRUE(file);
   EXPECT_EQ(error, ERROR_SUCCESS);
   ExpectEchoBehaviour(*file);
+  // Device names ignore case, in another process as in this one.
+  auto upper = DeviceFile::Open("\\\\.\\MOUFILTR_ZOL", GENERIC_READ | GENERIC_WRITE, 0, &error);
+  ASSERT_TRUE(upper) << error;
+  ExpectEchoBehaviour(*upper);
+  upper.reset();
   // The host dies: calls fail at once, and the device is gone for the next open.
   kill(host.pid, SIGKILL);
   WaitForProcess(host.pid, 10000, nullptr);
@@ -137,6 +145,40 @@ TEST(DeviceControlTest, ServedDeviceRefusesPeerOfAnotherUid) {
   for (int i = 0; i < 200 && host->closes.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(host->closes.load(), 1);
   UnregisterControlDevice(kMouse);
+}
+
+TEST(DeviceControlTest, ServingBesideAStuckHostNeitherBlocksNorTakesItOver) {
+  // A host that no longer accepts: its socket is there, its backlog full.
+  std::string path = GetPrivateRuntimeFolder() + "dev-moufiltr_zol.sock";
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof addr.sun_path);
+  memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  unlink(path.c_str());
+  int stuck = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(bind(stuck, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(stuck, 0), 0);
+  std::vector<int> waiting;
+  for (int i = 0; i < 8; ++i) {
+    int c = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      close(c);
+      break;
+    }
+    waiting.push_back(c);
+  }
+  ASSERT_FALSE(waiting.empty());
+
+  ASSERT_TRUE(RegisterControlDevice(kMouse, std::make_shared<test::EchoHost>()));
+  auto served = std::async(std::launch::async, [] { return ServeControlDevice(kMouse); });
+  bool returned = served.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  // Unblock a hung call before failing, so the test process can end.
+  for (int c : waiting) close(c);
+  close(stuck);
+  ASSERT_TRUE(returned) << "serving blocked on the stuck host";
+  EXPECT_FALSE(served.get());  // the live socket is not taken over
+  UnregisterControlDevice(kMouse);
+  unlink(path.c_str());
 }
 
 }  // namespace

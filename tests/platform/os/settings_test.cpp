@@ -131,5 +131,17 @@ TEST_F(IniTest, TextThatWouldBreakTheFileIsRefused) {
   EXPECT_EQ(GetProfileString(file_, "Main", "a", "none"), "none");
 }
 
+TEST_F(IniTest, ConcurrentWritersLoseNothing) {
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t)
+    writers.emplace_back([this, t] {
+      for (int i = 0; i < 10; ++i) WriteProfileString(file_, "S" + std::to_string(t), "k" + std::to_string(i), "v");
+    });
+  for (auto& w : writers) w.join();
+  for (int t = 0; t < 4; ++t)
+    for (int i = 0; i < 10; ++i)
+      EXPECT_EQ(GetProfileString(file_, "S" + std::to_string(t), "k" + std::to_string(i), "lost"), "v") << t << "/" << i;
+}
+
 }  // namespace
 }  // namespace os

@@ -209,6 +209,24 @@ TEST(WindowTest, ModalLoopEndsWhenItsWindowDiesOrQuitArrives) {
   EXPECT_FALSE(QuitPending());
 }
 
+TEST(WindowTest, ModalLoopEndedBeforeItRunsReturnsAtOnce) {
+  // A dialog that closes itself while it is being set up, before its loop starts.
+  RecordingWindow dialog;
+  EndModalLoop(dialog.hwnd(), 5);
+  {
+    ModalGuard guard(dialog.hwnd(), 10000);
+    EXPECT_EQ(RunModalLoop(dialog.hwnd()), 5);
+  }
+  // Used up by that loop: the next one runs until it is ended.
+  PostMessage(dialog.hwnd(), WM_USER + 6, 0, 0);
+  dialog.handler_ = [](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m == WM_USER + 6) EndModalLoop(h, 6);
+    return false;
+  };
+  ModalGuard guard(dialog.hwnd(), 10000);
+  EXPECT_EQ(RunModalLoop(dialog.hwnd()), 6);
+}
+
 TEST(WindowTest, SendToAThreadThatExitsReturnsZero) {
   std::promise<HWND> made;
   kavulo::Event leave;
