@@ -818,6 +818,8 @@ void CGifAnimUI::DoEvent(TEventUI& event) {
   if (event.Type == UIEVENT_TIMER && event.wParam == kFrameTimer) {
     if (!m_frames.empty()) m_nFrame = (m_nFrame + 1) % static_cast<int>(m_frames.size());
     Invalidate();
+    // Armed again on every frame: a window may kill the timer ids it does not know of its own.
+    if (m_bPlaying && m_pManager) m_pManager->SetTimer(this, kFrameTimer, static_cast<UINT>(m_nInterval));
     return;
   }
   CControlUI::DoEvent(event);

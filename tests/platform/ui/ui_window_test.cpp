@@ -672,6 +672,26 @@ TEST_F(WindowTest, AnimatedPictureStepsOnItsTimer) {
   EXPECT_EQ(gif->GetCurrentFrame(), 0);
 }
 
+TEST_F(WindowTest, AnimatedPictureKeepsPlayingInAWindowThatKillsUnknownTimers) {
+  HWND h = CreateMain();
+  wnd_.on_custom = [h](UINT m, WPARAM w, LPARAM, bool& handled) -> LRESULT {
+    if (m == os::WM_TIMER) os::KillTimer(h, w);
+    handled = false;
+    return 0;
+  };
+  auto* host = static_cast<CContainerUI*>(wnd_.GetPaintManager().FindControl("bar")->GetInterface("Container"));
+  auto* gif = new CGifAnimUI;
+  gif->SetAttribute("frames", "a.png;b.png;c.png");
+  gif->SetAttribute("interval", "5");
+  host->Add(gif);
+  int steps = 0, last = gif->GetCurrentFrame();
+  ASSERT_TRUE(os::test::RunUntil([&] {
+    if (gif->GetCurrentFrame() != last) ++steps, last = gif->GetCurrentFrame();
+    return steps >= 4;
+  }));
+  gif->StopGif();
+}
+
 TEST_F(WindowTest, OwnFontsWinOverSharedOnesAndScaleWithDpi) {
   CreateMain();
   CPaintManagerUI& pm = wnd_.GetPaintManager();
