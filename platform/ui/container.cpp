@@ -420,20 +420,6 @@ bool CTabLayoutUI::SelectItem(int iIndex, bool) {
 bool CTabLayoutUI::SelectItem(CControlUI* c, bool bTriggerEvent) {
   return SelectItem(GetItemIndex(c), bTriggerEvent);
 }
-void CTabLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
-  CControlUI::SetPos(rc, bNeedInvalidate);
-  RECT in = InnerRect();
-  for (int i = 0; i < GetCount(); ++i) {
-    CControlUI* c = GetItemAt(i);
-    if (!c->IsVisible()) continue;
-    if (c->IsFloat()) {
-      SetFloatPos(i);
-      continue;
-    }
-    RECT pad = c->GetPadding();
-    c->SetPos(RECT{in.left + pad.left, in.top + pad.top, in.right - pad.right, in.bottom - pad.bottom}, false);
-  }
-}
 void CTabLayoutUI::SetAttribute(const char* n, const char* v) {
   if (n && std::strcmp(n, "selectedid") == 0) {
     int i = ParseInt(v, 0);
