@@ -474,12 +474,7 @@ void CPaintManagerUI::ResetDPIAssets() {
 // ---- fonts ----
 int CPaintManagerUI::AddFont(int id, const char* name, int nSize, bool bBold, bool bUnderline, bool bItalic,
                              bool bShared) {
-  TFontInfo f;
-  f.sFontName = name ? name : "";
-  f.iSize = nSize;
-  f.bBold = bBold;
-  f.bUnderline = bUnderline;
-  f.bItalic = bItalic;
+  TFontInfo f{name ? name : "", nSize, bBold, bUnderline, bItalic};
   if (bShared) {
     std::lock_guard lock(S().mu);
     S().fonts[id] = f;
@@ -490,12 +485,7 @@ int CPaintManagerUI::AddFont(int id, const char* name, int nSize, bool bBold, bo
 }
 void CPaintManagerUI::SetDefaultFont(const char* name, int nSize, bool bBold, bool bUnderline, bool bItalic,
                                      bool bShared) {
-  TFontInfo f;
-  f.sFontName = name ? name : "";
-  f.iSize = nSize;
-  f.bBold = bBold;
-  f.bUnderline = bUnderline;
-  f.bItalic = bItalic;
+  TFontInfo f{name ? name : "", nSize, bBold, bUnderline, bItalic};
   if (bShared) {
     std::lock_guard lock(S().mu);
     S().default_font = f;
