@@ -89,12 +89,7 @@ int HidCommandChannel::Transact(const uint8_t* request, uint32_t request_length,
   std::memcpy(buffer, request, std::min<uint32_t>(request_length, HidCommandReport::kSize));
   TraceReport("命令", buffer);
   const int timeout = timeout_ms();
-  {
-    std::lock_guard<std::mutex> lock(io_lock_);
-    DropStaleReplies();
-    uint32_t written = 0;
-    if (!access_.Write(HidCommandReport::kSize, &written, buffer, timeout)) return kDeviceWriteFailed;
-  }
+  if (!WriteRequest(buffer, timeout)) return kDeviceWriteFailed;
   int result;
   {
     std::lock_guard<std::mutex> lock(io_lock_);
@@ -122,12 +117,7 @@ int HidCommandChannel::TransactNoMatch(const uint8_t* request, uint32_t request_
   if (!open_ || suspended_) return kDeviceNoReply;
   uint8_t buffer[HidCommandReport::kSize] = {};
   std::memcpy(buffer, request, std::min<uint32_t>(request_length, HidCommandReport::kSize));
-  {
-    std::lock_guard<std::mutex> lock(io_lock_);
-    DropStaleReplies();
-    uint32_t written = 0;
-    if (!access_.Write(HidCommandReport::kSize, &written, buffer, kTimeoutMs)) return kDeviceWriteFailed;
-  }
+  if (!WriteRequest(buffer, kTimeoutMs)) return kDeviceWriteFailed;
   std::lock_guard<std::mutex> lock(io_lock_);
   uint32_t got = 0;
   bool ok = access_.Read(reply_length, &got, reply, kTimeoutMs);
@@ -137,16 +127,18 @@ int HidCommandChannel::TransactNoMatch(const uint8_t* request, uint32_t request_
 
 int HidCommandChannel::WriteReadRaw(uint8_t* report, uint32_t length) {
   if (!open_) return kDeviceNoReply;
-  {
-    std::lock_guard<std::mutex> lock(io_lock_);
-    DropStaleReplies();
-    uint32_t written = 0;
-    if (!access_.Write(HidCommandReport::kSize, &written, report, kTimeoutMs)) return kDeviceWriteFailed;
-  }
+  if (!WriteRequest(report, kTimeoutMs)) return kDeviceWriteFailed;
   std::lock_guard<std::mutex> lock(io_lock_);
   uint32_t got = 0;
   return access_.Read(std::min<uint32_t>(length, HidCommandReport::kSize), &got, report, kTimeoutMs) ? kDeviceOk
                                                                                                      : kDeviceNoReply;
+}
+
+bool HidCommandChannel::WriteRequest(const uint8_t* report, int timeout) {
+  std::lock_guard<std::mutex> lock(io_lock_);
+  DropStaleReplies();
+  uint32_t written = 0;
+  return access_.Write(HidCommandReport::kSize, &written, report, timeout);
 }
 
 void HidCommandChannel::DropStaleReplies() {

@@ -125,6 +125,9 @@ class HidCommandChannel {
   int ChunkedRead(HidCommand command, uint8_t* out, uint32_t length, uint32_t base);
   int ChunkedWrite(HidCommand command, const uint8_t* data, uint32_t length, uint32_t base);
   static int MapStatus(uint8_t status);
+  // Writes one whole report as a request, after dropping replies left over from before; the
+  // I/O lock is held only for that.
+  bool WriteRequest(const uint8_t* report, int timeout);
   // Called under the I/O lock before a request goes out.
   void DropStaleReplies();
 

@@ -119,6 +119,13 @@ Window* FindLocked(HWND hwnd) {
   return it == Windows().end() ? nullptr : it->second.get();
 }
 
+// One of a window's state flags; false for a window that is gone.
+bool ReadFlag(HWND hwnd, bool Window::*flag) {
+  std::lock_guard lock(g_mu);
+  Window* w = FindLocked(hwnd);
+  return w && w->*flag;
+}
+
 void CompleteLocked(SentCall& call, LRESULT result, SentCall::State state) {
   if (call.state == SentCall::State::Done || call.state == SentCall::State::Abandoned) return;
   call.result = result;
@@ -742,23 +749,11 @@ bool ShowWindow(HWND hwnd, ShowCommand cmd) {
   return was_visible;
 }
 
-bool IsWindowVisible(HWND hwnd) {
-  std::lock_guard lock(g_mu);
-  Window* w = FindLocked(hwnd);
-  return w && w->visible;
-}
+bool IsWindowVisible(HWND hwnd) { return ReadFlag(hwnd, &Window::visible); }
 
-bool IsIconic(HWND hwnd) {
-  std::lock_guard lock(g_mu);
-  Window* w = FindLocked(hwnd);
-  return w && w->iconic;
-}
+bool IsIconic(HWND hwnd) { return ReadFlag(hwnd, &Window::iconic); }
 
-bool IsZoomed(HWND hwnd) {
-  std::lock_guard lock(g_mu);
-  Window* w = FindLocked(hwnd);
-  return w && w->zoomed;
-}
+bool IsZoomed(HWND hwnd) { return ReadFlag(hwnd, &Window::zoomed); }
 
 bool EnableWindow(HWND hwnd, bool enable) {
   std::lock_guard lock(g_mu);
@@ -769,11 +764,7 @@ bool EnableWindow(HWND hwnd, bool enable) {
   return was_disabled;
 }
 
-bool IsWindowEnabled(HWND hwnd) {
-  std::lock_guard lock(g_mu);
-  Window* w = FindLocked(hwnd);
-  return w && w->enabled;
-}
+bool IsWindowEnabled(HWND hwnd) { return ReadFlag(hwnd, &Window::enabled); }
 
 bool SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, uint32_t flags) {
   bool moved = false, sized = false, shown = false, hidden = false;
@@ -821,11 +812,7 @@ bool GetWindowRect(HWND hwnd, Rect* rect) {
   return true;
 }
 
-bool IsTopmost(HWND hwnd) {
-  std::lock_guard lock(g_mu);
-  Window* w = FindLocked(hwnd);
-  return w && w->topmost;
-}
+bool IsTopmost(HWND hwnd) { return ReadFlag(hwnd, &Window::topmost); }
 
 bool SetForegroundWindow(HWND hwnd) {
   if (!IsWindow(hwnd)) return false;

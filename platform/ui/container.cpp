@@ -239,7 +239,74 @@ namespace {
 
 int Clamp(int v, int lo, int hi) { return std::max(lo, std::min(v, hi)); }
 
+// One axis of a line of children: the vertical one (heights, top and bottom) or the horizontal.
+struct Axis {
+  bool vertical;
+  int& Of(SIZE& s) const { return vertical ? s.cy : s.cx; }
+  int Lead(const RECT& r) const { return vertical ? r.top : r.left; }
+  int Trail(const RECT& r) const { return vertical ? r.bottom : r.right; }
+  int Min(const CControlUI* c) const { return vertical ? c->GetMinHeight() : c->GetMinWidth(); }
+  int Max(const CControlUI* c) const { return vertical ? c->GetMaxHeight() : c->GetMaxWidth(); }
+};
+
 }  // namespace
+
+// Children follow one another along `vertical` or across; those with no size of their own along
+// it share the room the others leave, the last of them taking what the division leaves over.
+void CContainerUI::LayOutInLine(bool vertical) {
+  const Axis main{vertical}, cross{!vertical};
+  auto align_shift = [this](Axis axis, int spare) {
+    if (axis.vertical) return m_iChildVAlign == DT_VCENTER ? spare / 2 : m_iChildVAlign == DT_BOTTOM ? spare : 0;
+    return m_iChildAlign == DT_CENTER ? spare / 2 : m_iChildAlign == DT_RIGHT ? spare : 0;
+  };
+  RECT in = InnerRect();
+  SIZE avail{in.width(), in.height()};
+  const int room = main.Of(avail), breadth = cross.Of(avail);
+  int adjustables = 0, fixed = 0, counted = 0;
+  for (CControlUI* c : m_items) {
+    if (!c->IsVisible() || c->IsFloat()) continue;
+    SIZE sz = c->EstimateSize(avail);
+    RECT pad = c->GetPadding();
+    if (main.Of(sz) == 0) ++adjustables;
+    else fixed += Clamp(main.Of(sz), main.Min(c), main.Max(c));
+    fixed += main.Lead(pad) + main.Trail(pad);
+    ++counted;
+  }
+  if (counted > 1) fixed += (counted - 1) * GetChildPadding();
+  int expand = adjustables > 0 ? std::max(0, (room - fixed) / adjustables) : 0;
+  int remainder = adjustables > 0 ? std::max(0, room - fixed - expand * adjustables) : 0;
+  int pos = main.Lead(in) - main.Of(m_szScrollPos);
+  if (adjustables == 0 && fixed < room) pos += align_shift(main, room - fixed);
+  int needed = 0, seen = 0;
+  for (int i = 0; i < GetCount(); ++i) {
+    CControlUI* c = m_items[static_cast<size_t>(i)];
+    if (!c->IsVisible()) continue;
+    if (c->IsFloat()) {
+      SetFloatPos(i);
+      continue;
+    }
+    SIZE sz = c->EstimateSize(avail);
+    RECT pad = c->GetPadding();
+    int& length = main.Of(sz);
+    int& width = cross.Of(sz);
+    if (length == 0) length = expand + (++seen == adjustables ? remainder : 0);
+    length = Clamp(length, main.Min(c), main.Max(c));
+    const int cross_room = breadth - cross.Lead(pad) - cross.Trail(pad);
+    if (width == 0) width = cross_room;
+    width = Clamp(width, cross.Min(c), cross.Max(c));
+    width = std::min(width, std::max(0, cross_room));
+    const int at = cross.Lead(in) + cross.Lead(pad) + align_shift(cross, cross_room - width);
+    const int start = pos + main.Lead(pad);
+    c->SetPos(vertical ? RECT{at, start, at + width, start + length} : RECT{start, at, start + length, at + width},
+              false);
+    int step = length + main.Lead(pad) + main.Trail(pad) + GetChildPadding();
+    pos += step;
+    needed += step;
+  }
+  if (needed > 0) needed -= GetChildPadding();
+  m_szContent = avail;
+  main.Of(m_szContent) = needed;
+}
 
 const char* CVerticalLayoutUI::GetClass() const { return "VerticalLayoutUI"; }
 void* CVerticalLayoutUI::GetInterface(const char* n) {
@@ -284,54 +351,7 @@ void CVerticalLayoutUI::SetAttribute(const char* n, const char* v) {
 
 void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);
-  RECT in = InnerRect();
-  SIZE avail{in.width(), in.height()};
-  int adjustables = 0, fixed = 0, counted = 0;
-  for (CControlUI* c : m_items) {
-    if (!c->IsVisible() || c->IsFloat()) continue;
-    SIZE sz = c->EstimateSize(avail);
-    RECT pad = c->GetPadding();
-    if (sz.cy == 0) ++adjustables;
-    else fixed += Clamp(sz.cy, c->GetMinHeight(), c->GetMaxHeight());
-    fixed += pad.top + pad.bottom;
-    ++counted;
-  }
-  if (counted > 1) fixed += (counted - 1) * GetChildPadding();
-  int expand = adjustables > 0 ? std::max(0, (avail.cy - fixed) / adjustables) : 0;
-  int remainder = adjustables > 0 ? std::max(0, avail.cy - fixed - expand * adjustables) : 0;
-  int y = in.top - m_szScrollPos.cy;
-  if (adjustables == 0 && fixed < avail.cy) {
-    if (m_iChildVAlign == DT_VCENTER) y += (avail.cy - fixed) / 2;
-    else if (m_iChildVAlign == DT_BOTTOM) y += avail.cy - fixed;
-  }
-  int needed = 0, seen = 0;
-  for (int i = 0; i < GetCount(); ++i) {
-    CControlUI* c = m_items[static_cast<size_t>(i)];
-    if (!c->IsVisible()) continue;
-    if (c->IsFloat()) {
-      SetFloatPos(i);
-      continue;
-    }
-    SIZE sz = c->EstimateSize(avail);
-    RECT pad = c->GetPadding();
-    if (sz.cy == 0) {
-      sz.cy = expand + (++seen == adjustables ? remainder : 0);
-    }
-    sz.cy = Clamp(sz.cy, c->GetMinHeight(), c->GetMaxHeight());
-    if (sz.cx == 0) sz.cx = avail.cx - pad.left - pad.right;
-    sz.cx = Clamp(sz.cx, c->GetMinWidth(), c->GetMaxWidth());
-    sz.cx = std::min(sz.cx, std::max(0, avail.cx - pad.left - pad.right));
-    int x = in.left + pad.left;
-    int spare = avail.cx - pad.left - pad.right - sz.cx;
-    if (m_iChildAlign == DT_CENTER) x += spare / 2;
-    else if (m_iChildAlign == DT_RIGHT) x += spare;
-    c->SetPos(RECT{x, y + pad.top, x + sz.cx, y + pad.top + sz.cy}, false);
-    int step = sz.cy + pad.top + pad.bottom + GetChildPadding();
-    y += step;
-    needed += step;
-  }
-  if (needed > 0) needed -= GetChildPadding();
-  m_szContent = SIZE{avail.cx, needed};
+  LayOutInLine(true);
   if (m_szScrollPos.cy > GetScrollRange().cy) {
     m_szScrollPos.cy = GetScrollRange().cy;
     SetPos(rc, bNeedInvalidate);
@@ -346,52 +366,7 @@ void* CHorizontalLayoutUI::GetInterface(const char* n) {
 
 void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);
-  RECT in = InnerRect();
-  SIZE avail{in.width(), in.height()};
-  int adjustables = 0, fixed = 0, counted = 0;
-  for (CControlUI* c : m_items) {
-    if (!c->IsVisible() || c->IsFloat()) continue;
-    SIZE sz = c->EstimateSize(avail);
-    RECT pad = c->GetPadding();
-    if (sz.cx == 0) ++adjustables;
-    else fixed += Clamp(sz.cx, c->GetMinWidth(), c->GetMaxWidth());
-    fixed += pad.left + pad.right;
-    ++counted;
-  }
-  if (counted > 1) fixed += (counted - 1) * GetChildPadding();
-  int expand = adjustables > 0 ? std::max(0, (avail.cx - fixed) / adjustables) : 0;
-  int remainder = adjustables > 0 ? std::max(0, avail.cx - fixed - expand * adjustables) : 0;
-  int x = in.left - m_szScrollPos.cx;
-  if (adjustables == 0 && fixed < avail.cx) {
-    if (m_iChildAlign == DT_CENTER) x += (avail.cx - fixed) / 2;
-    else if (m_iChildAlign == DT_RIGHT) x += avail.cx - fixed;
-  }
-  int needed = 0, seen = 0;
-  for (int i = 0; i < GetCount(); ++i) {
-    CControlUI* c = m_items[static_cast<size_t>(i)];
-    if (!c->IsVisible()) continue;
-    if (c->IsFloat()) {
-      SetFloatPos(i);
-      continue;
-    }
-    SIZE sz = c->EstimateSize(avail);
-    RECT pad = c->GetPadding();
-    if (sz.cx == 0) sz.cx = expand + (++seen == adjustables ? remainder : 0);
-    sz.cx = Clamp(sz.cx, c->GetMinWidth(), c->GetMaxWidth());
-    if (sz.cy == 0) sz.cy = avail.cy - pad.top - pad.bottom;
-    sz.cy = Clamp(sz.cy, c->GetMinHeight(), c->GetMaxHeight());
-    sz.cy = std::min(sz.cy, std::max(0, avail.cy - pad.top - pad.bottom));
-    int y = in.top + pad.top;
-    int spare = avail.cy - pad.top - pad.bottom - sz.cy;
-    if (m_iChildVAlign == DT_VCENTER) y += spare / 2;
-    else if (m_iChildVAlign == DT_BOTTOM) y += spare;
-    c->SetPos(RECT{x + pad.left, y, x + pad.left + sz.cx, y + sz.cy}, false);
-    int step = sz.cx + pad.left + pad.right + GetChildPadding();
-    x += step;
-    needed += step;
-  }
-  if (needed > 0) needed -= GetChildPadding();
-  m_szContent = SIZE{needed, avail.cy};
+  LayOutInLine(false);
 }
 
 // ---- tab layout ----
@@ -444,20 +419,6 @@ bool CTabLayoutUI::SelectItem(int iIndex, bool) {
 }
 bool CTabLayoutUI::SelectItem(CControlUI* c, bool bTriggerEvent) {
   return SelectItem(GetItemIndex(c), bTriggerEvent);
-}
-void CTabLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
-  CControlUI::SetPos(rc, bNeedInvalidate);
-  RECT in = InnerRect();
-  for (int i = 0; i < GetCount(); ++i) {
-    CControlUI* c = GetItemAt(i);
-    if (!c->IsVisible()) continue;
-    if (c->IsFloat()) {
-      SetFloatPos(i);
-      continue;
-    }
-    RECT pad = c->GetPadding();
-    c->SetPos(RECT{in.left + pad.left, in.top + pad.top, in.right - pad.right, in.bottom - pad.bottom}, false);
-  }
 }
 void CTabLayoutUI::SetAttribute(const char* n, const char* v) {
   if (n && std::strcmp(n, "selectedid") == 0) {

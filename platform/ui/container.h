@@ -61,6 +61,8 @@ class CContainerUI : public CControlUI {
 
  protected:
   RECT InnerRect() const;
+  // The vertical and horizontal layouts: the children in one row or column.
+  void LayOutInLine(bool bVertical);
   std::vector<CControlUI*> m_items;
   RECT m_rcInset;
   int m_iChildPadding = 0;
@@ -102,6 +104,7 @@ class CHorizontalLayoutUI : public CContainerUI {
   void SetPos(RECT rc, bool bNeedInvalidate = true) override;
 };
 
+// Pages of which one is shown; laid out as any container, so the shown page fills the inside.
 class CTabLayoutUI : public CContainerUI {
  public:
   const char* GetClass() const override;
@@ -114,7 +117,6 @@ class CTabLayoutUI : public CContainerUI {
   // Shows page `iIndex` only. False for an index out of range.
   virtual bool SelectItem(int iIndex, bool bTriggerEvent = true);
   bool SelectItem(CControlUI* pControl, bool bTriggerEvent = true);
-  void SetPos(RECT rc, bool bNeedInvalidate = true) override;
   void SetAttribute(const char* pstrName, const char* pstrValue) override;
 
  protected:

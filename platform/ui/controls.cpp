@@ -47,6 +47,11 @@ UINT ParseAlign(const char* v, UINT style, bool vertical) {
   return style;
 }
 
+// Image and group setters show the new value at once.
+void SetAndRedraw(CControlUI* control, CDuiString& field, const char* value) {
+  field = value ? value : "";
+  control->Invalidate();
+}
 }  // namespace
 
 // ---- label ----
@@ -186,30 +191,12 @@ void CButtonUI::DoEvent(TEventUI& event) {
   }
   CLabelUI::DoEvent(event);
 }
-void CButtonUI::SetNormalImage(const char* s) {
-  m_sNormalImage = s ? s : "";
-  Invalidate();
-}
-void CButtonUI::SetHotImage(const char* s) {
-  m_sHotImage = s ? s : "";
-  Invalidate();
-}
-void CButtonUI::SetPushedImage(const char* s) {
-  m_sPushedImage = s ? s : "";
-  Invalidate();
-}
-void CButtonUI::SetFocusedImage(const char* s) {
-  m_sFocusedImage = s ? s : "";
-  Invalidate();
-}
-void CButtonUI::SetDisabledImage(const char* s) {
-  m_sDisabledImage = s ? s : "";
-  Invalidate();
-}
-void CButtonUI::SetHotForeImage(const char* s) {
-  m_sHotForeImage = s ? s : "";
-  Invalidate();
-}
+void CButtonUI::SetNormalImage(const char* s) { SetAndRedraw(this, m_sNormalImage, s); }
+void CButtonUI::SetHotImage(const char* s) { SetAndRedraw(this, m_sHotImage, s); }
+void CButtonUI::SetPushedImage(const char* s) { SetAndRedraw(this, m_sPushedImage, s); }
+void CButtonUI::SetFocusedImage(const char* s) { SetAndRedraw(this, m_sFocusedImage, s); }
+void CButtonUI::SetDisabledImage(const char* s) { SetAndRedraw(this, m_sDisabledImage, s); }
+void CButtonUI::SetHotForeImage(const char* s) { SetAndRedraw(this, m_sHotForeImage, s); }
 void CButtonUI::SetAttribute(const char* n, const char* v) {
   if (Is(n, "normalimage")) SetNormalImage(v);
   else if (Is(n, "hotimage")) SetHotImage(v);
@@ -305,22 +292,10 @@ void COptionUI::ShowBoundTab() {
 void COptionUI::DoInit() {
   if (m_bSelected) ShowBoundTab();
 }
-void COptionUI::SetGroup(const char* g) {
-  m_sGroupName = g ? g : "";
-  Invalidate();
-}
-void COptionUI::SetSelectedImage(const char* s) {
-  m_sSelectedImage = s ? s : "";
-  Invalidate();
-}
-void COptionUI::SetSelectedHotImage(const char* s) {
-  m_sSelectedHotImage = s ? s : "";
-  Invalidate();
-}
-void COptionUI::SetSelectedForeImage(const char* s) {
-  m_sSelectedForeImage = s ? s : "";
-  Invalidate();
-}
+void COptionUI::SetGroup(const char* g) { SetAndRedraw(this, m_sGroupName, g); }
+void COptionUI::SetSelectedImage(const char* s) { SetAndRedraw(this, m_sSelectedImage, s); }
+void COptionUI::SetSelectedHotImage(const char* s) { SetAndRedraw(this, m_sSelectedHotImage, s); }
+void COptionUI::SetSelectedForeImage(const char* s) { SetAndRedraw(this, m_sSelectedForeImage, s); }
 void COptionUI::SetAttribute(const char* n, const char* v) {
   if (Is(n, "group")) SetGroup(v);
   else if (Is(n, "selected")) Selected(ParseBool(v), false);

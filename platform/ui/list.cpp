@@ -166,6 +166,19 @@ void CListElementBase::SetOwner(CControlUI* pOwner) {
   m_pOwnerCtl = pOwner;
   m_pOwner = pOwner ? static_cast<IListOwnerUI*>(pOwner->GetInterface("ListOwner")) : nullptr;
 }
+bool CListElementBase::SelectRow(CControlUI* self, bool bSelect, bool bTriggerEvent) {
+  if (!self->IsEnabled()) return false;
+  if (bSelect == m_bSelected) return true;
+  m_bSelected = bSelect;
+  if (bSelect && m_pOwner && bTriggerEvent) m_pOwner->SelectItem(m_iIndex, true);
+  self->Invalidate();
+  return true;
+}
+bool CListElementBase::ActivateRow(CControlUI* self) {
+  if (!self->CControlUI::Activate()) return false;
+  if (CPaintManagerUI* pm = self->GetManager()) pm->SendNotify(self, DUI_MSGTYPE_ITEMACTIVATE);
+  return true;
+}
 
 namespace {
 CListUI* AsList(CControlUI* owner) { return owner ? static_cast<CListUI*>(owner->GetInterface("List")) : nullptr; }
@@ -191,19 +204,8 @@ void* CListLabelElementUI::GetInterface(const char* n) {
   return CLabelUI::GetInterface(n);
 }
 UINT CListLabelElementUI::GetControlFlags() const { return UIFLAG_WANTRETURN; }
-bool CListLabelElementUI::Select(bool bSelect, bool bTriggerEvent) {
-  if (!IsEnabled()) return false;
-  if (bSelect == m_bSelected) return true;
-  m_bSelected = bSelect;
-  if (bSelect && m_pOwner && bTriggerEvent) m_pOwner->SelectItem(m_iIndex, true);
-  Invalidate();
-  return true;
-}
-bool CListLabelElementUI::Activate() {
-  if (!CControlUI::Activate()) return false;
-  if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMACTIVATE);
-  return true;
-}
+bool CListLabelElementUI::Select(bool bSelect, bool bTriggerEvent) { return SelectRow(this, bSelect, bTriggerEvent); }
+bool CListLabelElementUI::Activate() { return ActivateRow(this); }
 
 // Shared row behaviour for both row kinds.
 template <typename Row>
@@ -289,19 +291,8 @@ void* CListContainerElementUI::GetInterface(const char* n) {
   return CHorizontalLayoutUI::GetInterface(n);
 }
 UINT CListContainerElementUI::GetControlFlags() const { return UIFLAG_WANTRETURN; }
-bool CListContainerElementUI::Select(bool bSelect, bool bTriggerEvent) {
-  if (!IsEnabled()) return false;
-  if (bSelect == m_bSelected) return true;
-  m_bSelected = bSelect;
-  if (bSelect && m_pOwner && bTriggerEvent) m_pOwner->SelectItem(m_iIndex, true);
-  Invalidate();
-  return true;
-}
-bool CListContainerElementUI::Activate() {
-  if (!CControlUI::Activate()) return false;
-  if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMACTIVATE);
-  return true;
-}
+bool CListContainerElementUI::Select(bool bSelect, bool bTriggerEvent) { return SelectRow(this, bSelect, bTriggerEvent); }
+bool CListContainerElementUI::Activate() { return ActivateRow(this); }
 void CListContainerElementUI::DoEvent(TEventUI& event) {
   if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
     if (m_pOwner) m_pOwner->DoEvent(event);

@@ -88,6 +88,9 @@ class CListElementBase : public IListItemUI {
 
  protected:
   IListOwnerUI* Owner() const { return m_pOwner; }
+  // Select and Activate of both row kinds; `self` is the row as a control.
+  bool SelectRow(CControlUI* self, bool bSelect, bool bTriggerEvent);
+  static bool ActivateRow(CControlUI* self);
   int m_iIndex = -1;
   bool m_bSelected = false;
   UINT m_uButtonState = 0;

@@ -271,17 +271,25 @@ bool CPaintManagerUI::RenderToPng(const std::string& path) {
 }
 
 // ---- notifications ----
-bool CPaintManagerUI::AddNotifier(INotifyUI* p) {
-  if (!p || std::find(m_notifiers.begin(), m_notifiers.end(), p) != m_notifiers.end()) return false;
-  m_notifiers.push_back(p);
+namespace {
+// Notifiers and message filters are registered once each.
+template <typename T>
+bool Register(std::vector<T*>& list, T* p) {
+  if (!p || std::find(list.begin(), list.end(), p) != list.end()) return false;
+  list.push_back(p);
   return true;
 }
-bool CPaintManagerUI::RemoveNotifier(INotifyUI* p) {
-  auto it = std::find(m_notifiers.begin(), m_notifiers.end(), p);
-  if (it == m_notifiers.end()) return false;
-  m_notifiers.erase(it);
+template <typename T>
+bool Unregister(std::vector<T*>& list, T* p) {
+  auto it = std::find(list.begin(), list.end(), p);
+  if (it == list.end()) return false;
+  list.erase(it);
   return true;
 }
+}  // namespace
+
+bool CPaintManagerUI::AddNotifier(INotifyUI* p) { return Register(m_notifiers, p); }
+bool CPaintManagerUI::RemoveNotifier(INotifyUI* p) { return Unregister(m_notifiers, p); }
 void CPaintManagerUI::SendNotify(TNotifyUI& Msg) {
   Msg.ptMouse = m_ptLastMousePos;
   Msg.dwTimestamp = Now();
@@ -305,17 +313,8 @@ void CPaintManagerUI::SendNotify(CControlUI* pControl, const char* pstrMessage, 
   msg.lParam = lParam;
   SendNotify(msg);
 }
-bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* p) {
-  if (!p || std::find(m_filters.begin(), m_filters.end(), p) != m_filters.end()) return false;
-  m_filters.push_back(p);
-  return true;
-}
-bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* p) {
-  auto it = std::find(m_filters.begin(), m_filters.end(), p);
-  if (it == m_filters.end()) return false;
-  m_filters.erase(it);
-  return true;
-}
+bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* p) { return Register(m_filters, p); }
+bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* p) { return Unregister(m_filters, p); }
 
 // ---- focus and events ----
 void CPaintManagerUI::DispatchEvent(CControlUI* c, TEventUI& event) {
@@ -475,12 +474,7 @@ void CPaintManagerUI::ResetDPIAssets() {
 // ---- fonts ----
 int CPaintManagerUI::AddFont(int id, const char* name, int nSize, bool bBold, bool bUnderline, bool bItalic,
                              bool bShared) {
-  TFontInfo f;
-  f.sFontName = name ? name : "";
-  f.iSize = nSize;
-  f.bBold = bBold;
-  f.bUnderline = bUnderline;
-  f.bItalic = bItalic;
+  TFontInfo f{name ? name : "", nSize, bBold, bUnderline, bItalic};
   if (bShared) {
     std::lock_guard lock(S().mu);
     S().fonts[id] = f;
@@ -491,12 +485,7 @@ int CPaintManagerUI::AddFont(int id, const char* name, int nSize, bool bBold, bo
 }
 void CPaintManagerUI::SetDefaultFont(const char* name, int nSize, bool bBold, bool bUnderline, bool bItalic,
                                      bool bShared) {
-  TFontInfo f;
-  f.sFontName = name ? name : "";
-  f.iSize = nSize;
-  f.bBold = bBold;
-  f.bUnderline = bUnderline;
-  f.bItalic = bItalic;
+  TFontInfo f{name ? name : "", nSize, bBold, bUnderline, bItalic};
   if (bShared) {
     std::lock_guard lock(S().mu);
     S().default_font = f;
