@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "device/device_tables.h"
 #include "device/device_records.h"
+#include "device/device_tables.h"
 #include "device/helpers.h"
 #include "device/hid_command_channel.h"
 #include "platform/core/files.h"

@@ -93,7 +93,8 @@ void BM_ServiceCallbackBurst(benchmark::State& state) {
   }
   kavulo::kernel::LowerLevel(old);
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * burst));
-  state.counters["delivered"] = benchmark::Counter(static_cast<double>(cls.packets), benchmark::Counter::kAvgIterations);
+  state.counters["delivered"] =
+      benchmark::Counter(static_cast<double>(cls.packets), benchmark::Counter::kAvgIterations);
   MfCoreDeviceRemoved(g, &device);
   MfCoreUnload(g);
 }

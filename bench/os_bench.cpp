@@ -61,7 +61,8 @@ void BM_PostMessageThroughput(benchmark::State& state) {
 BENCHMARK(BM_PostMessageThroughput);
 
 void BM_DirectSendOnOwnThread(benchmark::State& state) {
-  os::HWND hwnd = os::CreateWindowObject({}, [](os::HWND, os::UINT, os::WPARAM w, os::LPARAM) -> os::LRESULT { return w; });
+  os::HWND hwnd =
+      os::CreateWindowObject({}, [](os::HWND, os::UINT, os::WPARAM w, os::LPARAM) -> os::LRESULT { return w; });
   for (auto _ : state) benchmark::DoNotOptimize(os::SendMessage(hwnd, os::WM_USER, 1, 0));
   os::DestroyWindow(hwnd);
 }

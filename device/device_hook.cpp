@@ -8,12 +8,12 @@
 namespace kavulo {
 
 const std::array<const char*, HookMessageSet::kCount> HookMessageSet::kNames = {
-    "WM_HOOK_KEY_SINGLEKEY_MSG",       "WM_HOOK_KEY_HITKEY_MSG",          "WM_HOOK_KEY_KBMACRO_MSG",
-    "WM_HOOK_KEY_MSMACRO_MSG",         "WM_HOOK_KEY_KBMACROSINGLE_MSG",   "WM_HOOK_KEY_KBMACROPREVIOUS_MSG",
-    "WM_HOOK_KEY_KBMACROLATER_MSG",    "WM_HOOK_MOU_SINGLEKEY_MSG",       "WM_HOOK_MOU_HITKEY_MSG",
-    "WM_HOOK_MOU_KBMACRO_MSG",         "WM_HOOK_MOU_MSMACRO_MSG",         "WM_HOOK_KEY_MSMACROSINGLE_MSG",
-    "WM_HOOK_KEY_MSMACROPREVIOUS_MSG", "WM_HOOK_KEY_MSMACROLATER_MSG",    "UWM_MOUSERBUTTONDOWN_USER_MSG",
-    "UWM_MOUSELBUTTONUP_USER_MSG",     "UWM_MOUSELBUTTONDOWN_USER_MSG",   "UWM_MOUSERBUTTONUP_USER_MSG",
+    "WM_HOOK_KEY_SINGLEKEY_MSG",       "WM_HOOK_KEY_HITKEY_MSG",        "WM_HOOK_KEY_KBMACRO_MSG",
+    "WM_HOOK_KEY_MSMACRO_MSG",         "WM_HOOK_KEY_KBMACROSINGLE_MSG", "WM_HOOK_KEY_KBMACROPREVIOUS_MSG",
+    "WM_HOOK_KEY_KBMACROLATER_MSG",    "WM_HOOK_MOU_SINGLEKEY_MSG",     "WM_HOOK_MOU_HITKEY_MSG",
+    "WM_HOOK_MOU_KBMACRO_MSG",         "WM_HOOK_MOU_MSMACRO_MSG",       "WM_HOOK_KEY_MSMACROSINGLE_MSG",
+    "WM_HOOK_KEY_MSMACROPREVIOUS_MSG", "WM_HOOK_KEY_MSMACROLATER_MSG",  "UWM_MOUSERBUTTONDOWN_USER_MSG",
+    "UWM_MOUSELBUTTONUP_USER_MSG",     "UWM_MOUSELBUTTONDOWN_USER_MSG", "UWM_MOUSERBUTTONUP_USER_MSG",
     "UWM_MOUSERBUTTONDOWN_USER_MSG",   "UWM_MOUSEMOVE_USER_MSG"};
 
 namespace {
@@ -44,7 +44,8 @@ const CaptureLibrary& Library() {
     using outside::FindEntryPoint;
     lib.install = reinterpret_cast<LatchInstallHookFn>(FindEntryPoint(lib.module, "InstallHook"));
     lib.uninstall = reinterpret_cast<LatchUnInstallHookFn>(FindEntryPoint(lib.module, "UnInstallHook"));
-    lib.set_keyboard_hook = reinterpret_cast<LatchSetKeyboardHookFn>(FindEntryPoint(lib.module, "LatchSetKeyboardHook"));
+    lib.set_keyboard_hook =
+        reinterpret_cast<LatchSetKeyboardHookFn>(FindEntryPoint(lib.module, "LatchSetKeyboardHook"));
     lib.unhook_keyboard = reinterpret_cast<LatchUnhookKeyboardFn>(FindEntryPoint(lib.module, "LatchUnhookKeyboard"));
     lib.call_next = reinterpret_cast<LatchCallNextHookFn>(FindEntryPoint(lib.module, "LatchCallNextHook"));
     if (auto sink = reinterpret_cast<LatchSetMessageSinkFn>(FindEntryPoint(lib.module, "LatchSetMessageSink"))) {
@@ -86,7 +87,8 @@ constexpr uint32_t VK_CAPITAL = 20, VK_NUMLOCK = 144, VK_SCROLL = 145;
 }  // namespace
 
 void RegisterHookMessages() {
-  for (int i = 0; i < HookMessageSet::kCount; ++i) g_messages.id[i] = os::RegisterWindowMessage(HookMessageSet::kNames[i]);
+  for (int i = 0; i < HookMessageSet::kCount; ++i)
+    g_messages.id[i] = os::RegisterWindowMessage(HookMessageSet::kNames[i]);
 }
 
 const HookMessageSet& GetHookMessages() { return g_messages; }
@@ -94,16 +96,26 @@ const HookMessageSet& GetHookMessages() { return g_messages; }
 os::UINT HookMessageForMode(int mode) {
   using M = HookMessageSet;
   switch (mode) {
-    case HOOK_MODE_SINGLE_KEY: return g_messages[M::WM_HOOK_KEY_SINGLEKEY_MSG];
-    case HOOK_MODE_HIT_KEY: return g_messages[M::WM_HOOK_KEY_HITKEY_MSG];
-    case HOOK_MODE_KB_MACRO: return g_messages[M::WM_HOOK_KEY_KBMACRO_MSG];
-    case HOOK_MODE_KB_MACRO_SINGLE: return g_messages[M::WM_HOOK_KEY_KBMACROSINGLE_MSG];
-    case HOOK_MODE_KB_MACRO_PREVIOUS: return g_messages[M::WM_HOOK_KEY_KBMACROPREVIOUS_MSG];
-    case HOOK_MODE_KB_MACRO_LATER: return g_messages[M::WM_HOOK_KEY_KBMACROLATER_MSG];
-    case HOOK_MODE_MOU_SINGLE_KEY: return g_messages[M::WM_HOOK_MOU_SINGLEKEY_MSG];
-    case HOOK_MODE_MOU_HIT_KEY: return g_messages[M::WM_HOOK_MOU_HITKEY_MSG];
-    case HOOK_MODE_MOU_KB_MACRO: return g_messages[M::WM_HOOK_MOU_KBMACRO_MSG];
-    default: return 0;
+    case HOOK_MODE_SINGLE_KEY:
+      return g_messages[M::WM_HOOK_KEY_SINGLEKEY_MSG];
+    case HOOK_MODE_HIT_KEY:
+      return g_messages[M::WM_HOOK_KEY_HITKEY_MSG];
+    case HOOK_MODE_KB_MACRO:
+      return g_messages[M::WM_HOOK_KEY_KBMACRO_MSG];
+    case HOOK_MODE_KB_MACRO_SINGLE:
+      return g_messages[M::WM_HOOK_KEY_KBMACROSINGLE_MSG];
+    case HOOK_MODE_KB_MACRO_PREVIOUS:
+      return g_messages[M::WM_HOOK_KEY_KBMACROPREVIOUS_MSG];
+    case HOOK_MODE_KB_MACRO_LATER:
+      return g_messages[M::WM_HOOK_KEY_KBMACROLATER_MSG];
+    case HOOK_MODE_MOU_SINGLE_KEY:
+      return g_messages[M::WM_HOOK_MOU_SINGLEKEY_MSG];
+    case HOOK_MODE_MOU_HIT_KEY:
+      return g_messages[M::WM_HOOK_MOU_HITKEY_MSG];
+    case HOOK_MODE_MOU_KB_MACRO:
+      return g_messages[M::WM_HOOK_MOU_KBMACRO_MSG];
+    default:
+      return 0;
   }
 }
 

@@ -34,9 +34,12 @@ double PointerSpeedFactor(const DeviceConfigBlock& block, int level) {
 
 ProfileBlockLayout ProfileLayout(RecordKind kind) {
   switch (kind) {
-    case RecordKind::kKeyboard: return {25, 25};
-    case RecordKind::kMouse: return {74, 128};
-    case RecordKind::kPad: return {21, 64};
+    case RecordKind::kKeyboard:
+      return {25, 25};
+    case RecordKind::kMouse:
+      return {74, 128};
+    case RecordKind::kPad:
+      return {21, 64};
   }
   return {0, 0};
 }
@@ -75,13 +78,20 @@ DeviceNotification DecodeNotifyUsage(uint16_t usage) {
   DeviceNotification n;
   n.usage = usage;
   using namespace DeviceNotifyUsage;
-  if (usage == ProfileChanged) n.kind = NotifyKind::kProfileChanged;
-  else if (usage == SceneAdvice) n.kind = NotifyKind::kSceneAdvice;
-  else if (usage == CalibrationFailed) n.kind = NotifyKind::kCalibrationFailed;
-  else if (usage == CalibrationDone) n.kind = NotifyKind::kCalibrationDone;
-  else if (usage >= KeyDownBase && usage < KeyDownBase + 0x100) n.kind = NotifyKind::kKeyDown;
-  else if (usage >= KeyUpBase && usage < KeyUpBase + 0x100) n.kind = NotifyKind::kKeyUp;
-  else n.kind = NotifyKind::kIgnored;
+  if (usage == ProfileChanged)
+    n.kind = NotifyKind::kProfileChanged;
+  else if (usage == SceneAdvice)
+    n.kind = NotifyKind::kSceneAdvice;
+  else if (usage == CalibrationFailed)
+    n.kind = NotifyKind::kCalibrationFailed;
+  else if (usage == CalibrationDone)
+    n.kind = NotifyKind::kCalibrationDone;
+  else if (usage >= KeyDownBase && usage < KeyDownBase + 0x100)
+    n.kind = NotifyKind::kKeyDown;
+  else if (usage >= KeyUpBase && usage < KeyUpBase + 0x100)
+    n.kind = NotifyKind::kKeyUp;
+  else
+    n.kind = NotifyKind::kIgnored;
   if (n.kind == NotifyKind::kKeyDown || n.kind == NotifyKind::kKeyUp) n.key = static_cast<uint8_t>(usage & 0xFF);
   return n;
 }

@@ -91,8 +91,16 @@ inline constexpr uint16_t KeyDownBase = 0x500;
 inline constexpr uint16_t KeyUpBase = 0x600;
 }  // namespace DeviceNotifyUsage
 
-enum class NotifyKind { kNone, kIgnored, kProfileChanged, kSceneAdvice, kCalibrationFailed, kCalibrationDone,
-                        kKeyDown, kKeyUp };
+enum class NotifyKind {
+  kNone,
+  kIgnored,
+  kProfileChanged,
+  kSceneAdvice,
+  kCalibrationFailed,
+  kCalibrationDone,
+  kKeyDown,
+  kKeyUp
+};
 struct DeviceNotification {
   NotifyKind kind = NotifyKind::kNone;
   uint16_t usage = 0;

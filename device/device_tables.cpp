@@ -31,8 +31,8 @@ constexpr const char* kPowerPageName = "krevo_device_power_switch";
 
 constexpr DeviceOptionRow Option(const char* name, int tab_page, int power_page, int profile_section, int vid, int pid,
                                  int type, int sub_type) {
-  return {kOptionLayout, kOptionGroup, kPowerPageName, name, tab_page, power_page, profile_section, vid, pid, type,
-          sub_type};
+  return {kOptionLayout, kOptionGroup, kPowerPageName, name,    tab_page, power_page, profile_section,
+          vid,           pid,          type,           sub_type};
 }
 
 constexpr const char* kLightConfig = "krevo_light";

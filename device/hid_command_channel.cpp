@@ -18,9 +18,8 @@ void TraceReport(const char* title, const uint8_t* r) {
     DebugTrace(
         "%02x %02x %02x %02x   %02x %02x %02x %02x   %02x %02x %02x %02x   %02x %02x %02x %02x  %02x %02x %02x "
         "%02x  %02x %02x %02x %02x  %02x %02x %02x %02x  %02x %02x %02x %02x\n",
-        b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15],
-        b[16], b[17], b[18], b[19], b[20], b[21], b[22], b[23], b[24], b[25], b[26], b[27], b[28], b[29], b[30],
-        b[31]);
+        b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15], b[16],
+        b[17], b[18], b[19], b[20], b[21], b[22], b[23], b[24], b[25], b[26], b[27], b[28], b[29], b[30], b[31]);
   }
 }
 
@@ -79,8 +78,8 @@ void HidCommandChannel::ClosePath() {
   access_.Close();
 }
 
-int HidCommandChannel::Transact(const uint8_t* request, uint32_t request_length, uint8_t* reply,
-                                uint32_t reply_length, uint32_t* bytes_read) {
+int HidCommandChannel::Transact(const uint8_t* request, uint32_t request_length, uint8_t* reply, uint32_t reply_length,
+                                uint32_t* bytes_read) {
   BusyScope busy(busy_);
   uint32_t got = 0;
   if (bytes_read) *bytes_read = 0;
@@ -99,8 +98,7 @@ int HidCommandChannel::Transact(const uint8_t* request, uint32_t request_length,
     result = ok ? kDeviceOk : kDeviceNoReply;
     if (ok && (got < 8 || reply[3] != buffer[3])) {
       // Neither read answered this command: its data must not be taken for ours.
-      DebugTrace("reply does not answer command %02x (echo %02x, %u bytes)\n", buffer[3], got >= 4 ? reply[3] : 0,
-                 got);
+      DebugTrace("reply does not answer command %02x (echo %02x, %u bytes)\n", buffer[3], got >= 4 ? reply[3] : 0, got);
       result = kDeviceNoReply;
     }
   }

@@ -124,8 +124,8 @@ void HidDeviceAccess::FreeCapabilities() {
   attributes_ = hid::Attributes();
 }
 
-hid::IoStatus HidDeviceAccess::RunIo(bool is_read, uint8_t* in, const uint8_t* out, uint32_t length,
-                                     uint32_t* done, int timeout_ms) {
+hid::IoStatus HidDeviceAccess::RunIo(bool is_read, uint8_t* in, const uint8_t* out, uint32_t length, uint32_t* done,
+                                     int timeout_ms) {
   *done = 0;
   hid::HidDevice* device;
   {
@@ -180,8 +180,8 @@ bool HidDeviceAccess::ReadInputUsage(int timeout_ms, uint16_t* first_usage, uint
   if (!handle_ || preparsed_ == nullptr) return false;
   ReportData& in = reports_[0];
   std::copy(report.begin(), report.begin() + std::min<size_t>(n, in.buffer.size()), in.buffer.begin());
-  UnpackReport(in.records.data(), report.data(), n, hid::ReportType::kInput,
-               static_cast<uint32_t>(in.records.size()), preparsed_);
+  UnpackReport(in.records.data(), report.data(), n, hid::ReportType::kInput, static_cast<uint32_t>(in.records.size()),
+               preparsed_);
   if (!in.records.empty() && in.records[0].is_button && in.records[0].capacity > 0) {
     *first_usage = in.records[0].usages[0];
   }
@@ -189,8 +189,7 @@ bool HidDeviceAccess::ReadInputUsage(int timeout_ms, uint16_t* first_usage, uint
 }
 
 bool HidDeviceAccess::UnpackReport(HidUsageRecord* records, const uint8_t* report, uint32_t report_length,
-                                   hid::ReportType type, uint32_t record_count,
-                                   const hid::CollectionModel* preparsed) {
+                                   hid::ReportType type, uint32_t record_count, const hid::CollectionModel* preparsed) {
   if (records == nullptr || report == nullptr || report_length == 0 || preparsed == nullptr) return false;
   std::span<const uint8_t> r(report, report_length);
   std::vector<uint16_t> usages;
@@ -211,8 +210,8 @@ bool HidDeviceAccess::UnpackReport(HidUsageRecord* records, const uint8_t* repor
         rec.status = static_cast<uint32_t>(s);
         return false;
       }
-      rec.status = static_cast<uint32_t>(
-          preparsed->GetScaledUsageValue(type, rec.usage_page, rec.usage, r, &rec.scaled_value));
+      rec.status =
+          static_cast<uint32_t>(preparsed->GetScaledUsageValue(type, rec.usage_page, rec.usage, r, &rec.scaled_value));
     }
     rec.is_set = 1;
   }

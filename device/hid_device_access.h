@@ -67,8 +67,8 @@ class HidDeviceAccess {
   bool ReadInputUsage(int timeout_ms, uint16_t* first_usage, uint32_t* bytes_read);
 
   // Fills the records whose report id is byte 0 of the report; false when a value cannot be read.
-  static bool UnpackReport(HidUsageRecord* records, const uint8_t* report, uint32_t report_length,
-                           hid::ReportType type, uint32_t record_count, const hid::CollectionModel* preparsed);
+  static bool UnpackReport(HidUsageRecord* records, const uint8_t* report, uint32_t report_length, hid::ReportType type,
+                           uint32_t record_count, const hid::CollectionModel* preparsed);
 
   // Identity and layout of the open collection (zero when closed).
   const hid::Attributes& attributes() const { return attributes_; }
@@ -100,8 +100,7 @@ class HidDeviceAccess {
   void FreeCapabilities();
   // Ends pending I/O (cancel signalled, callers waited for) and drops the handle.
   void CloseHandle(std::unique_lock<std::mutex>& lock);
-  hid::IoStatus RunIo(bool is_read, uint8_t* in, const uint8_t* out, uint32_t length, uint32_t* done,
-                      int timeout_ms);
+  hid::IoStatus RunIo(bool is_read, uint8_t* in, const uint8_t* out, uint32_t length, uint32_t* done, int timeout_ms);
 
   hid::HidBackend* backend_;
   std::vector<std::string> paths_;

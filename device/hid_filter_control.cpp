@@ -18,8 +18,13 @@ namespace {
 
 // The packet as it travels: little-endian fields, no padding.
 std::array<uint8_t, 8> SetupBytes(const UsbSetupPacket& p) {
-  return {p.bmRequestType, p.bRequest, static_cast<uint8_t>(p.wValue), static_cast<uint8_t>(p.wValue >> 8),
-          static_cast<uint8_t>(p.wIndex), static_cast<uint8_t>(p.wIndex >> 8), static_cast<uint8_t>(p.wLength),
+  return {p.bmRequestType,
+          p.bRequest,
+          static_cast<uint8_t>(p.wValue),
+          static_cast<uint8_t>(p.wValue >> 8),
+          static_cast<uint8_t>(p.wIndex),
+          static_cast<uint8_t>(p.wIndex >> 8),
+          static_cast<uint8_t>(p.wLength),
           static_cast<uint8_t>(p.wLength >> 8)};
 }
 
@@ -52,7 +57,8 @@ int HidFilterControl::FilterControlTransfer(std::span<const uint8_t> packet, std
 }
 
 int HidFilterControl::WriteRegister(uint8_t reg, uint8_t value) {
-  auto setup = SetupBytes({kVendorHostToDevice, kRegisterRequest, kRegisterAccessValue, static_cast<uint16_t>(reg | value << 8), 0});
+  auto setup = SetupBytes(
+      {kVendorHostToDevice, kRegisterRequest, kRegisterAccessValue, static_cast<uint16_t>(reg | value << 8), 0});
   uint32_t returned = 0;
   return FilterControlTransfer(setup, {}, &returned);
 }
@@ -129,7 +135,8 @@ int HidFilterControl::SetStageDpi(int stage, int level) {
     uint8_t old_stage = 0, old_high = 0;
     result = ReadRegister(stage_reg, &old_stage);
     if (result == kDeviceOk) result = ReadRegister(MRP::kStageHighBits, &old_high);
-    if (result == kDeviceOk) result = WriteRegister(stage_reg, static_cast<uint8_t>((old_stage & 0xF0) | (level & 0x0F)));
+    if (result == kDeviceOk)
+      result = WriteRegister(stage_reg, static_cast<uint8_t>((old_stage & 0xF0) | (level & 0x0F)));
     if (result == kDeviceOk) {
       uint8_t high = static_cast<uint8_t>((old_high & ~high_bit) | (((level >> 4) & 1) ? high_bit : 0));
       result = WriteRegister(MRP::kStageHighBits, high);
@@ -141,7 +148,8 @@ int HidFilterControl::SetStageDpi(int stage, int level) {
 
 int HidFilterControl::SetStageColor(int stage, int colour) {
   if (stage < 0 || stage > MRP::kMaxStage) return kDeviceBadArgument;
-  return UpdateRegister(static_cast<uint8_t>(MRP::kStageBase + stage), 0x0F, static_cast<uint8_t>((colour & 0x0F) << 4));
+  return UpdateRegister(static_cast<uint8_t>(MRP::kStageBase + stage), 0x0F,
+                        static_cast<uint8_t>((colour & 0x0F) << 4));
 }
 
 int HidFilterControl::SetStageCount(int value) {
@@ -156,10 +164,18 @@ int HidFilterControl::SetLightMode(int mode) {
   return UpdateRegister(MRP::kLightMode, 0x1F, static_cast<uint8_t>((mode & 0x07) << 5));
 }
 
-int HidFilterControl::SetKeyTableB(int value) { return UpdateRegister(MRP::kKeyTableB, 0xE0, static_cast<uint8_t>(value & 0x1F)); }
-int HidFilterControl::SetKeyTableC(int value) { return UpdateRegister(MRP::kKeyTableC, 0xE0, static_cast<uint8_t>(value & 0x1F)); }
-int HidFilterControl::SetKeyTableE(int value) { return UpdateRegister(MRP::kKeyTableE, 0xE0, static_cast<uint8_t>(value & 0x1F)); }
-int HidFilterControl::SetKeyTable11(int value) { return UpdateRegister(MRP::kKeyTable11, 0xE0, static_cast<uint8_t>(value & 0x1F)); }
+int HidFilterControl::SetKeyTableB(int value) {
+  return UpdateRegister(MRP::kKeyTableB, 0xE0, static_cast<uint8_t>(value & 0x1F));
+}
+int HidFilterControl::SetKeyTableC(int value) {
+  return UpdateRegister(MRP::kKeyTableC, 0xE0, static_cast<uint8_t>(value & 0x1F));
+}
+int HidFilterControl::SetKeyTableE(int value) {
+  return UpdateRegister(MRP::kKeyTableE, 0xE0, static_cast<uint8_t>(value & 0x1F));
+}
+int HidFilterControl::SetKeyTable11(int value) {
+  return UpdateRegister(MRP::kKeyTable11, 0xE0, static_cast<uint8_t>(value & 0x1F));
+}
 
 int HidFilterControl::ReadActiveStage(uint8_t* stage) {
   std::lock_guard<std::recursive_mutex> lock(operation_lock_);

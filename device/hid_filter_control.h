@@ -24,12 +24,12 @@ static_assert(sizeof(UsbSetupPacket) == 8);
 // Register map of the sensor controller (bank 1 unless named otherwise).
 namespace MouseRegisterProtocol {
 inline constexpr uint8_t kBankSelect = 0x7F;
-inline constexpr uint8_t kStageBase = 0x02;       // 0x02..0x06: colour << 4 | DPI level bits 0..3
-inline constexpr uint8_t kStageHighBits = 0x08;   // bit 5 - s: level bit 4 of stage s; 7..6: count - 3
-inline constexpr uint8_t kActiveStage = 0x09;     // bits 7..5
-inline constexpr uint8_t kLightMode = 0x0A;       // bits 7..5
+inline constexpr uint8_t kStageBase = 0x02;      // 0x02..0x06: colour << 4 | DPI level bits 0..3
+inline constexpr uint8_t kStageHighBits = 0x08;  // bit 5 - s: level bit 4 of stage s; 7..6: count - 3
+inline constexpr uint8_t kActiveStage = 0x09;    // bits 7..5
+inline constexpr uint8_t kLightMode = 0x0A;      // bits 7..5
 inline constexpr uint8_t kKeyTableB = 0x0B, kKeyTableC = 0x0C, kKeyTableE = 0x0E, kKeyTable11 = 0x11;  // bits 4..0
-inline constexpr uint8_t kBank0CurrentStage = 0x02;  // bits 2..0
+inline constexpr uint8_t kBank0CurrentStage = 0x02;                                                    // bits 2..0
 inline constexpr uint8_t kBank0HostControl = 0x09;
 inline constexpr uint8_t kHostControlValue = 0x5A;
 inline constexpr uint8_t kBank0Probe1 = 0x10, kBank0Probe2 = 0x11;

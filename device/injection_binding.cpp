@@ -8,13 +8,42 @@ namespace kavulo {
 using outside::FindEntryPoint;
 using outside::LoadOutsideLibrary;
 
-const std::array<const char*, InjectionBinding::kEntryCount> InjectionBinding::kEntryNames = {
-    "End", "KeyPress", "KeyDown", "KeyUp", "LeftClick", "RightClick", "MiddleClick", "LeftDoubleClick",
-    "LeftDown", "LeftUp", "RightDown", "RightUp", "MiddleDown", "MiddleUp", "Button4Down", "Button4Up",
-    "Button5Down", "Button5Up", "MoveTo", "MoveR", "MouseWheel", "RMoveR", "KbdVirtualKeySingle",
-    "KbdVirtualKeyAsync", "KbdVirtualKeySync", "KbdAkeysSingle", "KbdAkeysAsync", "KbdAkeysSync",
-    "KbdAkeysSeq", "KbdWinMakeCodeSingle", "KbdWinMakeCodeAsync", "KbdWinMakeCodeSync", "KbdSetDelayTime",
-    "MouAction", "MouSetDelayTime", "BackInKbClearStatus"};
+const std::array<const char*, InjectionBinding::kEntryCount> InjectionBinding::kEntryNames = {"End",
+                                                                                              "KeyPress",
+                                                                                              "KeyDown",
+                                                                                              "KeyUp",
+                                                                                              "LeftClick",
+                                                                                              "RightClick",
+                                                                                              "MiddleClick",
+                                                                                              "LeftDoubleClick",
+                                                                                              "LeftDown",
+                                                                                              "LeftUp",
+                                                                                              "RightDown",
+                                                                                              "RightUp",
+                                                                                              "MiddleDown",
+                                                                                              "MiddleUp",
+                                                                                              "Button4Down",
+                                                                                              "Button4Up",
+                                                                                              "Button5Down",
+                                                                                              "Button5Up",
+                                                                                              "MoveTo",
+                                                                                              "MoveR",
+                                                                                              "MouseWheel",
+                                                                                              "RMoveR",
+                                                                                              "KbdVirtualKeySingle",
+                                                                                              "KbdVirtualKeyAsync",
+                                                                                              "KbdVirtualKeySync",
+                                                                                              "KbdAkeysSingle",
+                                                                                              "KbdAkeysAsync",
+                                                                                              "KbdAkeysSync",
+                                                                                              "KbdAkeysSeq",
+                                                                                              "KbdWinMakeCodeSingle",
+                                                                                              "KbdWinMakeCodeAsync",
+                                                                                              "KbdWinMakeCodeSync",
+                                                                                              "KbdSetDelayTime",
+                                                                                              "MouAction",
+                                                                                              "MouSetDelayTime",
+                                                                                              "BackInKbClearStatus"};
 
 InjectionBinding::~InjectionBinding() {
   outside::UnloadOutsideLibrary(share_module_);

@@ -14,11 +14,43 @@ class InjectionBinding {
  public:
   // The Feedlib entry points in binding order.
   enum Entry {
-    End, KeyPress, KeyDown, KeyUp, LeftClick, RightClick, MiddleClick, LeftDoubleClick, LeftDown, LeftUp,
-    RightDown, RightUp, MiddleDown, MiddleUp, Button4Down, Button4Up, Button5Down, Button5Up, MoveTo, MoveR,
-    MouseWheel, RMoveR, KbdVirtualKeySingle, KbdVirtualKeyAsync, KbdVirtualKeySync, KbdAkeysSingle,
-    KbdAkeysAsync, KbdAkeysSync, KbdAkeysSeq, KbdWinMakeCodeSingle, KbdWinMakeCodeAsync, KbdWinMakeCodeSync,
-    KbdSetDelayTime, MouAction, MouSetDelayTime, BackInKbClearStatus, kEntryCount
+    End,
+    KeyPress,
+    KeyDown,
+    KeyUp,
+    LeftClick,
+    RightClick,
+    MiddleClick,
+    LeftDoubleClick,
+    LeftDown,
+    LeftUp,
+    RightDown,
+    RightUp,
+    MiddleDown,
+    MiddleUp,
+    Button4Down,
+    Button4Up,
+    Button5Down,
+    Button5Up,
+    MoveTo,
+    MoveR,
+    MouseWheel,
+    RMoveR,
+    KbdVirtualKeySingle,
+    KbdVirtualKeyAsync,
+    KbdVirtualKeySync,
+    KbdAkeysSingle,
+    KbdAkeysAsync,
+    KbdAkeysSync,
+    KbdAkeysSeq,
+    KbdWinMakeCodeSingle,
+    KbdWinMakeCodeAsync,
+    KbdWinMakeCodeSync,
+    KbdSetDelayTime,
+    MouAction,
+    MouSetDelayTime,
+    BackInKbClearStatus,
+    kEntryCount
   };
   static const std::array<const char*, kEntryCount> kEntryNames;
 

@@ -139,8 +139,7 @@ class InputFilterControl {
   static void SleepInSteps(int ms);
 
  private:
-  int Send(os::DeviceFile* device, uint32_t code, const void* data, size_t size,
-           std::span<const Event* const> events);
+  int Send(os::DeviceFile* device, uint32_t code, const void* data, size_t size, std::span<const Event* const> events);
 
   std::unique_ptr<os::DeviceFile> mouse_filter_;
   std::unique_ptr<os::DeviceFile> keyboard_filter_;

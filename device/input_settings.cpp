@@ -100,9 +100,7 @@ void SetKeyboardRepeatDelay(int delay) {
   GetSystemInputSettings().Set(InputSetting::KeyboardDelay, delay, kavulo::SPIF_UPDATEINIFILE);
 }
 
-void ApplyMouseSpeedThread(int speed) {
-  Threads().Run(g_speed, std::clamp(speed, 1, 20), ApplySpeed);
-}
+void ApplyMouseSpeedThread(int speed) { Threads().Run(g_speed, std::clamp(speed, 1, 20), ApplySpeed); }
 
 void ApplyWheelLinesThread(int lines) { Threads().Run(g_lines, lines, ApplyLines); }
 

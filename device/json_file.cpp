@@ -22,7 +22,7 @@ bool ReadText(const std::filesystem::path& path, std::string& text, int& errno_o
   errno_out = fd < 0 ? errno : 0;
   DebugTrace("readjsonFile 错误吗：：%d\n", errno_out);
   if (fd < 0) return false;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0) {
     errno_out = errno;
   } else if (!S_ISREG(st.st_mode)) {

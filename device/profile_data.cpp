@@ -14,7 +14,9 @@ namespace PJ = ProfileJson;
 uint8_t Byte(const Json::Value& v, const char* key) { return static_cast<uint8_t>(JsonInt(v, key)); }
 uint32_t Low16(const Json::Value& v, const char* key) { return JsonUInt(v, key) & 0xFFFFu; }
 uint32_t Pack(uint32_t low, uint32_t high) { return (low & 0xFFFFu) | (high & 0xFFFFu) << 16; }
-Json::Value Half(uint32_t word, int which) { return Json::Value(static_cast<int>(which ? word >> 16 : word & 0xFFFFu)); }
+Json::Value Half(uint32_t word, int which) {
+  return Json::Value(static_cast<int>(which ? word >> 16 : word & 0xFFFFu));
+}
 
 // Makes `parent[key]` an object (replacing anything else there) and returns it.
 Json::Value& ObjectMember(Json::Value& parent, const char* key) {
@@ -213,8 +215,8 @@ bool CBasicProfiledata::WriteWhole(const Json::Value& document, const std::strin
 
 std::array<uint32_t, 3> CKeyboardProfiledata::ReadSystemStages() {
   const Json::Value& s = JsonMember(section_, PJ::kSystemStages);
-  system_stages_ = {Pack(Low16(s, "Repeat"), Low16(s, "RepeatDelay")), Pack(Low16(s, "Key6Flag"), Low16(s, "PollingRate")),
-                    Pack(Low16(s, "WFlag"), Low16(s, "WinFlag"))};
+  system_stages_ = {Pack(Low16(s, "Repeat"), Low16(s, "RepeatDelay")),
+                    Pack(Low16(s, "Key6Flag"), Low16(s, "PollingRate")), Pack(Low16(s, "WFlag"), Low16(s, "WinFlag"))};
   return system_stages_;
 }
 
@@ -264,8 +266,10 @@ std::vector<DpiStageRecord> CMouseProfiledata::ReadDpiStages() {
     r.red = Byte(v, "StageColorR");
     r.green = Byte(v, "StageColorG");
     r.blue = Byte(v, "StageColorB");
-    if (i < dpi_stages_.size()) dpi_stages_[i] = r;
-    else dpi_stages_.push_back(r);
+    if (i < dpi_stages_.size())
+      dpi_stages_[i] = r;
+    else
+      dpi_stages_.push_back(r);
   }
   return dpi_stages_;
 }
@@ -292,8 +296,8 @@ std::vector<CorrectSet> CMouseProfiledata::ReadCorrectInfo() {
   correct_sets_.clear();
   for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
     const Json::Value& v = list[i];
-    correct_sets_.push_back({Byte(v, "CorrectPixThresh"), Byte(v, "CorrectMinSq"), Byte(v, "CorrectSelect"),
-                             JsonString(v, "CorrectName")});
+    correct_sets_.push_back(
+        {Byte(v, "CorrectPixThresh"), Byte(v, "CorrectMinSq"), Byte(v, "CorrectSelect"), JsonString(v, "CorrectName")});
   }
   return correct_sets_;
 }

@@ -50,8 +50,14 @@ struct DpiStageRecord {
   uint8_t red = 0, green = 0, blue = 0;
   uint16_t DpiX() const { return static_cast<uint16_t>(dpi_x[0] | dpi_x[1] << 8); }
   uint16_t DpiY() const { return static_cast<uint16_t>(dpi_y[0] | dpi_y[1] << 8); }
-  void SetDpiX(uint16_t v) { dpi_x[0] = static_cast<uint8_t>(v); dpi_x[1] = static_cast<uint8_t>(v >> 8); }
-  void SetDpiY(uint16_t v) { dpi_y[0] = static_cast<uint8_t>(v); dpi_y[1] = static_cast<uint8_t>(v >> 8); }
+  void SetDpiX(uint16_t v) {
+    dpi_x[0] = static_cast<uint8_t>(v);
+    dpi_x[1] = static_cast<uint8_t>(v >> 8);
+  }
+  void SetDpiY(uint16_t v) {
+    dpi_y[0] = static_cast<uint8_t>(v);
+    dpi_y[1] = static_cast<uint8_t>(v >> 8);
+  }
   bool operator==(const DpiStageRecord&) const = default;
 };
 static_assert(sizeof(DpiStageRecord) == 9);

@@ -39,8 +39,7 @@ void AddMouseCollection(std::vector<uint8_t>& d) {
   Add(d, {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x02, 0x09, 0x01, 0xA1, 0x00});
   Add(d, {0x05, 0x09, 0x19, 0x01, 0x29, 0x05, 0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x05, 0x81, 0x02});
   Add(d, {0x75, 0x03, 0x95, 0x01, 0x81, 0x01});
-  Add(d, {0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x16, 0x01, 0x80, 0x26, 0xFF, 0x7F, 0x75, 0x10, 0x95, 0x02,
-          0x81, 0x06});
+  Add(d, {0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x16, 0x01, 0x80, 0x26, 0xFF, 0x7F, 0x75, 0x10, 0x95, 0x02, 0x81, 0x06});
   Add(d, {0xC0, 0xC0});
 }
 
@@ -110,16 +109,30 @@ bool EmulatedDevice::CheckLayout(const RecordedRequest& r) const {
     return false;
   }
   switch (cmd) {
-    case kBegin: case kEnd: case kPrepare: case kQueryLink: case kCalibrate:
+    case kBegin:
+    case kEnd:
+    case kPrepare:
+    case kQueryLink:
+    case kCalibrate:
       return len == 0 && r.offset() == 0;
-    case kReadConfig: return len > 0 && end <= config_.size();
-    case kReadMemory: case kWriteMemory: return len > 0 && end <= memory_.size();
-    case kReadKeyMap: case kWriteKeyMap: return len > 0 && end <= key_memory_.size();
-    case kReadLightMap: return len > 0 && end <= light_map_.size();
-    case kLightFrame: return len > 0 && end <= frame_.size();
-    case kMacroImage: return len > 0 && end <= size_t{model_.macro_units} * 128;
-    case kPowerStatus: return len > 0 && end <= power_.size();
-    default: return false;
+    case kReadConfig:
+      return len > 0 && end <= config_.size();
+    case kReadMemory:
+    case kWriteMemory:
+      return len > 0 && end <= memory_.size();
+    case kReadKeyMap:
+    case kWriteKeyMap:
+      return len > 0 && end <= key_memory_.size();
+    case kReadLightMap:
+      return len > 0 && end <= light_map_.size();
+    case kLightFrame:
+      return len > 0 && end <= frame_.size();
+    case kMacroImage:
+      return len > 0 && end <= size_t{model_.macro_units} * 128;
+    case kPowerStatus:
+      return len > 0 && end <= power_.size();
+    default:
+      return false;
   }
 }
 
@@ -127,19 +140,38 @@ uint8_t EmulatedDevice::Serve(const RecordedRequest& r, uint8_t* out) {
   const uint8_t len = r.length();
   const uint16_t off = r.offset();
   switch (r.command()) {
-    case kBegin: in_transaction_ = true; return 0;
-    case kEnd: in_transaction_ = false; return 0;
-    case kPrepare: return 0;
+    case kBegin:
+      in_transaction_ = true;
+      return 0;
+    case kEnd:
+      in_transaction_ = false;
+      return 0;
+    case kPrepare:
+      return 0;
     case kQueryLink:
       out[0] = model_.kind != DeviceKind::kReceiver || linked_ ? 0xFF : 0x00;
       return 0;
-    case kCalibrate: ++calibrations_; return 0;
-    case kReadConfig: std::memcpy(out, config_.data() + off, len); return 0;
-    case kReadMemory: std::memcpy(out, memory_.data() + off, len); return 0;
-    case kWriteMemory: std::memcpy(memory_.data() + off, r.payload(), len); return 0;
-    case kReadKeyMap: std::memcpy(out, key_memory_.data() + off, len); return 0;
-    case kWriteKeyMap: std::memcpy(key_memory_.data() + off, r.payload(), len); return 0;
-    case kReadLightMap: std::memcpy(out, light_map_.data() + off, len); return 0;
+    case kCalibrate:
+      ++calibrations_;
+      return 0;
+    case kReadConfig:
+      std::memcpy(out, config_.data() + off, len);
+      return 0;
+    case kReadMemory:
+      std::memcpy(out, memory_.data() + off, len);
+      return 0;
+    case kWriteMemory:
+      std::memcpy(memory_.data() + off, r.payload(), len);
+      return 0;
+    case kReadKeyMap:
+      std::memcpy(out, key_memory_.data() + off, len);
+      return 0;
+    case kWriteKeyMap:
+      std::memcpy(key_memory_.data() + off, r.payload(), len);
+      return 0;
+    case kReadLightMap:
+      std::memcpy(out, light_map_.data() + off, len);
+      return 0;
     case kLightFrame:
       std::memcpy(frame_.data() + off, r.payload(), len);
       ++light_chunks_;
@@ -149,8 +181,11 @@ uint8_t EmulatedDevice::Serve(const RecordedRequest& r, uint8_t* out) {
       if (macro_image_.size() < size_t{off} + len) macro_image_.resize(size_t{off} + len);
       std::memcpy(macro_image_.data() + off, r.payload(), len);
       return 0;
-    case kPowerStatus: std::memcpy(out, power_.data() + off, len); return 0;
-    default: return 0xFF;
+    case kPowerStatus:
+      std::memcpy(out, power_.data() + off, len);
+      return 0;
+    default:
+      return 0xFF;
   }
 }
 

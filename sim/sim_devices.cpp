@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "device/usb_ids.h"
-#include "platform/outside/filter_stand_ins.h"
 #include "platform/core/trace.h"
+#include "platform/outside/filter_stand_ins.h"
 
 namespace kavulo::sim {
 namespace {
@@ -85,9 +85,8 @@ std::string FindCollectionPath(hid::SimBus& bus, const EmulatedDevice& device, i
   // number that the bus gave the device (found through its attributes and a probe open).
   std::vector<std::string> paths;
   bus.Enumerate(&paths);
-  const std::string tag =
-      hid::FormatCollectionTag(device.model().vendor_id, device.model().product_id, device.interface_number(),
-                               collection);
+  const std::string tag = hid::FormatCollectionTag(device.model().vendor_id, device.model().product_id,
+                                                   device.interface_number(), collection);
   for (const auto& p : paths) {
     if (p.find("#" + tag + "#") == std::string::npos) continue;
     if (bus.OwnerOf(p) == &device) return p;

@@ -9,7 +9,9 @@ void Zero(void* to, size_t n) { __builtin_memset(to, 0, n); }
 // The two spin locks, held for the scope of one object.
 class Lock {
  public:
-  Lock(MouseFilterGlobals& g, int which) : g_(g), which_(which) { old_ = g.kernel->AcquireLock(g.kernel->context, which); }
+  Lock(MouseFilterGlobals& g, int which) : g_(g), which_(which) {
+    old_ = g.kernel->AcquireLock(g.kernel->context, which);
+  }
   ~Lock() { g_.kernel->ReleaseLock(g_.kernel->context, which_, old_); }
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;
@@ -502,7 +504,8 @@ using namespace moufiltr;
 extern "C" {
 
 MouseFilterGlobals* MfCoreInitialize(const KernelInterface* kernel) {
-  auto* g = static_cast<MouseFilterGlobals*>(kernel->AllocatePool(kernel->context, sizeof(MouseFilterGlobals), kPoolTag));
+  auto* g =
+      static_cast<MouseFilterGlobals*>(kernel->AllocatePool(kernel->context, sizeof(MouseFilterGlobals), kPoolTag));
   if (g == nullptr) return nullptr;
   Zero(g, sizeof *g);
   g->kernel = kernel;

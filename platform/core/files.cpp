@@ -108,7 +108,7 @@ int CreateTemporary(const fs::path& path, mode_t mode, std::string* name) {
 
 bool AtomicWriteFile(const fs::path& path, std::string_view data) {
   // A file being replaced keeps its permissions; a new one gets 0666 less the umask.
-  struct stat st{};
+  struct stat st {};
   const bool replacing = stat(path.c_str(), &st) == 0;
   std::string tmpl;
   int fd = CreateTemporary(path, replacing ? (st.st_mode & 0666) : 0666, &tmpl);

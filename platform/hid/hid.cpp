@@ -47,8 +47,8 @@ std::string FormatCollectionTag(uint16_t vendor_id, uint16_t product_id, int int
   if (vendor_id == 0 && product_id == 0) {
     std::snprintf(buf, sizeof buf, "virtual&mi_%02x&col%02x", interface_number & 0xFF, collection & 0xFF);
   } else {
-    std::snprintf(buf, sizeof buf, "vid_%04x&pid_%04x&mi_%02x&col%02x", vendor_id, product_id,
-                  interface_number & 0xFF, collection & 0xFF);
+    std::snprintf(buf, sizeof buf, "vid_%04x&pid_%04x&mi_%02x&col%02x", vendor_id, product_id, interface_number & 0xFF,
+                  collection & 0xFF);
   }
   return buf;
 }

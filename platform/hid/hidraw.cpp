@@ -115,8 +115,7 @@ class HidrawDevice : public HidDevice {
     }
   }
 
-  IoStatus Write(const uint8_t* buffer, size_t length, size_t* bytes_written, int timeout_ms,
-                 Event* cancel) override {
+  IoStatus Write(const uint8_t* buffer, size_t length, size_t* bytes_written, int timeout_ms, Event* cancel) override {
     *bytes_written = 0;
     if (length == 0) return IoStatus::kFailed;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
@@ -212,8 +211,9 @@ bool HidrawBackend::Enumerate(std::vector<std::string>* paths) {
       if (!text.empty() && !ParseHexField(text, 0, text.size(), &interface_number)) interface_number = 0;
     }
     for (size_t c = 0; c < collections.size(); ++c) {
-      paths->push_back("hid#" + FormatCollectionTag(static_cast<uint16_t>(vid), static_cast<uint16_t>(pid),
-                                                    static_cast<int>(interface_number), static_cast<int>(c + 1)) +
+      paths->push_back("hid#" +
+                       FormatCollectionTag(static_cast<uint16_t>(vid), static_cast<uint16_t>(pid),
+                                           static_cast<int>(interface_number), static_cast<int>(c + 1)) +
                        "#" + name);
     }
   }
@@ -229,8 +229,7 @@ std::unique_ptr<HidDevice> HidrawBackend::Open(const std::string& path, const Op
   HidrawNodeInfo info;
   std::vector<CollectionModel> collections;
   std::string error;
-  if (!options_.query_node(fd, &info) ||
-      !ParseReportDescriptor(info.report_descriptor, &collections, &error) ||
+  if (!options_.query_node(fd, &info) || !ParseReportDescriptor(info.report_descriptor, &collections, &error) ||
       collection > static_cast<int>(collections.size())) {
     ::close(fd);
     return nullptr;
@@ -243,7 +242,8 @@ std::unique_ptr<HidDevice> HidrawBackend::Open(const std::string& path, const Op
   if (!ec) {
     std::string text = ReadSmallFile(hid_device.parent_path().parent_path() / "bcdDevice");
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    if (!text.empty() && ParseHexField(text, 0, text.size(), &version)) attributes.version = static_cast<uint16_t>(version);
+    if (!text.empty() && ParseHexField(text, 0, text.size(), &version))
+      attributes.version = static_cast<uint16_t>(version);
   }
   return std::make_unique<HidrawDevice>(fd, attributes, std::move(collections[collection - 1]));
 }

@@ -25,9 +25,12 @@ struct LocalState {
 
 int32_t SignedData(uint32_t data, int size) {
   switch (size) {
-    case 1: return static_cast<int8_t>(data);
-    case 2: return static_cast<int16_t>(data);
-    default: return static_cast<int32_t>(data);
+    case 1:
+      return static_cast<int8_t>(data);
+    case 2:
+      return static_cast<int16_t>(data);
+    default:
+      return static_cast<int32_t>(data);
   }
 }
 
@@ -49,8 +52,7 @@ int64_t ToLogical(uint32_t raw, const ReportField& f) {
 }
 
 // The data of a report after its id byte, when the report belongs to `id`.
-bool ReportData(const CollectionModel& m, uint8_t id, std::span<const uint8_t> report,
-                std::span<const uint8_t>* data) {
+bool ReportData(const CollectionModel& m, uint8_t id, std::span<const uint8_t> report, std::span<const uint8_t>* data) {
   if (report.empty()) return false;
   if (m.numbered && report[0] != id) return false;
   *data = report.subspan(1);
@@ -126,8 +128,8 @@ Status CollectionModel::GetUsages(ReportType type, uint16_t page, std::span<cons
   return matched ? Status::kSuccess : Status::kIncompatibleReportId;
 }
 
-Status CollectionModel::GetUsageValue(ReportType type, uint16_t page, uint16_t usage,
-                                      std::span<const uint8_t> report, uint32_t* value) const {
+Status CollectionModel::GetUsageValue(ReportType type, uint16_t page, uint16_t usage, std::span<const uint8_t> report,
+                                      uint32_t* value) const {
   bool seen = false;
   for (const auto& f : fields) {
     if (f.type != type || f.usage_page != page || f.is_button()) continue;
@@ -171,8 +173,7 @@ Status CollectionModel::GetScaledUsageValue(ReportType type, uint16_t page, uint
   return Status::kUsageNotFound;
 }
 
-bool ParseReportDescriptor(std::span<const uint8_t> d, std::vector<CollectionModel>* collections,
-                           std::string* error) {
+bool ParseReportDescriptor(std::span<const uint8_t> d, std::vector<CollectionModel>* collections, std::string* error) {
   collections->clear();
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
@@ -207,25 +208,42 @@ bool ParseReportDescriptor(std::span<const uint8_t> d, std::vector<CollectionMod
 
     if (type == 1) {  // global
       switch (tag) {
-        case 0: global.usage_page = static_cast<uint16_t>(data); break;
-        case 1: global.logical_min = SignedData(data, size); break;
-        case 2: global.logical_max = SignedData(data, size); break;
-        case 3: global.physical_min = SignedData(data, size); break;
-        case 4: global.physical_max = SignedData(data, size); break;
-        case 7: global.report_size = data; break;
+        case 0:
+          global.usage_page = static_cast<uint16_t>(data);
+          break;
+        case 1:
+          global.logical_min = SignedData(data, size);
+          break;
+        case 2:
+          global.logical_max = SignedData(data, size);
+          break;
+        case 3:
+          global.physical_min = SignedData(data, size);
+          break;
+        case 4:
+          global.physical_max = SignedData(data, size);
+          break;
+        case 7:
+          global.report_size = data;
+          break;
         case 8:
           if (data == 0 || data > 255) return fail("bad report id");
           global.report_id = static_cast<uint8_t>(data);
           numbered = true;
           break;
-        case 9: global.report_count = data; break;
-        case 10: stack.push_back(global); break;
+        case 9:
+          global.report_count = data;
+          break;
+        case 10:
+          stack.push_back(global);
+          break;
         case 11:
           if (stack.empty()) return fail("pop without push");
           global = stack.back();
           stack.pop_back();
           break;
-        default: break;  // units and exponents do not change the layout
+        default:
+          break;  // units and exponents do not change the layout
       }
       // An unsigned maximum written in the item's own width (0xFF in one byte) when min >= 0.
       if ((tag == 1 || tag == 2) && global.logical_min >= 0 && global.logical_max < 0) {
@@ -239,10 +257,19 @@ bool ParseReportDescriptor(std::span<const uint8_t> d, std::vector<CollectionMod
     if (type == 2) {  // local
       uint32_t value = size == 4 ? data : (uint32_t{global.usage_page} << 16) | data;
       switch (tag) {
-        case 0: local.usages.push_back(value); break;
-        case 1: local.has_min = true; local.usage_min = value; break;
-        case 2: local.has_max = true; local.usage_max = value; break;
-        default: break;
+        case 0:
+          local.usages.push_back(value);
+          break;
+        case 1:
+          local.has_min = true;
+          local.usage_min = value;
+          break;
+        case 2:
+          local.has_max = true;
+          local.usage_max = value;
+          break;
+        default:
+          break;
       }
       continue;
     }
@@ -265,7 +292,9 @@ bool ParseReportDescriptor(std::span<const uint8_t> d, std::vector<CollectionMod
         --depth;
         if (depth == 0) current = nullptr;
         break;
-      case 8: case 9: case 11: {  // input, output, feature
+      case 8:
+      case 9:
+      case 11: {  // input, output, feature
         ReportType rt = tag == 8 ? ReportType::kInput : tag == 9 ? ReportType::kOutput : ReportType::kFeature;
         uint64_t total = uint64_t{global.report_size} * global.report_count;
         uint32_t& offset = bits[{static_cast<int>(rt), global.report_id}];
@@ -303,7 +332,8 @@ bool ParseReportDescriptor(std::span<const uint8_t> d, std::vector<CollectionMod
         offset += static_cast<uint32_t>(total);
         break;
       }
-      default: return fail("unknown main item");
+      default:
+        return fail("unknown main item");
     }
     local.Clear();
   }

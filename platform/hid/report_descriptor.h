@@ -83,8 +83,8 @@ struct CollectionModel {
                    std::vector<uint16_t>* usages) const;
   Status GetUsageValue(ReportType type, uint16_t usage_page, uint16_t usage, std::span<const uint8_t> report,
                        uint32_t* value) const;
-  Status GetScaledUsageValue(ReportType type, uint16_t usage_page, uint16_t usage,
-                             std::span<const uint8_t> report, int32_t* value) const;
+  Status GetScaledUsageValue(ReportType type, uint16_t usage_page, uint16_t usage, std::span<const uint8_t> report,
+                             int32_t* value) const;
 };
 
 // The top-level collections in descriptor order; false (with a reason) for a broken descriptor.

@@ -71,8 +71,7 @@ class SimDevice : public HidDevice {
     }
   }
 
-  IoStatus Write(const uint8_t* buffer, size_t length, size_t* bytes_written, int timeout_ms,
-                 Event* cancel) override {
+  IoStatus Write(const uint8_t* buffer, size_t length, size_t* bytes_written, int timeout_ms, Event* cancel) override {
     *bytes_written = 0;
     if (!handle_->mode.write || length == 0) return IoStatus::kFailed;
     {
@@ -212,8 +211,9 @@ bool SimBus::Enumerate(std::vector<std::string>* paths) {
   std::lock_guard<std::mutex> lock(mu_);
   for (auto& [id, port] : ports_) {
     for (size_t c = 0; c < port->collections.size(); ++c) {
-      paths->push_back("sim#" + FormatCollectionTag(port->attributes.vendor_id, port->attributes.product_id,
-                                                    port->endpoint->interface_number(), static_cast<int>(c + 1)) +
+      paths->push_back("sim#" +
+                       FormatCollectionTag(port->attributes.vendor_id, port->attributes.product_id,
+                                           port->endpoint->interface_number(), static_cast<int>(c + 1)) +
                        "#" + std::to_string(id));
     }
   }

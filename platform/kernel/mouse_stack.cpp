@@ -92,8 +92,7 @@ int MouseStack::service_calls() const {
   return service_calls_;
 }
 
-void MouseStack::ClassServiceThunk(void* class_device, MouseInputData* start, MouseInputData* end,
-                                   uint32_t* consumed) {
+void MouseStack::ClassServiceThunk(void* class_device, MouseInputData* start, MouseInputData* end, uint32_t* consumed) {
   auto* self = static_cast<MouseStack*>(class_device);
   if (CurrentLevel() != DISPATCH_LEVEL) KernelFault("class service entered below dispatch level");
   std::lock_guard lock(self->class_mu_);

@@ -148,8 +148,7 @@ class MouseStack {
   StandInKernel& kernel() { return kernel_; }
 
  private:
-  static void ClassServiceThunk(void* class_device, MouseInputData* start, MouseInputData* end,
-                                uint32_t* consumed);
+  static void ClassServiceThunk(void* class_device, MouseInputData* start, MouseInputData* end, uint32_t* consumed);
   StandInKernel& kernel_;
   std::vector<std::u16string> hardware_ids_;
   UpperFilterDriver* filter_;

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <list>
 #include <map>
@@ -102,7 +102,8 @@ bool WaitReadable(int fd, int timeout_ms, int stop_fd = -1) {
   }
 }
 
-std::vector<std::pair<uint64_t, std::shared_ptr<kavulo::Event>>> ShareEvents(std::span<const kavulo::Event* const> events) {
+std::vector<std::pair<uint64_t, std::shared_ptr<kavulo::Event>>> ShareEvents(
+    std::span<const kavulo::Event* const> events) {
   std::vector<std::pair<uint64_t, std::shared_ptr<kavulo::Event>>> out;
   for (const kavulo::Event* e : events) {
     if (!e) continue;
@@ -116,7 +117,8 @@ std::vector<std::pair<uint64_t, std::shared_ptr<kavulo::Event>>> ShareEvents(std
 
 class LocalDeviceFile : public DeviceFile {
  public:
-  LocalDeviceFile(std::string name, std::shared_ptr<ControlDeviceHost> host) : name_(std::move(name)), host_(std::move(host)) {}
+  LocalDeviceFile(std::string name, std::shared_ptr<ControlDeviceHost> host)
+      : name_(std::move(name)), host_(std::move(host)) {}
   ~LocalDeviceFile() override { host_->OnClose(); }
 
   bool IoControl(uint32_t code, const void* input, size_t input_size, void* output, size_t output_size,
@@ -136,7 +138,8 @@ class LocalDeviceFile : public DeviceFile {
       request.caller_uid = getuid();
       ControlResult result = host_->OnControl(request);
       status = result.status;
-      if (bytes_returned) *bytes_returned = std::min<uint32_t>(result.bytes_returned, static_cast<uint32_t>(output_size));
+      if (bytes_returned)
+        *bytes_returned = std::min<uint32_t>(result.bytes_returned, static_cast<uint32_t>(output_size));
     }
     if (error) *error = status;
     return status == ERROR_SUCCESS;
@@ -170,7 +173,8 @@ class RemoteDeviceFile : public DeviceFile {
       return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(mu_);
     if (broken_) return ERROR_DEVICE_NOT_CONNECTED;
-    RequestHeader h{kMagic, kControl, code, 0, static_cast<uint32_t>(input_size), static_cast<uint32_t>(output_size), 0, 0};
+    RequestHeader h{kMagic, kControl, code, 0, static_cast<uint32_t>(input_size), static_cast<uint32_t>(output_size),
+                    0,      0};
     std::vector<EventRecord> records;
     std::vector<int> fds;
     for (const kavulo::Event* e : events) {
@@ -251,7 +255,8 @@ std::unique_ptr<DeviceFile> OpenRemote(const std::string& name, uint32_t access,
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   auto uid = PeerUidOf(fd);
   if (!uid || *uid != getuid()) {
-    kavulo::DebugTrace("control device %s is served by uid %d; refused\n", name.c_str(), uid ? static_cast<int>(*uid) : -1);
+    kavulo::DebugTrace("control device %s is served by uid %d; refused\n", name.c_str(),
+                       uid ? static_cast<int>(*uid) : -1);
     close(fd);
     *error = ERROR_ACCESS_DENIED;
     return nullptr;
@@ -278,7 +283,8 @@ std::unique_ptr<DeviceFile> OpenRemote(const std::string& name, uint32_t access,
 
 class DeviceServer {
  public:
-  DeviceServer(std::string name, std::string path, int listen_fd) : name_(std::move(name)), path_(std::move(path)), listen_fd_(listen_fd) {
+  DeviceServer(std::string name, std::string path, int listen_fd)
+      : name_(std::move(name)), path_(std::move(path)), listen_fd_(listen_fd) {
     acceptor_.Start("control-device", [this](kavulo::Event& stop) { Accept(stop); });
   }
 
@@ -316,7 +322,8 @@ class DeviceServer {
       if (fd < 0) continue;
       auto uid = PeerUidOf(fd);
       if (!uid || *uid != AcceptedPeerUid()) {
-        kavulo::DebugTrace("control device %s: peer uid %d refused\n", name_.c_str(), uid ? static_cast<int>(*uid) : -1);
+        kavulo::DebugTrace("control device %s: peer uid %d refused\n", name_.c_str(),
+                           uid ? static_cast<int>(*uid) : -1);
         close(fd);
         continue;
       }
@@ -413,7 +420,8 @@ class DeviceServer {
       int f = owned[i]->descriptor();
       // Re-wrap with the mode the caller gave; the first wrapper lets go of the descriptor.
       int dup_fd = fcntl(f, F_DUPFD_CLOEXEC, 0);
-      auto ev = kavulo::Event::FromDescriptor(dup_fd, rec.mode ? kavulo::Event::Reset::Auto : kavulo::Event::Reset::Manual);
+      auto ev =
+          kavulo::Event::FromDescriptor(dup_fd, rec.mode ? kavulo::Event::Reset::Auto : kavulo::Event::Reset::Manual);
       if (ev) request.events.emplace_back(rec.handle, std::shared_ptr<kavulo::Event>(std::move(ev)));
     }
     request.input = {reinterpret_cast<const uint8_t*>(records + events_size), h.input_size};
@@ -499,7 +507,8 @@ void StopServingControlDevice(const std::string& name) {
   server.reset();  // joins its threads outside the lock
 }
 
-std::unique_ptr<DeviceFile> DeviceFile::Open(const std::string& name, uint32_t access, uint32_t share, uint32_t* error) {
+std::unique_ptr<DeviceFile> DeviceFile::Open(const std::string& name, uint32_t access, uint32_t share,
+                                             uint32_t* error) {
   uint32_t local_error = ERROR_SUCCESS;
   if (!error) error = &local_error;
   if (auto host = FindHost(name)) {

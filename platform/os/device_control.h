@@ -55,7 +55,11 @@ struct ControlResult {
 class ControlDeviceHost {
  public:
   virtual ~ControlDeviceHost() = default;
-  virtual uint32_t OnOpen(uint32_t access, uint32_t share) { (void)access; (void)share; return ERROR_SUCCESS; }
+  virtual uint32_t OnOpen(uint32_t access, uint32_t share) {
+    (void)access;
+    (void)share;
+    return ERROR_SUCCESS;
+  }
   virtual void OnClose() {}
   virtual ControlResult OnControl(ControlRequest& request) = 0;
 };

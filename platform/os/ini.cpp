@@ -90,7 +90,8 @@ std::string GetProfileString(const std::filesystem::path& file, const std::strin
   return default_value;
 }
 
-int GetProfileInt(const std::filesystem::path& file, const std::string& section, const std::string& key, int default_value) {
+int GetProfileInt(const std::filesystem::path& file, const std::string& section, const std::string& key,
+                  int default_value) {
   std::string v = GetProfileString(file, section, key, "\x01");
   if (v == "\x01") return default_value;
   return static_cast<int>(std::strtol(v.c_str(), nullptr, 10));
@@ -100,8 +101,8 @@ bool WriteProfileString(const std::filesystem::path& file, const std::string& ra
                         const std::string& value) {
   std::string section = Trim(raw_section), key = Trim(raw_key);
   const std::string nul(1, '\0');
-  bool bad = section.empty() || key.empty() || HasAny(section, "]\r\n") || HasAny(key, "=\r\n") ||
-             key[0] == '[' || key[0] == ';' || key[0] == '#' || HasAny(value, "\r\n") ||
+  bool bad = section.empty() || key.empty() || HasAny(section, "]\r\n") || HasAny(key, "=\r\n") || key[0] == '[' ||
+             key[0] == ';' || key[0] == '#' || HasAny(value, "\r\n") ||
              (section + key + value).find(nul) != std::string::npos;
   if (bad) {
     kavulo::DebugTrace("INI write refused: [%s] %s would break the file\n", section.c_str(), key.c_str());

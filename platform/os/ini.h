@@ -12,7 +12,8 @@ namespace os {
 std::string GetProfileString(const std::filesystem::path& file, const std::string& section, const std::string& key,
                              const std::string& default_value);
 // The leading decimal number of the value (as the system call reads it), or `default_value`.
-int GetProfileInt(const std::filesystem::path& file, const std::string& section, const std::string& key, int default_value);
+int GetProfileInt(const std::filesystem::path& file, const std::string& section, const std::string& key,
+                  int default_value);
 
 // Writes `key=value` into `section`, creating the section and the file when missing; the file
 // is replaced atomically, and writes from the threads of one process never lose each other.

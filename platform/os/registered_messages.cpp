@@ -70,7 +70,8 @@ UINT AllocateInUserTable(const std::string& name) {
   std::string text;
   char buffer[4096];
   ssize_t n;
-  while ((n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0) text.append(buffer, static_cast<size_t>(n));
+  while ((n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0)
+    text.append(buffer, static_cast<size_t>(n));
   std::map<UINT, std::string> used;
   std::istringstream lines(text);
   std::string line;

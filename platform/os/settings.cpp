@@ -5,12 +5,12 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <strings.h>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
-#include <strings.h>
 
 #include "platform/core/files.h"
 #include "platform/core/trace.h"

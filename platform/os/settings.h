@@ -28,7 +28,8 @@ std::optional<std::string> GetSettingString(const std::string& key, const std::s
 std::optional<int64_t> GetSettingInt(const std::string& key, const std::string& name);
 // Writing creates the key unless `create_key` is false (then a missing key fails the write, as
 // opening a key without creating it does).
-bool SetSettingString(const std::string& key, const std::string& name, const std::string& value, bool create_key = true);
+bool SetSettingString(const std::string& key, const std::string& name, const std::string& value,
+                      bool create_key = true);
 bool SetSettingInt(const std::string& key, const std::string& name, int64_t value, bool create_key = true);
 bool DeleteSetting(const std::string& key, const std::string& name);
 std::vector<std::string> SettingNames(const std::string& key);

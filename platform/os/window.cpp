@@ -313,7 +313,8 @@ void Activate(HWND hwnd) {
 }
 
 LPARAM SizeParam(const Rect& r) {
-  return static_cast<LPARAM>((static_cast<uint32_t>(r.height()) & 0xFFFF) << 16 | (static_cast<uint32_t>(r.width()) & 0xFFFF));
+  return static_cast<LPARAM>((static_cast<uint32_t>(r.height()) & 0xFFFF) << 16 |
+                             (static_cast<uint32_t>(r.width()) & 0xFFFF));
 }
 
 LPARAM PointParam(int x, int y) {
@@ -460,8 +461,9 @@ bool DestroyWindow(HWND hwnd) {
     gone = std::move(it->second);
     Windows().erase(it);
     auto& q = *gone->owner;
-    q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(), [&](const PostedMessage& m) { return m.hwnd == hwnd; }),
-                   q.posted.end());
+    q.posted.erase(
+        std::remove_if(q.posted.begin(), q.posted.end(), [&](const PostedMessage& m) { return m.hwnd == hwnd; }),
+        q.posted.end());
     for (auto sit = q.sent.begin(); sit != q.sent.end();) {
       if ((*sit)->hwnd == hwnd) {
         CompleteLocked(**sit, 0, SentCall::State::Abandoned);
@@ -487,11 +489,20 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM) {
       return 0;
     case WM_SYSCOMMAND:
       switch (wparam & 0xFFF0) {
-        case SC_MINIMIZE: ShowWindow(hwnd, ShowCommand::Minimize); break;
-        case SC_MAXIMIZE: ShowWindow(hwnd, ShowCommand::Maximize); break;
-        case SC_RESTORE: ShowWindow(hwnd, ShowCommand::Restore); break;
-        case SC_CLOSE: PostMessage(hwnd, WM_CLOSE, 0, 0); break;
-        default: break;
+        case SC_MINIMIZE:
+          ShowWindow(hwnd, ShowCommand::Minimize);
+          break;
+        case SC_MAXIMIZE:
+          ShowWindow(hwnd, ShowCommand::Maximize);
+          break;
+        case SC_RESTORE:
+          ShowWindow(hwnd, ShowCommand::Restore);
+          break;
+        case SC_CLOSE:
+          PostMessage(hwnd, WM_CLOSE, 0, 0);
+          break;
+        default:
+          break;
       }
       return 0;
     default:

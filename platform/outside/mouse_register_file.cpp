@@ -65,8 +65,10 @@ os::ControlResult MouseRegisterFile::Transfer(std::span<const uint8_t> input, st
   if (request_type == kVendorHostToDevice) {
     // wValue 0 is the controller's own vendor request: nothing to keep here.
     if (value == kRegisterAccessValue) {
-      if (reg == kBankSelectRegister) bank_ = data & 1;
-      else banks_[bank_][reg] = data;
+      if (reg == kBankSelectRegister)
+        bank_ = data & 1;
+      else
+        banks_[bank_][reg] = data;
     }
     return {os::ERROR_SUCCESS, 0};
   }
@@ -75,7 +77,8 @@ os::ControlResult MouseRegisterFile::Transfer(std::span<const uint8_t> input, st
     uint32_t count = length;
     if (odd_read_at_ == transfers_) count = odd_read_count_;
     std::fill(output.begin(), output.end(), 0);
-    if (!output.empty() && count > 0) output[0] = reg == kBankSelectRegister ? static_cast<uint8_t>(bank_) : banks_[bank_][reg];
+    if (!output.empty() && count > 0)
+      output[0] = reg == kBankSelectRegister ? static_cast<uint8_t>(bank_) : banks_[bank_][reg];
     return {os::ERROR_SUCCESS, count};
   }
   return {os::ERROR_NOT_SUPPORTED, 0};

@@ -51,11 +51,9 @@ class StandInLogStore {
 
 }  // namespace kavulo::outside
 
-#define KAVULO_STANDIN_LOG_EXPORTS(prefix, store)                                                  \
-  extern "C" __attribute__((visibility("default"))) int prefix##StandInLogCount(void) {            \
-    return (store).Count();                                                                        \
-  }                                                                                                \
-  extern "C" __attribute__((visibility("default"))) int prefix##StandInLogRead(int i, char* b, int n) { \
-    return (store).Read(i, b, n);                                                                  \
-  }                                                                                                \
+#define KAVULO_STANDIN_LOG_EXPORTS(prefix, store)                                                                 \
+  extern "C" __attribute__((visibility("default"))) int prefix##StandInLogCount(void) { return (store).Count(); } \
+  extern "C" __attribute__((visibility("default"))) int prefix##StandInLogRead(int i, char* b, int n) {           \
+    return (store).Read(i, b, n);                                                                                 \
+  }                                                                                                               \
   extern "C" __attribute__((visibility("default"))) void prefix##StandInLogClear(void) { (store).Clear(); }

@@ -6,11 +6,16 @@ namespace kavulo {
 
 const char* InputSettingName(InputSetting setting) {
   switch (setting) {
-    case InputSetting::KeyboardSpeed: return "KeyboardSpeed";
-    case InputSetting::KeyboardDelay: return "KeyboardDelay";
-    case InputSetting::MouseSpeed: return "MouseSpeed";
-    case InputSetting::WheelScrollLines: return "WheelScrollLines";
-    case InputSetting::DoubleClickTime: return "DoubleClickTime";
+    case InputSetting::KeyboardSpeed:
+      return "KeyboardSpeed";
+    case InputSetting::KeyboardDelay:
+      return "KeyboardDelay";
+    case InputSetting::MouseSpeed:
+      return "MouseSpeed";
+    case InputSetting::WheelScrollLines:
+      return "WheelScrollLines";
+    case InputSetting::DoubleClickTime:
+      return "DoubleClickTime";
   }
   return "?";
 }

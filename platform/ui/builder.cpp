@@ -126,7 +126,8 @@ CControlUI* Build(pugi::xml_node parent_node, CControlUI* parent, BuildContext& 
     if (c->GetInterface("Container") && node.first_child()) Build(node, c, ctx);
     if (!parent) return c;  // a layout has one root
     {
-      if (parent->GetInterface("Container")) AddTo(parent, c);
+      if (parent->GetInterface("Container"))
+        AddTo(parent, c);
       else {
         kavulo::DebugTrace("ui: %s cannot hold children; %s dropped", parent->GetClass(), cls.c_str());
         delete c;
@@ -145,7 +146,8 @@ void ApplyWindow(pugi::xml_node win, CPaintManagerUI* pm) {
     if (n == "size") {
       SIZE s = ParseSize(a.value());
       pm->SetInitSize(s.cx, s.cy);
-    } else if (n == "caption") pm->SetCaptionRect(ParseRect(a.value()));
+    } else if (n == "caption")
+      pm->SetCaptionRect(ParseRect(a.value()));
     else if (n == "roundcorner") {
       SIZE s = ParseSize(a.value());
       pm->SetRoundCorner(s.cx, s.cy);

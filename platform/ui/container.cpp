@@ -46,8 +46,10 @@ bool CContainerUI::AddAt(CControlUI* c, int i) {
   if (!c || i < 0 || i > GetCount() || GetItemIndex(c) >= 0) return false;
   // In the tree before its DoInit runs, so that it can find its neighbours.
   m_items.insert(m_items.begin() + i, c);
-  if (m_pManager) m_pManager->InitControls(c, this);
-  else c->SetManager(nullptr, this, false);
+  if (m_pManager)
+    m_pManager->InitControls(c, this);
+  else
+    c->SetManager(nullptr, this, false);
   if (IsVisible() || !m_bInternVisible) c->SetInternVisible(IsVisible());
   NeedUpdate();
   if (m_pManager) m_pManager->NeedUpdate();
@@ -65,8 +67,10 @@ bool CContainerUI::RemoveAt(int i, bool bDoNotDestroy) {
   NeedUpdate();
   if (m_pManager) m_pManager->NeedUpdate();
   if (bDoNotDestroy || !m_bAutoDestroy) return true;
-  if (m_pManager && m_pManager->IsDispatching()) m_pManager->AddDelayedCleanup(c);
-  else delete c;
+  if (m_pManager && m_pManager->IsDispatching())
+    m_pManager->AddDelayedCleanup(c);
+  else
+    delete c;
   return true;
 }
 void CContainerUI::RemoveAll() {
@@ -77,8 +81,10 @@ void CContainerUI::RemoveAll() {
 void CContainerUI::DoEvent(TEventUI& event) {
   if (event.Type == UIEVENT_SCROLLWHEEL && m_bScrollable) {
     // wParam high word: wheel delta, positive away from the user.
-    if (static_cast<int16_t>(HIWORD(event.wParam)) > 0) LineUp();
-    else LineDown();
+    if (static_cast<int16_t>(HIWORD(event.wParam)) > 0)
+      LineUp();
+    else
+      LineDown();
     return;
   }
   CControlUI::DoEvent(event);
@@ -125,18 +131,24 @@ CControlUI* CContainerUI::FindControl(FINDCONTROLPROC proc, void* pData, UINT uF
 void CContainerUI::SetAttribute(const char* n, const char* v) {
   std::string name = n ? n : "";
   const char* value = v ? v : "";
-  if (name == "inset") SetInset(ParseRect(value));
-  else if (name == "childpadding") SetChildPadding(ParseInt(value));
+  if (name == "inset")
+    SetInset(ParseRect(value));
+  else if (name == "childpadding")
+    SetChildPadding(ParseInt(value));
   else if (name == "childalign") {
     std::string s = value;
     SetChildAlign(s == "center" ? DT_CENTER : s == "right" ? DT_RIGHT : DT_LEFT);
   } else if (name == "childvalign") {
     std::string s = value;
     SetChildVAlign(s == "vcenter" || s == "center" ? DT_VCENTER : s == "bottom" ? DT_BOTTOM : DT_TOP);
-  } else if (name == "mousechild") SetMouseChildEnabled(ParseBool(value));
-  else if (name == "autodestroy") SetAutoDestroy(ParseBool(value));
-  else if (name == "vscrollbar" || name == "hscrollbar") m_bScrollable = m_bScrollable || ParseBool(value);
-  else CControlUI::SetAttribute(n, v);
+  } else if (name == "mousechild")
+    SetMouseChildEnabled(ParseBool(value));
+  else if (name == "autodestroy")
+    SetAutoDestroy(ParseBool(value));
+  else if (name == "vscrollbar" || name == "hscrollbar")
+    m_bScrollable = m_bScrollable || ParseBool(value);
+  else
+    CControlUI::SetAttribute(n, v);
 }
 
 RECT CContainerUI::GetInset() const { return ScaleRect(m_rcInset); }
@@ -267,8 +279,10 @@ void CContainerUI::LayOutInLine(bool vertical) {
     if (!c->IsVisible() || c->IsFloat()) continue;
     SIZE sz = c->EstimateSize(avail);
     RECT pad = c->GetPadding();
-    if (main.Of(sz) == 0) ++adjustables;
-    else fixed += Clamp(main.Of(sz), main.Min(c), main.Max(c));
+    if (main.Of(sz) == 0)
+      ++adjustables;
+    else
+      fixed += Clamp(main.Of(sz), main.Min(c), main.Max(c));
     fixed += main.Lead(pad) + main.Trail(pad);
     ++counted;
   }
@@ -345,8 +359,10 @@ void CVerticalLayoutUI::DoEvent(TEventUI& event) {
   CContainerUI::DoEvent(event);
 }
 void CVerticalLayoutUI::SetAttribute(const char* n, const char* v) {
-  if (n && std::strcmp(n, "sepheight") == 0) SetSepHeight(ParseInt(v));
-  else CContainerUI::SetAttribute(n, v);
+  if (n && std::strcmp(n, "sepheight") == 0)
+    SetSepHeight(ParseInt(v));
+  else
+    CContainerUI::SetAttribute(n, v);
 }
 
 void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
@@ -417,16 +433,16 @@ bool CTabLayoutUI::SelectItem(int iIndex, bool) {
   NeedUpdate();
   return true;
 }
-bool CTabLayoutUI::SelectItem(CControlUI* c, bool bTriggerEvent) {
-  return SelectItem(GetItemIndex(c), bTriggerEvent);
-}
+bool CTabLayoutUI::SelectItem(CControlUI* c, bool bTriggerEvent) { return SelectItem(GetItemIndex(c), bTriggerEvent); }
 void CTabLayoutUI::SetAttribute(const char* n, const char* v) {
   if (n && std::strcmp(n, "selectedid") == 0) {
     int i = ParseInt(v, 0);
-    if (i >= GetCount()) m_iPendingSel = i;
-    else SelectItem(i, false);
-  }
-  else CContainerUI::SetAttribute(n, v);
+    if (i >= GetCount())
+      m_iPendingSel = i;
+    else
+      SelectItem(i, false);
+  } else
+    CContainerUI::SetAttribute(n, v);
 }
 
 }  // namespace DuiLib

@@ -14,8 +14,10 @@ DWORD ParseColor(const char* value) {
   if (!value) return 0;
   while (*value == ' ') ++value;
   const char* digits = value;
-  if (*digits == '#') ++digits;
-  else if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits += 2;
+  if (*digits == '#')
+    ++digits;
+  else if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))
+    digits += 2;
   size_t n = std::strlen(digits);
   if (n == 0 || n > 8) return 0;
   char* end = nullptr;
@@ -258,8 +260,7 @@ CDuiString CControlUI::GetVirtualWnd() const {
 CControlUI* CControlUI::FindControl(FINDCONTROLPROC proc, void* pData, UINT uFlags) {
   if ((uFlags & UIFIND_VISIBLE) && !IsVisible()) return nullptr;
   if ((uFlags & UIFIND_ENABLED) && !IsEnabled()) return nullptr;
-  if ((uFlags & UIFIND_HITTEST) &&
-      (!m_bMouseEnabled || !PtInRect(m_rcItem, *static_cast<POINT*>(pData))))
+  if ((uFlags & UIFIND_HITTEST) && (!m_bMouseEnabled || !PtInRect(m_rcItem, *static_cast<POINT*>(pData))))
     return nullptr;
   return proc(this, pData);
 }
@@ -345,43 +346,77 @@ void CControlUI::SetAttribute(const char* n, const char* v) {
     m_cXY = SIZE{rc.left, rc.top};
     SetFixedWidth(rc.right - rc.left);
     SetFixedHeight(rc.bottom - rc.top);
-  } else if (name == "padding") SetPadding(ParseRect(value));
-  else if (name == "float") SetFloat(ParseBool(value));
-  else if (name == "name") SetName(value);
-  else if (name == "text") SetText(value);
-  else if (name == "resourcetext") SetResourceText(ParseBool(value));
-  else if (name == "tooltip") SetToolTip(value);
-  else if (name == "userdata") SetUserData(value);
-  else if (name == "tag") SetTag(static_cast<UINT_PTR>(ParseInt(value)));
-  else if (name == "bkcolor" || name == "bkcolor1") SetBkColor(ParseColor(value));
-  else if (name == "forecolor") SetForeColor(ParseColor(value));
-  else if (name == "bordercolor") SetBorderColor(ParseColor(value));
-  else if (name == "focusbordercolor") SetFocusBorderColor(ParseColor(value));
-  else if (name == "bordersize") SetBorderSize(ParseInt(value));
-  else if (name == "borderround") SetBorderRound(ParseSize(value));
-  else if (name == "bkimage") SetBkImage(value);
-  else if (name == "foreimage") SetForeImage(value);
-  else if (name == "width") SetFixedWidth(ParseInt(value));
-  else if (name == "height") SetFixedHeight(ParseInt(value));
-  else if (name == "minwidth") SetMinWidth(ParseInt(value));
-  else if (name == "minheight") SetMinHeight(ParseInt(value));
-  else if (name == "maxwidth") SetMaxWidth(ParseInt(value));
-  else if (name == "maxheight") SetMaxHeight(ParseInt(value));
-  else if (name == "visible") SetVisible(ParseBool(value));
-  else if (name == "enabled") SetEnabled(ParseBool(value));
-  else if (name == "mouse") SetMouseEnabled(ParseBool(value));
-  else if (name == "keyboard") SetKeyboardEnabled(ParseBool(value));
-  else if (name == "menu") SetContextMenuUsed(ParseBool(value));
-  else if (name == "virtualwnd") SetVirtualWnd(value);
-  else if (name == "colorchanger") SetIsChangerColor(ParseBool(value));
-  else if (name == "changercolor") SetChangerColor(ParseColor(value));
-  else if (name == "changeralpha") SetChangerAlpha(ParseInt(value));
+  } else if (name == "padding")
+    SetPadding(ParseRect(value));
+  else if (name == "float")
+    SetFloat(ParseBool(value));
+  else if (name == "name")
+    SetName(value);
+  else if (name == "text")
+    SetText(value);
+  else if (name == "resourcetext")
+    SetResourceText(ParseBool(value));
+  else if (name == "tooltip")
+    SetToolTip(value);
+  else if (name == "userdata")
+    SetUserData(value);
+  else if (name == "tag")
+    SetTag(static_cast<UINT_PTR>(ParseInt(value)));
+  else if (name == "bkcolor" || name == "bkcolor1")
+    SetBkColor(ParseColor(value));
+  else if (name == "forecolor")
+    SetForeColor(ParseColor(value));
+  else if (name == "bordercolor")
+    SetBorderColor(ParseColor(value));
+  else if (name == "focusbordercolor")
+    SetFocusBorderColor(ParseColor(value));
+  else if (name == "bordersize")
+    SetBorderSize(ParseInt(value));
+  else if (name == "borderround")
+    SetBorderRound(ParseSize(value));
+  else if (name == "bkimage")
+    SetBkImage(value);
+  else if (name == "foreimage")
+    SetForeImage(value);
+  else if (name == "width")
+    SetFixedWidth(ParseInt(value));
+  else if (name == "height")
+    SetFixedHeight(ParseInt(value));
+  else if (name == "minwidth")
+    SetMinWidth(ParseInt(value));
+  else if (name == "minheight")
+    SetMinHeight(ParseInt(value));
+  else if (name == "maxwidth")
+    SetMaxWidth(ParseInt(value));
+  else if (name == "maxheight")
+    SetMaxHeight(ParseInt(value));
+  else if (name == "visible")
+    SetVisible(ParseBool(value));
+  else if (name == "enabled")
+    SetEnabled(ParseBool(value));
+  else if (name == "mouse")
+    SetMouseEnabled(ParseBool(value));
+  else if (name == "keyboard")
+    SetKeyboardEnabled(ParseBool(value));
+  else if (name == "menu")
+    SetContextMenuUsed(ParseBool(value));
+  else if (name == "virtualwnd")
+    SetVirtualWnd(value);
+  else if (name == "colorchanger")
+    SetIsChangerColor(ParseBool(value));
+  else if (name == "changercolor")
+    SetChangerColor(ParseColor(value));
+  else if (name == "changeralpha")
+    SetChangerAlpha(ParseInt(value));
   else if (name == "style") {
     // A control styled before it joins a window can only take the styles all windows share.
     std::string shared;
-    if (const char* style = m_pManager ? m_pManager->GetStyle(value) : nullptr) ApplyAttributeList(style);
-    else if (!m_pManager && CPaintManagerUI::GetSharedStyle(value, &shared)) ApplyAttributeList(shared.c_str());
-    else kavulo::DebugTrace("ui: style %s is unknown%s", value, m_pManager ? "" : " outside a window");
+    if (const char* style = m_pManager ? m_pManager->GetStyle(value) : nullptr)
+      ApplyAttributeList(style);
+    else if (!m_pManager && CPaintManagerUI::GetSharedStyle(value, &shared))
+      ApplyAttributeList(shared.c_str());
+    else
+      kavulo::DebugTrace("ui: style %s is unknown%s", value, m_pManager ? "" : " outside a window");
   }
 }
 

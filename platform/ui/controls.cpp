@@ -37,12 +37,16 @@ UINT ParseAlign(const char* v, UINT style, bool vertical) {
   std::string s = v ? v : "";
   if (!vertical) {
     style &= ~(DT_CENTER | DT_RIGHT);
-    if (s == "center") style |= DT_CENTER;
-    else if (s == "right") style |= DT_RIGHT;
+    if (s == "center")
+      style |= DT_CENTER;
+    else if (s == "right")
+      style |= DT_RIGHT;
   } else {
     style &= ~(DT_VCENTER | DT_BOTTOM);
-    if (s == "center" || s == "vcenter") style |= DT_VCENTER;
-    else if (s == "bottom") style |= DT_BOTTOM;
+    if (s == "center" || s == "vcenter")
+      style |= DT_VCENTER;
+    else if (s == "bottom")
+      style |= DT_BOTTOM;
   }
   return style;
 }
@@ -95,20 +99,29 @@ CDuiString CLabelUI::GetDisplayText() const {
   return m_bShowHtml ? CRenderEngine::HtmlPlainText(t) : t;
 }
 void CLabelUI::SetAttribute(const char* n, const char* v) {
-  if (Is(n, "align")) SetTextStyle(ParseAlign(v, m_uTextStyle, false));
-  else if (Is(n, "valign")) SetTextStyle(ParseAlign(v, m_uTextStyle, true));
+  if (Is(n, "align"))
+    SetTextStyle(ParseAlign(v, m_uTextStyle, false));
+  else if (Is(n, "valign"))
+    SetTextStyle(ParseAlign(v, m_uTextStyle, true));
   else if (Is(n, "endellipsis"))
     SetTextStyle(ParseBool(v) ? (m_uTextStyle | DT_END_ELLIPSIS) : (m_uTextStyle & ~DT_END_ELLIPSIS));
   else if (Is(n, "wordbreak"))
     SetTextStyle(ParseBool(v) ? ((m_uTextStyle | DT_WORDBREAK) & ~DT_SINGLELINE)
                               : ((m_uTextStyle & ~DT_WORDBREAK) | DT_SINGLELINE));
-  else if (Is(n, "font")) SetFont(ParseInt(v, -1));
-  else if (Is(n, "textcolor")) SetTextColor(ParseColor(v));
-  else if (Is(n, "disabledtextcolor")) SetDisabledTextColor(ParseColor(v));
-  else if (Is(n, "textpadding")) SetTextPadding(ParseRect(v));
-  else if (Is(n, "showhtml")) SetShowHtml(ParseBool(v));
-  else if (Is(n, "autocalcwidth")) SetAutoCalcWidth(ParseBool(v));
-  else CControlUI::SetAttribute(n, v);
+  else if (Is(n, "font"))
+    SetFont(ParseInt(v, -1));
+  else if (Is(n, "textcolor"))
+    SetTextColor(ParseColor(v));
+  else if (Is(n, "disabledtextcolor"))
+    SetDisabledTextColor(ParseColor(v));
+  else if (Is(n, "textpadding"))
+    SetTextPadding(ParseRect(v));
+  else if (Is(n, "showhtml"))
+    SetShowHtml(ParseBool(v));
+  else if (Is(n, "autocalcwidth"))
+    SetAutoCalcWidth(ParseBool(v));
+  else
+    CControlUI::SetAttribute(n, v);
 }
 void CLabelUI::PaintTextWith(HDC hDC, DWORD color) {
   CDuiString text = GetDisplayText();
@@ -130,7 +143,9 @@ void* CTextUI::GetInterface(const char* n) { return Is(n, "Text") ? this : CLabe
 CButtonUI::CButtonUI() { m_uTextStyle = DT_SINGLELINE | DT_VCENTER | DT_CENTER; }
 const char* CButtonUI::GetClass() const { return "ButtonUI"; }
 void* CButtonUI::GetInterface(const char* n) { return Is(n, "Button") ? this : CLabelUI::GetInterface(n); }
-UINT CButtonUI::GetControlFlags() const { return (IsKeyboardEnabled() ? UIFLAG_TABSTOP : 0) | (IsEnabled() ? UIFLAG_SETCURSOR : 0); }
+UINT CButtonUI::GetControlFlags() const {
+  return (IsKeyboardEnabled() ? UIFLAG_TABSTOP : 0) | (IsEnabled() ? UIFLAG_SETCURSOR : 0);
+}
 bool CButtonUI::Activate() {
   if (!CControlUI::Activate()) return false;
   if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_CLICK);
@@ -162,8 +177,10 @@ void CButtonUI::DoEvent(TEventUI& event) {
       return;
     case UIEVENT_MOUSEMOVE:
       if (m_uButtonState & UISTATE_CAPTURED) {
-        if (PtInRect(m_rcItem, event.ptMouse)) m_uButtonState |= UISTATE_PUSHED;
-        else m_uButtonState &= ~UISTATE_PUSHED;
+        if (PtInRect(m_rcItem, event.ptMouse))
+          m_uButtonState |= UISTATE_PUSHED;
+        else
+          m_uButtonState &= ~UISTATE_PUSHED;
         Invalidate();
       }
       return;
@@ -198,45 +215,73 @@ void CButtonUI::SetFocusedImage(const char* s) { SetAndRedraw(this, m_sFocusedIm
 void CButtonUI::SetDisabledImage(const char* s) { SetAndRedraw(this, m_sDisabledImage, s); }
 void CButtonUI::SetHotForeImage(const char* s) { SetAndRedraw(this, m_sHotForeImage, s); }
 void CButtonUI::SetAttribute(const char* n, const char* v) {
-  if (Is(n, "normalimage")) SetNormalImage(v);
-  else if (Is(n, "hotimage")) SetHotImage(v);
-  else if (Is(n, "pushedimage")) SetPushedImage(v);
-  else if (Is(n, "focusedimage")) SetFocusedImage(v);
-  else if (Is(n, "disabledimage")) SetDisabledImage(v);
-  else if (Is(n, "hotforeimage")) SetHotForeImage(v);
-  else if (Is(n, "hotbkcolor")) SetHotBkColor(ParseColor(v));
-  else if (Is(n, "pushedbkcolor")) SetPushedBkColor(ParseColor(v));
-  else if (Is(n, "disabledbkcolor")) SetDisabledBkColor(ParseColor(v));
-  else if (Is(n, "hottextcolor")) SetHotTextColor(ParseColor(v));
-  else if (Is(n, "pushedtextcolor")) SetPushedTextColor(ParseColor(v));
-  else if (Is(n, "focusedtextcolor")) SetFocusedTextColor(ParseColor(v));
-  else CLabelUI::SetAttribute(n, v);
+  if (Is(n, "normalimage"))
+    SetNormalImage(v);
+  else if (Is(n, "hotimage"))
+    SetHotImage(v);
+  else if (Is(n, "pushedimage"))
+    SetPushedImage(v);
+  else if (Is(n, "focusedimage"))
+    SetFocusedImage(v);
+  else if (Is(n, "disabledimage"))
+    SetDisabledImage(v);
+  else if (Is(n, "hotforeimage"))
+    SetHotForeImage(v);
+  else if (Is(n, "hotbkcolor"))
+    SetHotBkColor(ParseColor(v));
+  else if (Is(n, "pushedbkcolor"))
+    SetPushedBkColor(ParseColor(v));
+  else if (Is(n, "disabledbkcolor"))
+    SetDisabledBkColor(ParseColor(v));
+  else if (Is(n, "hottextcolor"))
+    SetHotTextColor(ParseColor(v));
+  else if (Is(n, "pushedtextcolor"))
+    SetPushedTextColor(ParseColor(v));
+  else if (Is(n, "focusedtextcolor"))
+    SetFocusedTextColor(ParseColor(v));
+  else
+    CLabelUI::SetAttribute(n, v);
 }
 void CButtonUI::PaintBkColor(HDC hDC) {
   DWORD c = m_dwBackColor;
-  if (!IsEnabled() && m_dwDisabledBkColor) c = m_dwDisabledBkColor;
-  else if ((m_uButtonState & UISTATE_PUSHED) && m_dwPushedBkColor) c = m_dwPushedBkColor;
-  else if ((m_uButtonState & UISTATE_HOT) && m_dwHotBkColor) c = m_dwHotBkColor;
+  if (!IsEnabled() && m_dwDisabledBkColor)
+    c = m_dwDisabledBkColor;
+  else if ((m_uButtonState & UISTATE_PUSHED) && m_dwPushedBkColor)
+    c = m_dwPushedBkColor;
+  else if ((m_uButtonState & UISTATE_HOT) && m_dwHotBkColor)
+    c = m_dwHotBkColor;
   if (c) CRenderEngine::DrawColor(hDC, m_rcItem, GetAdjustColor(c));
 }
 void CButtonUI::PaintText(HDC hDC) {
   DWORD c = m_dwTextColor;
-  if (!IsEnabled()) c = m_dwDisabledTextColor ? m_dwDisabledTextColor : c;
-  else if ((m_uButtonState & UISTATE_PUSHED) && m_dwPushedTextColor) c = m_dwPushedTextColor;
-  else if ((m_uButtonState & UISTATE_HOT) && m_dwHotTextColor) c = m_dwHotTextColor;
-  else if (IsFocused() && m_dwFocusedTextColor) c = m_dwFocusedTextColor;
+  if (!IsEnabled())
+    c = m_dwDisabledTextColor ? m_dwDisabledTextColor : c;
+  else if ((m_uButtonState & UISTATE_PUSHED) && m_dwPushedTextColor)
+    c = m_dwPushedTextColor;
+  else if ((m_uButtonState & UISTATE_HOT) && m_dwHotTextColor)
+    c = m_dwHotTextColor;
+  else if (IsFocused() && m_dwFocusedTextColor)
+    c = m_dwFocusedTextColor;
   PaintTextWith(hDC, c);
 }
 void CButtonUI::PaintStatusImage(HDC hDC) {
-  if (IsFocused()) m_uButtonState |= UISTATE_FOCUSED;
-  else m_uButtonState &= ~UISTATE_FOCUSED;
-  if (!IsEnabled()) m_uButtonState |= UISTATE_DISABLED;
-  else m_uButtonState &= ~UISTATE_DISABLED;
+  if (IsFocused())
+    m_uButtonState |= UISTATE_FOCUSED;
+  else
+    m_uButtonState &= ~UISTATE_FOCUSED;
+  if (!IsEnabled())
+    m_uButtonState |= UISTATE_DISABLED;
+  else
+    m_uButtonState &= ~UISTATE_DISABLED;
   const CDuiString* image = nullptr;
-  if ((m_uButtonState & UISTATE_DISABLED) && !m_sDisabledImage.IsEmpty()) image = &m_sDisabledImage;
-  else if ((m_uButtonState & UISTATE_PUSHED) && !m_sPushedImage.IsEmpty()) image = &m_sPushedImage;
-  else if ((m_uButtonState & UISTATE_HOT) && !m_sHotImage.IsEmpty()) image = &m_sHotImage;
-  else if ((m_uButtonState & UISTATE_FOCUSED) && !m_sFocusedImage.IsEmpty()) image = &m_sFocusedImage;
+  if ((m_uButtonState & UISTATE_DISABLED) && !m_sDisabledImage.IsEmpty())
+    image = &m_sDisabledImage;
+  else if ((m_uButtonState & UISTATE_PUSHED) && !m_sPushedImage.IsEmpty())
+    image = &m_sPushedImage;
+  else if ((m_uButtonState & UISTATE_HOT) && !m_sHotImage.IsEmpty())
+    image = &m_sHotImage;
+  else if ((m_uButtonState & UISTATE_FOCUSED) && !m_sFocusedImage.IsEmpty())
+    image = &m_sFocusedImage;
   if (!image || !DrawImage(hDC, *image)) {
     if (!m_sNormalImage.IsEmpty()) DrawImage(hDC, m_sNormalImage);
   }
@@ -249,8 +294,10 @@ void* COptionUI::GetInterface(const char* n) { return Is(n, "Option") ? this : C
 bool COptionUI::Activate() {
   if (!CButtonUI::Activate()) return false;
   bool before = m_bSelected;
-  if (!m_sGroupName.IsEmpty()) Selected(true);
-  else Selected(!m_bSelected);
+  if (!m_sGroupName.IsEmpty())
+    Selected(true);
+  else
+    Selected(!m_bSelected);
   if (m_bSelected != before && m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_CHECKCLICK);
   return true;
 }
@@ -272,8 +319,10 @@ CControlUI* CollectGroup(CControlUI* c, void* data) {
 void COptionUI::Selected(bool bSelected, bool bTriggerEvent) {
   if (m_bSelected == bSelected) return;
   m_bSelected = bSelected;
-  if (m_bSelected) m_uButtonState |= UISTATE_SELECTED;
-  else m_uButtonState &= ~UISTATE_SELECTED;
+  if (m_bSelected)
+    m_uButtonState |= UISTATE_SELECTED;
+  else
+    m_uButtonState &= ~UISTATE_SELECTED;
   if (m_bSelected && !m_sGroupName.IsEmpty() && m_pManager && m_pManager->GetRoot()) {
     GroupSearch s{&m_sGroupName.str(), this, {}};
     m_pManager->GetRoot()->FindControl(CollectGroup, &s, UIFIND_ALL);
@@ -286,7 +335,8 @@ void COptionUI::Selected(bool bSelected, bool bTriggerEvent) {
 void COptionUI::ShowBoundTab() {
   if (m_iBindTabIndex < 0 || m_sBindTabLayoutName.IsEmpty() || !m_pManager) return;
   CControlUI* c = m_pManager->FindControl(m_sBindTabLayoutName);
-  if (auto* tab = c ? static_cast<CTabLayoutUI*>(c->GetInterface("TabLayout")) : nullptr) tab->SelectItem(m_iBindTabIndex);
+  if (auto* tab = c ? static_cast<CTabLayoutUI*>(c->GetInterface("TabLayout")) : nullptr)
+    tab->SelectItem(m_iBindTabIndex);
 }
 // An option selected by its layout shows its page once the tree is there.
 void COptionUI::DoInit() {
@@ -297,20 +347,32 @@ void COptionUI::SetSelectedImage(const char* s) { SetAndRedraw(this, m_sSelected
 void COptionUI::SetSelectedHotImage(const char* s) { SetAndRedraw(this, m_sSelectedHotImage, s); }
 void COptionUI::SetSelectedForeImage(const char* s) { SetAndRedraw(this, m_sSelectedForeImage, s); }
 void COptionUI::SetAttribute(const char* n, const char* v) {
-  if (Is(n, "group")) SetGroup(v);
-  else if (Is(n, "selected")) Selected(ParseBool(v), false);
-  else if (Is(n, "selectedimage")) SetSelectedImage(v);
-  else if (Is(n, "selectedhotimage")) SetSelectedHotImage(v);
-  else if (Is(n, "selectedforeimage") || Is(n, "foreselectedimage")) SetSelectedForeImage(v);
-  else if (Is(n, "selectedbkcolor")) SetSelectedBkColor(ParseColor(v));
-  else if (Is(n, "selectedtextcolor")) SetSelectedTextColor(ParseColor(v));
-  else if (Is(n, "bindtablayoutname")) BindTabLayoutName(v);
-  else if (Is(n, "bindtabindex")) BindTabIndex(ParseInt(v, -1));
-  else CButtonUI::SetAttribute(n, v);
+  if (Is(n, "group"))
+    SetGroup(v);
+  else if (Is(n, "selected"))
+    Selected(ParseBool(v), false);
+  else if (Is(n, "selectedimage"))
+    SetSelectedImage(v);
+  else if (Is(n, "selectedhotimage"))
+    SetSelectedHotImage(v);
+  else if (Is(n, "selectedforeimage") || Is(n, "foreselectedimage"))
+    SetSelectedForeImage(v);
+  else if (Is(n, "selectedbkcolor"))
+    SetSelectedBkColor(ParseColor(v));
+  else if (Is(n, "selectedtextcolor"))
+    SetSelectedTextColor(ParseColor(v));
+  else if (Is(n, "bindtablayoutname"))
+    BindTabLayoutName(v);
+  else if (Is(n, "bindtabindex"))
+    BindTabIndex(ParseInt(v, -1));
+  else
+    CButtonUI::SetAttribute(n, v);
 }
 void COptionUI::PaintBkColor(HDC hDC) {
-  if (m_bSelected && m_dwSelectedBkColor) CRenderEngine::DrawColor(hDC, m_rcItem, GetAdjustColor(m_dwSelectedBkColor));
-  else CButtonUI::PaintBkColor(hDC);
+  if (m_bSelected && m_dwSelectedBkColor)
+    CRenderEngine::DrawColor(hDC, m_rcItem, GetAdjustColor(m_dwSelectedBkColor));
+  else
+    CButtonUI::PaintBkColor(hDC);
 }
 void COptionUI::PaintStatusImage(HDC hDC) {
   bool drawn = false;
@@ -322,17 +384,17 @@ void COptionUI::PaintStatusImage(HDC hDC) {
   if (m_bSelected && !m_sSelectedForeImage.IsEmpty()) DrawImage(hDC, m_sSelectedForeImage);
 }
 void COptionUI::PaintText(HDC hDC) {
-  if (m_bSelected && m_dwSelectedTextColor && IsEnabled()) PaintTextWith(hDC, m_dwSelectedTextColor);
-  else CButtonUI::PaintText(hDC);
+  if (m_bSelected && m_dwSelectedTextColor && IsEnabled())
+    PaintTextWith(hDC, m_dwSelectedTextColor);
+  else
+    CButtonUI::PaintText(hDC);
 }
 
 const char* CCheckBoxUI::GetClass() const { return "CheckBoxUI"; }
 void* CCheckBoxUI::GetInterface(const char* n) { return Is(n, "CheckBox") ? this : COptionUI::GetInterface(n); }
 
 // ---- edit ----
-CEditUI::CEditUI() {
-  m_uTextStyle = DT_SINGLELINE | DT_VCENTER;
-}
+CEditUI::CEditUI() { m_uTextStyle = DT_SINGLELINE | DT_VCENTER; }
 const char* CEditUI::GetClass() const { return "EditUI"; }
 void* CEditUI::GetInterface(const char* n) { return Is(n, "Edit") ? this : CLabelUI::GetInterface(n); }
 UINT CEditUI::GetControlFlags() const { return IsEnabled() ? (UIFLAG_SETCURSOR | UIFLAG_TABSTOP) : 0; }
@@ -376,7 +438,8 @@ void CEditUI::ApplyNumberBounds() {
   if (!m_bBounded || !m_bDigitsOnly || m_sText.IsEmpty()) return;
   long long v = std::atoll(m_sText.GetData());
   long long c = std::clamp<long long>(v, m_nMinNumber, m_nMaxNumber);
-  if (c != v || std::to_string(v) != m_sText.str()) UserEdit(std::to_string(c), static_cast<int>(std::to_string(c).size()));
+  if (c != v || std::to_string(v) != m_sText.str())
+    UserEdit(std::to_string(c), static_cast<int>(std::to_string(c).size()));
 }
 void CEditUI::DoEvent(TEventUI& event) {
   switch (event.Type) {
@@ -478,21 +541,31 @@ void CEditUI::DoEvent(TEventUI& event) {
   CLabelUI::DoEvent(event);
 }
 void CEditUI::SetAttribute(const char* n, const char* v) {
-  if (Is(n, "readonly")) SetReadOnly(ParseBool(v));
-  else if (Is(n, "numberonly")) SetNumberOnly(ParseBool(v));
-  else if (Is(n, "password")) SetPasswordMode(ParseBool(v));
-  else if (Is(n, "maxchar")) SetMaxChar(static_cast<UINT>(std::max(0, ParseInt(v, 255))));
-  else if (Is(n, "minnum")) SetMinMaxNumber(ParseInt(v), m_bBounded ? m_nMaxNumber : INT32_MAX);
-  else if (Is(n, "maxnum")) SetMinMaxNumber(m_bBounded ? m_nMinNumber : INT32_MIN, ParseInt(v));
-  else if (Is(n, "prompttext")) SetPromptText(v);
-  else if (Is(n, "prompttextcolor")) m_dwPromptColor = ParseColor(v);
-  else CLabelUI::SetAttribute(n, v);
+  if (Is(n, "readonly"))
+    SetReadOnly(ParseBool(v));
+  else if (Is(n, "numberonly"))
+    SetNumberOnly(ParseBool(v));
+  else if (Is(n, "password"))
+    SetPasswordMode(ParseBool(v));
+  else if (Is(n, "maxchar"))
+    SetMaxChar(static_cast<UINT>(std::max(0, ParseInt(v, 255))));
+  else if (Is(n, "minnum"))
+    SetMinMaxNumber(ParseInt(v), m_bBounded ? m_nMaxNumber : INT32_MAX);
+  else if (Is(n, "maxnum"))
+    SetMinMaxNumber(m_bBounded ? m_nMinNumber : INT32_MIN, ParseInt(v));
+  else if (Is(n, "prompttext"))
+    SetPromptText(v);
+  else if (Is(n, "prompttextcolor"))
+    m_dwPromptColor = ParseColor(v);
+  else
+    CLabelUI::SetAttribute(n, v);
 }
 void CEditUI::PaintText(HDC hDC) {
   if (m_sText.IsEmpty()) {
     if (!m_sPromptText.IsEmpty() && !m_bFocused) {
       RECT pad = GetTextPadding();
-      RECT rc{m_rcItem.left + pad.left, m_rcItem.top + pad.top, m_rcItem.right - pad.right, m_rcItem.bottom - pad.bottom};
+      RECT rc{m_rcItem.left + pad.left, m_rcItem.top + pad.top, m_rcItem.right - pad.right,
+              m_rcItem.bottom - pad.bottom};
       CDuiString prompt = m_bResourceText ? CResourceManager::GetInstance().GetText(m_sPromptText) : m_sPromptText;
       CRenderEngine::DrawText(hDC, m_pManager, rc, prompt, m_dwPromptColor, m_iFont, m_uTextStyle);
     }
@@ -512,10 +585,12 @@ void CEditUI::PaintText(HDC hDC) {
 const char* CRichEditUI::GetClass() const { return "RichEditUI"; }
 void* CRichEditUI::GetInterface(const char* n) { return Is(n, "RichEdit") ? this : CEditUI::GetInterface(n); }
 void CRichEditUI::SetAttribute(const char* n, const char* v) {
-  if (Is(n, "wantreturn")) m_bWantReturn = ParseBool(v);
+  if (Is(n, "wantreturn"))
+    m_bWantReturn = ParseBool(v);
   else if (Is(n, "multiline")) {
     if (ParseBool(v)) SetTextStyle((m_uTextStyle & ~(DT_SINGLELINE | DT_VCENTER)) | DT_WORDBREAK);
-  } else CEditUI::SetAttribute(n, v);
+  } else
+    CEditUI::SetAttribute(n, v);
 }
 
 // ---- progress ----
@@ -544,18 +619,25 @@ void CProgressUI::SetValue(int v) {
   Invalidate();
 }
 void CProgressUI::SetAttribute(const char* n, const char* v) {
-  if (Is(n, "hor")) SetHorizontal(ParseBool(v));
-  else if (Is(n, "min")) SetMinValue(ParseInt(v));
-  else if (Is(n, "max")) SetMaxValue(ParseInt(v));
-  else if (Is(n, "value")) SetValue(ParseInt(v));
-  else CLabelUI::SetAttribute(n, v);
+  if (Is(n, "hor"))
+    SetHorizontal(ParseBool(v));
+  else if (Is(n, "min"))
+    SetMinValue(ParseInt(v));
+  else if (Is(n, "max"))
+    SetMaxValue(ParseInt(v));
+  else if (Is(n, "value"))
+    SetValue(ParseInt(v));
+  else
+    CLabelUI::SetAttribute(n, v);
 }
 RECT CProgressUI::ForeRect() const {
   RECT rc = m_rcItem;
   if (m_nMax <= m_nMin) return RECT{rc.left, rc.top, rc.left, rc.bottom};
   double f = static_cast<double>(m_nValue - m_nMin) / (m_nMax - m_nMin);
-  if (m_bHorizontal) rc.right = rc.left + static_cast<int>(std::lround(rc.width() * f));
-  else rc.top = rc.bottom - static_cast<int>(std::lround(rc.height() * f));
+  if (m_bHorizontal)
+    rc.right = rc.left + static_cast<int>(std::lround(rc.width() * f));
+  else
+    rc.top = rc.bottom - static_cast<int>(std::lround(rc.height() * f));
   return rc;
 }
 void CProgressUI::PaintForeColor(HDC hDC) {
@@ -658,12 +740,18 @@ void CSliderUI::DoEvent(TEventUI& event) {
   CProgressUI::DoEvent(event);
 }
 void CSliderUI::SetAttribute(const char* n, const char* v) {
-  if (Is(n, "thumbimage")) SetThumbImage(v);
-  else if (Is(n, "thumbhotimage")) SetThumbHotImage(v);
-  else if (Is(n, "thumbpushedimage")) SetThumbPushedImage(v);
-  else if (Is(n, "thumbsize")) SetThumbSize(ParseSize(v));
-  else if (Is(n, "step")) SetChangeStep(ParseInt(v, 1));
-  else CProgressUI::SetAttribute(n, v);
+  if (Is(n, "thumbimage"))
+    SetThumbImage(v);
+  else if (Is(n, "thumbhotimage"))
+    SetThumbHotImage(v);
+  else if (Is(n, "thumbpushedimage"))
+    SetThumbPushedImage(v);
+  else if (Is(n, "thumbsize"))
+    SetThumbSize(ParseSize(v));
+  else if (Is(n, "step"))
+    SetChangeStep(ParseInt(v, 1));
+  else
+    CProgressUI::SetAttribute(n, v);
 }
 void CSliderUI::PaintStatusImage(HDC hDC) {
   CProgressUI::PaintStatusImage(hDC);
@@ -671,7 +759,8 @@ void CSliderUI::PaintStatusImage(HDC hDC) {
   RECT dest{t.left - m_rcItem.left, t.top - m_rcItem.top, t.right - m_rcItem.left, t.bottom - m_rcItem.top};
   char modify[96];
   std::snprintf(modify, sizeof modify, "dest='%d,%d,%d,%d'", dest.left, dest.top, dest.right, dest.bottom);
-  if ((m_uButtonState & UISTATE_CAPTURED) && !m_sThumbPushedImage.IsEmpty() && DrawImage(hDC, m_sThumbPushedImage, modify))
+  if ((m_uButtonState & UISTATE_CAPTURED) && !m_sThumbPushedImage.IsEmpty() &&
+      DrawImage(hDC, m_sThumbPushedImage, modify))
     return;
   if ((m_uButtonState & UISTATE_HOT) && !m_sThumbHotImage.IsEmpty() && DrawImage(hDC, m_sThumbHotImage, modify)) return;
   if (!m_sThumbImage.IsEmpty()) DrawImage(hDC, m_sThumbImage, modify);
@@ -686,12 +775,24 @@ DWORD HsvToArgb(double h, double s, double v) {
   double r = 0, g = 0, b = 0;
   int seg = static_cast<int>(h / 60) % 6;
   switch (seg) {
-    case 0: r = c, g = x; break;
-    case 1: r = x, g = c; break;
-    case 2: g = c, b = x; break;
-    case 3: g = x, b = c; break;
-    case 4: r = x, b = c; break;
-    default: r = c, b = x; break;
+    case 0:
+      r = c, g = x;
+      break;
+    case 1:
+      r = x, g = c;
+      break;
+    case 2:
+      g = c, b = x;
+      break;
+    case 3:
+      g = x, b = c;
+      break;
+    case 4:
+      r = x, b = c;
+      break;
+    default:
+      r = c, b = x;
+      break;
   }
   auto to = [m](double v2) { return static_cast<DWORD>(std::lround((v2 + m) * 255)); };
   return 0xFF000000u | (to(r) << 16) | (to(g) << 8) | to(b);
@@ -800,10 +901,14 @@ void CGifAnimUI::DoEvent(TEventUI& event) {
   CControlUI::DoEvent(event);
 }
 void CGifAnimUI::SetAttribute(const char* n, const char* v) {
-  if (Is(n, "frames")) SetFrames(v);
-  else if (Is(n, "interval")) SetInterval(ParseInt(v, 100));
-  else if (Is(n, "autoplay")) m_bAutoPlay = ParseBool(v);
-  else CControlUI::SetAttribute(n, v);
+  if (Is(n, "frames"))
+    SetFrames(v);
+  else if (Is(n, "interval"))
+    SetInterval(ParseInt(v, 100));
+  else if (Is(n, "autoplay"))
+    m_bAutoPlay = ParseBool(v);
+  else
+    CControlUI::SetAttribute(n, v);
 }
 void CGifAnimUI::PaintBkImage(HDC hDC) {
   CControlUI::PaintBkImage(hDC);

@@ -36,8 +36,14 @@ class CDuiString {
   void MakeLower();
   int Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  CDuiString& operator+=(std::string_view s) { s_ += s; return *this; }
-  CDuiString& operator+=(char c) { s_ += c; return *this; }
+  CDuiString& operator+=(std::string_view s) {
+    s_ += s;
+    return *this;
+  }
+  CDuiString& operator+=(char c) {
+    s_ += c;
+    return *this;
+  }
   friend CDuiString operator+(const CDuiString& a, std::string_view b) { return CDuiString(a.s_ + std::string(b)); }
   friend bool operator==(const CDuiString& a, const CDuiString& b) { return a.s_ == b.s_; }
   friend bool operator==(const CDuiString& a, const char* b) { return a.s_ == (b ? b : ""); }
@@ -84,7 +90,8 @@ inline CDuiString CDuiString::Right(int n) const {
 inline int CDuiString::Replace(std::string_view from, std::string_view to) {
   if (from.empty()) return 0;
   int count = 0;
-  for (size_t p = 0; (p = s_.find(from, p)) != std::string::npos; p += to.size(), ++count) s_.replace(p, from.size(), to);
+  for (size_t p = 0; (p = s_.find(from, p)) != std::string::npos; p += to.size(), ++count)
+    s_.replace(p, from.size(), to);
   return count;
 }
 inline void CDuiString::MakeUpper() {

@@ -37,8 +37,10 @@ bool CListUI::Remove(CControlUI* c, bool bDoNotDestroy) {
 bool CListUI::RemoveAt(int i, bool bDoNotDestroy) {
   if (!GetItemAt(i)) return false;
   if (!CVerticalLayoutUI::RemoveAt(i, bDoNotDestroy)) return false;
-  if (i == m_iCurSel) m_iCurSel = -1;
-  else if (i < m_iCurSel) --m_iCurSel;
+  if (i == m_iCurSel)
+    m_iCurSel = -1;
+  else if (i < m_iCurSel)
+    --m_iCurSel;
   Reindex(i);
   return true;
 }
@@ -64,7 +66,8 @@ bool CListUI::SelectItem(int iIndex, bool bTriggerEvent, bool bTakeFocus) {
   m_iCurSel = iIndex;
   EnsureVisible(iIndex);
   if (bTakeFocus) SetFocus();
-  if (bTriggerEvent && m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMSELECT, static_cast<WPARAM>(m_iCurSel), old);
+  if (bTriggerEvent && m_pManager)
+    m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMSELECT, static_cast<WPARAM>(m_iCurSel), old);
   return true;
 }
 bool CListUI::SelectItemActivate(int iIndex) {
@@ -121,8 +124,10 @@ void CListUI::EnsureVisible(int iIndex) {
   RECT in = InnerRect();
   const RECT& rc = c->GetPos();
   SIZE pos = m_szScrollPos;
-  if (rc.top < in.top) pos.cy -= in.top - rc.top;
-  else if (rc.bottom > in.bottom) pos.cy += rc.bottom - in.bottom;
+  if (rc.top < in.top)
+    pos.cy -= in.top - rc.top;
+  else if (rc.bottom > in.bottom)
+    pos.cy += rc.bottom - in.bottom;
   SetScrollPos(pos);
 }
 void CListUI::DoEvent(TEventUI& event) {
@@ -150,15 +155,24 @@ void CListUI::DoEvent(TEventUI& event) {
   CVerticalLayoutUI::DoEvent(event);
 }
 void CListUI::SetAttribute(const char* n, const char* v) {
-  if (Is(n, "itemselectedbkcolor")) m_dwSelectedBkColor = ParseColor(v);
-  else if (Is(n, "itemhotbkcolor")) m_dwHotBkColor = ParseColor(v);
-  else if (Is(n, "itemdisabledbkcolor")) m_dwDisabledBkColor = ParseColor(v);
-  else if (Is(n, "itemhotimage")) m_sHotImage = v ? v : "";
-  else if (Is(n, "itemtextcolor")) m_dwItemTextColor = ParseColor(v);
-  else if (Is(n, "itemselectedtextcolor")) m_dwSelectedTextColor = ParseColor(v);
-  else if (Is(n, "itemfont")) m_iItemFont = ParseInt(v, -1);
-  else if (Is(n, "multiselect")) SetMultiSelect(ParseBool(v));
-  else CVerticalLayoutUI::SetAttribute(n, v);
+  if (Is(n, "itemselectedbkcolor"))
+    m_dwSelectedBkColor = ParseColor(v);
+  else if (Is(n, "itemhotbkcolor"))
+    m_dwHotBkColor = ParseColor(v);
+  else if (Is(n, "itemdisabledbkcolor"))
+    m_dwDisabledBkColor = ParseColor(v);
+  else if (Is(n, "itemhotimage"))
+    m_sHotImage = v ? v : "";
+  else if (Is(n, "itemtextcolor"))
+    m_dwItemTextColor = ParseColor(v);
+  else if (Is(n, "itemselectedtextcolor"))
+    m_dwSelectedTextColor = ParseColor(v);
+  else if (Is(n, "itemfont"))
+    m_iItemFont = ParseInt(v, -1);
+  else if (Is(n, "multiselect"))
+    SetMultiSelect(ParseBool(v));
+  else
+    CVerticalLayoutUI::SetAttribute(n, v);
 }
 
 // ---- rows ----
@@ -187,9 +201,12 @@ void DrawRowBk(CControlUI* row, CListElementBase& base, HDC hDC, const RECT& rcI
   CListUI* list = AsList(base.GetOwner());
   DWORD c = own;
   bool hot = !base.IsSelected() && base.IsHot();
-  if (list && !row->IsEnabled() && list->GetItemDisabledBkColor()) c = list->GetItemDisabledBkColor();
-  else if (list && base.IsSelected() && list->GetItemSelectedBkColor()) c = list->GetItemSelectedBkColor();
-  else if (list && hot && list->GetItemHotBkColor()) c = list->GetItemHotBkColor();
+  if (list && !row->IsEnabled() && list->GetItemDisabledBkColor())
+    c = list->GetItemDisabledBkColor();
+  else if (list && base.IsSelected() && list->GetItemSelectedBkColor())
+    c = list->GetItemSelectedBkColor();
+  else if (list && hot && list->GetItemHotBkColor())
+    c = list->GetItemHotBkColor();
   if (c) CRenderEngine::DrawColor(hDC, rcItem, row->GetAdjustColor(c));
   if (list && hot && !list->GetHotItemImage().IsEmpty())
     CRenderEngine::DrawImageString(hDC, row->GetManager(), rcItem, rcItem, list->GetHotItemImage());
@@ -218,8 +235,10 @@ static bool RowEvent(Row* row, CControlUI* self, CListElementBase& base, TEventU
       if (self->IsEnabled() && owner) {
         CListUI* list = base.GetOwner() ? static_cast<CListUI*>(base.GetOwner()->GetInterface("List")) : nullptr;
         if (list && list->IsMultiSelect() && (event.wKeyState & MK_CONTROL)) {
-          if (base.IsSelected()) list->UnSelectItem(base.GetIndex());
-          else list->SelectMultiItem(base.GetIndex(), true);
+          if (base.IsSelected())
+            list->UnSelectItem(base.GetIndex());
+          else
+            list->SelectMultiItem(base.GetIndex(), true);
         } else {
           owner->SelectItem(base.GetIndex(), true, true);
         }
@@ -275,7 +294,9 @@ SIZE CListLabelElementUI::EstimateSize(SIZE avail) {
   return sz;
 }
 void CListLabelElementUI::PaintBkColor(HDC hDC) { DrawItemBk(hDC, m_rcItem); }
-void CListLabelElementUI::DrawItemBk(HDC hDC, const RECT& rcItem) { DrawRowBk(this, *this, hDC, rcItem, m_dwBackColor); }
+void CListLabelElementUI::DrawItemBk(HDC hDC, const RECT& rcItem) {
+  DrawRowBk(this, *this, hDC, rcItem, m_dwBackColor);
+}
 void CListLabelElementUI::PaintText(HDC hDC) {
   CListUI* list = AsList(m_pOwnerCtl);
   DWORD c = m_dwTextColor;
@@ -291,12 +312,16 @@ void* CListContainerElementUI::GetInterface(const char* n) {
   return CHorizontalLayoutUI::GetInterface(n);
 }
 UINT CListContainerElementUI::GetControlFlags() const { return UIFLAG_WANTRETURN; }
-bool CListContainerElementUI::Select(bool bSelect, bool bTriggerEvent) { return SelectRow(this, bSelect, bTriggerEvent); }
+bool CListContainerElementUI::Select(bool bSelect, bool bTriggerEvent) {
+  return SelectRow(this, bSelect, bTriggerEvent);
+}
 bool CListContainerElementUI::Activate() { return ActivateRow(this); }
 void CListContainerElementUI::DoEvent(TEventUI& event) {
   if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
-    if (m_pOwner) m_pOwner->DoEvent(event);
-    else CHorizontalLayoutUI::DoEvent(event);
+    if (m_pOwner)
+      m_pOwner->DoEvent(event);
+    else
+      CHorizontalLayoutUI::DoEvent(event);
     return;
   }
   if (!RowEvent(this, this, *this, event, m_pOwner, m_uButtonState)) CHorizontalLayoutUI::DoEvent(event);
@@ -353,8 +378,10 @@ bool CComboUI::Remove(CControlUI* c, bool bDoNotDestroy) {
 }
 bool CComboUI::RemoveAt(int i, bool bDoNotDestroy) {
   if (!CContainerUI::RemoveAt(i, bDoNotDestroy)) return false;
-  if (i == m_iCurSel) m_iCurSel = -1;
-  else if (i < m_iCurSel) --m_iCurSel;
+  if (i == m_iCurSel)
+    m_iCurSel = -1;
+  else if (i < m_iCurSel)
+    --m_iCurSel;
   for (int j = i; j < GetCount(); ++j)
     if (IListItemUI* it = AsItem(GetItemAt(j))) it->SetIndex(j);
   return true;
@@ -376,7 +403,8 @@ bool CComboUI::SelectItem(int iIndex, bool bTriggerEvent, bool) {
   m_iCurSel = iIndex;
   if (m_pEdit) m_pEdit->SetText(GetItemAt(iIndex)->GetText());
   Invalidate();
-  if (bTriggerEvent && m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMSELECT, static_cast<WPARAM>(m_iCurSel), old);
+  if (bTriggerEvent && m_pManager)
+    m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMSELECT, static_cast<WPARAM>(m_iCurSel), old);
   return true;
 }
 CDuiString CComboUI::GetText() const {
@@ -429,12 +457,17 @@ void CComboUI::DoEvent(TEventUI& event) {
   CControlUI::DoEvent(event);
 }
 void CComboUI::SetAttribute(const char* n, const char* v) {
-  if (Is(n, "editable")) SetEditable(ParseBool(v));
-  else if (Is(n, "textcolor")) m_dwTextColor = ParseColor(v);
-  else if (Is(n, "font")) m_iFont = ParseInt(v, -1);
-  else if (Is(n, "textpadding")) m_rcTextPadding = ParseRect(v);
+  if (Is(n, "editable"))
+    SetEditable(ParseBool(v));
+  else if (Is(n, "textcolor"))
+    m_dwTextColor = ParseColor(v);
+  else if (Is(n, "font"))
+    m_iFont = ParseInt(v, -1);
+  else if (Is(n, "textpadding"))
+    m_rcTextPadding = ParseRect(v);
   else if (Is(n, "dropbox") || Is(n, "dropboxsize") || Is(n, "itemfont") || Is(n, "itemtextcolor")) {
-  } else CContainerUI::SetAttribute(n, v);
+  } else
+    CContainerUI::SetAttribute(n, v);
 }
 void CComboUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);

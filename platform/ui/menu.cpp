@@ -48,9 +48,12 @@ bool CMenuElementUI::Activate() {
   return true;
 }
 void CMenuElementUI::SetAttribute(const char* n, const char* v) {
-  if (Is(n, "checkbox") || Is(n, "checkitem")) m_bCheckItem = ParseBool(v);
-  else if (Is(n, "textcolor")) m_dwTextColor = ParseColor(v);
-  else CListContainerElementUI::SetAttribute(n, v);
+  if (Is(n, "checkbox") || Is(n, "checkitem"))
+    m_bCheckItem = ParseBool(v);
+  else if (Is(n, "textcolor"))
+    m_dwTextColor = ParseColor(v);
+  else
+    CListContainerElementUI::SetAttribute(n, v);
 }
 bool CMenuElementUI::GetChecked() const {
   CMenuWnd* menu = MenuOf(m_pManager);

@@ -44,9 +44,9 @@ class CNotifyPump {
 }  // namespace DuiLib
 
 // Declares the message map of a class (in its body).
-#define DUI_DECLARE_MESSAGE_MAP()                         \
- public:                                                  \
-  static const DuiLib::DUI_MSGMAP* GetThisMessageMap();   \
+#define DUI_DECLARE_MESSAGE_MAP()                       \
+ public:                                                \
+  static const DuiLib::DUI_MSGMAP* GetThisMessageMap(); \
   const DuiLib::DUI_MSGMAP* GetMessageMap() const override;
 
 // Defines it (in a source file): entries between BEGIN and END. A map may have no entries of
@@ -55,7 +55,8 @@ class CNotifyPump {
   const DuiLib::DUI_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
   const DuiLib::DUI_MSGMAP* theClass::GetThisMessageMap() {                                 \
     using ThisClass [[maybe_unused]] = theClass;                                            \
-    static const DuiLib::DUI_MSGMAP map{&baseClass::GetThisMessageMap, {
+    static const DuiLib::DUI_MSGMAP map {                                                   \
+      &baseClass::GetThisMessageMap, {
 #define DUI_ON_MSGTYPE(msgtype, memberFxn) \
   {msgtype, "", [](DuiLib::CNotifyPump* p, DuiLib::TNotifyUI& m) { static_cast<ThisClass*>(p)->memberFxn(m); }},
 #define DUI_ON_MSGTYPE_CTRNAME(msgtype, ctrname, memberFxn) \

@@ -30,9 +30,9 @@ Shared& S() {
 }
 
 DWORD Now() {
-  return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now().time_since_epoch())
-                                .count());
+  return static_cast<DWORD>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
 }
 
 CControlUI* FindByName(CControlUI* c, void* data) {
@@ -151,8 +151,10 @@ bool CPaintManagerUI::AttachDialog(CControlUI* pControl) {
     CControlUI* old = m_pRoot;
     m_pRoot = nullptr;
     m_pFocus = m_pEventHover = m_pEventClick = nullptr;
-    if (IsDispatching()) AddDelayedCleanup(old);
-    else delete old;
+    if (IsDispatching())
+      AddDelayedCleanup(old);
+    else
+      delete old;
   }
   m_pRoot = pControl;
   m_bUpdateNeeded = true;
@@ -552,8 +554,10 @@ const UiImage* CPaintManagerUI::GetImageEx(const char* bitmap, const char*, DWOR
 void CPaintManagerUI::RemoveImage(const char* bitmap) {
   std::string name = bitmap ? bitmap : "";
   for (auto it = m_images.begin(); it != m_images.end();) {
-    if (it->first == name || it->first.rfind(name + "#", 0) == 0) it = m_images.erase(it);
-    else ++it;
+    if (it->first == name || it->first.rfind(name + "#", 0) == 0)
+      it = m_images.erase(it);
+    else
+      ++it;
   }
 }
 void CPaintManagerUI::RemoveAllImages() { m_images.clear(); }
@@ -705,8 +709,10 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       CControlUI* c = FindControl(pt);
       if (c && !c->IsEnabled()) c = nullptr;
       SetHover(c, pt);
-      if (m_pEventClick) mouse_event(UIEVENT_MOUSEMOVE, m_pEventClick);
-      else mouse_event(UIEVENT_MOUSEMOVE, c);
+      if (m_pEventClick)
+        mouse_event(UIEVENT_MOUSEMOVE, m_pEventClick);
+      else
+        mouse_event(UIEVENT_MOUSEMOVE, c);
       return false;
     }
     case os::WM_LBUTTONDOWN:

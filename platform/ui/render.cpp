@@ -231,8 +231,10 @@ void CCairoCanvas::DrawText(const RECT& rc, const std::string& text, const TFont
   auto lines = SplitLines(text, font, rc.width(), style);
   double total = fe.height * lines.size();
   double y = rc.top;
-  if (style & DT_VCENTER) y = rc.top + (rc.height() - total) / 2;
-  else if (style & DT_BOTTOM) y = rc.bottom - total;
+  if (style & DT_VCENTER)
+    y = rc.top + (rc.height() - total) / 2;
+  else if (style & DT_BOTTOM)
+    y = rc.bottom - total;
   for (std::string line : lines) {
     cairo_text_extents_t te;
     cairo_text_extents(cr, line.c_str(), &te);
@@ -241,8 +243,10 @@ void CCairoCanvas::DrawText(const RECT& rc, const std::string& text, const TFont
       cairo_text_extents(cr, line.c_str(), &te);
     }
     double x = rc.left;
-    if (style & DT_CENTER) x = rc.left + (rc.width() - te.x_advance) / 2;
-    else if (style & DT_RIGHT) x = rc.right - te.x_advance;
+    if (style & DT_CENTER)
+      x = rc.left + (rc.width() - te.x_advance) / 2;
+    else if (style & DT_RIGHT)
+      x = rc.right - te.x_advance;
     cairo_move_to(cr, x, y + fe.ascent);
     cairo_show_text(cr, line.c_str());
     if (font.bUnderline) {
@@ -255,9 +259,9 @@ void CCairoCanvas::DrawText(const RECT& rc, const std::string& text, const TFont
 }
 void CCairoCanvas::DrawImage(const UiImage& image, const RECT& src, const RECT& dst, BYTE alpha) {
   if (IsRectEmpty(src) || IsRectEmpty(dst) || image.pixels.empty()) return;
-  cairo_surface_t* s = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.pixels.data())), CAIRO_FORMAT_ARGB32, image.width,
-      image.height, image.width * 4);
+  cairo_surface_t* s =
+      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(image.pixels.data())),
+                                          CAIRO_FORMAT_ARGB32, image.width, image.height, image.width * 4);
   cairo_t* cr = impl_->cr;
   cairo_save(cr);
   cairo_rectangle(cr, dst.left, dst.top, dst.width(), dst.height());
@@ -271,8 +275,10 @@ void CCairoCanvas::DrawImage(const UiImage& image, const RECT& src, const RECT& 
   cairo_pattern_set_filter(p, (sx == 1.0 && sy == 1.0) ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
   cairo_rectangle(cr, src.left - src.left, 0, src.width(), src.height());
   cairo_clip(cr);
-  if (alpha >= 255) cairo_paint(cr);
-  else cairo_paint_with_alpha(cr, alpha / 255.0);
+  if (alpha >= 255)
+    cairo_paint(cr);
+  else
+    cairo_paint_with_alpha(cr, alpha / 255.0);
   cairo_restore(cr);
   cairo_surface_destroy(s);
 }
@@ -285,9 +291,12 @@ void CCairoCanvas::FillPie(const RECT& b, double start_deg, double sweep_deg, DW
   cairo_scale(cr, b.width() / 2.0, b.height() / 2.0);
   double a0 = start_deg * M_PI / 180, a1 = (start_deg + sweep_deg) * M_PI / 180;
   cairo_move_to(cr, 0, 0);
-  if (std::fabs(sweep_deg) >= 360) cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-  else if (sweep_deg >= 0) cairo_arc(cr, 0, 0, 1, a0, a1);
-  else cairo_arc_negative(cr, 0, 0, 1, a0, a1);
+  if (std::fabs(sweep_deg) >= 360)
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+  else if (sweep_deg >= 0)
+    cairo_arc(cr, 0, 0, 1, a0, a1);
+  else
+    cairo_arc_negative(cr, 0, 0, 1, a0, a1);
   cairo_close_path(cr);
   cairo_restore(cr);
   SetSource(cr, argb);
@@ -343,18 +352,27 @@ void TDrawInfo::Parse(const char* description, const char* modify) {
       std::string value = s.substr(eq + 2, end - eq - 2);
       any_attr = true;
       p = end + 1;
-      if (key == "file" || key == "res") sImageName = value;
-      else if (key == "restype") sResType = value;
+      if (key == "file" || key == "res")
+        sImageName = value;
+      else if (key == "restype")
+        sResType = value;
       else if (key == "dest") {
         rcDest = ParseRect(value.c_str());
         bDestSet = true;
-      } else if (key == "source") rcSource = ParseRect(value.c_str());
-      else if (key == "corner") rcCorner = ParseRect(value.c_str());
-      else if (key == "mask") dwMask = ParseColor(value.c_str());
-      else if (key == "fade") uFade = static_cast<BYTE>(std::clamp(ParseInt(value.c_str(), 255), 0, 255));
-      else if (key == "hole") bHole = value == "true";
-      else if (key == "xtiled") bTiledX = value == "true";
-      else if (key == "ytiled") bTiledY = value == "true";
+      } else if (key == "source")
+        rcSource = ParseRect(value.c_str());
+      else if (key == "corner")
+        rcCorner = ParseRect(value.c_str());
+      else if (key == "mask")
+        dwMask = ParseColor(value.c_str());
+      else if (key == "fade")
+        uFade = static_cast<BYTE>(std::clamp(ParseInt(value.c_str(), 255), 0, 255));
+      else if (key == "hole")
+        bHole = value == "true";
+      else if (key == "xtiled")
+        bTiledX = value == "true";
+      else if (key == "ytiled")
+        bTiledY = value == "true";
     }
     return any_attr;
   };
@@ -384,9 +402,12 @@ std::string CRenderEngine::HtmlPlainText(const std::string& text) {
   std::string out;
   bool in_tag = false;
   for (char c : text) {
-    if (c == '{' || c == '<') in_tag = true;
-    else if (c == '}' || c == '>') in_tag = false;
-    else if (!in_tag) out += c;
+    if (c == '{' || c == '<')
+      in_tag = true;
+    else if (c == '}' || c == '>')
+      in_tag = false;
+    else if (!in_tag)
+      out += c;
   }
   return out;
 }

@@ -142,8 +142,8 @@ class CRenderEngine {
                        UINT style);
   static SIZE GetTextSize(CPaintManagerUI* pManager, const char* text, int font);
   // Text with markup ("{b}", "{a}", "<i>" ...): drawn as its plain text, in one colour and font.
-  static void DrawHtmlText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc, const char* text, DWORD color,
-                           int font, UINT style);
+  static void DrawHtmlText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc, const char* text, DWORD color, int font,
+                           UINT style);
   static std::string HtmlPlainText(const std::string& text);
   // The image core: the source part of the image into rcItem; `corner` keeps the corners
   // unscaled, `hole` leaves the centre out, the tiled flags repeat the centre instead of

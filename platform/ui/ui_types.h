@@ -36,8 +36,8 @@ inline bool PtInRect(const RECT& rc, POINT pt) {
 inline bool IsRectEmpty(const RECT& rc) { return rc.right <= rc.left || rc.bottom <= rc.top; }
 // Writes the overlap into `out`; false (and an empty `out`) when the two do not meet.
 inline bool IntersectRect(RECT* out, const RECT& a, const RECT& b) {
-  RECT r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-         a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+  RECT r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top, a.right < b.right ? a.right : b.right,
+         a.bottom < b.bottom ? a.bottom : b.bottom};
   if (IsRectEmpty(r)) r = RECT{};
   if (out) *out = r;
   return !IsRectEmpty(r);
@@ -62,8 +62,8 @@ inline WORD HIWORD(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); 
 
 // Key codes and key states as the window messages carry them.
 inline constexpr WPARAM VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11,
-                        VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25,
-                        VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_DELETE = 0x2E;
+                        VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_END = 0x23, VK_HOME = 0x24, VK_LEFT = 0x25, VK_UP = 0x26,
+                        VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_DELETE = 0x2E;
 inline constexpr WORD MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008;
 inline constexpr UINT WM_MOUSELEAVE = 0x02A3, WM_MOUSEHOVER = 0x02A1, WM_CONTEXTMENU = 0x007B,
                       WM_RBUTTONDBLCLK = 0x0206, WM_GETMINMAXINFO = 0x0024, WM_SETCURSOR = 0x0020;
@@ -107,9 +107,8 @@ inline constexpr UINT UISTATE_FOCUSED = 0x01, UISTATE_SELECTED = 0x02, UISTATE_D
 inline constexpr UINT UIFIND_ALL = 0x0, UIFIND_VISIBLE = 0x1, UIFIND_ENABLED = 0x2, UIFIND_HITTEST = 0x4,
                       UIFIND_UPDATETEST = 0x8, UIFIND_TOP_FIRST = 0x10, UIFIND_ME_FIRST = 0x8000;
 // Text styles.
-inline constexpr UINT DT_LEFT = 0x0, DT_TOP = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4,
-                      DT_BOTTOM = 0x8, DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_NOPREFIX = 0x800,
-                      DT_END_ELLIPSIS = 0x8000;
+inline constexpr UINT DT_LEFT = 0x0, DT_TOP = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8,
+                      DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_NOPREFIX = 0x800, DT_END_ELLIPSIS = 0x8000;
 // Resource types.
 inline constexpr int UILIB_FILE = 1;
 

@@ -85,8 +85,8 @@ HWND CWindowWnd::Create(HWND hwndParent, const char* pstrName, DWORD dwStyle, DW
 
 void CWindowWnd::ShowWindow(bool bShow, bool bTakeFocus) {
   if (!m_hWnd) return;
-  os::ShowWindow(m_hWnd, bShow ? (bTakeFocus ? os::ShowCommand::Show : os::ShowCommand::ShowNoActivate)
-                              : os::ShowCommand::Hide);
+  os::ShowWindow(
+      m_hWnd, bShow ? (bTakeFocus ? os::ShowCommand::Show : os::ShowCommand::ShowNoActivate) : os::ShowCommand::Hide);
 }
 int CWindowWnd::ShowModal() {
   HWND h = m_hWnd;
@@ -171,10 +171,14 @@ void WindowImplBase::Notify(TNotifyUI& msg) { NotifyPump(msg); }
 void WindowImplBase::OnClick(TNotifyUI& msg) {
   if (!msg.pSender) return;
   CDuiString name = msg.pSender->GetName();
-  if (name == "closebtn") Close(0);
-  else if (name == "minbtn") SendMessage(os::WM_SYSCOMMAND, os::SC_MINIMIZE, 0);
-  else if (name == "maxbtn") SendMessage(os::WM_SYSCOMMAND, os::SC_MAXIMIZE, 0);
-  else if (name == "restorebtn") SendMessage(os::WM_SYSCOMMAND, os::SC_RESTORE, 0);
+  if (name == "closebtn")
+    Close(0);
+  else if (name == "minbtn")
+    SendMessage(os::WM_SYSCOMMAND, os::SC_MINIMIZE, 0);
+  else if (name == "maxbtn")
+    SendMessage(os::WM_SYSCOMMAND, os::SC_MAXIMIZE, 0);
+  else if (name == "restorebtn")
+    SendMessage(os::WM_SYSCOMMAND, os::SC_RESTORE, 0);
 }
 CControlUI* WindowImplBase::CreateControl(const char*) { return nullptr; }
 const char* WindowImplBase::QueryControlText(const char*, const char*) { return nullptr; }
@@ -274,20 +278,48 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   LRESULT lRes = 0;
   bool bHandled = true;
   switch (uMsg) {
-    case os::WM_CREATE: lRes = OnCreate(uMsg, wParam, lParam, bHandled); break;
-    case os::WM_CLOSE: lRes = OnClose(uMsg, wParam, lParam, bHandled); break;
-    case os::WM_DESTROY: lRes = OnDestroy(uMsg, wParam, lParam, bHandled); break;
-    case os::WM_SIZE: lRes = OnSize(uMsg, wParam, lParam, bHandled); break;
-    case WM_GETMINMAXINFO: lRes = OnGetMinMaxInfo(uMsg, wParam, lParam, bHandled); break;
-    case os::WM_SYSCOMMAND: lRes = OnSysCommand(uMsg, wParam, lParam, bHandled); break;
-    case os::WM_KEYDOWN: lRes = OnKeyDown(uMsg, wParam, lParam, bHandled); break;
-    case os::WM_KILLFOCUS: lRes = OnKillFocus(uMsg, wParam, lParam, bHandled); break;
-    case os::WM_SETFOCUS: lRes = OnSetFocus(uMsg, wParam, lParam, bHandled); break;
-    case os::WM_LBUTTONDOWN: lRes = OnLButtonDown(uMsg, wParam, lParam, bHandled); break;
-    case os::WM_LBUTTONUP: lRes = OnLButtonUp(uMsg, wParam, lParam, bHandled); break;
-    case os::WM_MOUSEMOVE: lRes = OnMouseMove(uMsg, wParam, lParam, bHandled); break;
-    case WM_MOUSEHOVER: lRes = OnMouseHover(uMsg, wParam, lParam, bHandled); break;
-    default: bHandled = false; break;
+    case os::WM_CREATE:
+      lRes = OnCreate(uMsg, wParam, lParam, bHandled);
+      break;
+    case os::WM_CLOSE:
+      lRes = OnClose(uMsg, wParam, lParam, bHandled);
+      break;
+    case os::WM_DESTROY:
+      lRes = OnDestroy(uMsg, wParam, lParam, bHandled);
+      break;
+    case os::WM_SIZE:
+      lRes = OnSize(uMsg, wParam, lParam, bHandled);
+      break;
+    case WM_GETMINMAXINFO:
+      lRes = OnGetMinMaxInfo(uMsg, wParam, lParam, bHandled);
+      break;
+    case os::WM_SYSCOMMAND:
+      lRes = OnSysCommand(uMsg, wParam, lParam, bHandled);
+      break;
+    case os::WM_KEYDOWN:
+      lRes = OnKeyDown(uMsg, wParam, lParam, bHandled);
+      break;
+    case os::WM_KILLFOCUS:
+      lRes = OnKillFocus(uMsg, wParam, lParam, bHandled);
+      break;
+    case os::WM_SETFOCUS:
+      lRes = OnSetFocus(uMsg, wParam, lParam, bHandled);
+      break;
+    case os::WM_LBUTTONDOWN:
+      lRes = OnLButtonDown(uMsg, wParam, lParam, bHandled);
+      break;
+    case os::WM_LBUTTONUP:
+      lRes = OnLButtonUp(uMsg, wParam, lParam, bHandled);
+      break;
+    case os::WM_MOUSEMOVE:
+      lRes = OnMouseMove(uMsg, wParam, lParam, bHandled);
+      break;
+    case WM_MOUSEHOVER:
+      lRes = OnMouseHover(uMsg, wParam, lParam, bHandled);
+      break;
+    default:
+      bHandled = false;
+      break;
   }
   if (bHandled) return lRes;
   lRes = HandleCustomMessage(uMsg, wParam, lParam, bHandled);

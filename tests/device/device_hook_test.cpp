@@ -56,7 +56,9 @@ class DeviceHookTest : public ::testing::Test {
     });
   }
   // 1 when the key reached the application.
-  int Key(uint32_t vk, bool down = true) { return raise_key_(vk, 0, down ? 0 : 0x80, down ? os::WM_KEYDOWN : os::WM_KEYUP); }
+  int Key(uint32_t vk, bool down = true) {
+    return raise_key_(vk, 0, down ? 0 : 0x80, down ? os::WM_KEYDOWN : os::WM_KEYUP);
+  }
   os::UINT Msg(HookMessageSet::Index i) { return GetHookMessages()[i]; }
 
   void* latch_ = nullptr;
@@ -71,18 +73,26 @@ class DeviceHookTest : public ::testing::Test {
 
 TEST_F(DeviceHookTest, TwentyMessagesAndTheModeTable) {
   const auto& set = GetHookMessages();
-  EXPECT_EQ(set[HookMessageSet::UWM_MOUSERBUTTONDOWN_USER_MSG], set[HookMessageSet::UWM_MOUSERBUTTONDOWN_USER_MSG_AGAIN]);
+  EXPECT_EQ(set[HookMessageSet::UWM_MOUSERBUTTONDOWN_USER_MSG],
+            set[HookMessageSet::UWM_MOUSERBUTTONDOWN_USER_MSG_AGAIN]);
   std::set<os::UINT> distinct(set.id.begin(), set.id.end());
   EXPECT_EQ(distinct.size(), 19u);
   for (os::UINT id : set.id) EXPECT_GE(id, os::kFirstRegisteredMessage);
   struct Case {
     int mode;
     const char* name;
-  } cases[] = {{1, "WM_HOOK_KEY_SINGLEKEY_MSG"},       {2, "WM_HOOK_KEY_HITKEY_MSG"},
-               {4, "WM_HOOK_KEY_KBMACRO_MSG"},         {8, "WM_HOOK_KEY_KBMACROPREVIOUS_MSG"},
-               {16, "WM_HOOK_KEY_KBMACROLATER_MSG"},   {32, "WM_HOOK_KEY_KBMACROSINGLE_MSG"},
-               {256, "WM_HOOK_MOU_SINGLEKEY_MSG"},     {512, "WM_HOOK_MOU_HITKEY_MSG"},
-               {1024, "WM_HOOK_MOU_KBMACRO_MSG"},      {64, nullptr}, {0, nullptr}, {3, nullptr}};
+  } cases[] = {{1, "WM_HOOK_KEY_SINGLEKEY_MSG"},
+               {2, "WM_HOOK_KEY_HITKEY_MSG"},
+               {4, "WM_HOOK_KEY_KBMACRO_MSG"},
+               {8, "WM_HOOK_KEY_KBMACROPREVIOUS_MSG"},
+               {16, "WM_HOOK_KEY_KBMACROLATER_MSG"},
+               {32, "WM_HOOK_KEY_KBMACROSINGLE_MSG"},
+               {256, "WM_HOOK_MOU_SINGLEKEY_MSG"},
+               {512, "WM_HOOK_MOU_HITKEY_MSG"},
+               {1024, "WM_HOOK_MOU_KBMACRO_MSG"},
+               {64, nullptr},
+               {0, nullptr},
+               {3, nullptr}};
   for (const auto& c : cases) {
     EXPECT_EQ(HookMessageForMode(c.mode), c.name ? os::RegisterWindowMessage(c.name) : 0u) << c.mode;
   }

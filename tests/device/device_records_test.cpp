@@ -74,12 +74,12 @@ TEST(DeviceNotifyUsage, DecodeTable) {
     int action;
   };
   const Case cases[] = {
-      {0x401, NotifyKind::kProfileChanged, 0, 0}, {0x403, NotifyKind::kIgnored, 0, 0},
-      {0x404, NotifyKind::kSceneAdvice, 0, 0},    {0x408, NotifyKind::kCalibrationFailed, 0, 0},
+      {0x401, NotifyKind::kProfileChanged, 0, 0},  {0x403, NotifyKind::kIgnored, 0, 0},
+      {0x404, NotifyKind::kSceneAdvice, 0, 0},     {0x408, NotifyKind::kCalibrationFailed, 0, 0},
       {0x409, NotifyKind::kCalibrationDone, 0, 0}, {0x500, NotifyKind::kKeyDown, 0, 1},
-      {0x5FF, NotifyKind::kKeyDown, 255, 1},      {0x600, NotifyKind::kKeyUp, 0, 2},
-      {0x6FF, NotifyKind::kKeyUp, 255, 2},        {0x700, NotifyKind::kIgnored, 0, 0},
-      {0x4FF, NotifyKind::kIgnored, 0, 0},        {0x000, NotifyKind::kIgnored, 0, 0},
+      {0x5FF, NotifyKind::kKeyDown, 255, 1},       {0x600, NotifyKind::kKeyUp, 0, 2},
+      {0x6FF, NotifyKind::kKeyUp, 255, 2},         {0x700, NotifyKind::kIgnored, 0, 0},
+      {0x4FF, NotifyKind::kIgnored, 0, 0},         {0x000, NotifyKind::kIgnored, 0, 0},
   };
   for (const auto& c : cases) {
     DeviceNotification n = DecodeNotifyUsage(c.usage);

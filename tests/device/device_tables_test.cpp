@@ -28,13 +28,20 @@ TEST(DeviceTablesTest, OptionRowAndKindRowBelongTogether) {
     const char* layout;
     int profile_section;
   } rows[] = {
-      {"Vorgan 410", 2, 0, "mousedevice.xml", 1},     {"Telmar 200", 1, 0, "keyboarddevice.xml", 0},
-      {" ", 3, 1, "mousepaddevice.xml", 2},           {" ", 4, 0, "hddevice.xml", 3},
-      {" ", 5, 0, "hubdevice.xml", 4},                {" EZ9", 3, 0, "mousepaddevice.xml", 5},
-      {"V21QN", 2, 254, "RMV.xml", 6},                {"V22QN", 2, 254, "RLV.xml", 7},
-      {"T52", 1, 0, "T52.xml", 8},                    {"T607", 1, 0, "TQH.xml", 9},
-      {"RLM", 2, 254, "RLM.xml", 10},                 {" V25QN", 1, 0, "T41-US.xml", 11},
-      {"V23QN", 2, 254, "RLN.xml", 12},               {"V24QN", 2, 254, "RLS.xml", 13},
+      {"Vorgan 410", 2, 0, "mousedevice.xml", 1},
+      {"Telmar 200", 1, 0, "keyboarddevice.xml", 0},
+      {" ", 3, 1, "mousepaddevice.xml", 2},
+      {" ", 4, 0, "hddevice.xml", 3},
+      {" ", 5, 0, "hubdevice.xml", 4},
+      {" EZ9", 3, 0, "mousepaddevice.xml", 5},
+      {"V21QN", 2, 254, "RMV.xml", 6},
+      {"V22QN", 2, 254, "RLV.xml", 7},
+      {"T52", 1, 0, "T52.xml", 8},
+      {"T607", 1, 0, "TQH.xml", 9},
+      {"RLM", 2, 254, "RLM.xml", 10},
+      {" V25QN", 1, 0, "T41-US.xml", 11},
+      {"V23QN", 2, 254, "RLN.xml", 12},
+      {"V24QN", 2, 254, "RLS.xml", 13},
   };
   for (size_t i = 0; i < DeviceOptionTable.size(); ++i) {
     SCOPED_TRACE(i);
@@ -175,16 +182,40 @@ TEST(DeviceTablesTest, ReceiverRowsLinkEachOther) {
 TEST(DeviceTablesTest, EveryRowHoldsItsTypeLinksAndKindValues) {
   // type, sub type, collection, link flag, linked row
   const int hid[27][5] = {
-      {1, 0, 4, 0, 0},   {2, 0, 4, 1, 2},   {6, 0, 4, 1, 1},   {3, 1, 4, 0, 0},   {1, 0, 4, 0, 0},
-      {1, 0, 4, 0, 0},   {1, 255, 3, 0, 0}, {2, 255, 3, 0, 0}, {6, 255, 3, 0, 0}, {3, 0, 4, 0, 0},
-      {3, 255, 3, 0, 0}, {2, 254, 1, 0, 12}, {2, 255, 3, 0, 13}, {2, 254, 4, 0, 10}, {2, 255, 3, 0, 11},
-      {1, 0, 4, 0, 0},   {1, 255, 3, 0, 0}, {1, 0, 4, 0, 0},   {1, 255, 3, 0, 0}, {2, 254, 4, 0, 0},
-      {2, 255, 3, 0, 0}, {1, 0, 4, 0, 0},   {1, 255, 3, 0, 0}, {2, 254, 1, 0, 12}, {2, 255, 3, 0, 13},
+      {1, 0, 4, 0, 0},    {2, 0, 4, 1, 2},    {6, 0, 4, 1, 1},    {3, 1, 4, 0, 0},    {1, 0, 4, 0, 0},
+      {1, 0, 4, 0, 0},    {1, 255, 3, 0, 0},  {2, 255, 3, 0, 0},  {6, 255, 3, 0, 0},  {3, 0, 4, 0, 0},
+      {3, 255, 3, 0, 0},  {2, 254, 1, 0, 12}, {2, 255, 3, 0, 13}, {2, 254, 4, 0, 10}, {2, 255, 3, 0, 11},
+      {1, 0, 4, 0, 0},    {1, 255, 3, 0, 0},  {1, 0, 4, 0, 0},    {1, 255, 3, 0, 0},  {2, 254, 4, 0, 0},
+      {2, 255, 3, 0, 0},  {1, 0, 4, 0, 0},    {1, 255, 3, 0, 0},  {2, 254, 1, 0, 12}, {2, 255, 3, 0, 13},
       {2, 254, 1, 0, 12}, {2, 255, 3, 0, 13},
   };
-  const uint16_t pid[27] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kProductIdV21QN, kProductIdV21QN, kProductIdV22QN,
-                            kProductIdV22QN, 0, 0, kProductIdT607, kProductIdT607, 0, 0, kProductIdV25QN,
-                            kProductIdV25QN, kProductIdV23QN, kProductIdV23QN, kProductIdV24QN, kProductIdV24QN};
+  const uint16_t pid[27] = {0,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0,
+                            0,
+                            kProductIdV21QN,
+                            kProductIdV21QN,
+                            kProductIdV22QN,
+                            kProductIdV22QN,
+                            0,
+                            0,
+                            kProductIdT607,
+                            kProductIdT607,
+                            0,
+                            0,
+                            kProductIdV25QN,
+                            kProductIdV25QN,
+                            kProductIdV23QN,
+                            kProductIdV23QN,
+                            kProductIdV24QN,
+                            kProductIdV24QN};
   for (size_t i = 0; i < HidInterfaceTable.size(); ++i) {
     SCOPED_TRACE(i);
     const DeviceIdentity& r = HidInterfaceTable[i];
@@ -197,8 +228,8 @@ TEST(DeviceTablesTest, EveryRowHoldsItsTypeLinksAndKindValues) {
   }
   // power page; LED count, key count, on-board profiles, on-board game modes, selected LED
   const int kind[14][6] = {
-      {0, 1, 6, 1, 0, -1},      {-1, 1, 104, 1, 1, -1},  {1, 15, 0, 1, 0, -1},   {-1, 1, 0, 1, 0, -1},
-      {-1, 12, 0, 1, 0, -1},    {-2, 15, 0, 0, 0, -1},   {-1, 19, 20, 0, 1, 9},  {-1, 12, 20, 1, 0, 0},
+      {0, 1, 6, 1, 0, -1},      {-1, 1, 104, 1, 1, -1},   {1, 15, 0, 1, 0, -1},  {-1, 1, 0, 1, 0, -1},
+      {-1, 12, 0, 1, 0, -1},    {-2, 15, 0, 0, 0, -1},    {-1, 19, 20, 0, 1, 9}, {-1, 12, 20, 1, 0, 0},
       {-1, 126, 126, 0, 0, -1}, {-1, 126, 126, 1, 0, -1}, {-1, 15, 20, 1, 0, 9}, {-1, 126, 126, 1, 0, -1},
       {-1, 19, 20, 0, 1, 9},    {-1, 19, 20, 0, 1, 9},
   };

@@ -26,7 +26,8 @@ class DriverModeTest : public ::testing::Test {
     SetProgramFolderForTest(KAVULO_TEST_BIN_DIR);
     ASSERT_TRUE(driver_.DriverEntry());
     ASSERT_TRUE(os::RegisterControlDevice(kMouseFilterDeviceName, driver_.control_device()));
-    stack_ = std::make_unique<kernel::MouseStack>(kernel_, std::vector<std::u16string>{u"HID\\VID_1A2B&PID_3C4D"}, &driver_);
+    stack_ =
+        std::make_unique<kernel::MouseStack>(kernel_, std::vector<std::u16string>{u"HID\\VID_1A2B&PID_3C4D"}, &driver_);
     ASSERT_EQ(stack_->Add(), 0);
     ASSERT_EQ(stack_->Start(), 0);
     ASSERT_EQ(stack_->ConnectClass(), 0);
@@ -54,8 +55,8 @@ class DriverModeTest : public ::testing::Test {
 };
 
 TEST_F(DriverModeTest, ButtonMapRemapsDropsAndSignals) {
-  control_.MouseButtonRecord(0) = {9, 0, 0, 0, 1};  // left acts as right
-  control_.MouseButtonRecord(2) = {1, 0, 0, 0, 0};  // middle disabled
+  control_.MouseButtonRecord(0) = {9, 0, 0, 0, 1};     // left acts as right
+  control_.MouseButtonRecord(2) = {1, 0, 0, 0, 0};     // middle disabled
   control_.MouseButtonRecord(3) = {2, 0, 0, 0, 0x1E};  // button 4 types a key in software
   control_.BuildButtonMapTable();
   ASSERT_EQ(control_.SendButtonMapTable(), 1);

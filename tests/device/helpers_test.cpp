@@ -16,17 +16,17 @@ TEST(DevicePathTest, PartsAreReadAsHexBehindTheirMarkers) {
     const char* path;
     uint16_t vid, pid, interface, collection;
   } cases[] = {
-      {R"(\\?\hid#vid_1a2B&pid_00ff&mi_01&col04#8&2a3c&0&0003#{4d1e55b2-f16f-11cf-88cb-001111000030})", 0x1A2B, 0xFF,
-       1, 4},
-      {"/dev/hidraw3:VID_DC5A&PID_2101&MI_01&COL01", 0xDC5A, 0x2101, 1, 1},  // upper-case markers
+      {R"(\\?\hid#vid_1a2B&pid_00ff&mi_01&col04#8&2a3c&0&0003#{4d1e55b2-f16f-11cf-88cb-001111000030})", 0x1A2B, 0xFF, 1,
+       4},
+      {"/dev/hidraw3:VID_DC5A&PID_2101&MI_01&COL01", 0xDC5A, 0x2101, 1, 1},   // upper-case markers
       {"Vid_dc5a&pId_6070&Mi_02&cOl03", 0xDC5A, 0x6070, 2, 3},                // mixed case
       {"vid_dc5a&pid_2501&col02", 0xDC5A, 0x2501, 0, 2},                      // no "&mi_"
-      {"virtual&mi_01&col04", 0, 0, 1, 4},                                     // no ids: the virtual device
-      {"vid_&pid_zz&mi_&col", 0, 0, 0, 0},                                     // markers without digits
+      {"virtual&mi_01&col04", 0, 0, 1, 4},                                    // no ids: the virtual device
+      {"vid_&pid_zz&mi_&col", 0, 0, 0, 0},                                    // markers without digits
       {"vid_12g4&pid_7#x&mi_0a&col1f}", 0x12, 0x7, 0x0A, 0x1F},               // digits end at non-hex
       {"vid_123456&pid_fffff&mi_10000&col1ffff", 0x3456, 0xFFFF, 0, 0xFFFF},  // low 16 bits kept
       {"vid_0x1f&pid_ 2b&mi_-1&col+4", 0x1F, 0x2B, 0xFFFF, 4},                // read as %x reads
-      {"mi_01&col04", 0, 0, 0, 4},                                             // "&mi_" needs its '&'
+      {"mi_01&col04", 0, 0, 0, 4},                                            // "&mi_" needs its '&'
       {"", 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -87,15 +87,14 @@ TEST(MacroImageEventTest, EventsBecomeFourBytes) {
       {"release", R"({"Action": "up", "Button": 65, "Delay": "300", "Type": 1})", {0x2C, 0x01, 0x01, 0x41}},
       {"other action text", R"({"Action": "Down", "Button": 4, "Delay": "0", "Type": 10})", {0, 0, 0x0A, 4}},
       {"action not a text", R"({"Action": 1, "Button": 4, "Delay": "5", "Type": 9})", {5, 0, 0x09, 4}},
-      {"long delay keeps low 16 bits", R"({"Action": "up", "Button": 1, "Delay": "70000", "Type": 1})",
+      {"long delay keeps low 16 bits",
+       R"({"Action": "up", "Button": 1, "Delay": "70000", "Type": 1})",
        {0x70, 0x11, 0x01, 1}},
-      {"delay with trailing text", R"({"Action": "down", "Button": 2, "Delay": "12ms", "Type": 1})",
-       {12, 0, 0x81, 2}},
+      {"delay with trailing text", R"({"Action": "down", "Button": 2, "Delay": "12ms", "Type": 1})", {12, 0, 0x81, 2}},
       {"delay not a number", R"({"Action": "down", "Button": 2, "Delay": "abc", "Type": 1})", {0, 0, 0x81, 2}},
       {"delay as a number", R"({"Action": "down", "Button": 2, "Delay": 300, "Type": 1})", {0x2C, 0x01, 0x81, 2}},
       {"delay overflowing int", R"({"Delay": "99999999999"})", {0xFF, 0xFF, 0, 0}},
-      {"button and type as texts", R"({"Action": "down", "Button": "65", "Delay": "1", "Type": "1"})",
-       {1, 0, 0x80, 0}},
+      {"button and type as texts", R"({"Action": "down", "Button": "65", "Delay": "1", "Type": "1"})", {1, 0, 0x80, 0}},
       {"button past one byte", R"({"Action": "up", "Button": 321, "Delay": "1", "Type": 1})", {1, 0, 0x01, 0x41}},
       {"large type is no press", R"({"Action": "up", "Button": 1, "Delay": "1", "Type": 129})", {1, 0, 0x01, 1}},
       {"members of wrong kinds", R"({"Action": [], "Button": {}, "Delay": [1], "Type": null})", {0, 0, 0, 0}},
@@ -130,7 +129,8 @@ TEST(LedEffectListTest, ElementsFillEntriesAndGapsDisableThem) {
     null,
     {"LEDREGMode": "3", "LEDDirection": true, "LEDMultiColor": 1.0},
     7
-  ])", list));
+  ])",
+                                   list));
   std::vector<LedEffectEntry> entries(6);
   for (auto& e : entries) e = {9, 9, 9, 9, 9, 9, 9, 9, 0xA8, 0xA9, 9};
   EXPECT_TRUE(ParseLedEffectList(list, entries, 5));
@@ -196,10 +196,10 @@ TEST(DeviceIdentityTest, EqualityIgnoresPresenceLinksAndPath) {
   b.linked_row = 12;
   b.path = "vid_dc5a&pid_2101&mi_01&col01";
   EXPECT_TRUE(DeviceIdentityEquals(a, b));
-  uint16_t DeviceIdentity::*const compared[] = {
-      &DeviceIdentity::vendor_id, &DeviceIdentity::product_id, &DeviceIdentity::interface,
-      &DeviceIdentity::collection, &DeviceIdentity::device_type, &DeviceIdentity::sub_type,
-      &DeviceIdentity::usage_page, &DeviceIdentity::usage};
+  uint16_t DeviceIdentity::*const compared[] = {&DeviceIdentity::vendor_id,   &DeviceIdentity::product_id,
+                                                &DeviceIdentity::interface,   &DeviceIdentity::collection,
+                                                &DeviceIdentity::device_type, &DeviceIdentity::sub_type,
+                                                &DeviceIdentity::usage_page,  &DeviceIdentity::usage};
   for (auto field : compared) {
     DeviceIdentity c = b;
     ++(c.*field);

@@ -22,8 +22,10 @@ TEST(HidCommandChannelStress, FrameThreadAndCommandThread) {
   std::thread light([&] {
     std::vector<uint8_t> frame(378, 0x40);
     while (!stop) {
-      if (f.channel.WriteLightFrame(frame.data(), 378) == 1) ++frames;
-      else ++frame_failures;
+      if (f.channel.WriteLightFrame(frame.data(), 378) == 1)
+        ++frames;
+      else
+        ++frame_failures;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   });

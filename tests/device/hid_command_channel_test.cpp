@@ -55,31 +55,52 @@ TEST(HidCommandChannel, ChunkingTable) {
     Chunk first;
   };
   const Case cases[] = {
-      {"config block, normal link", [&](HidCommandChannel& c) { return c.ReadConfigBlock(out.data()); }, 1,
-       {{3, 40, 0}}, 1, {}},
+      {"config block, normal link",
+       [&](HidCommandChannel& c) { return c.ReadConfigBlock(out.data()); },
+       1,
+       {{3, 40, 0}},
+       1,
+       {}},
       {"config block, slow link",
        [&](HidCommandChannel& c) {
          c.SetTimeoutMode(HidCommandChannel::SlowLinkMode);
          return c.ReadConfigBlock(out.data());
        },
-       1, {{3, 24, 0}, {3, 16, 24}}, 2, {}},
+       1,
+       {{3, 24, 0}, {3, 16, 24}},
+       2,
+       {}},
       {"mode 1 after mode 2 keeps 24-byte chunks",
        [&](HidCommandChannel& c) {
          c.SetTimeoutMode(HidCommandChannel::SlowLinkMode);
          c.SetTimeoutMode(HidCommandChannel::NormalMode);
          return c.ReadConfigBlock(out.data());
        },
-       1, {{3, 24, 0}, {3, 16, 24}}, 2, {}},
-      {"key map profile 9 stride 512", [&](HidCommandChannel& c) { return c.WriteKeyMap(data.data(), 9, 512); }, 1,
-       {}, 10, {9, 56, 4608}},
-      {"key map profile 10", [&](HidCommandChannel& c) { return c.WriteKeyMap(data.data(), 10, 512); }, -201, {}, 0,
+       1,
+       {{3, 24, 0}, {3, 16, 24}},
+       2,
+       {}},
+      {"key map profile 9 stride 512",
+       [&](HidCommandChannel& c) { return c.WriteKeyMap(data.data(), 9, 512); },
+       1,
+       {},
+       10,
+       {9, 56, 4608}},
+      {"key map profile 10",
+       [&](HidCommandChannel& c) { return c.WriteKeyMap(data.data(), 10, 512); },
+       -201,
+       {},
+       0,
        {}},
       {"light map reads a third of the transfer size",
        [&](HidCommandChannel& c) {
          EXPECT_EQ(c.SetTransferSize(378), 1);
          return c.ReadLightMap(out.data());
        },
-       1, {{27, 56, 0}, {27, 56, 56}, {27, 14, 112}}, 3, {}},
+       1,
+       {{27, 56, 0}, {27, 56, 56}, {27, 14, 112}},
+       3,
+       {}},
       {"transfer size 513 refused",
        [&](HidCommandChannel& c) {
          EXPECT_EQ(c.SetTransferSize(378), 1);
@@ -87,14 +108,28 @@ TEST(HidCommandChannel, ChunkingTable) {
          EXPECT_EQ(c.transfer_size(), 378);
          return c.ReadKeyMap(out.data());
        },
-       1, {}, 7, {7, 56, 0}},
-      {"mouse block of profile 3", [&](HidCommandChannel& c) { return c.ReadMemory(out.data(), 74, 384); }, 1,
-       {{5, 56, 384}, {5, 18, 440}}, 2, {}},
-      {"power status", [&](HidCommandChannel& c) { return c.ReadPowerStatus(out.data(), 6, 0); }, 1, {{26, 6, 0}},
-       1, {}},
+       1,
+       {},
+       7,
+       {7, 56, 0}},
+      {"mouse block of profile 3",
+       [&](HidCommandChannel& c) { return c.ReadMemory(out.data(), 74, 384); },
+       1,
+       {{5, 56, 384}, {5, 18, 440}},
+       2,
+       {}},
+      {"power status",
+       [&](HidCommandChannel& c) { return c.ReadPowerStatus(out.data(), 6, 0); },
+       1,
+       {{26, 6, 0}},
+       1,
+       {}},
       {"commands without data",
-       [&](HidCommandChannel& c) { return c.Prepare() + c.Begin() + c.End() + (c.QueryLink() ? 1 : 0) - 3; }, 1,
-       {{28, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0xAA, 0, 0}}, 4, {}},
+       [&](HidCommandChannel& c) { return c.Prepare() + c.Begin() + c.End() + (c.QueryLink() ? 1 : 0) - 3; },
+       1,
+       {{28, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0xAA, 0, 0}},
+       4,
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

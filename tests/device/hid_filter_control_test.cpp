@@ -43,10 +43,22 @@ struct RegisterCase {
 
 TEST_F(HidFilterControlTest, RegisterOperationsChangeOnlyTheirField) {
   const std::vector<RegisterCase> cases = {
-      {"dpi stage 0 level 20", [](auto& c) { return c.SetStageDpi(0, 20); }, {{0x02, 0xA5}, {0x08, 0x00}}, {{0x02, 0xA4}, {0x08, 0x20}}},
-      {"dpi stage 4 level 20", [](auto& c) { return c.SetStageDpi(4, 20); }, {{0x06, 0xA5}, {0x08, 0x00}}, {{0x06, 0xA4}, {0x08, 0x02}}},
-      {"dpi stage 2 level 15 clears bit 3", [](auto& c) { return c.SetStageDpi(2, 15); }, {{0x04, 0xA5}, {0x08, 0xFF}}, {{0x04, 0xAF}, {0x08, 0xF7}}},
-      {"dpi level above 31 masked", [](auto& c) { return c.SetStageDpi(1, 0x33); }, {{0x03, 0x50}, {0x08, 0x00}}, {{0x03, 0x53}, {0x08, 0x10}}},
+      {"dpi stage 0 level 20",
+       [](auto& c) { return c.SetStageDpi(0, 20); },
+       {{0x02, 0xA5}, {0x08, 0x00}},
+       {{0x02, 0xA4}, {0x08, 0x20}}},
+      {"dpi stage 4 level 20",
+       [](auto& c) { return c.SetStageDpi(4, 20); },
+       {{0x06, 0xA5}, {0x08, 0x00}},
+       {{0x06, 0xA4}, {0x08, 0x02}}},
+      {"dpi stage 2 level 15 clears bit 3",
+       [](auto& c) { return c.SetStageDpi(2, 15); },
+       {{0x04, 0xA5}, {0x08, 0xFF}},
+       {{0x04, 0xAF}, {0x08, 0xF7}}},
+      {"dpi level above 31 masked",
+       [](auto& c) { return c.SetStageDpi(1, 0x33); },
+       {{0x03, 0x50}, {0x08, 0x00}},
+       {{0x03, 0x53}, {0x08, 0x10}}},
       {"colour", [](auto& c) { return c.SetStageColor(1, 3); }, {{0x03, 0xA5}}, {{0x03, 0x35}}},
       {"colour masked", [](auto& c) { return c.SetStageColor(1, 0x13); }, {{0x03, 0xA5}}, {{0x03, 0x35}}},
       {"stage count", [](auto& c) { return c.SetStageCount(2); }, {{0x08, 0x2A}}, {{0x08, 0xAA}}},
@@ -71,8 +83,10 @@ TEST_F(HidFilterControlTest, RegisterOperationsChangeOnlyTheirField) {
     for (int r = 0; r < 256; ++r) {
       auto reg = static_cast<uint8_t>(r);
       uint8_t expected = 0;
-      for (auto [br, bv] : c.before) if (br == reg) expected = bv;
-      for (auto [ar, av] : c.after) if (ar == reg) expected = av;
+      for (auto [br, bv] : c.before)
+        if (br == reg) expected = bv;
+      for (auto [ar, av] : c.after)
+        if (ar == reg) expected = av;
       EXPECT_EQ(mouse->Get(1, reg), expected) << "bank 1 register " << r;
       EXPECT_EQ(mouse->Get(0, reg), 0x33) << "bank 0 register " << r;
     }
@@ -96,7 +110,12 @@ TEST_F(HidFilterControlTest, FailureAtAnyStepEndsInBankZeroWithThatResult) {
       {"SetStageDpi", [](auto& c) { return c.SetStageDpi(1, 9); }, 5},
       {"SetStageColor", [](auto& c) { return c.SetStageColor(2, 9); }, 3},
       {"SetKeyTable11", [](auto& c) { return c.SetKeyTable11(9); }, 3},
-      {"ReadActiveStage", [](auto& c) { uint8_t s = 0; return c.ReadActiveStage(&s); }, 2},
+      {"ReadActiveStage",
+       [](auto& c) {
+         uint8_t s = 0;
+         return c.ReadActiveStage(&s);
+       },
+       2},
   };
   for (const auto& op : ops) {
     for (int step = 1; step <= op.steps; ++step) {
@@ -182,8 +201,12 @@ TEST(HidFilterControlThreads, OperationsFromTwoThreadsNeverInterleaveBankSelecti
   host->Attach(mouse);
   HidFilterControl control;
   control.SetDevice(std::make_unique<test::DirectDeviceFile>(host));
-  std::thread a([&] { for (int i = 0; i < 100; ++i) control.SetStageColor(0, i & 0x0F); });
-  std::thread b([&] { for (int i = 0; i < 100; ++i) control.SetLightMode(i & 7); });
+  std::thread a([&] {
+    for (int i = 0; i < 100; ++i) control.SetStageColor(0, i & 0x0F);
+  });
+  std::thread b([&] {
+    for (int i = 0; i < 100; ++i) control.SetLightMode(i & 7);
+  });
   a.join();
   b.join();
   for (int r = 0; r < 256; ++r) EXPECT_EQ(mouse->Get(0, static_cast<uint8_t>(r)), 0) << "bank 0 register " << r;

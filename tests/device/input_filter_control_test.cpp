@@ -136,7 +136,8 @@ TEST_F(InputFilterControlTest, ButtonMapEntriesPerFunctionCode) {
   control_.BuildButtonMapTable();
   const uint16_t down[] = {0x001, 0x004, 0x010, 0x040, 0x100};
   for (int b = 1; b < 5; ++b) {
-    EXPECT_EQ(BytesOf(control_.ButtonMapTable()[b]), Entry24(1, 2, down[b], 0, 0, 0, Handle(control_.TertiaryEvent(b + 1))));
+    EXPECT_EQ(BytesOf(control_.ButtonMapTable()[b]),
+              Entry24(1, 2, down[b], 0, 0, 0, Handle(control_.TertiaryEvent(b + 1))));
     EXPECT_EQ(BytesOf(control_.ButtonMapTable()[b + 5]),
               Entry24(1, 2, static_cast<uint16_t>(down[b] << 1), 0, 0, 0, Handle(control_.TertiaryEvent(b + 6))));
   }
@@ -217,14 +218,14 @@ TEST(KeyCodeHelpersTest, Table) {
   struct Case {
     int vk, scan, make, flags_make, flags_break;
   } cases[] = {
-      {0x25, 0x14B, 0x4B, 2, 3},   // left arrow
-      {0x41, 0x1E, 0x1E, 0, 1},    // A
-      {0xA2, 0x1D, 0x1D, 0, 1},    // left Ctrl
-      {0xA3, 0x11D, 0x1D, 2, 3},   // right Ctrl
-      {0x5B, 0x15B, 0x5B, 2, 3},   // left Windows
-      {0x13, 0x45, 0x1D, 4, 5},    // Pause: E1 1D
-      {0x90, 0x145, 0x45, 0, 1},   // Num Lock
-      {0x07, 0x00, 0x00, 0, 1},    // no code
+      {0x25, 0x14B, 0x4B, 2, 3},  // left arrow
+      {0x41, 0x1E, 0x1E, 0, 1},   // A
+      {0xA2, 0x1D, 0x1D, 0, 1},   // left Ctrl
+      {0xA3, 0x11D, 0x1D, 2, 3},  // right Ctrl
+      {0x5B, 0x15B, 0x5B, 2, 3},  // left Windows
+      {0x13, 0x45, 0x1D, 4, 5},   // Pause: E1 1D
+      {0x90, 0x145, 0x45, 0, 1},  // Num Lock
+      {0x07, 0x00, 0x00, 0, 1},   // no code
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.vk);

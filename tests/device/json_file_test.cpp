@@ -152,7 +152,7 @@ TEST(JsonFileTest, FailedWriteLeavesTheOldFileWhole) {
   Json::Value big;
   for (int i = 0; i < 2000; ++i) big["List"].append("entry number " + std::to_string(i));
 
-  struct rlimit saved{};
+  struct rlimit saved {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   struct rlimit limited = saved;
   limited.rlim_cur = 4096;

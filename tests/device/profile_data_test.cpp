@@ -23,8 +23,10 @@ std::string Text(const Json::Value& v) { return v.toStyledString(); }
 class ProfileDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    default_path_ = dir_.Write("Default_Game1.json", R"({"Device": [{"KeyList": [{"Assignment": 1}]}, {"LightInfo": {"SelectItem": 3}},
-      null, null, null, null, {"LightInfo": {"SelectItem": 6, "Red": 66}}]})").string();
+    default_path_ = dir_.Write("Default_Game1.json",
+                               R"({"Device": [{"KeyList": [{"Assignment": 1}]}, {"LightInfo": {"SelectItem": 3}},
+      null, null, null, null, {"LightInfo": {"SelectItem": 6, "Red": 66}}]})")
+                        .string();
     profile_path_ = (dir_ / "game.json").string();
   }
   template <class T>
@@ -243,7 +245,8 @@ TEST_F(ProfileDataTest, PackedSystemStagesRoundTripAbove0x8000) {
 }
 
 TEST_F(ProfileDataTest, LightInfoIsReplacedWholeAndFlagsReadAsBooleans) {
-  dir_.Write("game.json", R"({"Device": [{"LightInfo": {"SelectItem": 2, "MultiColor": 2, "Direction": 5, "Extra": "x"}}]})");
+  dir_.Write("game.json",
+             R"({"Device": [{"LightInfo": {"SelectItem": 2, "MultiColor": 2, "Direction": 5, "Extra": "x"}}]})");
   CBasicProfiledata data;
   Prepare(data, 0);
   data.LoadDeviceSection(profile_path_);
@@ -251,8 +254,10 @@ TEST_F(ProfileDataTest, LightInfoIsReplacedWholeAndFlagsReadAsBooleans) {
   EXPECT_EQ(light.colour_cycle, 1);
   EXPECT_EQ(light.direction, 1);
   data.WriteLightInfo(light);
-  EXPECT_EQ(data.GetSection()["LightInfo"],
-            Parse(R"({"SelectItem": 2, "Light": 0, "Speed": 0, "MultiColor": 1, "Direction": 1, "Red": 0, "Green": 0, "Blue": 0})"));
+  EXPECT_EQ(
+      data.GetSection()["LightInfo"],
+      Parse(
+          R"({"SelectItem": 2, "Light": 0, "Speed": 0, "MultiColor": 1, "Direction": 1, "Red": 0, "Green": 0, "Blue": 0})"));
 }
 
 TEST_F(ProfileDataTest, KeyAndLedListsReadInOrder) {
@@ -293,8 +298,13 @@ TEST_F(ProfileDataTest, CustomEffectStepsComeFromASafelyNamedLightFile) {
   struct Case {
     const char* guid;
     size_t steps;
-  } cases[] = {{"2019_07_05_09_03_08_042", 2}, {"../Dovra/2019_07_05_09_03_08_042", 0}, {"..", 0},
-               {"a/b", 0}, {"a\\b", 0}, {"", 0}, {"absent", 0}};
+  } cases[] = {{"2019_07_05_09_03_08_042", 2},
+               {"../Dovra/2019_07_05_09_03_08_042", 0},
+               {"..", 0},
+               {"a/b", 0},
+               {"a\\b", 0},
+               {"", 0},
+               {"absent", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.guid);
     Json::Value config;

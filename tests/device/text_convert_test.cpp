@@ -8,8 +8,8 @@
 namespace kavulo {
 namespace {
 
-const std::string kChinese = "宏录制 设置";       // CJK, three bytes each
-const std::string kThai = "ภาษาไทย ทดสอบ";        // Thai, combining marks included
+const std::string kChinese = "宏录制 设置";     // CJK, three bytes each
+const std::string kThai = "ภาษาไทย ทดสอบ";      // Thai, combining marks included
 const std::string kEmoji = "\xF0\x9F\x8E\xAE";  // outside the BMP: a surrogate pair
 
 TEST(TextConvertTest, ValidTextRoundTripsThroughWideText) {
@@ -34,13 +34,19 @@ TEST(TextConvertTest, MalformedUtf8BecomesReplacementCharacters) {
   } cases[] = {
       {"lone continuation", "a\x80z", u"a\uFFFDz"},
       {"cut CJK at end", "\xE5\xAE", u"\uFFFD"},
-      {"cut CJK before ASCII", "\xE5\xAE" "A", u"\uFFFDA"},
+      {"cut CJK before ASCII",
+       "\xE5\xAE"
+       "A",
+       u"\uFFFDA"},
       {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
       {"overlong three-byte", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
       {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
       {"past U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
       {"invalid lead", "\xFF\xFE", u"\uFFFD\uFFFD"},
-      {"cut Thai then Thai", "\xE0\xB8" "\xE0\xB8\xA0", u"\uFFFD\u0E20"},
+      {"cut Thai then Thai",
+       "\xE0\xB8"
+       "\xE0\xB8\xA0",
+       u"\uFFFD\u0E20"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -35,8 +35,8 @@ TEST(EmulatedDevices, ServeTheRowsOfTheDeviceTables) {
       std::string path = FindCollectionPath(bus, *device, col);
       HidDeviceAccess probe(&bus);
       ASSERT_TRUE(probe.Open(path, 1, 0, 1, 0)) << path;
-      Key key{ParseVid(path), ParsePid(path), ParseInterface(path), ParseCollection(path), probe.usage_page(),
-              probe.usage()};
+      Key key{ParseVid(path),        ParsePid(path),     ParseInterface(path),
+              ParseCollection(path), probe.usage_page(), probe.usage()};
       EXPECT_EQ(std::get<0>(key), probe.attributes().vendor_id);
       EXPECT_TRUE(table.count(key)) << path;
       served.insert(key);

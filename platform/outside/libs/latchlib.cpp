@@ -39,8 +39,10 @@ intptr_t RunChain(size_t from, int code, uintptr_t message, const LatchKeyRecord
   Hook hook{};
   {
     std::lock_guard<std::mutex> lock(g_mu);
-    if (from >= g_chain.size()) hook.proc = nullptr;
-    else hook = g_chain[from];
+    if (from >= g_chain.size())
+      hook.proc = nullptr;
+    else
+      hook = g_chain[from];
   }
   if (!hook.proc) return Deliver(message, record);
   return hook.proc(code, message, record);
@@ -48,12 +50,18 @@ intptr_t RunChain(size_t from, int code, uintptr_t message, const LatchKeyRecord
 
 const char* MacroMessageFor(int mode) {
   switch (mode) {
-    case 4: return "WM_HOOK_KEY_MSMACRO_MSG";
-    case 32: return "WM_HOOK_KEY_MSMACROSINGLE_MSG";
-    case 8: return "WM_HOOK_KEY_MSMACROPREVIOUS_MSG";
-    case 16: return "WM_HOOK_KEY_MSMACROLATER_MSG";
-    case 1024: return "WM_HOOK_MOU_MSMACRO_MSG";
-    default: return nullptr;
+    case 4:
+      return "WM_HOOK_KEY_MSMACRO_MSG";
+    case 32:
+      return "WM_HOOK_KEY_MSMACROSINGLE_MSG";
+    case 8:
+      return "WM_HOOK_KEY_MSMACROPREVIOUS_MSG";
+    case 16:
+      return "WM_HOOK_KEY_MSMACROLATER_MSG";
+    case 1024:
+      return "WM_HOOK_MOU_MSMACRO_MSG";
+    default:
+      return nullptr;
   }
 }
 }  // namespace

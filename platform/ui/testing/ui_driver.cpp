@@ -73,8 +73,8 @@ void UiDriver::Attach() {
   // Drivers of one window nest: each records, then hands on to the one made before it.
   previous_ = pm_->SetNotifyObserver(nullptr);
   pm_->SetNotifyObserver([this](const TNotifyUI& m) {
-    sent_.push_back(SentNotify{m.sType.str(), m.pSender ? m.pSender->GetName().str() : std::string(), m.wParam,
-                               m.lParam});
+    sent_.push_back(
+        SentNotify{m.sType.str(), m.pSender ? m.pSender->GetName().str() : std::string(), m.wParam, m.lParam});
     if (previous_) previous_(m);
   });
 }

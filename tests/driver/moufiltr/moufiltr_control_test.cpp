@@ -63,7 +63,12 @@ TEST_F(MouFiltrControl, CodeTable) {
       {"set speed", IOCTL_MOUFILTER_SET_SPEED_FACTOR, Bytes(2.5), 0, STATUS_SUCCESS, 0,
        [&](const Reply&) { EXPECT_EQ(g.speedFactor, 2.5); }},
       {"get speed short", IOCTL_MOUFILTER_GET_SPEED_FACTOR, {}, 4, STATUS_INVALID_PARAMETER, 0, nullptr},
-      {"get speed", IOCTL_MOUFILTER_GET_SPEED_FACTOR, {}, 8, STATUS_SUCCESS, 8,
+      {"get speed",
+       IOCTL_MOUFILTER_GET_SPEED_FACTOR,
+       {},
+       8,
+       STATUS_SUCCESS,
+       8,
        [](const Reply& r) { EXPECT_EQ(F64(r.output), 2.5); }},
       {"set rate short", IOCTL_MOUFILTER_SET_RATE_FACTOR, Zeros(7), 0, STATUS_INVALID_PARAMETER, 0,
        [&](const Reply&) { EXPECT_EQ(g.rateFactor, 1.0); }},
@@ -72,7 +77,12 @@ TEST_F(MouFiltrControl, CodeTable) {
          EXPECT_EQ(g.rateFactor, 0.25);
          EXPECT_EQ(g.rateAccumulator, 0.25);
        }},
-      {"get rate", IOCTL_MOUFILTER_GET_RATE_FACTOR, {}, 16, STATUS_SUCCESS, 8,
+      {"get rate",
+       IOCTL_MOUFILTER_GET_RATE_FACTOR,
+       {},
+       16,
+       STATUS_SUCCESS,
+       8,
        [](const Reply& r) { EXPECT_EQ(F64(r.output), 0.25); }},
       {"250-byte map installs 10 entries", IOCTL_MOUFILTER_SET_BUTTON_MAP, map250, 0, STATUS_SUCCESS, 0,
        [&](const Reply&) {
@@ -216,8 +226,7 @@ TEST_F(MouFiltrControl, RequestsAfterUnloadFailAsForAGoneDevice) {
   driver.Unload();
   std::vector<uint8_t> none;
   std::vector<uint8_t> out(8);
-  EXPECT_EQ(control->Control(IOCTL_MOUFILTER_GET_SPEED_FACTOR, none, out, events).status,
-            STATUS_DEVICE_NOT_CONNECTED);
+  EXPECT_EQ(control->Control(IOCTL_MOUFILTER_GET_SPEED_FACTOR, none, out, events).status, STATUS_DEVICE_NOT_CONNECTED);
 }
 
 }  // namespace

@@ -29,13 +29,13 @@ TEST(MouFiltrSys, ImageIsANativeDriverImportingTheKernelOnly) {
   ASSERT_EQ(image.At<uint16_t>(0), 0x5A4D);
   const uint32_t pe = image.At<uint32_t>(0x3C);
   ASSERT_EQ(image.At<uint32_t>(pe), 0x00004550u);
-  EXPECT_EQ(image.At<uint16_t>(pe + 4), 0x8664);  // x86-64
+  EXPECT_EQ(image.At<uint16_t>(pe + 4), 0x8664);       // x86-64
   EXPECT_EQ(image.At<uint16_t>(pe + 22) & 0x0001, 0);  // relocations not stripped
   const uint16_t sections = image.At<uint16_t>(pe + 6);
   const size_t optional = pe + 24;
-  ASSERT_EQ(image.At<uint16_t>(optional), 0x20B);  // PE32+
+  ASSERT_EQ(image.At<uint16_t>(optional), 0x20B);    // PE32+
   EXPECT_NE(image.At<uint32_t>(optional + 16), 0u);  // entry point
-  EXPECT_EQ(image.At<uint16_t>(optional + 68), 1);  // native subsystem
+  EXPECT_EQ(image.At<uint16_t>(optional + 68), 1);   // native subsystem
   // Every function that calls others or keeps registers needs its unwind entry on x64, or
   // exception dispatch and stack walks through the driver go astray.
   EXPECT_NE(image.At<uint32_t>(optional + 112 + 3 * 8), 0u) << "no exception directory";

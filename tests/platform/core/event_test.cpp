@@ -52,7 +52,7 @@ TEST(EventTest, WaitAnyReturnsIndexOfSignalledEvent) {
   a.Set();
   b.Set();
   EXPECT_EQ(WaitAny({&stop, &a, &b}, 0), 1);  // lowest index first
-  EXPECT_TRUE(b.IsSet());                      // the one not returned is kept
+  EXPECT_TRUE(b.IsSet());                     // the one not returned is kept
   stop.Set();
   EXPECT_EQ(WaitAny({&stop, &a, &b}, 0), 0);
 }

@@ -16,9 +16,19 @@ TEST(SafeFileNameTest, AcceptsPlainComponentsOnly) {
     const char* name;
     bool safe;
   } cases[] = {
-      {"2019_07_05_09_03_08_042", true}, {"c0ffee-uuid.json", true}, {"名字 с пробелом", true},
-      {"", false}, {".", false}, {"..", false}, {"../x", false}, {"a/b", false}, {"a\\b", false},
-      {"C:x", false}, {"tab\there", false}, {"new\nline", false}, {"..hidden", true},
+      {"2019_07_05_09_03_08_042", true},
+      {"c0ffee-uuid.json", true},
+      {"名字 с пробелом", true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"../x", false},
+      {"a/b", false},
+      {"a\\b", false},
+      {"C:x", false},
+      {"tab\there", false},
+      {"new\nline", false},
+      {"..hidden", true},
   };
   for (const auto& c : cases) EXPECT_EQ(IsSafeFileName(c.name), c.safe) << c.name;
   EXPECT_FALSE(IsSafeFileName(std::string_view("a\0b", 3)));
@@ -47,7 +57,7 @@ TEST(AtomicWriteFileTest, ReplacesWholeAndKeepsOldFileOnFailure) {
 TEST(AtomicWriteFileTest, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
   test::TempDir dir;
   const auto mode = [](const std::filesystem::path& p) {
-    struct stat st{};
+    struct stat st {};
     stat(p.c_str(), &st);
     return st.st_mode & 07777;
   };

@@ -29,8 +29,12 @@ TEST(ReportDescriptor, CollectionsIdsAndLengths) {
   const Case cases[] = {
       {"vendor", kVendorDescriptor, {{0xFF1C, 0x92}}, {{4}}, {64}, {64}},
       {"consumer", kConsumerDescriptor, {{0x000C, 0x01}}, {{3}}, {3}, {0}},
-      {"two on one node", kavulo::test::TwoCollectionDescriptor(), {{0x000C, 0x01}, {0xFF1C, 0x92}}, {{3}, {4}},
-       {3, 64}, {0, 64}},
+      {"two on one node",
+       kavulo::test::TwoCollectionDescriptor(),
+       {{0x000C, 0x01}, {0xFF1C, 0x92}},
+       {{3}, {4}},
+       {3, 64},
+       {0, 64}},
       {"mouse", kMouseDescriptor, {{0x0001, 0x02}}, {{2}}, {6}, {0}},
   };
   for (const auto& c : cases) {
@@ -102,12 +106,12 @@ TEST(ReportDescriptor, UnpacksButtonsAndSignedValues) {
 
 TEST(ReportDescriptor, RefusesBrokenDescriptors) {
   const std::vector<std::vector<uint8_t>> broken = {
-      {0x06, 0x1C},                              // item cut short
-      {0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01},      // collection never closed
-      {0xC0},                                    // end without collection
-      {0xB4},                                    // pop without push
-      {0x85, 0x00},                              // report id 0
-      {0x75, 0x40, 0x95, 0x01, 0xA1, 0x01, 0x81, 0x02, 0xC0},  // 64-bit field
+      {0x06, 0x1C},                                                              // item cut short
+      {0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01},                                      // collection never closed
+      {0xC0},                                                                    // end without collection
+      {0xB4},                                                                    // pop without push
+      {0x85, 0x00},                                                              // report id 0
+      {0x75, 0x40, 0x95, 0x01, 0xA1, 0x01, 0x81, 0x02, 0xC0},                    // 64-bit field
       {0x75, 0x08, 0x96, 0xFF, 0xFF, 0xA1, 0x01, 0x81, 0x02, 0x81, 0x02, 0xC0},  // absurd length
   };
   for (const auto& d : broken) {
@@ -121,9 +125,8 @@ TEST(ReportDescriptor, RefusesBrokenDescriptors) {
 
 TEST(ReportDescriptor, UnnumberedReportsAndPushPop) {
   // One unnumbered collection: the host sees a 0 before the data.
-  const std::vector<uint8_t> d = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0xA4, 0x15, 0x00, 0x26, 0xFF, 0x00,
-                                  0x75, 0x08, 0x95, 0x08, 0x09, 0x01, 0x81, 0x02, 0xB4, 0x09, 0x02, 0x91, 0x02,
-                                  0xC0};
+  const std::vector<uint8_t> d = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0xA4, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75,
+                                  0x08, 0x95, 0x08, 0x09, 0x01, 0x81, 0x02, 0xB4, 0x09, 0x02, 0x91, 0x02, 0xC0};
   auto c = Parse(d);
   ASSERT_EQ(c.size(), 1u);
   EXPECT_FALSE(c[0].numbered);

@@ -107,7 +107,8 @@ TEST(RegisteredMessageTest, SameNameSameIdInRangeAcrossProcesses) {
   EXPECT_EQ(RegisterWindowMessage(""), 0u);
   auto log = dir / "id";
   StartedProcess p;
-  ASSERT_TRUE(StartProcess(test::HelperPath(), {"id", "QUORV_Vell_Tarrow_001", log.string()}, {.wait = true, .wait_timeout_ms = 10000}, &p));
+  ASSERT_TRUE(StartProcess(test::HelperPath(), {"id", "QUORV_Vell_Tarrow_001", log.string()},
+                           {.wait = true, .wait_timeout_ms = 10000}, &p));
   EXPECT_EQ(ReadText(log), std::to_string(a) + "\n");
 }
 
@@ -165,9 +166,11 @@ TEST(RegisteredMessageTest, BroadcastReachesOwnWindowsAndPublicOnlyFromOtherProg
   kavulo::TraceCapture trace;
   StartOptions wait{.wait = true, .wait_timeout_ms = 10000};
   StartedProcess p;
-  ASSERT_TRUE(StartProcess(test::HelperPath(), {"broadcast", "{4695579F-999A-41d4-9FAF-EFFCE93EBF16}", "1", "0"}, wait, &p));
+  ASSERT_TRUE(
+      StartProcess(test::HelperPath(), {"broadcast", "{4695579F-999A-41d4-9FAF-EFFCE93EBF16}", "1", "0"}, wait, &p));
   EXPECT_EQ(p.exit_code, 0);
-  ASSERT_TRUE(StartProcess(test::HelperPath(), {"broadcast", "{4695579F-999A-41d4-9FAF-EFFCE93EBF15}", "7", "-3"}, wait, &p));
+  ASSERT_TRUE(
+      StartProcess(test::HelperPath(), {"broadcast", "{4695579F-999A-41d4-9FAF-EFFCE93EBF15}", "7", "-3"}, wait, &p));
   ASSERT_TRUE(test::RunUntil([&] { return r.got_.size() >= 2; }, 5000));
   test::RunFor(100);
   ASSERT_EQ(r.got_.size(), 2u);
@@ -208,13 +211,15 @@ TEST(InstanceLockTest, SecondProcessWakesFirstAndWatcherSeesKill) {
   auto first_log = dir / "first";
   auto second_log = dir / "second";
   StartedProcess first;
-  ASSERT_TRUE(StartProcess(test::HelperPath(), {"instance", "Motailor_Mutex_dovra", "QUORV_Vell_Tarrow_001", first_log.string()},
+  ASSERT_TRUE(StartProcess(test::HelperPath(),
+                           {"instance", "Motailor_Mutex_dovra", "QUORV_Vell_Tarrow_001", first_log.string()},
                            {.hidden = true}, &first));
   ASSERT_TRUE(WaitFor([&] { return ReadText(first_log).find("ready") != std::string::npos; }, 10000));
   EXPECT_TRUE(IsInstanceLockHeld("Motailor_Mutex_dovra"));
 
   StartedProcess second;
-  ASSERT_TRUE(StartProcess(test::HelperPath(), {"instance", "Motailor_Mutex_dovra", "QUORV_Vell_Tarrow_001", second_log.string()},
+  ASSERT_TRUE(StartProcess(test::HelperPath(),
+                           {"instance", "Motailor_Mutex_dovra", "QUORV_Vell_Tarrow_001", second_log.string()},
                            {.wait = true, .wait_timeout_ms = 10000}, &second));
   EXPECT_TRUE(second.exited);
   EXPECT_EQ(second.exit_code, 3);

@@ -16,14 +16,12 @@
 
 #include "platform/os/device_control.h"
 #include "platform/os/instance.h"
-#include "tests/platform/os/echo_host.h"
 #include "platform/os/window.h"
+#include "tests/platform/os/echo_host.h"
 
 namespace {
 
-void Log(const std::string& path, const std::string& line) {
-  std::ofstream(path, std::ios::app) << line << "\n";
-}
+void Log(const std::string& path, const std::string& line) { std::ofstream(path, std::ios::app) << line << "\n"; }
 
 int Instance(const std::string& lock_name, const std::string& message, const std::string& log) {
   bool exists = false;
@@ -55,7 +53,9 @@ int main(int argc, char** argv) {
   if (mode == "instance" && argc == 5) return Instance(argv[2], argv[3], argv[4]);
   if (mode == "broadcast" && argc == 5) {
     os::UINT id = os::RegisterWindowMessage(argv[2]);
-    return os::BroadcastRegisteredMessage(id, std::strtoul(argv[3], nullptr, 10), std::strtol(argv[4], nullptr, 10)) ? 0 : 1;
+    return os::BroadcastRegisteredMessage(id, std::strtoul(argv[3], nullptr, 10), std::strtol(argv[4], nullptr, 10))
+               ? 0
+               : 1;
   }
   if (mode == "id" && argc == 4) {
     Log(argv[3], std::to_string(os::RegisterWindowMessage(argv[2])));

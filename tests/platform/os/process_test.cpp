@@ -38,7 +38,7 @@ TEST(ProcessTest, RelativeMissingAndNonExecutablePathsAreRefused) {
   kavulo::test::TempDir dir;
   auto plain = dir.Write("plain.txt", "not a program");
   for (const std::string& path : {std::string("os_helper"), std::string("./os_helper"), std::string(""),
-                                   (dir / "missing").string(), plain.string(), dir.path().string()})
+                                  (dir / "missing").string(), plain.string(), dir.path().string()})
     EXPECT_FALSE(StartProcess(path, {}, {})) << path;
 }
 

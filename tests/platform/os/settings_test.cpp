@@ -107,9 +107,10 @@ TEST_F(IniTest, WriteTouchesOnlyItsLine) {
   ASSERT_TRUE(WriteProfileString(file_, "First", "New", "n"));
   ASSERT_TRUE(WriteProfileString(file_, "Third", "D", "4"));
   ASSERT_TRUE(WriteProfileString(file_, "Fourth", "E", "5"));
-  EXPECT_EQ(Text(),
-            "; settings\n[First]\nA = 1\n# note\nB=\"quoted\"\nNew=n\n\n[Second]\na=20\n;tail comment\n\n[Third]\nC=3\nD=4\n"
-            "[Fourth]\nE=5\n");
+  EXPECT_EQ(
+      Text(),
+      "; settings\n[First]\nA = 1\n# note\nB=\"quoted\"\nNew=n\n\n[Second]\na=20\n;tail comment\n\n[Third]\nC=3\nD=4\n"
+      "[Fourth]\nE=5\n");
 }
 
 TEST_F(IniTest, TextThatWouldBreakTheFileIsRefused) {
@@ -118,12 +119,19 @@ TEST_F(IniTest, TextThatWouldBreakTheFileIsRefused) {
   struct Case {
     std::string section, key, value;
   } cases[] = {
-      {"Main", "Lang", "x\r\n[Evil]\r\nk=v"}, {"Main", "Lang", "x\nk=v"}, {"Main", "K=V", "1"},
-      {"Ma]in", "Lang", "x"},                 {"Main\n[Evil", "k", "v"}, {"Main", "[Evil]", "v"},
-      {"Main", ";k", "v"},                    {"", "k", "v"},            {"Main", " ", "v"},
+      {"Main", "Lang", "x\r\n[Evil]\r\nk=v"},
+      {"Main", "Lang", "x\nk=v"},
+      {"Main", "K=V", "1"},
+      {"Ma]in", "Lang", "x"},
+      {"Main\n[Evil", "k", "v"},
+      {"Main", "[Evil]", "v"},
+      {"Main", ";k", "v"},
+      {"", "k", "v"},
+      {"Main", " ", "v"},
       {"Main", "Lang", std::string("a\0b", 3)},
   };
-  for (const auto& c : cases) EXPECT_FALSE(WriteProfileString(file_, c.section, c.key, c.value)) << c.section << "/" << c.key;
+  for (const auto& c : cases)
+    EXPECT_FALSE(WriteProfileString(file_, c.section, c.key, c.value)) << c.section << "/" << c.key;
   EXPECT_EQ(Text(), before);
   // '=' inside a value is just part of the value.
   ASSERT_TRUE(WriteProfileString(file_, "Main", "Url", "a=b;c"));
@@ -140,7 +148,8 @@ TEST_F(IniTest, ConcurrentWritersLoseNothing) {
   for (auto& w : writers) w.join();
   for (int t = 0; t < 4; ++t)
     for (int i = 0; i < 10; ++i)
-      EXPECT_EQ(GetProfileString(file_, "S" + std::to_string(t), "k" + std::to_string(i), "lost"), "v") << t << "/" << i;
+      EXPECT_EQ(GetProfileString(file_, "S" + std::to_string(t), "k" + std::to_string(i), "lost"), "v")
+          << t << "/" << i;
 }
 
 }  // namespace

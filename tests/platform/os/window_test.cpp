@@ -68,9 +68,10 @@ class RecordingWindow {
 // instead of hanging it.
 class ModalGuard {
  public:
-  ModalGuard(HWND hwnd, int ms) : thread_([this, hwnd, ms] {
-    if (!done_.Wait(ms)) EndModalLoop(hwnd, -99);
-  }) {}
+  ModalGuard(HWND hwnd, int ms)
+      : thread_([this, hwnd, ms] {
+          if (!done_.Wait(ms)) EndModalLoop(hwnd, -99);
+        }) {}
   ~ModalGuard() {
     done_.Set();
     thread_.join();
@@ -166,8 +167,7 @@ TEST(WindowTest, SendFromWorkerIsServedInsideModalLoop) {
   // Handled inside the modal loop: starts the worker, whose send must be served there.
   PostMessage(owner.hwnd(), WM_USER + 4, 0, 0);
   owner.handler_ = [&](HWND, UINT m, WPARAM, LPARAM, LRESULT*) {
-    if (m == WM_USER + 4)
-      worker = std::thread([&] { worker_result = SendMessage(dialog.hwnd(), WM_USER + 5, 10, 0); });
+    if (m == WM_USER + 4) worker = std::thread([&] { worker_result = SendMessage(dialog.hwnd(), WM_USER + 5, 10, 0); });
     return false;
   };
   int code;
@@ -321,7 +321,8 @@ TEST(WindowTest, SendMessageTimeoutWithdrawsUnstartedMessage) {
   EXPECT_EQ(r, 123);
   test::PumpUntilIdle();
   EXPECT_EQ(w.Count(WM_USER + 99), 0u);
-  auto served = std::async(std::launch::async, [&] { return SendMessageTimeout(w.hwnd(), WM_USER + 99, 2, 0, 5000, &r); });
+  auto served =
+      std::async(std::launch::async, [&] { return SendMessageTimeout(w.hwnd(), WM_USER + 99, 2, 0, 5000, &r); });
   ASSERT_TRUE(test::RunUntil([&] { return served.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   EXPECT_TRUE(served.get());
   EXPECT_EQ(r, 4);

@@ -46,9 +46,9 @@ TEST_F(OutsideLibraryTest, FeedlibRecordsCallsAndReleasesWhatItHolds) {
   key_up('C', 1);
   make(0x148, 0);
   clear();
-  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"KeyDown 162 1", "KeyDown 67 1", "KeyUp 67 1",
-                                                   "KbdWinMakeCodeSingle 328 0", "BackInKbClearStatus",
-                                                   "Released key 162", "Released make 328"}));
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{"KeyDown 162 1", "KeyDown 67 1", "KeyUp 67 1", "KbdWinMakeCodeSingle 328 0",
+                                      "BackInKbClearStatus", "Released key 162", "Released make 328"}));
   log.Clear();
   clear();
   EXPECT_EQ(log.Lines(), (std::vector<std::string>{"BackInKbClearStatus"}));
@@ -56,13 +56,42 @@ TEST_F(OutsideLibraryTest, FeedlibRecordsCallsAndReleasesWhatItHolds) {
 }
 
 TEST_F(OutsideLibraryTest, FeedlibExportsEveryEntryPointAndSharelibItsTwo) {
-  static const char* const kNames[] = {
-      "End", "KeyPress", "KeyDown", "KeyUp", "LeftClick", "RightClick", "MiddleClick", "LeftDoubleClick",
-      "LeftDown", "LeftUp", "RightDown", "RightUp", "MiddleDown", "MiddleUp", "Button4Down", "Button4Up",
-      "Button5Down", "Button5Up", "MoveTo", "MoveR", "MouseWheel", "RMoveR", "KbdVirtualKeySingle",
-      "KbdVirtualKeyAsync", "KbdVirtualKeySync", "KbdAkeysSingle", "KbdAkeysAsync", "KbdAkeysSync",
-      "KbdAkeysSeq", "KbdWinMakeCodeSingle", "KbdWinMakeCodeAsync", "KbdWinMakeCodeSync", "KbdSetDelayTime",
-      "MouAction", "MouSetDelayTime", "BackInKbClearStatus"};
+  static const char* const kNames[] = {"End",
+                                       "KeyPress",
+                                       "KeyDown",
+                                       "KeyUp",
+                                       "LeftClick",
+                                       "RightClick",
+                                       "MiddleClick",
+                                       "LeftDoubleClick",
+                                       "LeftDown",
+                                       "LeftUp",
+                                       "RightDown",
+                                       "RightUp",
+                                       "MiddleDown",
+                                       "MiddleUp",
+                                       "Button4Down",
+                                       "Button4Up",
+                                       "Button5Down",
+                                       "Button5Up",
+                                       "MoveTo",
+                                       "MoveR",
+                                       "MouseWheel",
+                                       "RMoveR",
+                                       "KbdVirtualKeySingle",
+                                       "KbdVirtualKeyAsync",
+                                       "KbdVirtualKeySync",
+                                       "KbdAkeysSingle",
+                                       "KbdAkeysAsync",
+                                       "KbdAkeysSync",
+                                       "KbdAkeysSeq",
+                                       "KbdWinMakeCodeSingle",
+                                       "KbdWinMakeCodeAsync",
+                                       "KbdWinMakeCodeSync",
+                                       "KbdSetDelayTime",
+                                       "MouAction",
+                                       "MouSetDelayTime",
+                                       "BackInKbClearStatus"};
   void* feed = LoadOutsideLibrary(kFeedlibFile);
   for (const char* name : kNames) EXPECT_NE(FindEntryPoint(feed, name), nullptr) << name;
   UnloadOutsideLibrary(feed);

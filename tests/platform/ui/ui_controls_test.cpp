@@ -98,7 +98,8 @@ TEST(UiLayout, VerticalStretchSharesTheRestAndRespectsMinMax) {
   CDialogBuilder b;
   CControlUI* root = b.Create(
       "<VerticalLayout><Control name=\"fix\" height=\"10\"/><Control name=\"s1\"/>"
-      "<Control name=\"s2\" maxheight=\"20\"/><Control name=\"hidden\" visible=\"false\" height=\"50\"/></VerticalLayout>",
+      "<Control name=\"s2\" maxheight=\"20\"/><Control name=\"hidden\" visible=\"false\" "
+      "height=\"50\"/></VerticalLayout>",
       STRINGorID(""), nullptr, &pm);
   ASSERT_NE(root, nullptr);
   pm.AttachDialog(root);
@@ -200,8 +201,8 @@ TEST(UiBuilder, BuildsIntoAParentContainer) {
   CControlUI* root = b.Create("<VerticalLayout name=\"host\"/>", STRINGorID(""), nullptr, &pm);
   pm.AttachDialog(root);
   auto* host = static_cast<CContainerUI*>(root->GetInterface("Container"));
-  CControlUI* first = b.Create("<HorizontalLayout name=\"row\"><Label name=\"l\"/></HorizontalLayout>",
-                               STRINGorID(""), nullptr, &pm, host);
+  CControlUI* first = b.Create("<HorizontalLayout name=\"row\"><Label name=\"l\"/></HorizontalLayout>", STRINGorID(""),
+                               nullptr, &pm, host);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(host->GetCount(), 1);
   EXPECT_EQ(pm.FindControl("l")->GetParent(), pm.FindControl("row"));
@@ -447,7 +448,7 @@ TEST_F(MainLayout, MultiSelectWithCtrlKeepsRowsApart) {
   ASSERT_TRUE(d.CtrlClick("row0"));  // toggles out again
   EXPECT_THAT(list->GetSelectItems(), ElementsAre(2));
   EXPECT_EQ(list->GetCurSel(), 2);
-  EXPECT_FALSE(d.Click("row3"));  // scrolled out of sight
+  EXPECT_FALSE(d.Click("row3"));             // scrolled out of sight
   ASSERT_TRUE(d.SelectListItem("list", 3));  // a plain click selects that row alone
   EXPECT_THAT(list->GetSelectItems(), ElementsAre(3));
 }
@@ -455,11 +456,12 @@ TEST_F(MainLayout, MultiSelectWithCtrlKeepsRowsApart) {
 TEST(UiLayout, OptionSelectedByTheLayoutShowsItsBoundPage) {
   CPaintManagerUI pm;
   CDialogBuilder b;
-  pm.AttachDialog(b.Create("<VerticalLayout><Option name=\"o1\" group=\"g\" bindtablayoutname=\"t\" bindtabindex=\"0\"/>"
-                           "<Option name=\"o2\" group=\"g\" selected=\"true\" bindtablayoutname=\"t\" "
-                           "bindtabindex=\"1\"/><TabLayout name=\"t\"><Control name=\"p0\"/><Control name=\"p1\"/>"
-                           "</TabLayout></VerticalLayout>",
-                           STRINGorID(""), nullptr, &pm));
+  pm.AttachDialog(
+      b.Create("<VerticalLayout><Option name=\"o1\" group=\"g\" bindtablayoutname=\"t\" bindtabindex=\"0\"/>"
+               "<Option name=\"o2\" group=\"g\" selected=\"true\" bindtablayoutname=\"t\" "
+               "bindtabindex=\"1\"/><TabLayout name=\"t\"><Control name=\"p0\"/><Control name=\"p1\"/>"
+               "</TabLayout></VerticalLayout>",
+               STRINGorID(""), nullptr, &pm));
   EXPECT_TRUE(pm.FindControl("p1")->IsVisible());
   EXPECT_FALSE(pm.FindControl("p0")->IsVisible());
 }
@@ -467,9 +469,10 @@ TEST(UiLayout, OptionSelectedByTheLayoutShowsItsBoundPage) {
 TEST(UiLayout, SeparatorDragResizesAVerticalLayout) {
   CPaintManagerUI pm;
   CDialogBuilder b;
-  pm.AttachDialog(b.Create("<Window size=\"100,200\"><VerticalLayout><VerticalLayout name=\"top\" height=\"50\" "
-                           "sepheight=\"4\" minheight=\"20\"/><Control name=\"rest\"/></VerticalLayout></Window>",
-                           STRINGorID(""), nullptr, &pm));
+  pm.AttachDialog(
+      b.Create("<Window size=\"100,200\"><VerticalLayout><VerticalLayout name=\"top\" height=\"50\" "
+               "sepheight=\"4\" minheight=\"20\"/><Control name=\"rest\"/></VerticalLayout></Window>",
+               STRINGorID(""), nullptr, &pm));
   UiDriver d(&pm);
   pm.UpdateLayout();
   auto* top = static_cast<CVerticalLayoutUI*>(pm.FindControl("top"));
@@ -489,11 +492,11 @@ TEST(UiLayout, SwitchingTabsLeavesTheFocusOutsideThemAlone) {
   uitest::LayoutFolder folder;
   CPaintManagerUI pm;
   CDialogBuilder b;
-  pm.AttachDialog(b.Create(
-      "<Window size=\"200,200\"><VerticalLayout><Edit name=\"outside\" height=\"24\"/><TabLayout name=\"t\">"
-      "<VerticalLayout><Edit name=\"inside\" height=\"24\"/></VerticalLayout><VerticalLayout/></TabLayout>"
-      "</VerticalLayout></Window>",
-      STRINGorID(""), nullptr, &pm));
+  pm.AttachDialog(
+      b.Create("<Window size=\"200,200\"><VerticalLayout><Edit name=\"outside\" height=\"24\"/><TabLayout name=\"t\">"
+               "<VerticalLayout><Edit name=\"inside\" height=\"24\"/></VerticalLayout><VerticalLayout/></TabLayout>"
+               "</VerticalLayout></Window>",
+               STRINGorID(""), nullptr, &pm));
   auto* tabs = static_cast<CTabLayoutUI*>(pm.FindControl("t")->GetInterface("TabLayout"));
   UiDriver d(&pm);
   ASSERT_TRUE(d.Click("outside"));
@@ -513,9 +516,10 @@ TEST(UiLayout, SwitchingTabsLeavesTheFocusOutsideThemAlone) {
 TEST(UiLayout, TabSelectedIdMayComeBeforeItsPages) {
   CPaintManagerUI pm;
   CDialogBuilder b;
-  pm.AttachDialog(b.Create("<TabLayout name=\"t\" selectedid=\"2\"><Control name=\"p0\"/><Control name=\"p1\"/>"
-                           "<Control name=\"p2\"/></TabLayout>",
-                           STRINGorID(""), nullptr, &pm));
+  pm.AttachDialog(
+      b.Create("<TabLayout name=\"t\" selectedid=\"2\"><Control name=\"p0\"/><Control name=\"p1\"/>"
+               "<Control name=\"p2\"/></TabLayout>",
+               STRINGorID(""), nullptr, &pm));
   auto* tab = static_cast<CTabLayoutUI*>(pm.FindControl("t")->GetInterface("TabLayout"));
   EXPECT_EQ(tab->GetCurSel(), 2);
   EXPECT_FALSE(pm.FindControl("p0")->IsVisible());
@@ -791,7 +795,8 @@ TEST_F(MainLayout, TooltipsUserDataAndChangerColour) {
 TEST(UiControls, ColourPaletteReportsTheChosenColour) {
   CPaintManagerUI pm;
   CDialogBuilder b;
-  pm.AttachDialog(b.Create("<VerticalLayout><ColorPalette name=\"pal\"/></VerticalLayout>", STRINGorID(""), nullptr, &pm));
+  pm.AttachDialog(
+      b.Create("<VerticalLayout><ColorPalette name=\"pal\"/></VerticalLayout>", STRINGorID(""), nullptr, &pm));
   pm.SetClientSize(SIZE{361, 101});
   UiDriver d(&pm);
   auto* pal = d.FindAs<CColorPaletteUI>("pal", "ColorPalette");
@@ -834,7 +839,6 @@ TEST(UiControls, AttributeParsingEdgeCases) {
   EXPECT_EQ(label.GetFixedWidth(), 0);
 }
 
-
 // ---- the slots the programs' own controls override ----
 // Each class overrides exactly what a program control of that base overrides; `override` makes
 // a missing or non-virtual slot a build error, and the calls below show the layer goes
@@ -853,8 +857,10 @@ class KeyButton : public CButtonUI {
     CButtonUI::DoEvent(e);
   }
   void SetAttribute(const char* n, const char* v) override {
-    if (std::string(n) == "lightimage") light = v;
-    else CButtonUI::SetAttribute(n, v);
+    if (std::string(n) == "lightimage")
+      light = v;
+    else
+      CButtonUI::SetAttribute(n, v);
   }
   void PaintBkColor(HDC hDC) override { CButtonUI::PaintBkColor(hDC); }
   void PaintStatusImage(HDC hDC) override {
@@ -930,8 +936,10 @@ class EditRow : public CListContainerElementUI, public INotifyUI {
   void DoEvent(TEventUI& e) override {
     if (e.Type == UIEVENT_BUTTONDOWN && IsEnabled() && GetOwner()) {
       auto* list = static_cast<CListUI*>(GetOwner()->GetInterface("List"));
-      if (e.wKeyState & MK_CONTROL) list->SelectMultiItem(GetIndex());
-      else list->SelectItem(GetIndex(), true);
+      if (e.wKeyState & MK_CONTROL)
+        list->SelectMultiItem(GetIndex());
+      else
+        list->SelectItem(GetIndex(), true);
       return;
     }
     CListContainerElementUI::DoEvent(e);

@@ -36,8 +36,9 @@ class RenderFixture : public ::testing::Test {
 
 TEST_F(RenderFixture, DescriptionPartsReachTheCanvas) {
   TDrawInfo info;
-  info.Parse("file='img.png' source='10,0,20,10' dest='5,5,15,15' fade='128' corner='1,1,1,1' hole='true' "
-             "xtiled='true' mask='#FFFF00FF'");
+  info.Parse(
+      "file='img.png' source='10,0,20,10' dest='5,5,15,15' fade='128' corner='1,1,1,1' hole='true' "
+      "xtiled='true' mask='#FFFF00FF'");
   EXPECT_EQ(info.sImageName, "img.png");
   EXPECT_EQ(uitest::S(info.rcSource), "10,0,20,10");
   EXPECT_TRUE(info.bDestSet);
@@ -127,8 +128,8 @@ TEST_F(RenderFixture, MaskAndCache) {
 
 TEST_F(RenderFixture, ColourChangedImageTakesTheOverlayColour) {
   // Red 0x11, blue 0x22, green 0x33 in the overlay's packing; full level.
-  ASSERT_TRUE(CRenderEngine::DrawImageString(&canvas_, &pm_, MakeRect(0, 0, 20, 10), all_, "img.png", nullptr,
-                                             0x332211, 255, 1));
+  ASSERT_TRUE(CRenderEngine::DrawImageString(&canvas_, &pm_, MakeRect(0, 0, 20, 10), all_, "img.png", nullptr, 0x332211,
+                                             255, 1));
   auto images = canvas_.Find(Op::Image);
   ASSERT_EQ(images.size(), 1u);
   EXPECT_EQ(images[0].first_pixel, 0xFF113322u);  // ARGB: R 11, G 33, B 22
@@ -237,14 +238,14 @@ TEST_F(RenderFixture, WindowRendersToPngWithControlsAtTheirPlaces) {
   ASSERT_NE(img, nullptr);
   EXPECT_EQ(img->width, 120);
   EXPECT_EQ(img->height, 80);
-  EXPECT_EQ(img->Pixel(5, 5), 0xFF00FF00u);      // the green bar
-  EXPECT_EQ(img->Pixel(5, 30), 0xFF336699u);     // the background
-  EXPECT_EQ(img->Pixel(40, 30), 0xFFFF00FFu);    // the picture's marked corner
-  EXPECT_EQ(img->Pixel(45, 35), 0xFFFF0000u);    // its red half
-  EXPECT_EQ(img->Pixel(55, 35), 0xFF0000FFu);    // its blue half
-  EXPECT_EQ(img->Pixel(61, 35), 0xFF336699u);    // just beyond it
-  EXPECT_EQ(img->Pixel(80, 50), 0xFFFFFF00u);    // the border
-  EXPECT_EQ(img->Pixel(95, 50), 0xFF336699u);    // inside the border
+  EXPECT_EQ(img->Pixel(5, 5), 0xFF00FF00u);    // the green bar
+  EXPECT_EQ(img->Pixel(5, 30), 0xFF336699u);   // the background
+  EXPECT_EQ(img->Pixel(40, 30), 0xFFFF00FFu);  // the picture's marked corner
+  EXPECT_EQ(img->Pixel(45, 35), 0xFFFF0000u);  // its red half
+  EXPECT_EQ(img->Pixel(55, 35), 0xFF0000FFu);  // its blue half
+  EXPECT_EQ(img->Pixel(61, 35), 0xFF336699u);  // just beyond it
+  EXPECT_EQ(img->Pixel(80, 50), 0xFFFFFF00u);  // the border
+  EXPECT_EQ(img->Pixel(95, 50), 0xFF336699u);  // inside the border
   int dark = 0;
   for (int y = 50; y < 80; ++y)
     for (int x = 0; x < 70; ++x)
@@ -291,10 +292,10 @@ TEST(UiRender, LongTextsEndWithAnEllipsisAtACharacterBoundary) {
 TEST(UiRender, RecordingCanvasKeepsTheOrderOfThePaintSlots) {
   CPaintManagerUI pm;
   CDialogBuilder b;
-  pm.AttachDialog(b.Create(
-      "<Window size=\"50,50\"><Progress name=\"p\" value=\"50\" bkcolor=\"#FF111111\" forecolor=\"#FF222222\" "
-      "bordersize=\"1\" bordercolor=\"#FF333333\" text=\"t\"/></Window>",
-      STRINGorID(""), nullptr, &pm));
+  pm.AttachDialog(
+      b.Create("<Window size=\"50,50\"><Progress name=\"p\" value=\"50\" bkcolor=\"#FF111111\" forecolor=\"#FF222222\" "
+               "bordersize=\"1\" bordercolor=\"#FF333333\" text=\"t\"/></Window>",
+               STRINGorID(""), nullptr, &pm));
   CRecordingCanvas canvas;
   pm.Paint(&canvas);
   std::vector<std::string> seen;

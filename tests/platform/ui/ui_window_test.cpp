@@ -51,9 +51,12 @@ class TestWnd : public WindowImplBase {
   }
   void OnClick(TNotifyUI& msg) override {
     std::string name = msg.pSender ? msg.pSender->GetName().str() : "";
-    if (name == "confirm_btn") Close(1);
-    else if (name == "cancel_btn") Close(0);
-    else WindowImplBase::OnClick(msg);
+    if (name == "confirm_btn")
+      Close(1);
+    else if (name == "cancel_btn")
+      Close(0);
+    else
+      WindowImplBase::OnClick(msg);
   }
   void OnOk(TNotifyUI&) { ++ok_clicks; }
   void OnSelect(TNotifyUI& msg) { selects.push_back(msg.pSender->GetName().str()); }
@@ -110,7 +113,9 @@ class ProgramWnd : public WindowImplBase {
   void Notify(TNotifyUI& msg) override { WindowImplBase::Notify(msg); }
   CControlUI* CreateControl(const char*) override { return nullptr; }
   const char* QueryControlText(const char*, const char*) override { return nullptr; }
-  LRESULT MessageHandler(UINT m, WPARAM w, LPARAM l, bool& h) override { return WindowImplBase::MessageHandler(m, w, l, h); }
+  LRESULT MessageHandler(UINT m, WPARAM w, LPARAM l, bool& h) override {
+    return WindowImplBase::MessageHandler(m, w, l, h);
+  }
   LRESULT ResponseDefaultKeyEvent(WPARAM w) override { return WindowImplBase::ResponseDefaultKeyEvent(w); }
   DUI_DECLARE_MESSAGE_MAP()
 };
@@ -289,7 +294,6 @@ INSTANTIATE_TEST_SUITE_P(Ways, ModalTest,
                          ::testing::Values(ModalCase{"confirm", 1}, ModalCase{"cancel", 0}, ModalCase{"escape", 0},
                                            ModalCase{"closebtn", 0}, ModalCase{"destroy", 0}));
 
-
 // ---- rule 7: control timers ----
 class TimerProbe : public CControlUI {
  public:
@@ -383,9 +387,8 @@ TEST_F(WindowTest, Rule7WorkerThreadsArmAndKillWhileTheWindowRuns) {
   for (auto& t : workers) t.join();
   // After the storm a timer armed from a worker still arrives here.
   std::thread([&] { pm.SetTimer(probes[0], 9, 1); }).join();
-  ASSERT_TRUE(os::test::RunUntil([&] {
-    return std::find(probes[0]->ticks.begin(), probes[0]->ticks.end(), 9u) != probes[0]->ticks.end();
-  }));
+  ASSERT_TRUE(os::test::RunUntil(
+      [&] { return std::find(probes[0]->ticks.begin(), probes[0]->ticks.end(), 9u) != probes[0]->ticks.end(); }));
   EXPECT_TRUE(all);
   for (TimerProbe* p : probes) {
     EXPECT_EQ(p->thread, me);
@@ -632,7 +635,11 @@ TEST_F(WindowTest, DriverActsInsideAModalLoopStartedByTheCode) {
   std::string seen_text;
   HWND box_hwnd = box->GetHWND();
   // Whatever happens, the loop ends.
-  DuiLib::testing::RunSoon([box_hwnd] { if (os::IsWindow(box_hwnd)) os::DestroyWindow(box_hwnd); }, 5000);
+  DuiLib::testing::RunSoon(
+      [box_hwnd] {
+        if (os::IsWindow(box_hwnd)) os::DestroyWindow(box_hwnd);
+      },
+      5000);
   DuiLib::testing::RunSoon([&] {
     WindowImplBase* w = DuiLib::testing::FindWindowByClass("MsgWnd");
     ASSERT_NE(w, nullptr);
