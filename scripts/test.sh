@@ -6,6 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
+scripts/check-layers.sh
+scripts/check-format.sh
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j "$jobs")
 [ "${KAVULO_SKIP_SANITIZERS:-0}" = 1 ] && exit 0

@@ -5,7 +5,7 @@
  * layer in C++). The layer owns the device objects and the requests; the core owns the global
  * state, the key nodes, the tables and every decision about packets and control requests.
  */
-#include "driver/moufiltr/moufiltr_interface.h"
+#include "interface/moufiltr_interface.h"
 #include "platform/kernel/kernel_interface.h"
 
 #ifdef __cplusplus

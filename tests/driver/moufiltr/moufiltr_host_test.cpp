@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "driver/moufiltr/moufiltr_interface.h"
+#include "interface/moufiltr_interface.h"
 #include "platform/os/device_control.h"
 #include "platform/os/process.h"
 
@@ -32,9 +32,9 @@ class MouFiltrHost : public ::testing::Test {
  protected:
   void SetUp() override {
     os::StartedProcess started;
-    ASSERT_TRUE(os::StartProcess(MOUFILTR_HOST_PATH, {"--mouse", "HID\\VID_1A2B&PID_3C4D&REV_0100", "--mouse",
-                                                      "HID\\VID_0E0F&PID_0001&REV_0200"},
-                                 {}, &started));
+    ASSERT_TRUE(os::StartProcess(
+        MOUFILTR_HOST_PATH,
+        {"--mouse", "HID\\VID_1A2B&PID_3C4D&REV_0100", "--mouse", "HID\\VID_0E0F&PID_0001&REV_0200"}, {}, &started));
     pid_ = started.pid;
     uint32_t error = 0;
     for (int attempt = 0; attempt < 1000 && file_ == nullptr; ++attempt) {
