@@ -620,7 +620,7 @@ int PumpMessages(int max_ms) {
     if (r == StepResult::None || r == StepResult::Quit) break;
     ++handled;
     if (SteadyClock::now() >= deadline) {
-      if (max_ms <= 0) kavulo::DebugTrace("PumpMessages: queue still busy after 10 s; stopping\n");
+      if (max_ms <= 0) kavulo::DebugTrace("PumpMessages: queue still busy after 10 s; stopping");
       break;
     }
   }

@@ -129,7 +129,7 @@ int CPaintManagerUI::GetResourceType() {
   return S().resource_type;
 }
 void CPaintManagerUI::SetResourceType(int type) {
-  if (type != UILIB_FILE) kavulo::DebugTrace("ui: resource type %d is not supported; files are used", type);
+  if (type != UILIB_FILE) kavulo::DebugTrace("resource type %d is not supported; files are used", type);
   std::lock_guard lock(S().mu);
   S().resource_type = UILIB_FILE;
 }
@@ -538,12 +538,12 @@ const UiImage* CPaintManagerUI::GetImageEx(const char* bitmap, const char*, DWOR
   if (auto it = m_images.find(key); it != m_images.end()) return it->second.get();
   std::string path = ResolveResourcePath(bitmap);
   if (path.empty()) {
-    kavulo::DebugTrace("ui: refused image name %s", bitmap);
+    kavulo::DebugTrace("refused image name %s", bitmap);
     return nullptr;
   }
   auto img = UiImage::LoadPng(path, mask);
   if (!img) {
-    kavulo::DebugTrace("ui: cannot load image %s", path.c_str());
+    kavulo::DebugTrace("cannot load image %s", path.c_str());
     return nullptr;
   }
   img->name = bitmap;
@@ -623,7 +623,7 @@ void CPaintManagerUI::DeletePtr(void* ptr) {
     std::lock_guard lock(S().mu);
     auto it = S().records.find(ptr);
     if (it == S().records.end()) {
-      kavulo::DebugTrace("ui: DeletePtr of a pointer the layer did not hand out");
+      kavulo::DebugTrace("DeletePtr of a pointer the layer did not hand out");
       return;
     }
     deleter = std::move(it->second);
