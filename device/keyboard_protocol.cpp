@@ -16,7 +16,7 @@ int KeyboardProtocol::ReadDeviceTables() {
   const int count = io_.config_block().key_position_count();
   // A table read under a configuration block that did not arrive is no table.
   if (result != kDeviceOk || count > kMaxKeyPositions || keys.size() < 3u * count || leds.size() < size_t(count)) {
-    DebugTrace("key tables not read whole: the key maps stay as they were\n");
+    DebugTrace("key tables not read whole: the key maps stay as they were");
     return result == kDeviceOk ? kDeviceNoReply : result;
   }
   key_map_.fill(0);
@@ -49,7 +49,7 @@ int KeyboardProtocol::WriteKeyAssignments(uint8_t profile, std::span<const KeyLi
   // Without the device's own table every unmapped position would be written as zero.
   if (!tables_read() && channel_.IsOpen()) ReadDeviceTables();
   if (!tables_read() && channel_.IsOpen()) {
-    DebugTrace("key table unknown: the key assignments are not written\n");
+    DebugTrace("key table unknown: the key assignments are not written");
     return kDeviceNoReply;
   }
   const KeyMap table = BuildKeyTable(key_map_, table_positions(), maps_, assignments);
@@ -65,7 +65,7 @@ int KeyboardProtocol::UploadMacros(std::span<const int> list, const std::string&
   try {
     image = MacroImage::Build(*set);
   } catch (const std::bad_alloc&) {
-    DebugTrace("no memory for a macro image of %llu bytes\n", static_cast<unsigned long long>(length));
+    DebugTrace("no memory for a macro image of %llu bytes", static_cast<unsigned long long>(length));
     return kDeviceWriteFailed;
   }
   return io_.UploadMacroImage(image);

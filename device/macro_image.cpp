@@ -15,7 +15,7 @@ void Put16(std::vector<uint8_t>& image, size_t at, uint32_t value) {
 std::vector<MacroImageEvent> ReadMacroEvents(const Json::Value& info, const std::string& folder) {
   const std::string guid = JsonString(info, "Guid");
   if (!IsSafeFileName(guid)) {
-    DebugTrace("macro with an unusable Guid \"%s\" counts no events\n", guid.c_str());
+    DebugTrace("macro with an unusable Guid \"%s\" counts no events", guid.c_str());
     return {};
   }
   const Json::Value file = ReadJsonFile(folder + guid + ".mac");
