@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "device/key_tables.h"
 #include "device/macro_image.h"
 #include "tests/support/temp_dir.h"
 
@@ -138,6 +139,66 @@ TEST(KeyboardKeySettings, WordsRoundTrip) {
   EXPECT_EQ(words[1], 0x00020001u);
   EXPECT_EQ(words[2], 0x0001FFFFu);
   EXPECT_EQ(KeyboardKeySettings::FromWords(words), s);
+}
+
+TEST(KeyTables, TipTextsByType) {
+  const auto translate = [](const std::string& key) { return "<" + key + ">"; };
+  const std::vector<std::string> macros = {"first", "second"};
+  struct Case {
+    KeyCode code;
+    std::optional<std::string> text;
+  };
+  const Case cases[] = {
+      {{32, 0, 0x04}, "<keyboard_key_A>"},
+      {{0, 0, 0x29}, "<keyboard_key_Esc>"},  // the plain lookup ignores the type
+      {{32, 0x80, 0}, "<keyboard_key_RWin>"},
+      {{32, 0x01, 0x06}, "<keyboard_key_LCtrl>+<keyboard_key_C>"},
+      {{32, 0x03, 0x06}, "<keyboard_key_LCtrl>+<keyboard_key_LShift>+<keyboard_key_C>"},
+      {{32, 0, 0}, std::nullopt},  // a zero modifier and usage match no row
+      {{0, 0x01, 0x06}, std::nullopt},
+      {{16, 0x02, 0}, "<mouse_key_right>"},
+      {{16, 0x40, 0}, ""},
+      {{17, 0, 0x80}, "<mouse_key_right_Swing>"},
+      {{17, 0, 0x7F}, "<mouse_key_left_Swing>"},
+      {{18, 0, 0x90}, "<mouse_key_down_Swing>"},
+      {{18, 0, 0}, "<mouse_key_up_Swing>"},
+      {{19, 3, 0}, "<mouse_key_DPI_loop>"},
+      {{20, 0, 0}, "<mouse_key_fire_key>"},
+      {{22, 0x20, 0x03}, "<mouse_key_DPI_shift>"},
+      {{34, 0, 1}, "<custem_copy>"},
+      {{35, 0, 0}, "<show_window>"},
+      {{48, 0xCD, 0}, "<media_play>"},
+      {{64, 2, 0}, "<system_sleep>"},
+      {{0x70, 1, 0}, "second"},
+      {{0x71, 0, 9}, "first"},
+      {{0x70, 2, 0}, std::nullopt},  // only two macros are known
+      {{160, 0x02, 5}, "<mouse_key_smart_key>"},
+      {{160, 0x01, 0}, "<keyboard_key_FN>"},
+      {{208, 0xA2, 3}, "<keyboard_key_M3>"},
+      {{21, 0, 0}, std::nullopt},
+      {{176, 0, 0}, std::nullopt},
+      {{0x55, 0, 0}, "关闭"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.code.type) << " " << int(c.code.b1) << " " << int(c.code.b2));
+    EXPECT_EQ(KeyAssignmentText(c.code, macros, translate), c.text);
+  }
+  EXPECT_EQ(KeyAssignmentText({0x70, 0, 0}, {}, translate), std::nullopt);
+}
+
+TEST(KeyTables, LogicalKeyNames) {
+  EXPECT_EQ(LogicalKeyName(0), "keyboard_key_Esc");
+  EXPECT_EQ(LogicalKeyName(64), "keyboard_key_A");
+  EXPECT_EQ(LogicalKeyName(105), "keyboard_key_LCtrl");
+  EXPECT_EQ(LogicalKeyName(16), "Lightning_Manager");
+  EXPECT_EQ(LogicalKeyName(124), "keyboard_key_M5");
+  EXPECT_EQ(LogicalKeyName(18), "");  // the empty code has no name
+  EXPECT_EQ(LogicalKeyName(126), "");
+  // Every row is a distinct function.
+  for (size_t i = 0; i < KeyboardKeyTable.size(); ++i) {
+    for (size_t j = i + 1; j < KeyboardKeyTable.size(); ++j)
+      EXPECT_NE(KeyboardKeyTable[i].code, KeyboardKeyTable[j].code);
+  }
 }
 
 // Macro files in a folder of their own.
