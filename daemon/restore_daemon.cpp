@@ -15,7 +15,7 @@ constexpr int kPollMs = 1000;
 
 // Results are not acted on: every step runs whatever the one before it did.
 void Step(const char* what, int result) {
-  if (result != 1) DebugTrace("restore: %s gave %d\n", what, result);
+  if (result != 1) DebugTrace("%s gave %d", what, result);
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ void RestoreDeviceDefaults() {
   input.BindInjectionLibrary();
   hid.OpenDevice();
   if (!input.OpenMouseFilter()) {
-    DebugTrace("restore: no mouse filter, nothing restored\n");
+    DebugTrace("no mouse filter, nothing restored");
     return;
   }
   for (int stage = 0; stage < static_cast<int>(D::kStages.size()); ++stage) {
@@ -54,8 +54,8 @@ void RestoreDeviceDefaults() {
 }
 
 void DaemonWatchdog(Event& stop, os::HWND main_window) {
-  DebugTrace("守护进程\n");
-  DebugTrace("守护进程开启完毕\n");
+  DebugTrace("守护进程");
+  DebugTrace("守护进程开启完毕");
   // The lock is the program's own per-user lock: it goes with the program, however it ends,
   // and no other user can hold it in its place.
   for (;;) {
@@ -63,7 +63,7 @@ void DaemonWatchdog(Event& stop, os::HWND main_window) {
     if (!os::IsInstanceLockHeld(kProgramInstanceLockName)) break;
   }
   RestoreDeviceDefaults();
-  DebugTrace("还原硬件的相关状态\n");
+  DebugTrace("还原硬件的相关状态");
   EndTemplateProgram(main_window);
 }
 

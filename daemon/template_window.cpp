@@ -100,7 +100,7 @@ int ShowAboutDialog(os::HWND owner) {
     return m == WM_COMMAND || m == WM_INITDIALOG ? AboutDialogProc(h, m, w, l) : os::DefWindowProc(h, m, w, l);
   });
   if (!dialog) return -1;
-  DebugTrace("About: %s\n", resources ? resources->about_text.c_str() : "");
+  DebugTrace("About: %s", resources ? resources->about_text.c_str() : "");
   os::SendMessage(dialog, WM_INITDIALOG, 0, 0);
   int result = os::RunModalLoop(dialog);
   if (os::IsWindow(dialog)) os::DestroyWindow(dialog);

@@ -56,7 +56,7 @@ void InstallDevicePackages(Event& stop) {
       if (stop.IsSet()) return;
       if (kill(started.pid, 0) != 0 && errno == ESRCH) break;  // gone, and reaped elsewhere
     }
-    DebugTrace("devcon %s ended with %d\n", args[0].c_str(), code);
+    DebugTrace("devcon %s ended with %d", args[0].c_str(), code);
   }
 }
 

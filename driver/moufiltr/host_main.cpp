@@ -38,7 +38,7 @@ class RecordingHost : public os::ControlDeviceHost {
     line += '\n';
     // One write per line on an appending descriptor: lines of several writers never mix.
     if (write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-      kavulo::DebugTrace("moufiltr-host: record write failed\n");
+      kavulo::DebugTrace("record write failed");
     return result;
   }
 
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--record" && i + 1 < argc) {
       record = argv[++i];
     } else {
-      kavulo::DebugTrace("moufiltr-host: unknown argument %s\n", arg.c_str());
+      kavulo::DebugTrace("unknown argument %s", arg.c_str());
       return 2;
     }
   }
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   if (!record.empty()) {
     record_fd = open(record.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (record_fd < 0) {
-      kavulo::DebugTrace("moufiltr-host: cannot open the record %s\n", record.c_str());
+      kavulo::DebugTrace("cannot open the record %s", record.c_str());
       return 2;
     }
   }
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     sigwait(&stop_signals, &signal_number);
     os::StopServingControlDevice(name);
   } else {
-    kavulo::DebugTrace("moufiltr-host: cannot serve %s\n", name.c_str());
+    kavulo::DebugTrace("cannot serve %s", name.c_str());
     code = 1;
   }
   os::UnregisterControlDevice(name);

@@ -210,7 +210,7 @@ bool HidrawBackend::Enumerate(std::vector<std::string>* paths) {
     std::vector<CollectionModel> collections;
     std::string error;
     if (!ParseReportDescriptor(info.report_descriptor, &collections, &error)) {
-      DebugTrace("hidraw: %s: report descriptor refused: %s\n", name.c_str(), error.c_str());
+      DebugTrace("%s: report descriptor refused: %s", name.c_str(), error.c_str());
       continue;
     }
     const uint32_t vid = info.vendor_id, pid = info.product_id;
