@@ -13,6 +13,9 @@ struct RgbColour {
 
 // Levels of the brightness indices 0..3.
 inline constexpr std::array<uint8_t, 4> LedBrightnessLevels = {30, 100, 175, 255};
+// The level of a brightness index; an index out of range (checked where it is read) counts as
+// the brightest.
+constexpr uint8_t BrightnessLevel(uint8_t index) { return LedBrightnessLevels[index < 4 ? index : 3]; }
 // The colours of the four-colour effects.
 inline constexpr std::array<RgbColour, 4> FourFixedColours = {RgbColour{0, 255, 180}, RgbColour{0, 255, 0},
                                                               RgbColour{255, 255, 255}, RgbColour{255, 0, 0}};

@@ -214,10 +214,6 @@ bool CZolvarisUSBDevice::LedEffectEnabled(int i) const {
 
 // ---- Generic effects ----
 
-namespace {
-uint8_t Level(uint8_t brightness) { return LedBrightnessLevels[brightness < 4 ? brightness : 3]; }
-}  // namespace
-
 void CZolvarisUSBDevice::BreathingEffect() {
   effect_position_ = StepEffectPosition(light_settings_.direction, 128, effect_position_, 2);
   if (effect_position_ == 0) {
@@ -226,7 +222,8 @@ void CZolvarisUSBDevice::BreathingEffect() {
   }
   RgbColour c{light_settings_.red, light_settings_.green, light_settings_.blue};
   if (light_settings_.colour_cycle) c = ColourWheel()[light_settings_.wheel_position];
-  const uint8_t level = ScaleLevel(BreathingCurve()[effect_position_ & 127], Level(light_settings_.brightness));
+  const uint8_t level =
+      ScaleLevel(BreathingCurve()[effect_position_ & 127], BrightnessLevel(light_settings_.brightness));
   FillLeds(c.red, c.green, c.blue, level);
 }
 
@@ -237,18 +234,20 @@ void CZolvarisUSBDevice::FourColourBreathingEffect() {
     if (light_settings_.wheel_position > 3) light_settings_.wheel_position = 0;
   }
   const RgbColour c = FourFixedColours[light_settings_.wheel_position & 3];
-  const uint8_t level = ScaleLevel(BreathingCurve()[effect_position_ & 127], Level(light_settings_.brightness));
+  const uint8_t level =
+      ScaleLevel(BreathingCurve()[effect_position_ & 127], BrightnessLevel(light_settings_.brightness));
   FillLeds(c.red, c.green, c.blue, level);
 }
 
 void CZolvarisUSBDevice::StaticEffect() {
-  FillLeds(light_settings_.red, light_settings_.green, light_settings_.blue, Level(light_settings_.brightness));
+  FillLeds(light_settings_.red, light_settings_.green, light_settings_.blue,
+           BrightnessLevel(light_settings_.brightness));
 }
 
 void CZolvarisUSBDevice::SpectrumEffect() {
   effect_position_ = StepEffectPosition(light_settings_.direction, 192, effect_position_, 3);
   const RgbColour c = ColourWheel()[effect_position_];
-  FillLeds(c.red, c.green, c.blue, Level(light_settings_.brightness));
+  FillLeds(c.red, c.green, c.blue, BrightnessLevel(light_settings_.brightness));
 }
 
 void CZolvarisUSBDevice::BlinkEffect() {
@@ -271,7 +270,7 @@ void CZolvarisUSBDevice::BlinkEffect() {
   }
   RgbColour c{light_settings_.red, light_settings_.green, light_settings_.blue};
   if (light_settings_.colour_cycle) c = ColourWheel()[effect_position_];
-  FillLeds(c.red, c.green, c.blue, Level(light_settings_.brightness));
+  FillLeds(c.red, c.green, c.blue, BrightnessLevel(light_settings_.brightness));
 }
 
 void CZolvarisUSBDevice::FourColourBlinkEffect() {
@@ -290,7 +289,7 @@ void CZolvarisUSBDevice::FourColourBlinkEffect() {
     return;
   }
   const RgbColour c = FourFixedColours[effect_position_ & 3];
-  FillLeds(c.red, c.green, c.blue, Level(light_settings_.brightness));
+  FillLeds(c.red, c.green, c.blue, BrightnessLevel(light_settings_.brightness));
 }
 
 void CZolvarisUSBDevice::LightsOffEffect() { FillLeds(0, 0, 0, 0); }
@@ -313,6 +312,140 @@ void CZolvarisUSBDevice::RotateMarquee(int direction, int length) {
 void CZolvarisUSBDevice::ClearEffectBuffers() {
   std::fill(effect_bytes_.begin(), effect_bytes_.begin() + kKeyLevelCount, uint8_t{0});
   std::fill(effect_bytes_.begin() + kMarqueeFirst, effect_bytes_.end(), uint8_t{0});
+}
+
+// ---- Custom animation ----
+
+const CZolvarisUSBDevice::StepKindRules CZolvarisUSBDevice::kKeyboardMouseStepRules = {
+    StepKindRule{StepRenderer::kBreathing, 2}, StepKindRule{StepRenderer::kStatic, 3},
+    StepKindRule{StepRenderer::kBlink, 1},     StepKindRule{StepRenderer::kNone, 0},
+    StepKindRule{StepRenderer::kWave, 4},      StepKindRule{StepRenderer::kSpectrum, 5}};
+const CZolvarisUSBDevice::StepKindRules CZolvarisUSBDevice::kPadStepRules = {
+    StepKindRule{StepRenderer::kBreathing, 0}, StepKindRule{StepRenderer::kStatic, 1},
+    StepKindRule{StepRenderer::kBlink, 2},     StepKindRule{StepRenderer::kWave, 3},
+    StepKindRule{StepRenderer::kSpectrum, 4},  StepKindRule{StepRenderer::kNone, 0}};
+
+void CZolvarisUSBDevice::PlayCustomAnimation(const StepKindRules& rules) {
+  CustomPlayState& play = custom_play_;
+  if (!play.started) {
+    play.started = true;
+    play.step_start = NowMs();
+  }
+  {
+    std::lock_guard<std::mutex> steps(step_list_lock_);
+    if (step_index_ >= step_count_ || step_index_ >= static_cast<int>(step_list_.size())) step_index_ = 0;
+    if (step_list_.empty() || step_count_ <= 0) {
+      LightsOffEffect();
+      return;
+    }
+    play.step = step_list_[static_cast<size_t>(step_index_)];
+  }
+  const LightEffectStep& step = play.step;
+  ++play.passes;
+  if (step.kind < rules.size()) {
+    const StepKindRule& rule = rules[step.kind];
+    int due = 0;
+    const bool known = rule.row < static_cast<int>(speed_table_.size()) && step.speed < 15;
+    if (known) due = speed_table_[static_cast<size_t>(rule.row)][step.speed];
+    const bool reached = known && play.passes >= due;
+    switch (rule.renderer) {
+      case StepRenderer::kBreathing:
+        if (reached) {
+          play.render_position = (play.render_position + 1) % 128;
+          play.passes = 0;
+          BreathingStep(step, play.render_position);
+        }
+        break;
+      case StepRenderer::kStatic:
+        if (reached) {
+          play.render_position = (play.render_position + 1) % 9;
+          play.passes = 0;
+          StaticStep(step);
+        }
+        break;
+      case StepRenderer::kBlink:
+        play.render_position = (play.render_position + 1) % 128;
+        if (reached) play.passes = 0;
+        BlinkStep(step, play.render_position);
+        break;
+      case StepRenderer::kWave:
+      case StepRenderer::kSpectrum:
+        if (reached) {
+          play.render_position = (play.render_position + 1) % 192;
+          play.passes = 0;
+          if (rule.renderer == StepRenderer::kWave) {
+            WaveStep(step, play.render_position);
+          } else {
+            SpectrumStep(step, play.render_position);
+          }
+        }
+        break;
+      case StepRenderer::kNone:
+        break;
+    }
+  }
+  const uint64_t now = NowMs();
+  if (step.time < 0 || now - play.step_start > static_cast<uint64_t>(step.time)) {
+    std::lock_guard<std::mutex> steps(step_list_lock_);
+    step_index_ = step_index_ + 1 >= step_count_ ? 0 : step_index_ + 1;
+    play.step_start = now;
+  }
+}
+
+void CZolvarisUSBDevice::BreathingStep(const LightEffectStep& step, int position) {
+  RgbColour c{step.red, step.green, step.blue};
+  if (step.colour_cycle) c = ColourWheel()[0];
+  FillLeds(c.red, c.green, c.blue,
+           ScaleLevel(BreathingCurve()[static_cast<size_t>(position & 127)], BrightnessLevel(step.brightness)));
+}
+
+void CZolvarisUSBDevice::StaticStep(const LightEffectStep& step) {
+  FillLeds(step.red, step.green, step.blue, BrightnessLevel(step.brightness));
+}
+
+void CZolvarisUSBDevice::BlinkStep(const LightEffectStep& step, int position) {
+  CustomPlayState& play = custom_play_;
+  const int speed = light_settings_.speed;
+  const uint64_t period =
+      !speed_table_.empty() && speed < 15 ? uint64_t(speed_table_[0][static_cast<size_t>(speed)]) * 200 : 0;
+  const uint64_t now = NowMs();
+  if (now - play.blink_toggle >= period) {
+    play.blink_on = play.blink_on ? 0 : 1;
+    play.blink_toggle = now;
+    play.blink_wheel = position + 14 >= 192 ? 0 : position + 14;
+  }
+  if (!play.blink_on) {
+    FillLeds(0, 0, 0, 0);
+    return;
+  }
+  RgbColour c{step.red, step.green, step.blue};
+  if (step.colour_cycle) c = ColourWheel()[static_cast<size_t>(play.blink_wheel)];
+  FillLeds(c.red, c.green, c.blue, BrightnessLevel(step.brightness));
+}
+
+void CZolvarisUSBDevice::WaveStep(const LightEffectStep& step, int position) {
+  int d;
+  if (step.direction == 0) {
+    d = position + 1 == 192 ? 0 : position + 1;
+  } else {
+    d = 192 - position == 192 ? 191 : 192 - position;
+  }
+  const uint8_t level = BrightnessLevel(step.brightness);
+  const int n = std::min(led_count_, static_cast<int>(led_buffer_.size()));
+  for (int i = 0; i < n; ++i) {
+    if (step.colour_cycle) {
+      const RgbColour c = ColourWheel()[static_cast<size_t>((d + 12 * i) % 192)];
+      SetLed(i, c.red, c.green, c.blue, level);
+    } else {
+      SetLed(i, step.red, step.green, step.blue,
+             ScaleLevel(level, LevelWaveCurve()[static_cast<size_t>((d + 12 * (i + 1)) % 96)]));
+    }
+  }
+}
+
+void CZolvarisUSBDevice::SpectrumStep(const LightEffectStep& step, int position) {
+  const RgbColour c = ColourWheel()[static_cast<size_t>(position & 255)];
+  FillLeds(c.red, c.green, c.blue, BrightnessLevel(step.brightness));
 }
 
 // ---- Frame ----

@@ -213,6 +213,37 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   const std::vector<std::string>& macro_names() const { return macro_names_; }
 
  protected:
+  // The custom animation player: one play state per device. The kinds differ in which step
+  // kind draws with which renderer, paced by which row of the speed table.
+  enum class StepRenderer : uint8_t { kNone, kBreathing, kStatic, kBlink, kWave, kSpectrum };
+  struct StepKindRule {
+    StepRenderer renderer = StepRenderer::kNone;
+    int row = 0;
+  };
+  using StepKindRules = std::array<StepKindRule, 6>;  // by step kind 0..5; other kinds draw nothing
+  static const StepKindRules kKeyboardMouseStepRules;
+  static const StepKindRules kPadStepRules;
+  // One pass of the player (every light-thread pass while the mode is a custom one).
+  void PlayCustomAnimation(const StepKindRules& rules);
+  // The step renderers: every LED of the buffer from the step and the render position.
+  void BreathingStep(const LightEffectStep& step, int position);
+  void StaticStep(const LightEffectStep& step);
+  void BlinkStep(const LightEffectStep& step, int position);
+  void WaveStep(const LightEffectStep& step, int position);
+  void SpectrumStep(const LightEffectStep& step, int position);
+  struct CustomPlayState {
+    bool started = false;
+    uint64_t step_start = 0;
+    LightEffectStep step;
+    int passes = 0;
+    int render_position = 0;
+    // The blink renderer's own state.
+    int blink_on = 0;
+    uint64_t blink_toggle = 0;
+    int blink_wheel = 0;
+  };
+  CustomPlayState custom_play_;
+
   // What the kind's threads do. `light_pass` runs once per light-thread pass, under the lighting
   // lock, with the tick counter (the kind's mode table: StepDue, then the effect); `notify` acts
   // on one notification of the device. The exit texts are traced by the threads as they leave.
