@@ -24,10 +24,10 @@ CZolvarisUSBDevice::CZolvarisUSBDevice(hid::HidBackend* backend, RecordKind kind
 }
 
 CZolvarisUSBDevice::~CZolvarisUSBDevice() {
-  // A subclass has stopped its threads already; these find nothing to do then.
+  // A subclass has stopped its threads already; these find nothing to do then. The owner
+  // control's timers are the main window's to stop: the control may be gone by now.
   StopLightThread();
   StopSyncThread();
-  StopDeviceTimers();
 }
 
 const char* CZolvarisUSBDevice::GetClass() const { return "ZolvarisUSBDevice"; }
