@@ -123,7 +123,7 @@ void CChartViewUI::PaintBars(HDC hDC) {
   }
   if (m_items.empty()) return;
   if (m_nPillarWidth <= 0) {
-    kavulo::DebugTrace("chart without a pillar width: no bars drawn\n");
+    kavulo::DebugTrace("chart without a pillar width: no bars drawn");
     return;
   }
   double max = m_items.front().value;

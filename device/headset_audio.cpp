@@ -64,7 +64,7 @@ int LoadHeadsetAudioLibrary(const std::string& file_name) {
       for (int position = 1; position <= kHeadsetEntryPointCount; ++position) {
         void* entry = outside::FindEntryPoint(g_module, kNames[static_cast<size_t>(position)]);
         if (!entry) {
-          if (position >= 3) DebugTrace("***** %s *****\n", kNames[static_cast<size_t>(position)]);
+          if (position >= 3) DebugTrace("***** %s *****", kNames[static_cast<size_t>(position)]);
           result = position + 1;
           break;
         }

@@ -95,7 +95,7 @@ void CZolvarisMousePadDevice::BindPadControls() {
     if (auto* panel = static_cast<DuiLib::CSelectPanelUI*>(lights->GetInterface("SelectPanel"))) {
       select_panel_ = panel;
     } else {
-      DebugTrace("device_key_light is no select panel; the pad page has none\n");
+      DebugTrace("device_key_light is no select panel; the pad page has none");
     }
   }
   // A page bound again takes the rows once, not twice.
@@ -134,11 +134,11 @@ int CZolvarisMousePadDevice::LoadLightingFromProfile() {
   {
     std::lock_guard<std::recursive_mutex> light(light_lock_);
     if (settings.brightness > kMaxBrightnessIndex) {
-      DebugTrace("pad brightness %d out of range; kept %d\n", settings.brightness, light_settings_.brightness);
+      DebugTrace("pad brightness %d out of range; kept %d", settings.brightness, light_settings_.brightness);
       settings.brightness = light_settings_.brightness <= kMaxBrightnessIndex ? light_settings_.brightness : 0;
     }
     if (settings.speed > kMaxSpeedIndex) {
-      DebugTrace("pad speed %d out of range; kept %d\n", settings.speed, light_settings_.speed);
+      DebugTrace("pad speed %d out of range; kept %d", settings.speed, light_settings_.speed);
       settings.speed = light_settings_.speed <= kMaxSpeedIndex ? light_settings_.speed : 0;
     }
     light_settings_ = settings;
@@ -168,7 +168,7 @@ void CZolvarisMousePadDevice::RenderLedEffectFrame() {
   for (int i = 0; i < n; ++i) {
     const LedEffectEntry& e = led_effects_[static_cast<size_t>(i)];
     if (e.brightness > kMaxBrightnessIndex || e.speed > kMaxSpeedIndex) {
-      DebugTrace("LED %d effect out of range (brightness %d, speed %d); skipped\n", i, e.brightness, e.speed);
+      DebugTrace("LED %d effect out of range (brightness %d, speed %d); skipped", i, e.brightness, e.speed);
       continue;
     }
     const uint8_t level = BrightnessLevel(e.brightness);
@@ -195,7 +195,7 @@ void CZolvarisMousePadDevice::RefreshSettingsPage() { LoadLibraryNames(); }
 void CZolvarisMousePadDevice::LoadLibraryNames() {
   const int index = profile_.GetDeviceIndex();
   if (index < 0) {
-    DebugTrace("pad device index %d out of range; light names kept\n", index);
+    DebugTrace("pad device index %d out of range; light names kept", index);
     return;
   }
   const auto at = static_cast<size_t>(index);
@@ -241,12 +241,12 @@ int CZolvarisMousePadDevice::ReadProfileBlock(int* profile) {
     if (block[2] <= kMaxBrightnessIndex) {
       image_.bytes[2] = block[2];
     } else {
-      DebugTrace("pad brightness byte %d out of range; ignored\n", block[2]);
+      DebugTrace("pad brightness byte %d out of range; ignored", block[2]);
     }
     if (block[3] <= kMaxSpeedIndex) {
       image_.bytes[3] = static_cast<uint8_t>(kMaxSpeedIndex - block[3]);
     } else {
-      DebugTrace("pad speed byte %d out of range; ignored\n", block[3]);
+      DebugTrace("pad speed byte %d out of range; ignored", block[3]);
     }
     image_.bytes[5] = block[5];
     image_.bytes[6] = block[6];
@@ -277,15 +277,15 @@ int CZolvarisMousePadDevice::WriteProfileSettings(int profile_slot, int active_s
 
 int CZolvarisMousePadDevice::WriteProfileBlock(int profile_slot, PadProfileBlock block) {
   if (profile_slot < 0 || profile_slot > 255) {
-    DebugTrace("pad profile slot %d out of range; nothing written\n", profile_slot);
+    DebugTrace("pad profile slot %d out of range; nothing written", profile_slot);
     return 1;
   }
   if (block.bytes[2] > kMaxBrightnessIndex) {
-    DebugTrace("pad brightness %d out of range; written as 0\n", block.bytes[2]);
+    DebugTrace("pad brightness %d out of range; written as 0", block.bytes[2]);
     block.bytes[2] = 0;
   }
   if (block.bytes[3] > kMaxSpeedIndex) {
-    DebugTrace("pad speed %d out of range; written as 0\n", block.bytes[3]);
+    DebugTrace("pad speed %d out of range; written as 0", block.bytes[3]);
     block.bytes[3] = 0;
   }
   block.bytes[3] = static_cast<uint8_t>(kMaxSpeedIndex - block.bytes[3]);

@@ -485,7 +485,7 @@ void CZolvarisUSBDevice::SendLightFrame() {
   if (length == 0) return;
   // A device that stops answering must not freeze the window: the frame is dropped and the next
   // timer tick tries again.
-  if (command_channel_.WriteLightFrame(frame.data(), length) != kDeviceOk) DebugTrace("light frame not taken\n");
+  if (command_channel_.WriteLightFrame(frame.data(), length) != kDeviceOk) DebugTrace("light frame not taken");
 }
 
 // ---- Slots without base behaviour ----
@@ -587,9 +587,9 @@ void CZolvarisUSBDevice::StopDeviceThread(StoppableThread& thread) {
   if (!thread.running() && thread.name().empty()) return;
   if (thread.running()) {
     if (thread.Stop(kThreadStopWaitMs)) {
-      DebugTrace("线程退出：：对象处于激发状态\n");
+      DebugTrace("线程退出：：对象处于激发状态");
     } else {
-      DebugTrace("线程退出：：对象处于非激发状态，超时\n");
+      DebugTrace("线程退出：：对象处于非激发状态，超时");
     }
   } else {
     thread.Stop(0);  // joins a thread that has ended on its own
@@ -633,7 +633,7 @@ void CZolvarisUSBDevice::RunLightLoop(kavulo::Event& stop) {
       light_pass_(ticks);
     }
   }
-  DebugTraceText(light_exit_text_);
+  DebugTrace("%s", light_exit_text_);
 }
 
 void CZolvarisUSBDevice::RunSyncLoop(kavulo::Event& stop) {
@@ -649,7 +649,7 @@ void CZolvarisUSBDevice::RunSyncLoop(kavulo::Event& stop) {
     if (n.kind == NotifyKind::kNone) continue;
     if (notify_action_) notify_action_(n);
   }
-  DebugTraceText(sync_exit_text_);
+  DebugTrace("%s", sync_exit_text_);
 }
 
 bool CZolvarisUSBDevice::OpenSyncChannel(const std::string& path) {

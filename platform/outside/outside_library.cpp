@@ -16,19 +16,19 @@ void* LoadOutsideLibrary(std::string_view file_name, LoadError* error) {
     return nullptr;
   };
   if (!IsSafeFileName(file_name)) {
-    DebugTrace("outside library name refused: %.*s\n", static_cast<int>(file_name.size()), file_name.data());
+    DebugTrace("outside library name refused: %.*s", static_cast<int>(file_name.size()), file_name.data());
     return fail(87, "The library name is not a plain file name.");
   }
   std::string path = GetProgramFolder() + std::string(file_name);
   if (path.empty() || path[0] != '/') {
-    DebugTrace("outside library not loaded, program folder is not absolute: %s\n", path.c_str());
+    DebugTrace("outside library not loaded, program folder is not absolute: %s", path.c_str());
     return fail(87, "The program folder is not known.");
   }
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     const char* why = dlerror();
     std::string text = why ? why : "The library could not be loaded.";
-    DebugTrace("outside library not loaded: %s (%s)\n", path.c_str(), text.c_str());
+    DebugTrace("outside library not loaded: %s (%s)", path.c_str(), text.c_str());
     std::error_code ec;
     return fail(std::filesystem::exists(path, ec) ? 193 : 126, text);
   }

@@ -84,18 +84,18 @@ TEST_F(HeadsetBindingTest, MissingEntryPointsStopTheBindingWhereTheyAre) {
     int bound;
     const char* trace;  // null: no trace expected
   };
-  const Case cases[] = {{kNoLast, 239, 237, "***** HSX4Q_PWM_GetRGB_Color_ById *****\n"},
-                        {kNoThird, 4, 2, "***** HSX4Q_CheckDriver *****\n"},
+  const Case cases[] = {{kNoLast, 239, 237, "***** HSX4Q_PWM_GetRGB_Color_ById *****"},
+                        {kNoThird, 4, 2, "***** HSX4Q_CheckDriver *****"},
                         {kNoFirst, 2, 0, nullptr}};
   for (const Case& c : cases) {
     TraceCapture trace;
     EXPECT_EQ(LoadHeadsetAudioLibrary(c.file), c.result) << c.file;
     EXPECT_EQ(BoundCount(), c.bound) << c.file;
     const std::vector<std::string> lines = trace.lines();
-    const bool starred =
-        std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("*****", 0) == 0; });
+    const bool starred = std::any_of(lines.begin(), lines.end(),
+                                     [](const std::string& l) { return l.find("*****") != std::string::npos; });
     if (c.trace) {
-      EXPECT_TRUE(std::find(lines.begin(), lines.end(), c.trace) != lines.end()) << c.file;
+      EXPECT_TRUE(trace.Contains(c.trace)) << c.file;
     } else {
       EXPECT_FALSE(starred) << "positions 1 and 2 are not traced";
     }
