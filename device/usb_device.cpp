@@ -513,6 +513,13 @@ void CZolvarisUSBDevice::SendOwnerMessage(os::UINT message, os::WPARAM wparam, o
   if (owner_window_) os::SendMessage(owner_window_, message, wparam, lparam);
 }
 
+int CZolvarisUSBDevice::ReadPowerStatusToOwner() {
+  PowerStatus status;
+  const int r = records_.RefreshPowerStatus(&status);  // WM_DEVICE_POWER_READ goes out here
+  if (r == kDeviceOk && power_indicator_) power_indicator_->SetPowerStatus(status);
+  return r;
+}
+
 bool CZolvarisUSBDevice::ArmOwnerTimer(DuiLib::UINT id, int ms) {
   DuiLib::CControlUI* owner = owner_control_;
   if (!owner || !owner->GetManager()) return false;

@@ -267,6 +267,9 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   // Binds the "DeviceKeyButton" children of `parent` by their names and user data.
   void BindKeyButtons(DuiLib::CContainerUI* parent, bool led_names_too);
   void ClearBindings();
+  // The power read of the kinds that report power: the 6 bytes go to the power row (when one is
+  // set) and WM_DEVICE_POWER_READ to the owner window; a failed read changes nothing.
+  int ReadPowerStatusToOwner();
   // Sends one of the messages of the device to the owner window.
   void SendOwnerMessage(os::UINT message, os::WPARAM wparam, os::LPARAM lparam);
   // Per-LED reading of the LED effect table: entry i when i is below its size and the LED count.

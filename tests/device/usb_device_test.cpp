@@ -25,6 +25,7 @@ class TestDevice : public CZolvarisUSBDevice {
   using CZolvarisUSBDevice::CZolvarisUSBDevice;
   using CZolvarisUSBDevice::led_effects_;
   using CZolvarisUSBDevice::light_settings_;
+  using CZolvarisUSBDevice::ReadPowerStatusToOwner;
   using CZolvarisUSBDevice::SetThreadBodies;
   void SetLed(int i, uint8_t r, uint8_t g, uint8_t b, uint8_t l) { CZolvarisUSBDevice::SetLed(i, r, g, b, l); }
   ~TestDevice() override {
@@ -195,6 +196,34 @@ TEST(UsbDeviceTest, OverridesApplyOnlyOutsideSynchronisedLighting) {
   // The button shows red | blue << 8 | green << 16 at the LED's level.
   EXPECT_EQ(button->GetLightColour(), 10u | 30u << 8 | 20u << 16);
   EXPECT_EQ(button->GetLightLevel(), 255);
+}
+
+struct PowerRow : IDevicePowerIndicator {
+  void ShowPowerLayout(bool show) override { shown.push_back(show); }
+  void SetPowerStatus(const PowerStatus& status) override { statuses.push_back(status); }
+  std::vector<bool> shown;
+  std::vector<PowerStatus> statuses;
+};
+
+TEST(UsbDeviceTest, PowerGoesToTheRowAndTheOwner) {
+  SimDevice s("mouse");
+  test::RecordingWindow window;
+  TestDevice d(&s.bus, RecordKind::kMouse);
+  PowerRow row;
+  d.SetShowPower(1);
+  d.SetPowerIndicator(&row);
+  d.SetShowPower(0);
+  EXPECT_EQ(row.shown, (std::vector<bool>{true, false}));
+  d.SetOwnerWindow(window.hwnd);
+  EXPECT_NE(d.ReadPowerStatusToOwner(), kDeviceOk) << "closed: nothing read";
+  EXPECT_TRUE(row.statuses.empty());
+  ASSERT_TRUE(d.command_channel().OpenPath(s.command_path));
+  s.device->set_power_status({80, 2, 0, 1, 5, 0});
+  EXPECT_EQ(d.ReadPowerStatusToOwner(), kDeviceOk);
+  ASSERT_EQ(row.statuses.size(), 1u);
+  EXPECT_EQ(row.statuses[0].battery_percent(), 80);
+  EXPECT_EQ(row.statuses[0].wireless(), 0) << "a cabled device is never wireless";
+  EXPECT_EQ(window.messages, (std::vector<test::OwnerMessage>{{WM_DEVICE_POWER_READ, 5, 0}}));
 }
 
 TEST(UsbDeviceTest, KeyboardLightsOnSendsPrepareEveryTime) {
