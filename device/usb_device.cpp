@@ -483,9 +483,17 @@ void CZolvarisUSBDevice::SendLightFrame() {
   if (command_channel_.IsSlowLink()) return;
   const uint32_t length = static_cast<uint32_t>(std::min<size_t>(3 * shown.size(), kFrameBytes));
   if (length == 0) return;
-  // A device that stops answering must not freeze the window: the frame is dropped and the next
-  // timer tick tries again.
-  if (command_channel_.WriteLightFrame(frame.data(), length) != kDeviceOk) DebugTrace("light frame not taken");
+  // A device that stops answering must not freeze the window: its frames are dropped for a
+  // while, longer after every failure, and never waited for.
+  const uint64_t now = NowMs();
+  if (now < frame_pause_until_) return;
+  if (command_channel_.WriteLightFrame(frame.data(), length) == kDeviceOk) {
+    frame_pause_ms_ = 0;
+    return;
+  }
+  frame_pause_ms_ = frame_pause_ms_ == 0 ? kFirstFramePauseMs : std::min(2 * frame_pause_ms_, kLongestFramePauseMs);
+  frame_pause_until_ = NowMs() + static_cast<uint64_t>(frame_pause_ms_);
+  DebugTrace("light frame not taken; frames dropped for %d ms", frame_pause_ms_);
 }
 
 // ---- Slots without base behaviour ----

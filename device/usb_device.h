@@ -70,6 +70,8 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   static constexpr int kSkippedFrameLed = 126;
   static constexpr uint32_t kDefaultIndicatorColour = 0xFF0099FF;
   static constexpr int kThreadStopWaitMs = 1000;
+  static constexpr int kFirstFramePauseMs = 200;
+  static constexpr int kLongestFramePauseMs = 5000;
 
   // Channels on `backend` (null: the process's HID backend); `kind` orders the transactions of
   // the device's records.
@@ -322,6 +324,10 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   std::vector<std::string> user_light_names_;
   std::vector<std::string> macro_names_;
   int show_power_ = 0;
+  // After a frame the device did not take, frames are dropped for a while (doubling up to 5 s)
+  // instead of stalling the UI thread on a device that stopped answering.
+  uint64_t frame_pause_until_ = 0;
+  int frame_pause_ms_ = 0;
   DeviceIdentity identity_;
   // Guards what the light thread and the UI thread share: the LED buffer and its companion
   // lists, `LightSettings`, the effect bytes, position and blink state and the kind's block image.

@@ -173,6 +173,33 @@ TEST(UsbDeviceTest, NothingIsSentWhenOffOrOnTheSlowLink) {
   for (uint8_t c : s.device->commands()) EXPECT_EQ(c, 18) << "a pad or mouse takes no Prepare";
 }
 
+TEST(UsbDeviceTest, FailedFramesAreDroppedForAWhileNotWaitedFor) {
+  ManualClock clock{LocalTime{}, 10000};
+  SetClock(&clock);
+  SimDevice s("pad");
+  TestDevice d(&s.bus);
+  ASSERT_TRUE(d.command_channel().OpenPath(s.command_path));
+  d.SetLedCount(15);
+  s.device->InjectFault(sim::FaultKind::kStatusFF, 1);
+  auto frames = [&] { return s.device->light_chunks(); };
+  d.SendLightFrame();  // refused
+  const uint64_t after_first = frames();
+  d.SendLightFrame();  // within 200 ms: dropped without a word to the device
+  EXPECT_EQ(frames(), after_first);
+  clock.Advance(200);
+  s.device->InjectFault(sim::FaultKind::kStatusFF, 1);
+  d.SendLightFrame();  // refused again: the pause doubles
+  const uint64_t after_second = frames();
+  clock.Advance(399);
+  d.SendLightFrame();
+  EXPECT_EQ(frames(), after_second);
+  clock.Advance(1);
+  d.SendLightFrame();  // taken: frames flow every tick again
+  d.SendLightFrame();
+  EXPECT_EQ(frames(), after_second + 2);
+  SetClock(nullptr);
+}
+
 TEST(UsbDeviceTest, OverridesApplyOnlyOutsideSynchronisedLighting) {
   SimDevice s("pad");
   TestDevice d(&s.bus);
