@@ -6,6 +6,7 @@
 
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
+#include "platform/os/cursor.h"
 #include "platform/os/window.h"
 
 namespace DuiLib {
@@ -541,7 +542,7 @@ const UiImage* CPaintManagerUI::GetImageEx(const char* bitmap, const char*, DWOR
     kavulo::DebugTrace("ui: refused image name %s", bitmap);
     return nullptr;
   }
-  auto img = UiImage::LoadPng(path, mask);
+  auto img = UiImage::Load(path, mask);
   if (!img) {
     kavulo::DebugTrace("ui: cannot load image %s", path.c_str());
     return nullptr;
@@ -645,6 +646,23 @@ bool CPaintManagerUI::IsAlive(const CPaintManagerUI* pm) {
 int CPaintManagerUI::MessageLoop() { return os::RunMessageLoop(); }
 
 // ---- messages ----
+void CPaintManagerUI::TakeWindowFocus() {
+  // A click gives the window the keyboard focus, as the system does; the window that had it
+  // hears WM_KILLFOCUS (a popup that closes then).
+  if (m_hWndPaint && os::GetFocus() != m_hWndPaint) os::SetFocus(m_hWndPaint);
+}
+
+void CPaintManagerUI::UpdateCursor(CControlUI* pControl, POINT pt) {
+  if (pControl && (pControl->GetControlFlags() & UIFLAG_SETCURSOR)) {
+    TEventUI e;
+    e.Type = UIEVENT_SETCURSOR;
+    e.ptMouse = pt;
+    DispatchEvent(pControl, e);
+    return;
+  }
+  os::SetCursor(os::LoadCursor(nullptr, os::IDC_ARROW));
+}
+
 bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
   // One message may send several events in turn (leave, enter, kill focus, press); a control
   // removed by one of them is deleted only once the whole message is handled, and is passed
@@ -709,6 +727,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       CControlUI* c = FindControl(pt);
       if (c && !c->IsEnabled()) c = nullptr;
       SetHover(c, pt);
+      if (!m_pEventClick) UpdateCursor(c, pt);
       if (m_pEventClick)
         mouse_event(UIEVENT_MOUSEMOVE, m_pEventClick);
       else
@@ -724,6 +743,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       SetHover(c, pt);
       if (gone(c)) return false;
       m_pEventClick = c;
+      TakeWindowFocus();
       SetFocus(c);
       SetCapture();
       mouse_event(uMsg == os::WM_LBUTTONDOWN ? UIEVENT_BUTTONDOWN : UIEVENT_DBLCLICK, m_pEventClick);
@@ -742,6 +762,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       UpdateLayout();
       CControlUI* c = FindControl(pt);
       if (!c || !c->IsEnabled()) return false;
+      TakeWindowFocus();
       SetFocus(c);
       mouse_event(UIEVENT_RBUTTONDOWN, c);
       return false;
@@ -764,6 +785,13 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       e.lParam = lParam;
       DispatchEvent(c, e);
       lRes = 0;
+      return true;
+    }
+    case WM_SETCURSOR: {
+      CControlUI* c = FindControl(m_ptLastMousePos);
+      if (c && !c->IsEnabled()) c = nullptr;
+      UpdateCursor(c, m_ptLastMousePos);
+      lRes = 1;
       return true;
     }
     case WM_MOUSELEAVE:

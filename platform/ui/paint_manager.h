@@ -210,6 +210,10 @@ class CPaintManagerUI {
   void DispatchEvent(CControlUI* pControl, TEventUI& event);
   void EndDispatch();
   void SetHover(CControlUI* pControl, POINT pt);
+  void TakeWindowFocus();
+  // The pointer's shape over `pControl`: the control sets it when it asks to (UIFLAG_SETCURSOR,
+  // answering UIEVENT_SETCURSOR), else the arrow.
+  void UpdateCursor(CControlUI* pControl, POINT pt);
   void OnTimerMessage(WPARAM id);
 
   HWND m_hWndPaint = nullptr;
