@@ -209,7 +209,8 @@ TEST_F(SkinFrameTest, OwnPictureIsBroadcastOnlyWhenItIsAPictureWithinTheCap) {
   const std::string bmp = (dir_ / "mine.bmp").string();
   ASSERT_TRUE(stbi_write_bmp(bmp.c_str(), 2, 2, 3, rgb));
   dir_.Write("notes.png", "not a picture");
-  std::string huge("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x13\x88\0\0\x13\x88\x08\x06\0\0\0\0\0\0\0", 33);
+  constexpr char kHuge[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x13\x88\0\0\x13\x88\x08\x06\0\0\0\0\0\0\0";
+  const std::string huge(kHuge, sizeof(kHuge) - 1);
   dir_.Write("huge.png", huge);
 
   Answer(std::nullopt);  // the user cancels
