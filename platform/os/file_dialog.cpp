@@ -62,7 +62,7 @@ bool GetOpenFileName(const OpenFileRequest& request, std::string* path) {
     answerer = g_answerer;
   }
   if (!answerer) {
-    kavulo::DebugTrace("os: no open-file dialog on this desktop; taken as cancelled");
+    kavulo::DebugTrace("no open-file dialog on this desktop; taken as cancelled");
     return false;
   }
   std::optional<std::string> answer = answerer(request);
@@ -79,11 +79,11 @@ bool GetOpenFileName(const OpenFileRequest& request, std::string* path) {
     chosen += (ext[0] == '.' ? "" : ".") + ext;
   chosen = chosen.lexically_normal();
   if ((request.flags & OFN_PATHMUSTEXIST) && !fs::is_directory(chosen.parent_path(), ec)) {
-    kavulo::DebugTrace("os: open-file dialog: folder of %s does not exist", chosen.string().c_str());
+    kavulo::DebugTrace("open-file dialog: folder of %s does not exist", chosen.string().c_str());
     return false;
   }
   if ((request.flags & OFN_FILEMUSTEXIST) && !fs::is_regular_file(chosen, ec)) {
-    kavulo::DebugTrace("os: open-file dialog: %s is no existing file", chosen.string().c_str());
+    kavulo::DebugTrace("open-file dialog: %s is no existing file", chosen.string().c_str());
     return false;
   }
   if (path) *path = chosen.string();

@@ -81,7 +81,7 @@ std::unique_ptr<UiImage> UiImage::Load(const std::string& path, DWORD mask) {
   auto bytes = ReadPicture(path, &check, &w, &h);
   if (!bytes) {
     if (check == Check::TooLarge)
-      kavulo::DebugTrace("ui: picture %s is %dx%d pixels, above the cap", path.c_str(), w, h);
+      kavulo::DebugTrace("picture %s is %dx%d pixels, above the cap", path.c_str(), w, h);
     return nullptr;
   }
   // PNG stays with the raster canvas's own reader, so a PNG looks the same however it is loaded.
@@ -116,7 +116,7 @@ bool UiImage::LoadFrames(const std::string& path, std::vector<std::unique_ptr<Ui
     std::unique_ptr<int, StbFree> delay_holder(raw_delays);
     if (!rgba || count <= 0) return false;
     if (static_cast<long long>(w) * h * count > kMaxImagePixels) {
-      kavulo::DebugTrace("ui: animation %s has %d frames of %dx%d pixels, above the cap", path.c_str(), count, w, h);
+      kavulo::DebugTrace("animation %s has %d frames of %dx%d pixels, above the cap", path.c_str(), count, w, h);
       return false;
     }
     const size_t frame_bytes = static_cast<size_t>(w) * h * 4;
