@@ -80,8 +80,7 @@ std::unique_ptr<UiImage> UiImage::Load(const std::string& path, DWORD mask) {
   int w = 0, h = 0;
   auto bytes = ReadPicture(path, &check, &w, &h);
   if (!bytes) {
-    if (check == Check::TooLarge)
-      kavulo::DebugTrace("picture %s is %dx%d pixels, above the cap", path.c_str(), w, h);
+    if (check == Check::TooLarge) kavulo::DebugTrace("picture %s is %dx%d pixels, above the cap", path.c_str(), w, h);
     return nullptr;
   }
   // PNG stays with the raster canvas's own reader, so a PNG looks the same however it is loaded.

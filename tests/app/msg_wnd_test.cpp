@@ -140,6 +140,14 @@ TEST_F(MsgWndTest, DpiIsTakenOnlyFromTheAcceptedValues) {
   }
   EXPECT_EQ(box->GetDpi(), 96);
   EXPECT_EQ(owner_pm.GetDPIObj()->GetDPI(), 96);
+  // A monitor's DPI change: the box takes it alone and moves to the suggested rectangle.
+  RECT suggested{10, 20, 610, 332};
+  os::SendMessage(box->GetHWND(), os::WM_DPICHANGED, MAKELPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_EQ(box->GetPaintManager().GetDPIObj()->GetDPI(), 144);
+  EXPECT_EQ(owner_pm.GetDPIObj()->GetDPI(), 96);
+  RECT now;
+  os::GetWindowRect(box->GetHWND(), &now);
+  EXPECT_TRUE(now == suggested);
   os::DestroyWindow(box->GetHWND());  // the box deletes itself
 }
 
