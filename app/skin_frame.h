@@ -38,7 +38,8 @@ class ReceiverImplBase {
   virtual ReturnT Respond(ParamT param) = 0;
 };
 
-// Receivers by registration key, called in key order. User-interface thread only.
+// Receivers by registration key, called in key order. User-interface thread only. An observer
+// outlives its receivers (the skin observer is never destroyed).
 template <typename ReturnT, typename ParamT>
 class ObserverImpl : public ObserverImplBase<ReturnT, ParamT> {
  public:
