@@ -31,7 +31,7 @@ int KeyboardProtocol::ReadDeviceTables() {
 int KeyboardProtocol::ReadProfileBlock(KeyboardProfileBlock* block, uint8_t* profile) {
   std::vector<uint8_t> data;
   uint8_t p = 0;
-  const int r = io_.ReadActiveProfile(&data, &p);
+  const int r = io_.ReadActiveProfileBlock(&data, &p);
   if (r != kDeviceOk) return r;
   std::copy_n(data.begin(), std::min(data.size(), KeyboardProfileBlock::kSize), block_.bytes.begin());
   block_.bytes[0] = p;

@@ -30,7 +30,8 @@ class KeyboardProtocol {
   const KeyLedMaps& maps() const { return maps_; }
 
   // Reads the active profile's block; byte 0 holds the profile number, byte 16 is cleared. With
-  // the channel closed the block is zero with the last number.
+  // the channel closed the block is zero with the last number. The caller reports the read once
+  // it has taken the block over.
   int ReadProfileBlock(KeyboardProfileBlock* block, uint8_t* profile);
   const KeyboardProfileBlock& profile_block() const { return block_; }
   // Prepare, Begin, the block at its profile's place, End.

@@ -100,16 +100,21 @@ KeyboardProfileBlock KeyboardProfileBlock::Build(uint8_t profile, const LightSet
   return b;
 }
 
+void CopyLightValues(const LightSettings& from, LightSettings* to) {
+  to->mode = from.mode;
+  to->brightness = from.brightness;
+  to->speed = from.speed;
+  to->direction = from.direction;
+  to->colour_cycle = from.colour_cycle;
+  to->red = from.red;
+  to->green = from.green;
+  to->blue = from.blue;
+}
+
 LightSettings KeyboardProfileBlock::Light(LightSettings light) const {
-  const ProfileBlockHead head = UnpackProfileHead(bytes.data());
-  light.mode = head.light_mode;
-  light.brightness = head.brightness;
-  light.speed = head.speed_index;
-  light.direction = head.direction;
-  light.colour_cycle = head.colour_cycle;
-  light.red = head.red;
-  light.green = head.green;
-  light.blue = head.blue;
+  const ProfileBlockHead h = UnpackProfileHead(bytes.data());
+  CopyLightValues({h.light_mode, h.brightness, h.speed_index, h.direction, h.colour_cycle, h.red, h.green, h.blue},
+                  &light);
   return light;
 }
 

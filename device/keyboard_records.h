@@ -73,6 +73,10 @@ struct KeyboardKeySettings {
   std::array<uint32_t, 3> ToWords() const;
 };
 
+// Mode, brightness, speed, direction, colour cycle and colour; the wheel position and the other
+// bytes stay as `to` has them.
+void CopyLightValues(const LightSettings& from, LightSettings* to);
+
 // The 25 bytes of one on-board profile.
 struct KeyboardProfileBlock {
   static constexpr size_t kSize = 25;

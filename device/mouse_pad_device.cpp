@@ -105,11 +105,7 @@ void CZolvarisMousePadDevice::BindPadControls() {
 
 // ---- Profile ----
 
-void CZolvarisMousePadDevice::LoadProfileFiles() {
-  const std::string folder = GetUserDataFolder();
-  profile_.SetProfilePath(folder + profile_name_ + ".json");
-  profile_.SetConfigPath(folder + config_name_ + ".config");
-}
+void CZolvarisMousePadDevice::LoadProfileFiles() { SetProfileFilePaths(profile_); }
 
 bool CZolvarisMousePadDevice::SaveProfile() { return profile_.Save(); }
 

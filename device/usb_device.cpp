@@ -483,11 +483,21 @@ void CZolvarisUSBDevice::SendLightFrame() {
   if (command_channel_.IsSlowLink()) return;
   const uint32_t length = static_cast<uint32_t>(std::min<size_t>(3 * shown.size(), kFrameBytes));
   if (length == 0) return;
+  WriteFrame(frame.data(), length);
+}
+
+void CZolvarisUSBDevice::SetProfileFilePaths(CBasicProfiledata& data) const {
+  const std::string folder = GetUserDataFolder();
+  data.SetProfilePath(folder + profile_name_ + ".json");
+  data.SetConfigPath(folder + config_name_ + ".config");
+}
+
+void CZolvarisUSBDevice::WriteFrame(const uint8_t* frame, uint32_t length) {
   // A device that stops answering must not freeze the window: its frames are dropped for a
   // while, longer after every failure, and never waited for.
   const uint64_t now = NowMs();
   if (now < frame_pause_until_) return;
-  if (command_channel_.WriteLightFrame(frame.data(), length) == kDeviceOk) {
+  if (command_channel_.WriteLightFrame(frame, length) == kDeviceOk) {
     frame_pause_ms_ = 0;
     return;
   }

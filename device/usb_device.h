@@ -272,6 +272,10 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   // The power read of the kinds that report power: the 6 bytes go to the power row (when one is
   // set) and WM_DEVICE_POWER_READ to the owner window; a failed read changes nothing.
   int ReadPowerStatusToOwner();
+  // Points the profile data at "<user data folder><profile name>.json" and "<config name>.config".
+  void SetProfileFilePaths(CBasicProfiledata& data) const;
+  // Sends `length` bytes of a frame, unless frames are paused after one the device did not take.
+  void WriteFrame(const uint8_t* frame, uint32_t length);
   // Sends one of the messages of the device to the owner window.
   void SendOwnerMessage(os::UINT message, os::WPARAM wparam, os::LPARAM lparam);
   // Per-LED reading of the LED effect table: entry i when i is below its size and the LED count.

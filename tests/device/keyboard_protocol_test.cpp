@@ -95,8 +95,7 @@ TEST(KeyboardProtocol, ProfileBlockWriteAndReadBack) {
   EXPECT_EQ(block.bytes[16], 0);
   EXPECT_EQ(block.Light({}), light);
   EXPECT_EQ(block.KeyFlags({}), (KeyboardKeySettings{0, 0, 1, 0, 1, 1}));
-  ASSERT_EQ(f.messages.size(), 1u);
-  EXPECT_EQ(f.messages[0], (RecordsFixture::Message{WM_DEVICE_PROFILE_READ, 2, 0}));
+  EXPECT_TRUE(f.messages.empty());  // the keyboard reports it once it has taken it over
 
   // Without on-board profiles the block lives at 0 and the profile is 0.
   KeyboardFixture single("keyboard", false);
