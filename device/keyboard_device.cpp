@@ -41,6 +41,8 @@ CZolvarisKeyboardDevice::CZolvarisKeyboardDevice(hid::HidBackend* backend)
       led_player_(kLogicalKeyCount) {
   device_type_ = DeviceTypeKeyboard;
   profile_.SetDefaultProfilePath(GetDefaultProfilePath());
+  // Modes 0..15 are the keyboard's own; the light library's entries follow them.
+  profile_.SetFirstCustomItem(kFirstCustomMode);
   SetThreadBodies(
       "MS灯光线程设定退出", [this](int& ticks) { LightPass(ticks); }, "MS设备同步线程设定退出",
       [this](const DeviceNotification& n) {

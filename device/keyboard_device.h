@@ -27,6 +27,7 @@ namespace kavulo {
 class CZolvarisKeyboardDevice : public CZolvarisUSBDevice {
  public:
   static constexpr int kProfileChangedDelayMs = 100;
+  static constexpr int kFirstCustomMode = 16;
 
   explicit CZolvarisKeyboardDevice(hid::HidBackend* backend = nullptr);
   ~CZolvarisKeyboardDevice() override;

@@ -12,6 +12,7 @@
 #include "device/key_tables.h"
 #include "device/light_tables.h"
 #include "device/usb_ids.h"
+#include "platform/core/clock.h"
 #include "platform/core/files.h"
 #include "platform/hid/sim_bus.h"
 #include "platform/ui/controls.h"
@@ -32,6 +33,7 @@ class Keyboard : public CZolvarisKeyboardDevice {
   using CZolvarisKeyboardDevice::led_buffer_;
   using CZolvarisKeyboardDevice::led_override_colours_;
   using CZolvarisKeyboardDevice::light_settings_;
+  using CZolvarisKeyboardDevice::step_index_;
   // Reads effect state as the device's threads write it: under the lighting lock.
   template <typename F>
   auto Locked(F f) {
@@ -319,6 +321,32 @@ TEST_F(KeyboardTest, ModesElevenAndTwelveLeaveTheBufferAndCustomModesPlay) {
   kb->light_settings_.mode = 20;
   Step(1);
   EXPECT_EQ(kb->led_buffer()[5], LedColour{});
+}
+
+TEST_F(KeyboardTest, CustomModesPlayTheirLibraryEntryStepByStep) {
+  Attach("T607", 126, 126);
+  const std::string folder = GetUserDataFolder();
+  std::ofstream(folder + "krevo_light.config") << R"({"LightInfo": [[{"Guid": "a"}, {"Guid": "b"}]]})";
+  std::ofstream(folder + "b.light") << R"({"LEDEffectList": [
+      {"LEDREGMode": 1, "LEDBrightness": 3, "red": 9, "Time": 1000},
+      {"LEDREGMode": 1, "LEDBrightness": 3, "blue": 9, "Time": 500}]})";
+  WriteProfile(R"({"LightInfo": {"SelectItem": 17}})");  // the second entry of the library
+  ManualClock clock;
+  SetClock(&clock);
+  kb->LoadProfile();
+  BuildPage();
+  std::vector<uint64_t> switches;
+  for (int ms = 0; ms <= 3100; ++ms) {
+    const int before = kb->step_index_;
+    int ticks = 0;
+    kb->LightPass(ticks);
+    if (kb->step_index_ != before) switches.push_back(clock.NowMs());
+    clock.Advance(1);
+  }
+  SetClock(nullptr);
+  // Each step ends just after its time.
+  EXPECT_EQ(switches, (std::vector<uint64_t>{1001, 1502, 2503, 3004}));
+  EXPECT_EQ(kb->led_buffer()[7], (LedColour{9, 0, 0, 255}));  // back at the first step
 }
 
 TEST_F(KeyboardTest, KeyNotificationsFeedTheReactiveEffects) {
