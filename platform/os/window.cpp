@@ -543,6 +543,22 @@ bool SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, int t
   return SendCrossThread(hwnd, call, deadline, result);
 }
 
+bool RunOnWindowThread(HWND hwnd, std::function<void()> task) {
+  if (!task) return false;
+  if (IsWindowOfCurrentThread(hwnd)) {
+    task();
+    return true;
+  }
+  auto call = std::make_shared<SentCall>();
+  call->hwnd = hwnd;
+  call->action = [task = std::move(task)] {
+    task();
+    return LRESULT{1};
+  };
+  LRESULT done = 0;
+  return SendCrossThread(hwnd, call, std::nullopt, &done) && done == 1;
+}
+
 SendAbortScope::SendAbortScope(kavulo::Event& stop) {
   auto& q = CurrentQueue();
   std::lock_guard lock(g_mu);
