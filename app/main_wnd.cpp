@@ -257,9 +257,9 @@ void CMainWnd::Notify(DuiLib::TNotifyUI& msg) {
     OnItemClick(sender);
   else if (type == "dbclick")
     OnDoubleClick(msg);
-  else if (type == "click")
-    OnClick(msg);
-  else if (type == "msleave" || type == "msenter") {
+  else if (type == "click") {
+    // OnClick runs from the window base's message map below, once.
+  } else if (type == "msleave" || type == "msenter") {
   } else if (type == "selectchanged")
     OnSelectChanged(sender);
   else if (type == "valuechanged")
@@ -324,7 +324,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
   }
   if (uMsg != 0 && uMsg == ids.shell.load()) {
     DebugTrace("软件标示 %u，%zx%zx", uMsg, static_cast<size_t>(wParam), static_cast<size_t>(lParam));
-    WakeMainWindow(0);
+    WakeMainWindow(lParam == 1 ? 1 : 0);
   }
   if (uMsg != 0 && uMsg == ids.updater.load() && m_hSettingsWnd) os::PostMessage(m_hSettingsWnd, uMsg, wParam, lParam);
   if (uMsg != 0 && uMsg == ids.lighting_handover.load() && wParam == 1) {

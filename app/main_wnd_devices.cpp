@@ -80,7 +80,7 @@ void CMainWnd::ReadPadConfigA() {}
 void CMainWnd::ReadPadConfigB() {}
 void CMainWnd::RefreshKeyInfoList(int) {}
 void CMainWnd::RefreshDeviceLanguageTexts() {}
-void CMainWnd::OnWindowSize(DuiLib::CControlUI*) { PlaceOnMonitor(); }
+void CMainWnd::OnWindowSize(DuiLib::CControlUI*) {}
 void CMainWnd::OnItemClick(DuiLib::CControlUI*) {}
 void CMainWnd::OnDoubleClick(DuiLib::TNotifyUI&) {}
 void CMainWnd::OnSelectChanged(DuiLib::CControlUI*) {}

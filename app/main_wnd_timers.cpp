@@ -274,8 +274,10 @@ void CMainWnd::OnMenuCommand(WPARAM wParam, bool& bHandled) {
   }
 }
 
-void CMainWnd::WakeMainWindow(int) {
+void CMainWnd::WakeMainWindow(int flag) {
   SetNoDeviceLinkVisible();
+  // A second start of the program (flag 1) is the user asking for the window: it always shows.
+  if (flag == 1) m_bStartHidden = false;
   if (m_bStartHidden.load()) {
     if (m_bFirstScanDone.load()) m_bStartHidden = false;
     return;
