@@ -301,6 +301,10 @@ void CMainWnd::PlaceOnMonitor() {
   DuiLib::CPaintManagerUI::SetAllDPI(96);
   os::SetWindowPos(m_hWnd, nullptr, 0, 0, 1450, 900, os::SWP_NOZORDER | os::SWP_NOACTIVATE);
   DuiLib::CPaintManagerUI::SetAllDPI(dpi);
+  // The window takes the skin's size at the new DPI.
+  DuiLib::SIZE init = m_pm.GetInitSize();
+  if (init.cx > 0 && init.cy > 0)
+    os::SetWindowPos(m_hWnd, nullptr, 0, 0, init.cx, init.cy, os::SWP_NOMOVE | os::SWP_NOZORDER | os::SWP_NOACTIVATE);
   CenterWindow();
   ShowWindow(visible, false);
 }

@@ -81,15 +81,19 @@ def settings_pages():
 
 
 def main_layout():
+    def icon(name):
+        return (f'foreimage="file=&apos;image/{name}.png&apos; dest=&apos;4,4,28,28&apos;" '
+                f'hotforeimage="file=&apos;image/{name}_hot.png&apos; dest=&apos;4,4,28,28&apos;"')
     title_buttons = "".join(
-        f'      <Button name="{n}" width="32" height="32" tooltip="{n}_tip" resourcetext="true" text="{t}" '
+        f'      <Button name="{n}" width="32" height="32" tooltip="{n}_tip" resourcetext="true" {icon(i)} '
         f'style="{s}"{v}/>\n'
-        for n, t, s, v in [("gamemodebtn", "◀", "title_button", ' visible="false"'),
-                           ("cloudbtn", "☁", "title_button", ""), ("vigiloxasbtn", "◔", "title_button", ""),
-                           ("skinbtn", "◐", "title_button", ""), ("setbtn", "⚙", "title_button", ""),
-                           ("minbtn", "–", "title_button", ""), ("maxbtn", "□", "title_button", ' visible="false"'),
-                           ("restorebtn", "❐", "title_button", ' visible="false"'),
-                           ("closebtn", "✕", "close_button", "")])
+        for n, i, s, v in [("gamemodebtn", "back", "title_button", ' visible="false"'),
+                           ("cloudbtn", "cloud", "title_button", ""), ("vigiloxasbtn", "advisor", "title_button", ""),
+                           ("skinbtn", "skin", "title_button", ""), ("setbtn", "settings", "title_button", ""),
+                           ("minbtn", "minimise", "title_button", ""),
+                           ("maxbtn", "maximise", "title_button", ' visible="false"'),
+                           ("restorebtn", "restore", "title_button", ' visible="false"'),
+                           ("closebtn", "close", "close_button", "")])
     body = f'''<Window size="800,572" caption="0,0,0,48" roundcorner="6,6">
   <Font id="0" name="DejaVu Sans" size="15" default="true"/>
   <Font id="4" name="DejaVu Sans" size="16"/>
@@ -108,7 +112,7 @@ def main_layout():
     <HorizontalLayout name="status_row" height="32" inset="16,4,16,4" childpadding="8">
       <Label name="No_device_Link" text="no_device_text" resourcetext="true" textcolor="{DIM}"/>
       <Progress name="setting_progress" width="120" height="8" visible="false" bkcolor="{LINE}" forecolor="{ACCENT}"/>
-      <CheckBox name="control_light_status" width="200" text="control_light_label" resourcetext="true" tooltip="control_light_text" textcolor="{DIM}" selectedtextcolor="{TEXT}"/>
+      <CheckBox name="control_light_status" width="200" text="control_light_label" resourcetext="true" tooltip="control_light_text" textcolor="{DIM}" selectedtextcolor="{ACCENT}"/>
       <Label name="str_test" visible="false"/>
     </HorizontalLayout>
     <Label name="special_gm_top" float="true" pos="701,0,799,48" visible="false"/>

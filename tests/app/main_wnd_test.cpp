@@ -33,6 +33,9 @@ TEST_F(MainWndTest, SkinHoldsEveryControlTheWindowKeeps) {
   EXPECT_TRUE(w.init_done());
   EXPECT_EQ(log_.Count("gm page"), 1);
   EXPECT_EQ(log_.Count("pages"), 1);
+  // The whole window paints.
+  DuiLib::testing::UiDriver ui(&w);
+  EXPECT_TRUE(ui.RenderPng((dir_ / "main.png").string()));
 }
 
 TEST_F(MainWndTest, BuilderCallbackMatchesNamesWithoutCase) {
@@ -265,6 +268,10 @@ TEST_F(MainWndTest, PlacementScalesToTheMonitorAndDpiChangeRescales) {
   os::RunMessagesFor(150);  // the placement timer, 100 ms after start-up
   EXPECT_EQ(w.ui_dpi(), 144);
   EXPECT_EQ(w.GetPaintManager().GetDPIObj()->GetDPI(), 144);
+  os::Rect rc;
+  ASSERT_TRUE(os::GetWindowRect(w.GetHWND(), &rc));
+  EXPECT_EQ(rc.width(), 1200);  // 800 x 572 at 144 DPI
+  EXPECT_EQ(rc.height(), 858);
   EXPECT_TRUE(os::IsWindowVisible(w.GetHWND()));  // shown it was, shown it stays
   os::Rect suggested{10, 10, 1210, 868};
   os::SendMessage(w.GetHWND(), os::WM_DPICHANGED, 120 | (120 << 16), reinterpret_cast<LPARAM>(&suggested));
