@@ -1,6 +1,7 @@
 // The main window built from the real skin: controls it keeps, dispatch of notifications and
 // messages, the power gate, timers, tray, language and placement.
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "main_wnd_fixture.h"
@@ -300,9 +301,17 @@ TEST_F(MainWndTest, StartInTheTrayNeedsTwoWakeUpsButASecondStartShows) {
   EXPECT_FALSE(w.start_hidden());
 }
 
+// Threads of this process now.
+size_t ThreadCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
 TEST_F(MainWndTest, StartUpShowsTheWindowAfterTheFirstFullScan) {
   PlugAll();
   TraceCapture trace;
+  const size_t threads_before = ThreadCount();
   CMainWnd& w = Open();
   EXPECT_TRUE(w.first_scan_done());
   EXPECT_TRUE(os::IsWindowVisible(w.GetHWND()));
@@ -312,6 +321,7 @@ TEST_F(MainWndTest, StartUpShowsTheWindowAfterTheFirstFullScan) {
   for (int slot : {11, 13, 19}) EXPECT_FALSE(w.worker_running(slot)) << slot;
   os::DestroyWindow(w.GetHWND());
   for (int slot = 0; slot < kWorkerSlotCount; ++slot) EXPECT_FALSE(w.worker_running(slot)) << slot;
+  EXPECT_EQ(ThreadCount(), threads_before);  // the shut-down leaves no thread behind
 }
 
 // A stand-in calibration window that records what the main window sends it.
