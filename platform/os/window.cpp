@@ -270,7 +270,9 @@ bool WaitForReply(const std::shared_ptr<SentCall>& call, std::optional<TimePoint
       if (call->state == SentCall::State::Abandoned) return false;
       bool aborted = q->abort && q->abort->IsSet();
       bool late = deadline && SteadyClock::now() >= *deadline;
-      if (aborted || late) {
+      // A closure already running may use what its sender holds: the sender waits for its end.
+      bool closure_running = call->action && call->state == SentCall::State::Running;
+      if ((aborted || late) && !closure_running) {
         // Not started yet: withdraw it, so it is not delivered after the sender gave up.
         call->state = SentCall::State::Abandoned;
         call->sender.reset();

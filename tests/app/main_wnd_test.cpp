@@ -69,6 +69,21 @@ TEST_F(MainWndTest, NotificationsReachTheirHandlersOnce) {
   EXPECT_FALSE(os::IsWindowVisible(w.GetHWND()));
 }
 
+TEST_F(MainWndTest, CaptionDragsButItsButtonsStayButtons) {
+  CMainWnd& w = Open();
+  w.GetPaintManager().UpdateLayout();
+  os::Rect rc;
+  ASSERT_TRUE(os::GetWindowRect(w.GetHWND(), &rc));
+  auto hit = [&](int x, int y) {
+    return os::SendMessage(w.GetHWND(), DuiLib::WM_NCHITTEST, 0,
+                           static_cast<LPARAM>(((rc.top + y) & 0xFFFF) << 16 | ((rc.left + x) & 0xFFFF)));
+  };
+  EXPECT_EQ(hit(100, 20), DuiLib::HTCAPTION);
+  const DuiLib::RECT close = w.GetPaintManager().FindControl("closebtn")->GetPos();
+  EXPECT_EQ(hit((close.left + close.right) / 2, (close.top + close.bottom) / 2), DuiLib::HTCLIENT);
+  EXPECT_EQ(hit(100, 200), DuiLib::HTCLIENT);
+}
+
 TEST_F(MainWndTest, LightingHandOverFollowsTheOtherProgram) {
   CMainWnd& w = Open();
   UINT handover = ProgramMessages().lighting_handover.load();
