@@ -63,9 +63,10 @@ struct Fonts {
       loaders[i]->Load(kPrivateFonts[i]);
     }
   }
-  // Removed last to first.
+  // Removed last to first; then nothing draws text any more.
   ~Fonts() {
     for (size_t i = 4; i-- > 0;) loaders[i].reset();
+    DuiLib::ReleaseFontCaches();
   }
 };
 

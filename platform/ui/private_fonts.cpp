@@ -1,5 +1,6 @@
 #include "platform/ui/private_fonts.h"
 
+#include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -57,6 +58,13 @@ bool RemovePrivateFontFile(const std::string& path) {
   Files().erase(it);
   RebuildLocked();
   return true;
+}
+
+void ReleaseFontCaches() {
+  std::lock_guard lock(g_mu);
+  Files().clear();
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 std::vector<std::string> PrivateFontFamilies() {

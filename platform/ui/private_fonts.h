@@ -10,6 +10,8 @@ namespace DuiLib {
 bool AddPrivateFontFile(const std::string& path);
 // Removes it again; false when it was not added.
 bool RemovePrivateFontFile(const std::string& path);
+// Frees the font caches of text drawing; at the very end of a program, once no window is left.
+void ReleaseFontCaches();
 // The family names of the private fonts now added.
 std::vector<std::string> PrivateFontFamilies();
 

@@ -14,6 +14,7 @@
 #include "platform/hid/hid.h"
 #include "platform/hid/sim_bus.h"
 #include "platform/os/settings.h"
+#include "platform/ui/private_fonts.h"
 #include "platform/ui/testing/ui_driver.h"
 #include "sim/sim_devices.h"
 #include "tests/support/temp_dir.h"
@@ -87,6 +88,13 @@ class StandInKeyButton : public DuiLib::CButtonUI {
   const char* GetClass() const override { return "DeviceKeyButton"; }
   static DuiLib::CControlUI* Make() { return new StandInKeyButton; }
 };
+
+// Text drawing loads fonts, whose caches would show as leaks at exit under the sanitizers.
+class FontCacheRelease : public ::testing::Environment {
+ public:
+  void TearDown() override { DuiLib::ReleaseFontCaches(); }
+};
+inline ::testing::Environment* const kFontCacheRelease = ::testing::AddGlobalTestEnvironment(new FontCacheRelease);
 
 class MainWndTest : public ::testing::Test {
  protected:

@@ -99,7 +99,7 @@ TEST_F(MainWndTest, LightLoopStepsTheEffectOfTheMode) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   int before = log_.Count(step);
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_EQ(log_.Count(step), before);
+  EXPECT_LE(log_.Count(step), before + 1);  // one step may have passed its check already
   // The synchronised loop notices within its idle second.
   const std::string synchro = "effect " + std::to_string(static_cast<int>(LightEffect::SynchroBreathingEffect));
   for (int i = 0; i < 150 && log_.Count(synchro) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
