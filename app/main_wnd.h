@@ -212,6 +212,14 @@ class CMainWnd : public DuiLib::WindowImplBase, public DuiLib::CWebBrowserEventH
   void OnDeferredClick(int stage);
   // The language texts the device controls build themselves (key information, tips).
   void RefreshDeviceLanguageTexts();
+  // The device-list row with these ids, type and sub type; -1 when none.
+  int FindHidInterfaceRow(int vendor_id, int product_id, int device_type, int sub_type) const;
+  // Device-bar items and pages of the models with pages of their own.
+  void CreateKeyboardBarItem(int row, int sub_type);
+  void CreateMouseBarItem(int row, int sub_type);
+  void CreatePadBarItem(int row, int sub_type);
+  void DestroyKeyboardBarItem(int row, int sub_type);
+  void DestroyMouseBarItem(int row, int sub_type);
   // One pass of the device detection (a full scan of the HID collections); the detection
   // thread calls it every ~100 ms.
   void DeviceScanPass(Event& stop);
@@ -360,7 +368,7 @@ class CMainWnd : public DuiLib::WindowImplBase, public DuiLib::CWebBrowserEventH
   std::vector<DeviceIdentity> m_DeviceList;
   std::vector<bool> m_DevicePresent;
   std::atomic<int> m_nShownPageKind{0};
-  std::unique_ptr<CDeviceHook> m_DeviceHook;
+  CDeviceHook m_DeviceHook;
   int m_nProfileRead = 0;
   std::atomic<int> m_nCalibrating{0};
   bool m_bLibraryView = false;

@@ -72,8 +72,55 @@ void CMainWnd::OnDeviceRemoved(WPARAM row, LPARAM) { DebugTrace("device row %zu 
 
 bool CMainWnd::GetSelectedDevice(SelectedDevice*) { return false; }
 void CMainWnd::BuildDeviceBar() {}
-void CMainWnd::ShowKnownDevices() {}
-void CMainWnd::RemoveKnownDevices() {}
+void CMainWnd::CreateKeyboardBarItem(int, int) {}
+void CMainWnd::CreateMouseBarItem(int, int) {}
+void CMainWnd::CreatePadBarItem(int, int) {}
+void CMainWnd::DestroyKeyboardBarItem(int, int) {}
+void CMainWnd::DestroyMouseBarItem(int, int) {}
+
+int CMainWnd::FindHidInterfaceRow(int vendor_id, int product_id, int device_type, int sub_type) const {
+  std::lock_guard lock(m_DeviceListLock);
+  for (size_t row = 0; row < m_DeviceList.size(); ++row) {
+    const auto& id = m_DeviceList[row];
+    if (id.vendor_id == vendor_id && id.product_id == product_id && id.device_type == device_type &&
+        id.sub_type == sub_type)
+      return static_cast<int>(row);
+  }
+  return -1;
+}
+
+void CMainWnd::ShowKnownDevices() {
+  for (size_t i = 5; i < DeviceOptionTable.size(); ++i) {
+    const DeviceOptionRow& o = DeviceOptionTable[i];
+    int row = FindHidInterfaceRow(o.vendor_id, o.product_id, o.device_type, o.sub_type);
+    switch (o.device_type) {
+      case 1:
+        CreateKeyboardBarItem(row, o.sub_type);
+        break;
+      case 2:
+      case 6:
+        CreateMouseBarItem(row, o.sub_type);
+        break;
+      case 3:
+        CreatePadBarItem(row, o.sub_type);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void CMainWnd::RemoveKnownDevices() {
+  // The mouse-pad model's row (5) keeps its item: it goes with the control tree.
+  for (size_t i = 6; i < DeviceOptionTable.size(); ++i) {
+    const DeviceOptionRow& o = DeviceOptionTable[i];
+    int row = FindHidInterfaceRow(o.vendor_id, o.product_id, o.device_type, o.sub_type);
+    if (o.device_type == 1)
+      DestroyKeyboardBarItem(row, o.sub_type);
+    else if (o.device_type == 2 || o.device_type == 6)
+      DestroyMouseBarItem(row, o.sub_type);
+  }
+}
 void CMainWnd::ReadMouseConfig() {}
 void CMainWnd::ReadMouseProfile() {}
 void CMainWnd::ReadPadConfigA() {}
