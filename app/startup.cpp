@@ -76,7 +76,7 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   Fonts fonts;
   if (!RegisterShellMessage()) return 0;
   bool already = false;
-  std::unique_ptr<os::InstanceLock> lock = os::InstanceLock::Create(kInstanceLockName, &already);
+  std::unique_ptr<os::InstanceLock> lock = os::InstanceLock::Create(kProgramInstanceLockName, &already);
   if (lock && already) {
     os::BroadcastRegisteredMessage(ProgramMessages().shell.load(), 0, 1);
     return 0;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/main_wnd.h"
+#include "device/program_names.h"
 
 namespace kavulo {
 
-inline constexpr const char* kInstanceLockName = "Motailor_Mutex_dovra";
 inline constexpr const char* kRestoreDaemonName = "Zentoria";
 
 // One private font file of the program's "Font" folder.

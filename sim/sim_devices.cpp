@@ -42,10 +42,17 @@ const std::vector<DeviceModel>& EmulatedModels() {
   return models;
 }
 
+const DeviceModel& VirtualDeviceModel() {
+  static const DeviceModel model{
+      "virtual", DeviceKind::kMouse, kVirtualDeviceVendorId, kVirtualDeviceProductId, 0xFF00, 20, 16, 1};
+  return model;
+}
+
 const DeviceModel* FindEmulatedModel(const std::string& name) {
   for (const auto& m : EmulatedModels()) {
     if (Lower(m.name) == Lower(name)) return &m;
   }
+  if (Lower(name) == VirtualDeviceModel().name) return &VirtualDeviceModel();
   return nullptr;
 }
 
@@ -63,7 +70,7 @@ std::vector<std::shared_ptr<EmulatedDevice>> PlugDevices(hid::SimBus& bus, const
     if (!name.empty()) {
       auto device = MakeEmulatedDevice(name);
       if (!device) {
-        DebugTrace("sim: no emulated device \"%s\"\n", name.c_str());
+        DebugTrace("no emulated device \"%s\"", name.c_str());
       } else if (bus.Plug(device)) {
         // A mouse's registers are reached through the HID filter for as long as it lives.
         if (device->registers()) outside::GetHidFilterStandIn()->Attach(device->registers());

@@ -77,9 +77,9 @@ const std::string kBin = KAVULO_TEST_BIN_DIR;
 TEST(SingleInstance, SecondStartWakesTheFirstAndEnds) {
   TempDir dir;
   Child first(kBin + "Kavulo", {"/f"}, (dir / "first.txt").string());
-  for (int i = 0; i < 500 && !os::IsInstanceLockHeld(kInstanceLockName); ++i)
+  for (int i = 0; i < 500 && !os::IsInstanceLockHeld(kProgramInstanceLockName); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(os::IsInstanceLockHeld(kInstanceLockName));
+  ASSERT_TRUE(os::IsInstanceLockHeld(kProgramInstanceLockName));
   // Let the first finish its start-up so that its window hears the wake-up.
   for (int i = 0; i < 300 && first.Stderr().find("InitWindow") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -91,7 +91,7 @@ TEST(SingleInstance, SecondStartWakesTheFirstAndEnds) {
   // The second started no daemon; the first is still there.
   EXPECT_EQ(second.Stderr().find("Zentoria"), std::string::npos);
   EXPECT_EQ(first.Wait(50), -1);
-  EXPECT_TRUE(os::IsInstanceLockHeld(kInstanceLockName));
+  EXPECT_TRUE(os::IsInstanceLockHeld(kProgramInstanceLockName));
 }
 
 TEST(SingleInstance, AMissingSkinEndsStartUpWithAMessage) {
@@ -102,7 +102,7 @@ TEST(SingleInstance, AMissingSkinEndsStartUpWithAMessage) {
   Child program((dir / "Kavulo").string(), {}, (dir / "err.txt").string());
   EXPECT_EQ(program.Wait(5000), 1);
   EXPECT_NE(program.Stderr().find("the skin could not be built"), std::string::npos);
-  EXPECT_FALSE(os::IsInstanceLockHeld(kInstanceLockName));
+  EXPECT_FALSE(os::IsInstanceLockHeld(kProgramInstanceLockName));
 }
 
 TEST(CommandLine, OnlyTheWholeSwitchStartsHidden) {
