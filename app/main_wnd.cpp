@@ -101,11 +101,7 @@ void CMainWnd::Construct() {
 CMainWnd::~CMainWnd() {
   // Workers must never outlive the object they read.
   StopWorkerThreads();
-  if (m_pMenu) {
-    DuiLib::CMenuWnd* menu = m_pMenu;
-    m_pMenu = nullptr;
-    if (os::IsWindow(menu->GetHWND())) menu->DestroyMenu();  // the menu deletes itself with its window
-  }
+  DestroyOpenMenu();
   RemoveVirtualWnd("mainpage");
   RemoveKnownDevices();
   if (g_MainWindowHandle.load() == m_hWnd) g_MainWindowHandle = nullptr;

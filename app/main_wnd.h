@@ -254,7 +254,7 @@ class CMainWnd : public DuiLib::WindowImplBase, public DuiLib::CWebBrowserEventH
   HWND game_mode_editor() const { return m_hGameModeEditor; }
   void SetChildWindows(HWND modal_child, HWND gm_editor, HWND calibration, HWND settings);
   DuiLib::CTrayIcon& tray() { return m_TrayIcon; }
-  DuiLib::CMenuWnd* open_menu() const { return m_pMenu; }
+  DuiLib::CMenuWnd* open_menu() const { return m_hMenu && os::IsWindow(m_hMenu) ? m_pMenu : nullptr; }
   const std::vector<DeviceIdentity> device_list() const;
   const std::vector<std::string>& macro_names() const { return m_MacroNames; }
   const std::vector<std::string>& light_names(int list) const { return m_LightNames[static_cast<size_t>(list)]; }
@@ -323,6 +323,7 @@ class CMainWnd : public DuiLib::WindowImplBase, public DuiLib::CWebBrowserEventH
   bool HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
   void OnTrayNotify(LPARAM lParam);
   void OnMenuCommand(WPARAM wParam, bool& bHandled);
+  void DestroyOpenMenu();
   void OnLightFollowUp(uintptr_t id);
   void SendMouseState();
   void ScheduleClockTick();
@@ -359,6 +360,9 @@ class CMainWnd : public DuiLib::WindowImplBase, public DuiLib::CWebBrowserEventH
   std::atomic<bool> m_bFirstScanDone{false};
   std::array<DuiLib::CControlUI*, 9> m_pTitleButtons{};
   DuiLib::CMenuWnd* m_pMenu = nullptr;
+  // The open menu's window: a menu deletes itself with its window, so the pointer is good only
+  // while this handle is a window.
+  HWND m_hMenu = nullptr;
   DuiLib::CTrayIcon m_TrayIcon;
   CMainPage m_MainPage;
   std::array<std::unique_ptr<HidCommandChannel>, kChannelCount> m_channels;

@@ -245,19 +245,27 @@ void CMainWnd::OnTrayNotify(LPARAM lParam) {
   }
 }
 
+void CMainWnd::DestroyOpenMenu() {
+  DuiLib::CMenuWnd* menu = m_pMenu;
+  HWND h = m_hMenu;
+  m_pMenu = nullptr;
+  m_hMenu = nullptr;
+  // A menu closed by the user is gone already, with its object.
+  if (menu && h && os::IsWindow(h)) menu->DestroyMenu();
+}
+
 void CMainWnd::ShowTrayMenu() {
-  if (m_pMenu) {
-    DuiLib::CMenuWnd* old = m_pMenu;
-    m_pMenu = nullptr;
-    if (os::IsWindow(old->GetHWND())) old->DestroyMenu();
-  }
-  m_pMenu = DuiLib::CMenuWnd::CreateMenu();
+  DestroyOpenMenu();
+  auto* menu = DuiLib::CMenuWnd::CreateMenu();
   os::Point pt = os::GetCursorPos();
   pt.y -= 50;
-  if (!m_pMenu->Init(nullptr, "menu.xml", DuiLib::POINT{pt.x, pt.y}, &m_pm, nullptr, 6)) {
+  if (!menu->Init(nullptr, "menu.xml", DuiLib::POINT{pt.x, pt.y}, &m_pm, nullptr, 6)) {
     DebugTrace("tray menu could not be built");
-    m_pMenu = nullptr;
+    if (!menu->GetHWND()) delete menu;  // no window: it cannot delete itself
+    return;
   }
+  m_pMenu = menu;
+  m_hMenu = menu->GetHWND();
 }
 
 void CMainWnd::OnMenuCommand(WPARAM wParam, bool& bHandled) {
@@ -266,8 +274,6 @@ void CMainWnd::OnMenuCommand(WPARAM wParam, bool& bHandled) {
   if (!cmd) return;
   std::string name = cmd->szName.str();
   DuiLib::CPaintManagerUI::DeletePtr(cmd);
-  // The menu closed itself; its window and object are gone.
-  m_pMenu = nullptr;
   if (name == "exit") {
     CloseChildWindows();
     Close(0);

@@ -215,6 +215,13 @@ TEST_F(MainWndTest, TrayMenuOpensAboveTheCursorAndExitEndsTheProgram) {
   EXPECT_NE(w.open_menu(), nullptr);
   EXPECT_EQ(DuiLib::CMenuWnd::GetOpenMenus().size(), 1u);
   (void)first;
+  // A menu the user closes goes away by itself; the next right click opens a new one.
+  os::SendMessage(w.open_menu()->GetHWND(), os::WM_KEYDOWN, DuiLib::VK_ESCAPE, 0);
+  os::PumpMessages(50);
+  EXPECT_EQ(w.open_menu(), nullptr);
+  ASSERT_TRUE(w.tray().RaiseMouseEvent(os::WM_RBUTTONUP));
+  os::RunMessagesFor(40);
+  ASSERT_NE(w.open_menu(), nullptr);
   ASSERT_TRUE(DuiLib::testing::UiDriver::ChooseMenuItem("exit"));
   os::PumpMessages(200);
   EXPECT_FALSE(os::IsWindow(w.GetHWND()));
