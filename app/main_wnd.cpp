@@ -164,15 +164,15 @@ const char* CMainWnd::QueryControlText(const char* lpstrId, const char*) {
   return nullptr;
 }
 
-int CMainWnd::OnSkinChanged(DWORD colour, const std::string& image) {
+int CMainWnd::OnSkinChanged(SkinChangedParam param) {
   CControlUI* root = Find("root");
   if (!root) return 1;
-  if (image.empty()) {
-    root->SetBkColor(colour);
+  if (param.isColour) {
+    root->SetBkColor(param.colour);
     root->SetBkImage("");
   } else {
     root->SetBkColor(0);
-    root->SetBkImage(image.c_str());
+    root->SetBkImage(param.image.c_str());
   }
   return 1;
 }
@@ -181,7 +181,9 @@ void CMainWnd::InitWindow() {
   DebugTrace("InitWindow");
   auto& resources = DuiLib::CResourceManager::GetInstance();
   resources.SetTextQueryInterface(this);
-  resources.LoadLanguage("lan_cn.xml");
+  // The Simplified Chinese table first; the user's language follows at "windowinit".
+  resources.LoadLanguage("lang\\zh_CN.xml");
+  GetSkinObserver().AddReceiver(this);
   for (size_t i = 0; i < 9; ++i) m_pTitleButtons[i] = Find(kTitleButtons[i]);
   for (int i = 0; i < 3; ++i) {
     std::string name = "krevoms_key_" + std::to_string(i);

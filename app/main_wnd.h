@@ -19,6 +19,7 @@
 #include "app/function_editor.h"
 #include "app/game_modes.h"
 #include "app/main_messages.h"
+#include "app/skin_frame.h"
 #include "device/device_hook.h"
 #include "device/device_identity.h"
 #include "device/hid_command_channel.h"
@@ -106,7 +107,9 @@ struct PendingDeviceEvent {
   LPARAM lparam;
 };
 
-class CMainWnd : public DuiLib::WindowImplBase, public DuiLib::CWebBrowserEventHandler {
+class CMainWnd : public DuiLib::WindowImplBase,
+                 public DuiLib::CWebBrowserEventHandler,
+                 public ReceiverImpl<int, SkinChangedParam> {
  public:
   // The nine channels of the main window, in declaration order.
   enum Channel {
@@ -154,8 +157,9 @@ class CMainWnd : public DuiLib::WindowImplBase, public DuiLib::CWebBrowserEventH
   LRESULT GetHostInfo(DOCHOSTUIINFO* info) override { return HostUiFlags(info); }
   LRESULT HostUiFlags(DOCHOSTUIINFO* info);
   LRESULT ReturnNotImplemented() { return E_NOTIMPL; }
-  // The skin-change broadcast: a colour (image empty) or an image for "root".
-  int OnSkinChanged(DWORD colour, const std::string& image);
+  // The skin-change broadcast: a colour or an image for "root".
+  int OnSkinChanged(SkinChangedParam param);
+  int Receive(SkinChangedParam param) override { return OnSkinChanged(std::move(param)); }
 
   // Start-up and shut-down.
   void OnWindowInit();

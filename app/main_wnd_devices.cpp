@@ -147,6 +147,8 @@ void CMainWnd::OnClick(DuiLib::TNotifyUI& msg) {
     ShowWindow(false);
   } else if (sender == m_pTitleButtons[3]) {
     os::SendMessage(m_hWnd, os::WM_SYSCOMMAND, os::SC_MINIMIZE, 0);
+  } else if (sender == m_pTitleButtons[4]) {
+    CSkinFrame::Open(m_hWnd, sender);
   } else if (sender == m_pTitleButtons[6]) {
     OpenCloudWindow();
   } else if (sender == m_pTitleButtons[7]) {
