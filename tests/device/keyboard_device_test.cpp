@@ -19,6 +19,7 @@
 #include "platform/ui/resource.h"
 #include "sim/sim_devices.h"
 #include "tests/device/device_object_fixture.h"
+#include "tests/device/sim_fixture.h"
 
 namespace kavulo {
 namespace {
@@ -160,14 +161,18 @@ TEST_F(KeyboardTest, ConstructedAsAKeyboard) {
 
 // Every keyboard model of the tables attaches, is read, lit and written.
 TEST_F(KeyboardTest, EveryModelEndToEnd) {
+  // The table's keyboards: the 104-key keyboard, the 126-key keyboard without on-board profiles
+  // (on the same emulated keyboard), T607 and V25QN.
   struct Model {
     const char* name;
     int keys, leds;
+    bool onboard;
     uint32_t frame_bytes;
   };
-  for (const Model m : {Model{"keyboard", 104, 1, 312}, Model{"T607", 126, 126, 378}, Model{"V25QN", 126, 126, 3}}) {
-    SCOPED_TRACE(m.name);
-    Attach(m.name, m.keys, m.leds);
+  for (const Model m : {Model{"keyboard", 104, 1, true, 312}, Model{"keyboard", 126, 126, false, 312},
+                        Model{"T607", 126, 126, true, 378}, Model{"V25QN", 126, 126, true, 3}}) {
+    SCOPED_TRACE(testing::Message() << m.name << " " << m.keys);
+    Attach(m.name, m.keys, m.leds, m.onboard);
     WriteProfile(R"({"LightInfo": {"SelectItem": 1, "Light": 3, "Speed": 1, "Red": 200, "Green": 100, "Blue": 50},
                      "SystemStages": {"Repeat": 20, "RepeatDelay": 2, "Key6Flag": 1, "PollingRate": 3, "WFlag": 0,
                                       "WinFlag": 1}})");
@@ -195,27 +200,25 @@ TEST_F(KeyboardTest, EveryModelEndToEnd) {
       EXPECT_EQ(frame[3 * esc_slot], ScaleLevel(200, 255));
       EXPECT_EQ(frame[3 * esc_slot + 1], ScaleLevel(100, 255));
       EXPECT_EQ(frame[3 * esc_slot + 2], ScaleLevel(50, 255));
-      // Right Win sits past the 104th logical position on every model and is lit too.
+      // Right Win, logical key 125, beyond the smaller model's 104 positions, is lit too.
       const int rwin_slot = n - 1 - 96;
       EXPECT_EQ(frame[3 * rwin_slot], ScaleLevel(200, 255));
     }
     EXPECT_EQ(kb->GetLedButton(0)->GetLightColour(), 200u | 50u << 8 | 100u << 16);
     Commands();
 
-    // Written: the profile block of slot 1 and the key table of profile 1.
+    // Written: the profile block of slot 1 and the key table of profile 1 (both at 0 without
+    // on-board profiles).
+    const size_t block_at = m.onboard ? 25 : 0, table_at = m.onboard ? 512 : 0;
     ASSERT_EQ(kb->WriteProfileSettings(1, 1, 2, 1920, 1080), 1);
     EXPECT_EQ(Commands(), (std::vector<uint8_t>{28, 1, 6, 2}));
-    EXPECT_EQ(sim->memory(25, 9), (std::vector<uint8_t>{1, 1, 3, 1, 0, 0, 200, 100, 50}));
-    EXPECT_EQ(sim->memory(44, 4), (std::vector<uint8_t>{0, 1, 1, 3}));
-    std::vector<KeyListRecord> list(kLogicalKeyCount);
-    for (int k = 0; k < kLogicalKeyCount; ++k) {
-      list[k].assignment[0] = KeyboardKeyCodes[k].type;
-      list[k].assignment[1] = KeyboardKeyCodes[k].b1;
-      list[k].assignment[2] = KeyboardKeyCodes[k].b2;
-    }
+    EXPECT_EQ(sim->memory(block_at, 9), (std::vector<uint8_t>{1, 1, 3, 1, 0, 0, 200, 100, 50}));
+    EXPECT_EQ(sim->memory(block_at + 19, 4), (std::vector<uint8_t>{0, 1, 1, 3}));
+    std::vector<KeyListRecord> list = test::FactoryKeyList();
     list[0] = {0, {0x70, 0, 0}};
     ASSERT_EQ(kb->WriteKeyAssignments(1, list), 1);
-    EXPECT_EQ(sim->key_memory(512 + 3 * kb->protocol().maps().key_position[0], 3), (std::vector<uint8_t>{0x70, 0, 0}));
+    EXPECT_EQ(sim->key_memory(table_at + 3 * kb->protocol().maps().key_position[0], 3),
+              (std::vector<uint8_t>{0x70, 0, 0}));
     window.messages.clear();
     kb.reset();
     bus.Unplug(sim.get());

@@ -21,17 +21,6 @@ struct KeyboardFixture : RecordsFixture {
   KeyboardProtocol keyboard;
 };
 
-// Every logical key assigned its own factory function.
-std::vector<KeyListRecord> FactoryAssignments() {
-  std::vector<KeyListRecord> list(kLogicalKeyCount);
-  for (int k = 0; k < kLogicalKeyCount; ++k) {
-    list[k].assignment[0] = KeyboardKeyCodes[k].type;
-    list[k].assignment[1] = KeyboardKeyCodes[k].b1;
-    list[k].assignment[2] = KeyboardKeyCodes[k].b2;
-  }
-  return list;
-}
-
 // Every keyboard model of the tables: the emulated bus holds the 104-key keyboard and the two
 // 126-key models; each reads its tables and maps the keys it has onto its LEDs.
 TEST(KeyboardProtocol, EveryModelReadsAndMapsItsTables) {
@@ -110,7 +99,7 @@ TEST(KeyboardProtocol, KeyAssignmentsGoToTheProfileKeyTable) {
   KeyboardFixture f("T607");
   ASSERT_EQ(f.keyboard.ReadDeviceTables(), 1);
   f.Commands();
-  std::vector<KeyListRecord> list = FactoryAssignments();
+  std::vector<KeyListRecord> list = test::FactoryKeyList();
   list[64] = {64, {0x70, 2, 0}};  // A plays macro 2
   const uint8_t a = f.keyboard.maps().key_position[64];
   std::vector<uint8_t> expected = f.Factory();
@@ -155,7 +144,7 @@ TEST(KeyboardProtocol, AFailedAttachReadStillLetsAKeyWriteReachTheDeviceWhole) {
     EXPECT_FALSE(f.keyboard.tables_read());
     f.Commands();
 
-    std::vector<KeyListRecord> list = FactoryAssignments();
+    std::vector<KeyListRecord> list = test::FactoryKeyList();
     list[0] = {0, {0x55, 0, 0}};
     ASSERT_EQ(f.keyboard.WriteKeyAssignments(3, list), 1);
     std::vector<uint8_t> expected = f.Factory();
