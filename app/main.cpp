@@ -45,8 +45,9 @@ int main(int argc, char** argv) {
     if (row < 0) continue;
     ++found;
     const auto& id = kavulo::HidInterfaceTable[static_cast<size_t>(row)];
-    std::printf("table row %2d  %-13s %s\n", row, id.sub_type == 255 ? "notification" : "command", path.c_str());
-    if (id.sub_type == 255) continue;  // notification collection: nothing to ask
+    std::printf("table row %2d  %-13s %s\n", row, id.sub_type == kavulo::kSubTypeNotify ? "notification" : "command",
+                path.c_str());
+    if (id.sub_type == kavulo::kSubTypeNotify) continue;  // notification collection: nothing to ask
     kavulo::HidCommandChannel channel;
     if (!channel.OpenPath(path)) {
       std::printf("        cannot open\n");

@@ -139,15 +139,15 @@ hid::Attributes EmulatedDevice::attributes() const { return {model_.vendor_id, m
 
 std::vector<uint8_t> EmulatedDevice::report_descriptor() const {
   std::vector<uint8_t> d;
-  if (model_.command_page == 0xFF00) {
-    AddVendorCollection(d, 0xFF00, 0x01);
+  if (model_.command_page == kUsagePageGameModeCommand) {
+    AddVendorCollection(d, kUsagePageGameModeCommand, kUsageOther);
     AddMouseCollection(d);
     AddConsumerCollection(d);
   } else {
     AddKeyboardCollection(d);
     AddMouseCollection(d);
     AddConsumerCollection(d);
-    AddVendorCollection(d, 0xFF1C, 0x92);
+    AddVendorCollection(d, kUsagePageCommand, kUsageCommand);
   }
   return d;
 }
