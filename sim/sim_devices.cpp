@@ -74,10 +74,17 @@ const std::vector<DeviceModel>& EmulatedModels() {
   return models;
 }
 
+const DeviceModel& VirtualDeviceModel() {
+  static const DeviceModel model{
+      "virtual", DeviceKind::kMouse, kVirtualDeviceVendorId, kVirtualDeviceProductId, 0xFF00, 20, 16, 1};
+  return model;
+}
+
 const DeviceModel* FindEmulatedModel(const std::string& name) {
   for (const auto& m : EmulatedModels()) {
     if (Lower(m.name) == Lower(name)) return &m;
   }
+  if (Lower(name) == VirtualDeviceModel().name) return &VirtualDeviceModel();
   return nullptr;
 }
 
