@@ -87,6 +87,8 @@ struct LocalState {
   LocalUsage usage_min, usage_max;
 };
 
+// Item data is little-endian (§5.8); extents read it as a signed number of the item's own width
+// (§6.2.2.7).
 int32_t SignedData(uint32_t data, int size) {
   switch (size) {
     case 1:
@@ -98,6 +100,7 @@ int32_t SignedData(uint32_t data, int size) {
   }
 }
 
+// Fields are packed from the lowest bit of the first byte on; wider values are little-endian (§5.8).
 uint32_t ExtractBits(std::span<const uint8_t> data, uint32_t offset, uint32_t size) {
   uint32_t value = 0;
   for (uint32_t i = 0; i < size && i < 32; ++i) {
@@ -107,6 +110,7 @@ uint32_t ExtractBits(std::span<const uint8_t> data, uint32_t offset, uint32_t si
   return value;
 }
 
+// A field whose Logical Minimum is negative holds two's complement values (§6.2.2.7).
 int64_t ToLogical(uint32_t raw, const ReportField& f) {
   if (f.logical_min < 0 && f.bit_size > 0 && f.bit_size < 32 && (raw >> (f.bit_size - 1)) & 1) {
     return static_cast<int64_t>(raw) - (int64_t{1} << f.bit_size);
@@ -130,6 +134,7 @@ bool Covers(const ReportField& f, std::span<const uint8_t> data) {
 
 }  // namespace
 
+// §6.2.2.8: element i of a variable field takes the i-th usage; the last one serves the rest.
 uint16_t ReportField::VariableUsage(size_t i) const {
   if (is_range) {
     uint32_t u = uint32_t{usage_min} + static_cast<uint32_t>(i);
@@ -139,6 +144,8 @@ uint16_t ReportField::VariableUsage(size_t i) const {
   return usages[std::min(i, usages.size() - 1)];
 }
 
+// §6.2.2.5: an array element holds an index into the usages, counted from the Logical
+// Minimum; a value outside the logical range, or usage 0, means no control is on.
 bool ReportField::ArrayUsage(int64_t value, uint16_t* usage) const {
   if (value < logical_min || value > logical_max) return false;
   int64_t index = value - logical_min;
@@ -210,6 +217,8 @@ Status CollectionModel::GetUsageValue(ReportType type, uint16_t page, uint16_t u
   return seen ? Status::kIncompatibleReportId : Status::kUsageNotFound;
 }
 
+// §6.2.2.7: the logical range maps linearly onto the physical one; without a physical range
+// the logical value stands.
 Status CollectionModel::GetScaledUsageValue(ReportType type, uint16_t page, uint16_t usage,
                                             std::span<const uint8_t> report, int32_t* value) const {
   for (const auto& f : fields) {
