@@ -16,9 +16,11 @@ enum class JsonFileStatus {
   Empty,       // no text before the first zero byte
   Unreadable,  // there, but cannot be read (a folder, no permission, an I/O error)
   Unparsable,  // text that is no JSON object or array
+  NotUtf8,     // read and parsed, but some of its text is not valid UTF-8: a rewrite would change it
 };
 
-// The file's root object or array; null when the file is missing, empty, unreadable or broken.
+// The file's root object or array; null when the file is missing, empty, unreadable or broken
+// (a file with text that is not valid UTF-8 still reads, as NotUtf8).
 Json::Value ReadJsonFile(const std::filesystem::path& path);
 // The same, telling why a null came back. Writers use it to keep a broken file aside
 // (KeepAside) instead of overwriting it.

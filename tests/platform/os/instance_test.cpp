@@ -56,19 +56,28 @@ TEST(RuntimeFolderTest, WithoutXdgRuntimeDirAPrivateFolderIsMadeAndChecked) {
   EXPECT_FALSE(GetPrivateRuntimeFolder().empty());
   ASSERT_EQ(lstat(expected.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  // A link planted in its place is refused, and so is a lock there.
+  // A link planted in its place is refused: the folder in the user's home serves instead, so two
+  // instances still meet at one lock and the second one knows it is second.
   std::filesystem::remove(expected);
   std::filesystem::create_directory(tmp / "elsewhere");
   std::filesystem::create_directory_symlink(tmp / "elsewhere", expected);
-  EXPECT_EQ(GetPrivateRuntimeFolder(), "");
+  const std::string own = std::string(std::getenv("HOME")) + "/.cache/dovra-runtime/";
+  EXPECT_EQ(GetPrivateRuntimeFolder(), own);
+  ASSERT_EQ(lstat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
   bool exists = true;
-  EXPECT_EQ(InstanceLock::Create("Motailor_Mutex_dovra", &exists), nullptr);
-  EXPECT_FALSE(exists);  // counts as the first instance
+  auto first = InstanceLock::Create("Motailor_Mutex_squat", &exists);
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(exists);
+  auto second = InstanceLock::Create("Motailor_Mutex_squat", &exists);
+  EXPECT_TRUE(exists);
+  EXPECT_TRUE(std::filesystem::is_empty(tmp / "elsewhere"));  // nothing went through the link
   if (geteuid() == 0) {
     std::filesystem::remove(expected);
     std::filesystem::create_directory(expected);
+    chmod(expected.c_str(), 0777);
     ASSERT_EQ(chown(expected.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(GetPrivateRuntimeFolder(), "");  // someone else's folder
+    EXPECT_EQ(GetPrivateRuntimeFolder(), own);  // someone else's folder is not used
   }
   setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
   if (saved_tmp)
