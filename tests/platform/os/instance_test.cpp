@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
@@ -246,6 +251,34 @@ TEST(InstanceLockTest, SecondProcessWakesFirstAndWatcherSeesKill) {
   bool exists = true;
   auto again = InstanceLock::Create("Motailor_Mutex_dovra", &exists);
   EXPECT_FALSE(exists);
+}
+
+// Peers that connect to the message socket and say nothing delay nobody: a broadcast from another
+// program arrives at once, and says so.
+TEST(RegisteredMessageTest, IdlePeersDelayNoWakeUp) {
+  Receiver r;
+  RegisterWindowMessage("QUORV_Vell_Tarrow_002", true);
+  std::string socket_path = GetPrivateRuntimeFolder() + "msg-" + std::to_string(getpid()) + ".sock";
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  std::vector<int> idle;
+  for (int i = 0; i < 40; ++i) {
+    int c = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    for (int tries = 0; tries < 100; ++tries) {
+      if (connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 || errno != EAGAIN) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    idle.push_back(c);
+  }
+  StartedProcess p;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(StartProcess(test::HelperPath(), {"broadcast", "QUORV_Vell_Tarrow_002", "5", "6"},
+                           {.wait = true, .wait_timeout_ms = 10000}, &p));
+  EXPECT_EQ(p.exit_code, 0);
+  EXPECT_TRUE(test::RunUntil([&] { return !r.got_.empty(); }, 2000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  for (int c : idle) close(c);
 }
 
 }  // namespace
