@@ -2,6 +2,6 @@
 #include "platform/core/trace.h"
 
 int main(int, char**) {
-  kavulo::DebugTrace("Zentoria started\n");
+  kavulo::DebugTrace("Zentoria started");
   return 0;
 }

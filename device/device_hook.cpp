@@ -130,7 +130,7 @@ int CDeviceHook::SetHook(int value, int mode, os::HWND target, bool keyboard_hoo
   if (keyboard_hook) {
     s.keyboard_hook = lib.set_keyboard_hook ? lib.set_keyboard_hook(KeyboardHookProc) : nullptr;
     if (!s.keyboard_hook) {
-      DebugTrace("keyboard capture could not be installed\n");
+      DebugTrace("keyboard capture could not be installed");
       return 0;
     }
   }

@@ -100,9 +100,9 @@ DeviceNotification ReadDeviceNotification(HidDeviceAccess& access, int timeout_m
   uint16_t usage = 0;
   uint32_t n = 0;
   if (!access.ReadInputUsage(timeout_ms, &usage, &n)) return {};
-  DebugTrace("接收到自动添加设备的同步信息要求  TEST\n");
+  DebugTrace("接收到自动添加设备的同步信息要求  TEST");
   if (usage == 0) return {NotifyKind::kIgnored, 0, 0};
-  if (usage == DeviceNotifyUsage::ProfileChanged) DebugTrace("接收到自动添加设备的同步信息要求\n");
+  if (usage == DeviceNotifyUsage::ProfileChanged) DebugTrace("接收到自动添加设备的同步信息要求");
   return DecodeNotifyUsage(usage);
 }
 
@@ -115,7 +115,7 @@ void DeviceRecordIo::Send(os::UINT message, os::WPARAM wparam, os::LPARAM lparam
 bool DeviceRecordIo::LinkUp() {
   if (!channel_.IsSlowLink()) return true;
   if (channel_.QueryLink()) return true;
-  DebugTrace("no device linked to the receiver\n");
+  DebugTrace("no device linked to the receiver");
   return false;
 }
 
@@ -131,9 +131,9 @@ int DeviceRecordIo::ReadKeyboardTables(std::vector<uint8_t>* key_map, std::vecto
   int r = channel_.ReadConfigBlock(config_.bytes.data());
   if (result == kDeviceOk) result = r;
   if (r != kDeviceOk) {
-    DebugTrace("key and light tables not read: the configuration block could not be read\n");
+    DebugTrace("key and light tables not read: the configuration block could not be read");
   } else if (!channel_.SetTransferSize(3u * config_.key_position_count())) {
-    DebugTrace("key table of %u positions does not fit the transfer\n", config_.key_position_count());
+    DebugTrace("key table of %u positions does not fit the transfer", config_.key_position_count());
     if (result == kDeviceOk) result = kDeviceBadArgument;
   } else {
     std::vector<uint8_t> keys(channel_.transfer_size()), leds(channel_.transfer_size() / 3);
@@ -190,7 +190,7 @@ int DeviceRecordIo::ReadActiveProfile(std::vector<uint8_t>* block, uint8_t* prof
       // Neither a number nor a block that was not read is taken for the device's.
       if (r != kDeviceOk) return r;
       if (p > kMaxProfileNumber) {
-        DebugTrace("device reports profile %u, beyond the last one; nothing read\n", p);
+        DebugTrace("device reports profile %u, beyond the last one; nothing read", p);
         return kDeviceBadArgument;
       }
     }
@@ -240,13 +240,13 @@ int DeviceRecordIo::WriteKeyTable(uint8_t profile, std::span<const uint8_t> tabl
   DeviceConfigBlock fresh;
   int r = channel_.ReadConfigBlock(fresh.bytes.data());
   if (r != kDeviceOk) {
-    DebugTrace("key table not written: the configuration block could not be read\n");
+    DebugTrace("key table not written: the configuration block could not be read");
     return r;
   }
   config_ = fresh;
   const uint32_t length = 3u * config_.key_position_count();
   if (length == 0 || !channel_.SetTransferSize(length)) {
-    DebugTrace("key table not written: %u bytes do not fit a transfer\n", length);
+    DebugTrace("key table not written: %u bytes do not fit a transfer", length);
     return kDeviceBadArgument;
   }
   if (table.size() < length) return kDeviceBadArgument;

@@ -72,7 +72,7 @@ int HidFilterControl::ReadRegister(uint8_t reg, uint8_t* value) {
   int result = FilterControlTransfer(packet, std::span<uint8_t>(&byte, 1), &returned);
   if (result != kDeviceOk) return result;
   if (returned != 1) {
-    DebugTrace("HidFilterControl: register 0x%02X read returned %u bytes\n", reg, returned);
+    DebugTrace("HidFilterControl: register 0x%02X read returned %u bytes", reg, returned);
     return kDeviceNoRegisterData;
   }
   *value = byte;

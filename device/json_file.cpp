@@ -14,7 +14,7 @@ namespace {
 // Reads the file whole; errno_out tells why nothing came back.
 bool ReadText(const std::filesystem::path& path, std::string& text, int& errno_out) {
   std::optional<std::string> data = ReadWholeFile(path, &errno_out);
-  DebugTrace("readjsonFile 错误吗：：%d\n", errno_out);
+  DebugTrace("readjsonFile 错误吗：：%d", errno_out);
   text = data ? std::move(*data) : std::string();
   if (!data) return false;
   size_t zero = text.find('\0');
@@ -52,12 +52,12 @@ Json::Value ReadJsonFileEx(const std::filesystem::path& path, JsonFileStatus* st
   int err = 0;
   if (!ReadText(path, text, err)) {
     *status = (err == ENOENT || err == ENOTDIR) ? JsonFileStatus::Missing : JsonFileStatus::Unreadable;
-    DebugTraceText(path.string() + "\n");
+    DebugTrace("%s", path.c_str());
     return Json::Value();
   }
   if (text.empty()) {
     *status = JsonFileStatus::Empty;
-    DebugTraceText(path.string() + "\n");
+    DebugTrace("%s", path.c_str());
     return Json::Value();
   }
   // Every file of ours holds an object or an array; a bare number or text is a broken file.
@@ -69,7 +69,7 @@ Json::Value ReadJsonFileEx(const std::filesystem::path& path, JsonFileStatus* st
   try {
     ok = reader.parse(text, root, true);
   } catch (const std::exception& e) {  // nesting too deep
-    DebugTrace("%s: %s\n", path.c_str(), e.what());
+    DebugTrace("%s: %s", path.c_str(), e.what());
     ok = false;
   }
   if (!ok) {
@@ -77,7 +77,7 @@ Json::Value ReadJsonFileEx(const std::filesystem::path& path, JsonFileStatus* st
     return Json::Value();
   }
   *status = IsValidUtf8(text) ? JsonFileStatus::Ok : JsonFileStatus::NotUtf8;
-  if (*status == JsonFileStatus::NotUtf8) DebugTrace("%s holds text that is not UTF-8\n", path.c_str());
+  if (*status == JsonFileStatus::NotUtf8) DebugTrace("%s holds text that is not UTF-8", path.c_str());
   return root;
 }
 

@@ -2,6 +2,6 @@
 #include "platform/core/trace.h"
 
 int main(int, char**) {
-  kavulo::DebugTrace("Pellomar started\n");
+  kavulo::DebugTrace("Pellomar started");
   return 0;
 }

@@ -63,7 +63,7 @@ std::vector<std::shared_ptr<EmulatedDevice>> PlugDevices(hid::SimBus& bus, const
     if (!name.empty()) {
       auto device = MakeEmulatedDevice(name);
       if (!device) {
-        DebugTrace("sim: no emulated device \"%s\"\n", name.c_str());
+        DebugTrace("no emulated device \"%s\"", name.c_str());
       } else if (bus.Plug(device)) {
         // A mouse's registers are reached through the HID filter for as long as it lives.
         if (device->registers()) outside::GetHidFilterStandIn()->Attach(device->registers());

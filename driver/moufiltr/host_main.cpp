@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
       std::string id = argv[++i];
       mice.emplace_back(id.begin(), id.end());
     } else {
-      kavulo::DebugTrace("moufiltr-host: unknown argument %s\n", arg.c_str());
+      kavulo::DebugTrace("unknown argument %s", arg.c_str());
       return 2;
     }
   }
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     sigwait(&stop_signals, &signal_number);
     os::StopServingControlDevice(name);
   } else {
-    kavulo::DebugTrace("moufiltr-host: cannot serve %s\n", name.c_str());
+    kavulo::DebugTrace("cannot serve %s", name.c_str());
     code = 1;
   }
   os::UnregisterControlDevice(name);

@@ -18,7 +18,7 @@ int MakeEventFd(bool initially_set) {
   int fd = eventfd(initially_set ? 1 : 0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (fd < 0) {
     // Without descriptors nothing can wait; there is no sound way on.
-    DebugTrace("eventfd failed: errno %d\n", errno);
+    DebugTrace("eventfd failed: errno %d", errno);
     std::abort();
   }
   return fd;

@@ -75,16 +75,16 @@ std::string GetHomeFolder() {
 
 bool MakePrivateFolder(const std::string& folder) {
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    DebugTrace("cannot create the private folder %s: %s\n", folder.c_str(), std::strerror(errno));
+    DebugTrace("cannot create the private folder %s: %s", folder.c_str(), std::strerror(errno));
     return false;
   }
   struct stat st {};
   if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
-    DebugTrace("%s is not a private folder of this user; refused\n", folder.c_str());
+    DebugTrace("%s is not a private folder of this user; refused", folder.c_str());
     return false;
   }
   if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
-    DebugTrace("cannot make the folder %s private\n", folder.c_str());
+    DebugTrace("cannot make the folder %s private", folder.c_str());
     return false;
   }
   return true;
@@ -106,13 +106,13 @@ std::string GetUserDataFolder() {
     // No home at all: never a folder other users can write to.
     base = own + ".local/share";
   } else {
-    DebugTrace("no private place for the user data folder\n");
+    DebugTrace("no private place for the user data folder");
     return {};
   }
   fs::path folder = fs::path(base) / "Dovra";
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) DebugTrace("cannot create the user data folder %s: %s\n", folder.c_str(), ec.message().c_str());
+  if (ec) DebugTrace("cannot create the user data folder %s: %s", folder.c_str(), ec.message().c_str());
   return WithSlash(folder.string());
 }
 
@@ -209,7 +209,7 @@ void RemoveStaleTemporaries(const fs::path& folder, const std::string& stem) {
     if (writer <= 0 || writer == getpid()) continue;
     if (kill(writer, 0) == 0 || errno != ESRCH) continue;
     std::error_code rm;
-    if (it->is_regular_file(rm) && fs::remove(it->path(), rm)) DebugTrace("removed stale temporary %s\n", name.c_str());
+    if (it->is_regular_file(rm) && fs::remove(it->path(), rm)) DebugTrace("removed stale temporary %s", name.c_str());
   }
 }
 
@@ -246,13 +246,13 @@ bool AtomicWriteFile(const fs::path& path, std::string_view data) {
   struct stat st {};
   const bool replacing = stat(path.c_str(), &st) == 0;
   if (replacing && !S_ISREG(st.st_mode)) {
-    DebugTrace("cannot write %s: it is no regular file\n", path.c_str());
+    DebugTrace("cannot write %s: it is no regular file", path.c_str());
     return false;
   }
   std::string tmpl;
   int fd = CreateTemporary(path, replacing ? (st.st_mode & 0666) : 0666, &tmpl);
   if (fd < 0) {
-    DebugTrace("cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    DebugTrace("cannot write %s: %s", path.c_str(), std::strerror(errno));
     return false;
   }
   if (replacing) fchmod(fd, st.st_mode & 07777);
@@ -274,7 +274,7 @@ bool AtomicWriteFile(const fs::path& path, std::string_view data) {
   if (ok && rename(tmpl.c_str(), path.c_str()) != 0) ok = false;
   if (ok) SyncFolder(path);
   if (!ok) {
-    DebugTrace("cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    DebugTrace("cannot write %s: %s", path.c_str(), std::strerror(errno));
     unlink(tmpl.c_str());
   }
   return ok;
@@ -288,10 +288,10 @@ fs::path KeepAside(const fs::path& path) {
     if (fs::exists(aside, ec)) continue;
     fs::rename(path, aside, ec);
     if (ec) {
-      DebugTrace("cannot keep %s aside: %s\n", path.c_str(), ec.message().c_str());
+      DebugTrace("cannot keep %s aside: %s", path.c_str(), ec.message().c_str());
       return {};
     }
-    DebugTrace("kept unreadable %s aside as %s\n", path.c_str(), aside.c_str());
+    DebugTrace("kept unreadable %s aside as %s", path.c_str(), aside.c_str());
     return aside;
   }
   return {};

@@ -199,7 +199,7 @@ bool HidrawBackend::Enumerate(std::vector<std::string>* paths) {
     std::string error;
     if (!ParseReportDescriptor(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(desc.data()), desc.size()),
                                &collections, &error)) {
-      DebugTrace("hidraw: %s: report descriptor refused: %s\n", name.c_str(), error.c_str());
+      DebugTrace("%s: report descriptor refused: %s", name.c_str(), error.c_str());
       continue;
     }
     // The USB interface is the parent of the HID device in the device tree.

@@ -222,7 +222,7 @@ class RemoteDeviceFile : public DeviceFile {
     std::vector<char> reply(sizeof(ReplyHeader) + output_size);
     if (!WaitReadable(fd_, kControlTimeoutMs)) {
       // A reply that may still come would answer the wrong request later.
-      kavulo::DebugTrace("control device did not answer code 0x%X in time\n", code);
+      kavulo::DebugTrace("control device did not answer code 0x%X in time", code);
       broken_ = true;
       return ERROR_GEN_FAILURE;
     }
@@ -269,7 +269,7 @@ std::unique_ptr<DeviceFile> OpenRemote(const std::string& name, uint32_t access,
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   auto uid = PeerUidOf(fd);
   if (!uid || *uid != getuid()) {
-    kavulo::DebugTrace("control device %s is served by uid %d; refused\n", name.c_str(),
+    kavulo::DebugTrace("control device %s is served by uid %d; refused", name.c_str(),
                        uid ? static_cast<int>(*uid) : -1);
     close(fd);
     *error = ERROR_ACCESS_DENIED;
@@ -343,22 +343,21 @@ class DeviceServer {
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
           // Out of descriptors: the pending peer stays readable, so waiting here instead of
           // polling again keeps the loop from spinning until some are free.
-          kavulo::DebugTrace("control device %s: cannot accept (%s); backing off\n", name_.c_str(), strerror(errno));
+          kavulo::DebugTrace("control device %s: cannot accept (%s); backing off", name_.c_str(), strerror(errno));
           if (stop.Wait(kAcceptBackoffMs)) return;
         }
         continue;
       }
       auto uid = PeerUidOf(fd);
       if (!uid || *uid != AcceptedPeerUid()) {
-        kavulo::DebugTrace("control device %s: peer uid %d refused\n", name_.c_str(),
-                           uid ? static_cast<int>(*uid) : -1);
+        kavulo::DebugTrace("control device %s: peer uid %d refused", name_.c_str(), uid ? static_cast<int>(*uid) : -1);
         close(fd);
         continue;
       }
       std::lock_guard lock(mu_);
       Reap();
       if (connections_.size() >= kMaxConnections) {
-        kavulo::DebugTrace("control device %s: %zu connections open; one more refused\n", name_.c_str(),
+        kavulo::DebugTrace("control device %s: %zu connections open; one more refused", name_.c_str(),
                            connections_.size());
         close(fd);
         continue;
@@ -368,7 +367,7 @@ class DeviceServer {
       try {
         c.thread = std::thread([this, fd, uid = *uid] { Serve(fd, uid); });
       } catch (const std::system_error&) {
-        kavulo::DebugTrace("control device %s: no thread for a connection; closed\n", name_.c_str());
+        kavulo::DebugTrace("control device %s: no thread for a connection; closed", name_.c_str());
         close(fd);
         connections_.pop_back();
       }
@@ -446,7 +445,7 @@ class DeviceServer {
     memcpy(&h, data, sizeof h);
     if (h.magic != kMagic) return false;
     if (!only_events) {
-      kavulo::DebugTrace("control device %s: a descriptor that is no event was refused\n", name_.c_str());
+      kavulo::DebugTrace("control device %s: a descriptor that is no event was refused", name_.c_str());
       return reply(ERROR_INVALID_PARAMETER, nullptr, 0);
     }
     if (h.type == kOpen) {
@@ -531,7 +530,7 @@ bool ServeControlDevice(const std::string& name) {
   IgnoreBrokenPipes();
   std::string path = SocketPath(name);
   if (path.empty()) {
-    kavulo::DebugTrace("control device name cannot be served: %s\n", name.c_str());
+    kavulo::DebugTrace("control device name cannot be served: %s", name.c_str());
     return false;
   }
   std::lock_guard lock(g_server_mu);
@@ -545,13 +544,13 @@ bool ServeControlDevice(const std::string& name) {
   bool live = probe >= 0 && (connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 || errno == EAGAIN);
   if (probe >= 0) close(probe);
   if (live) {
-    kavulo::DebugTrace("control device %s is already served by another process\n", name.c_str());
+    kavulo::DebugTrace("control device %s is already served by another process", name.c_str());
     close(fd);
     return false;
   }
   unlink(path.c_str());
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0) {
-    kavulo::DebugTrace("cannot serve %s: %s\n", name.c_str(), strerror(errno));
+    kavulo::DebugTrace("cannot serve %s: %s", name.c_str(), strerror(errno));
     close(fd);
     return false;
   }

@@ -103,7 +103,7 @@ bool WriteProfileString(const std::filesystem::path& file, const std::string& ra
              key[0] == ';' || key[0] == '#' || HasAny(value, "\r\n") ||
              (section + key + value).find(nul) != std::string::npos;
   if (bad) {
-    kavulo::DebugTrace("INI write refused: [%s] %s would break the file\n", section.c_str(), key.c_str());
+    kavulo::DebugTrace("INI write refused: [%s] %s would break the file", section.c_str(), key.c_str());
     return false;
   }
   // A write reads, changes and replaces the whole file: two at once, in this process or in two,
@@ -113,7 +113,7 @@ bool WriteProfileString(const std::filesystem::path& file, const std::string& ra
   std::optional<std::string> read = kavulo::ReadWholeFile(file, &error);
   if (!read && !kavulo::IsMissingFileError(error)) {
     // Replacing it would lose every other value it holds.
-    kavulo::DebugTrace("INI file %s not written: it cannot be read (%s)\n", file.c_str(), strerror(error));
+    kavulo::DebugTrace("INI file %s not written: it cannot be read (%s)", file.c_str(), strerror(error));
     return false;
   }
   std::string data = read.value_or("");

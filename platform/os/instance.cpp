@@ -24,7 +24,7 @@ std::atomic<int64_t> g_forced_uid{-1};
 
 std::string LockPath(const std::string& name) {
   if (!kavulo::IsSafeFileName(name)) {
-    kavulo::DebugTrace("instance lock name refused: %s\n", name.c_str());
+    kavulo::DebugTrace("instance lock name refused: %s", name.c_str());
     return {};
   }
   std::string folder = GetPrivateRuntimeFolder();
@@ -56,7 +56,7 @@ std::unique_ptr<InstanceLock> InstanceLock::Create(const std::string& name, bool
   if (path.empty()) return nullptr;
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    kavulo::DebugTrace("cannot open the instance lock %s: %s\n", path.c_str(), strerror(errno));
+    kavulo::DebugTrace("cannot open the instance lock %s: %s", path.c_str(), strerror(errno));
     return nullptr;
   }
   // A watcher tests the lock by taking it shared for an instant; a few tries tell that apart

@@ -41,12 +41,12 @@ bool StartProcess(const std::string& path, const std::vector<std::string>& args,
                   StartedProcess* started) {
   ReapExitedProcesses();
   if (path.empty() || path.front() != '/') {
-    kavulo::DebugTrace("start refused: not an absolute path: %s\n", path.c_str());
+    kavulo::DebugTrace("start refused: not an absolute path: %s", path.c_str());
     return false;
   }
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) {
-    kavulo::DebugTrace("start refused: %s is not an executable file\n", path.c_str());
+    kavulo::DebugTrace("start refused: %s is not an executable file", path.c_str());
     return false;
   }
   std::vector<char*> argv;
@@ -56,10 +56,10 @@ bool StartProcess(const std::string& path, const std::vector<std::string>& args,
   pid_t pid = -1;
   int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
   if (rc != 0) {
-    kavulo::DebugTrace("start of %s failed: %s\n", path.c_str(), strerror(rc));
+    kavulo::DebugTrace("start of %s failed: %s", path.c_str(), strerror(rc));
     return false;
   }
-  kavulo::DebugTrace("started %s (pid %d, %s)\n", path.c_str(), pid, options.hidden ? "hidden" : "shown");
+  kavulo::DebugTrace("started %s (pid %d, %s)", path.c_str(), pid, options.hidden ? "hidden" : "shown");
   StartedProcess info;
   info.pid = pid;
   info.hidden = options.hidden;

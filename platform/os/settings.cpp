@@ -40,7 +40,7 @@ Store Load(const fs::path& path) {
   auto text = kavulo::ReadWholeFile(path, &error);
   if (!text) {
     if (!kavulo::IsMissingFileError(error)) {
-      kavulo::DebugTrace("settings store %s cannot be read: %s\n", path.c_str(), strerror(error));
+      kavulo::DebugTrace("settings store %s cannot be read: %s", path.c_str(), strerror(error));
       s.unreadable = error;
     }
     return s;  // no store yet, or one that reads as empty
@@ -56,7 +56,7 @@ Store Load(const fs::path& path) {
     ok = false;
   }
   if (!ok || !root.isObject()) {
-    kavulo::DebugTrace("settings store %s is unreadable; it reads as empty\n", path.c_str());
+    kavulo::DebugTrace("settings store %s is unreadable; it reads as empty", path.c_str());
     s.broken = true;
     return s;
   }
@@ -67,7 +67,7 @@ Store Load(const fs::path& path) {
 bool Save(const fs::path& path, Store& s) {
   if (s.unreadable) {
     // Replacing it would lose every value it holds, and the next write would do so again.
-    kavulo::DebugTrace("settings store %s not written: it cannot be read (%s)\n", path.c_str(), strerror(s.unreadable));
+    kavulo::DebugTrace("settings store %s not written: it cannot be read (%s)", path.c_str(), strerror(s.unreadable));
     return false;
   }
   if (s.broken && fs::exists(path) && kavulo::KeepAside(path).empty()) return false;  // never overwrite it

@@ -181,60 +181,69 @@ void EndThread(const std::shared_ptr<ThreadQueue>& q) {
 
 enum class StepResult { None, Sent, Posted, Timer, Quit };
 
+// Runs one message sent from another thread; whatever the handler does (even throw), the
+// sender is released.
+StepResult ServeSent(std::unique_lock<std::mutex>& lock, ThreadQueue& q) {
+  auto call = q.sent.front();
+  q.sent.pop_front();
+  call->state = SentCall::State::Running;
+  lock.unlock();
+  struct Release {
+    SentCall& call;
+    LRESULT result = 0;
+    ~Release() {
+      std::lock_guard relock(g_mu);
+      CompleteLocked(call, result, SentCall::State::Done);
+    }
+  } release{*call};
+  release.result = call->action ? call->action() : CallProc(call->hwnd, call->msg, call->wparam, call->lparam);
+  return StepResult::Sent;
+}
+
+StepResult ServePosted(std::unique_lock<std::mutex>& lock, ThreadQueue& q) {
+  PostedMessage m = q.posted.front();
+  q.posted.pop_front();
+  q.last_was_timer = false;
+  lock.unlock();
+  CallProc(m.hwnd, m.msg, m.wparam, m.lparam);
+  return StepResult::Posted;
+}
+
+// The next tick stays on the grid of the origin; ticks already missed are skipped, not
+// delivered in a burst.
+StepResult ServeTimer(std::unique_lock<std::mutex>& lock, ThreadQueue& q, Timer& due, TimePoint now) {
+  auto elapsed = now - due.origin;
+  auto k = elapsed / due.period + 1;
+  due.next = due.origin + k * due.period;
+  HWND hwnd = due.hwnd;
+  uintptr_t id = due.id;
+  q.last_was_timer = true;
+  lock.unlock();
+  CallProc(hwnd, WM_TIMER, id, 0);
+  return StepResult::Timer;
+}
+
+void EarliestTimerLocked(const ThreadQueue& q, std::optional<TimePoint>* next_timer) {
+  next_timer->reset();
+  for (auto& [key, t] : q.timers)
+    if (!*next_timer || t.next < **next_timer) *next_timer = t.next;
+}
+
 // Serves one item of the calling thread's queue: sent messages first, then posted messages and
 // timers in turn (so neither starves the other), a pending quit before timers. With
 // `sent_only` nothing but sent messages is served. `next_timer` receives the earliest deadline.
 StepResult Step(ThreadQueue& q, bool sent_only, std::optional<TimePoint>* next_timer) {
   std::unique_lock lock(g_mu);
-  if (!q.sent.empty()) {
-    auto call = q.sent.front();
-    q.sent.pop_front();
-    call->state = SentCall::State::Running;
-    lock.unlock();
-    // Whatever the handler does (even throw), the sender is released.
-    struct Release {
-      SentCall& call;
-      LRESULT result = 0;
-      ~Release() {
-        std::lock_guard relock(g_mu);
-        CompleteLocked(call, result, SentCall::State::Done);
-      }
-    } release{*call};
-    release.result = call->action ? call->action() : CallProc(call->hwnd, call->msg, call->wparam, call->lparam);
-    return StepResult::Sent;
-  }
+  if (!q.sent.empty()) return ServeSent(lock, q);
   if (sent_only) return StepResult::None;
   const TimePoint now = SteadyClock::now();
   Timer* due = nullptr;
   for (auto& [key, t] : q.timers)
     if (t.next <= now && (!due || t.next < due->next)) due = &t;
-  if (!q.posted.empty() && (!due || q.last_was_timer)) {
-    PostedMessage m = q.posted.front();
-    q.posted.pop_front();
-    q.last_was_timer = false;
-    lock.unlock();
-    CallProc(m.hwnd, m.msg, m.wparam, m.lparam);
-    return StepResult::Posted;
-  }
+  if (!q.posted.empty() && (!due || q.last_was_timer)) return ServePosted(lock, q);
   if (q.quit && q.posted.empty()) return StepResult::Quit;
-  if (due) {
-    // The next tick stays on the grid of the origin; ticks already missed are skipped, not
-    // delivered in a burst.
-    auto elapsed = now - due->origin;
-    auto k = elapsed / due->period + 1;
-    due->next = due->origin + k * due->period;
-    HWND hwnd = due->hwnd;
-    uintptr_t id = due->id;
-    q.last_was_timer = true;
-    lock.unlock();
-    CallProc(hwnd, WM_TIMER, id, 0);
-    return StepResult::Timer;
-  }
-  if (next_timer) {
-    next_timer->reset();
-    for (auto& [key, t] : q.timers)
-      if (!*next_timer || t.next < **next_timer) *next_timer = t.next;
-  }
+  if (due) return ServeTimer(lock, q, *due, now);
+  if (next_timer) EarliestTimerLocked(q, next_timer);
   return StepResult::None;
 }
 
@@ -482,29 +491,39 @@ bool DestroyWindow(HWND hwnd) {
   return true;
 }
 
+namespace {
+LRESULT DefaultClose(HWND hwnd) {
+  DestroyWindow(hwnd);
+  return 0;
+}
+
+LRESULT DefaultSysCommand(HWND hwnd, WPARAM wparam) {
+  switch (wparam & 0xFFF0) {
+    case SC_MINIMIZE:
+      ShowWindow(hwnd, ShowCommand::Minimize);
+      break;
+    case SC_MAXIMIZE:
+      ShowWindow(hwnd, ShowCommand::Maximize);
+      break;
+    case SC_RESTORE:
+      ShowWindow(hwnd, ShowCommand::Restore);
+      break;
+    case SC_CLOSE:
+      PostMessage(hwnd, WM_CLOSE, 0, 0);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+}  // namespace
+
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM) {
   switch (msg) {
     case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
+      return DefaultClose(hwnd);
     case WM_SYSCOMMAND:
-      switch (wparam & 0xFFF0) {
-        case SC_MINIMIZE:
-          ShowWindow(hwnd, ShowCommand::Minimize);
-          break;
-        case SC_MAXIMIZE:
-          ShowWindow(hwnd, ShowCommand::Maximize);
-          break;
-        case SC_RESTORE:
-          ShowWindow(hwnd, ShowCommand::Restore);
-          break;
-        case SC_CLOSE:
-          PostMessage(hwnd, WM_CLOSE, 0, 0);
-          break;
-        default:
-          break;
-      }
-      return 0;
+      return DefaultSysCommand(hwnd, wparam);
     default:
       return 0;
   }
@@ -601,7 +620,7 @@ int PumpMessages(int max_ms) {
     if (r == StepResult::None || r == StepResult::Quit) break;
     ++handled;
     if (SteadyClock::now() >= deadline) {
-      if (max_ms <= 0) kavulo::DebugTrace("PumpMessages: queue still busy after 10 s; stopping\n");
+      if (max_ms <= 0) kavulo::DebugTrace("PumpMessages: queue still busy after 10 s; stopping");
       break;
     }
   }

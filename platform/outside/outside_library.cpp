@@ -9,18 +9,18 @@ namespace kavulo::outside {
 
 void* LoadOutsideLibrary(std::string_view file_name) {
   if (!IsSafeFileName(file_name)) {
-    DebugTrace("outside library name refused: %.*s\n", static_cast<int>(file_name.size()), file_name.data());
+    DebugTrace("outside library name refused: %.*s", static_cast<int>(file_name.size()), file_name.data());
     return nullptr;
   }
   std::string path = GetProgramFolder() + std::string(file_name);
   if (path.empty() || path[0] != '/') {
-    DebugTrace("outside library not loaded, program folder is not absolute: %s\n", path.c_str());
+    DebugTrace("outside library not loaded, program folder is not absolute: %s", path.c_str());
     return nullptr;
   }
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     const char* why = dlerror();
-    DebugTrace("outside library not loaded: %s (%s)\n", path.c_str(), why ? why : "?");
+    DebugTrace("outside library not loaded: %s (%s)", path.c_str(), why ? why : "?");
   }
   return module;
 }

@@ -100,13 +100,13 @@ CControlUI* Build(pugi::xml_node parent_node, CControlUI* parent, BuildContext& 
     if (lc == "window" || lc == "font" || lc == "default" || lc == "style" || lc == "image") continue;
     if (!parent && first) {
       // A layout has one root: a second one would be built and then lost.
-      kavulo::DebugTrace("ui: a layout has one root; %s after it refused", cls.c_str());
+      kavulo::DebugTrace("a layout has one root; %s after it refused", cls.c_str());
       continue;
     }
     if (lc == "include") {
       // A layout that includes itself (directly or in a ring) must not recurse for ever.
       if (g_includes.depth >= kMaxIncludeDepth) {
-        kavulo::DebugTrace("ui: includes nested too deeply at %s", node.attribute("source").value());
+        kavulo::DebugTrace("includes nested too deeply at %s", node.attribute("source").value());
         continue;
       }
       struct Depth {
@@ -118,7 +118,7 @@ CControlUI* Build(pugi::xml_node parent_node, CControlUI* parent, BuildContext& 
       int count = ParseInt(node.attribute("count").value(), 1);
       for (int i = 0; i < count; ++i) {
         if (++g_includes.total > kMaxIncludedLayouts) {
-          kavulo::DebugTrace("ui: more than %d included layouts; %s refused", kMaxIncludedLayouts,
+          kavulo::DebugTrace("more than %d included layouts; %s refused", kMaxIncludedLayouts,
                              node.attribute("source").value());
           break;
         }
@@ -135,7 +135,7 @@ CControlUI* Build(pugi::xml_node parent_node, CControlUI* parent, BuildContext& 
     }
     CControlUI* c = CreateFor(cls.c_str(), ctx);
     if (!c) {
-      kavulo::DebugTrace("ui: unknown control class %s in layout", cls.c_str());
+      kavulo::DebugTrace("unknown control class %s in layout", cls.c_str());
       continue;
     }
     // The manager is known before the attributes so that styles and defaults apply.
@@ -153,7 +153,7 @@ CControlUI* Build(pugi::xml_node parent_node, CControlUI* parent, BuildContext& 
       if (parent->GetInterface("Container"))
         AddTo(parent, c);
       else {
-        kavulo::DebugTrace("ui: %s cannot hold children; %s dropped", parent->GetClass(), cls.c_str());
+        kavulo::DebugTrace("%s cannot hold children; %s dropped", parent->GetClass(), cls.c_str());
         delete c;
         continue;
       }
@@ -287,14 +287,14 @@ CControlUI* CDialogBuilder::Create(STRINGorID xml, STRINGorID, IDialogBuilderCal
     path = LayoutFilePath(mapped, &error_);
     if (path.empty()) {
       error_ += " (" + src + ")";
-      kavulo::DebugTrace("ui: %s", error_.c_str());
+      kavulo::DebugTrace("%s", error_.c_str());
       return nullptr;
     }
     r = doc.load_file(path.c_str());
   }
   if (!r) {
     error_ = "cannot read layout " + (path.empty() ? std::string("(text)") : path) + ": " + r.description();
-    kavulo::DebugTrace("ui: %s", error_.c_str());
+    kavulo::DebugTrace("%s", error_.c_str());
     return nullptr;
   }
   pugi::xml_node root = doc.document_element();
@@ -310,7 +310,7 @@ CControlUI* CDialogBuilder::Create(STRINGorID xml, STRINGorID, IDialogBuilderCal
   CControlUI* built = Build(holder, parent, ctx);
   if (!built) {
     error_ = "layout has no control";
-    kavulo::DebugTrace("ui: %s (%s)", error_.c_str(), src.size() > 64 ? src.substr(0, 64).c_str() : src.c_str());
+    kavulo::DebugTrace("%s (%s)", error_.c_str(), src.size() > 64 ? src.substr(0, 64).c_str() : src.c_str());
   }
   return built;
 }

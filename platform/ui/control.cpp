@@ -35,7 +35,7 @@ namespace {
 // its low bits (4294967396 is not 100).
 bool FitsInt(long v, bool overflowed, const char* value) {
   if (!overflowed && v >= INT_MIN && v <= INT_MAX) return true;
-  kavulo::DebugTrace("ui: number out of range in \"%s\" refused", value);
+  kavulo::DebugTrace("number out of range in \"%s\" refused", value);
   return false;
 }
 }  // namespace
@@ -433,7 +433,7 @@ void CControlUI::SetAttribute(const char* n, const char* v) {
     else if (!m_pManager && CPaintManagerUI::GetSharedStyle(value, &shared))
       ApplyAttributeList(shared.c_str());
     else
-      kavulo::DebugTrace("ui: style %s is unknown%s", value, m_pManager ? "" : " outside a window");
+      kavulo::DebugTrace("style %s is unknown%s", value, m_pManager ? "" : " outside a window");
   }
 }
 
