@@ -46,6 +46,14 @@ bool WaitForText(const std::filesystem::path& p, const std::string& text, int ma
   return false;
 }
 
+// Starts the echo host in another process (with `fd_limit` descriptors at most when given) and
+// waits until it serves.
+bool StartEchoHost(const std::filesystem::path& log, StartedProcess* host, const std::string& fd_limit = "") {
+  std::vector<std::string> args = {"device-host", kMouse, log.string()};
+  if (!fd_limit.empty()) args.push_back(fd_limit);
+  return StartProcess(test::HelperPath(), args, {}, host) && WaitForText(log, "ready", 10000);
+}
+
 // Checks one device file against the echo host, wherever the host lives.
 void ExpectEchoBehaviour(DeviceFile& file) {
   kavulo::Event manual(kavulo::Event::Reset::Manual), automatic(kavulo::Event::Reset::Auto);
@@ -108,8 +116,7 @@ TEST(DeviceControlTest, InProcessHost) {
 TEST(DeviceControlTest, HostInAnotherProcessOverTheSocket) {
   kavulo::test::TempDir dir;
   StartedProcess host;
-  ASSERT_TRUE(StartProcess(test::HelperPath(), {"device-host", kMouse, (dir / "log").string()}, {}, &host));
-  ASSERT_TRUE(WaitForText(dir / "log", "ready", 10000));
+  ASSERT_TRUE(StartEchoHost(dir / "log", &host));
   uint32_t error = 1;
   auto file = DeviceFile::Open(kMouse, GENERIC_READ | GENERIC_WRITE, 0, &error);
   ASSERT_TRUE(file);
@@ -254,8 +261,7 @@ bool EchoWorks() {
 TEST(DeviceControlTest, ManyConnectionsNeitherSpinNorLockEveryoneOut) {
   kavulo::test::TempDir dir;
   StartedProcess host;
-  ASSERT_TRUE(StartProcess(test::HelperPath(), {"device-host", kMouse, (dir / "log").string(), "40"}, {}, &host));
-  ASSERT_TRUE(WaitForText(dir / "log", "ready", 10000));
+  ASSERT_TRUE(StartEchoHost(dir / "log", &host, "40"));
   RawPeers peers(GetPrivateRuntimeFolder() + "dev-moufiltr_zol.sock");
   for (int i = 0; i < 60; ++i) peers.Connect(0);  // past the host's 40 descriptors
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -271,8 +277,7 @@ TEST(DeviceControlTest, ManyConnectionsNeitherSpinNorLockEveryoneOut) {
   WaitForProcess(host.pid, 10000, nullptr);
 
   StartedProcess roomy;
-  ASSERT_TRUE(StartProcess(test::HelperPath(), {"device-host", kMouse, (dir / "log2").string()}, {}, &roomy));
-  ASSERT_TRUE(WaitForText(dir / "log2", "ready", 10000));
+  ASSERT_TRUE(StartEchoHost(dir / "log2", &roomy));
   RawPeers many(GetPrivateRuntimeFolder() + "dev-moufiltr_zol.sock");
   for (int i = 0; i < 100; ++i) ASSERT_TRUE(many.Connect()) << i;
   EXPECT_GE(many.ClosedByServer(300), 100 - 64);
@@ -289,8 +294,7 @@ TEST(DeviceControlTest, ManyConnectionsNeitherSpinNorLockEveryoneOut) {
 TEST(DeviceControlTest, OnlyEventDescriptorsAreTakenAsEvents) {
   kavulo::test::TempDir dir;
   StartedProcess host;
-  ASSERT_TRUE(StartProcess(test::HelperPath(), {"device-host", kMouse, (dir / "log").string()}, {}, &host));
-  ASSERT_TRUE(WaitForText(dir / "log", "ready", 10000));
+  ASSERT_TRUE(StartEchoHost(dir / "log", &host));
   uint32_t error = 1;
   auto file = DeviceFile::Open(kMouse, GENERIC_READ | GENERIC_WRITE, 0, &error);
   ASSERT_TRUE(file);
