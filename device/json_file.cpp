@@ -55,9 +55,16 @@ Json::Value ReadJsonFileEx(const std::filesystem::path& path, JsonFileStatus* st
     DebugTrace("%s", path.c_str());
     return Json::Value();
   }
+  return ParseJsonFileText(text, status, path.string());
+}
+
+Json::Value ParseJsonFileText(std::string_view text, JsonFileStatus* status, const std::string& name) {
+  JsonFileStatus ignored;
+  if (!status) status = &ignored;
+  text = text.substr(0, text.find('\0'));
   if (text.empty()) {
     *status = JsonFileStatus::Empty;
-    DebugTrace("%s", path.c_str());
+    DebugTrace("%s", name.c_str());
     return Json::Value();
   }
   // Every file of ours holds an object or an array; a bare number or text is a broken file.
@@ -67,9 +74,9 @@ Json::Value ReadJsonFileEx(const std::filesystem::path& path, JsonFileStatus* st
   Json::Value root;
   bool ok = false;
   try {
-    ok = reader.parse(text, root, true);
+    ok = reader.parse(text.data(), text.data() + text.size(), root, true);
   } catch (const std::exception& e) {  // nesting too deep
-    DebugTrace("%s: %s", path.c_str(), e.what());
+    DebugTrace("%s: %s", name.c_str(), e.what());
     ok = false;
   }
   if (!ok) {
@@ -77,7 +84,7 @@ Json::Value ReadJsonFileEx(const std::filesystem::path& path, JsonFileStatus* st
     return Json::Value();
   }
   *status = IsValidUtf8(text) ? JsonFileStatus::Ok : JsonFileStatus::NotUtf8;
-  if (*status == JsonFileStatus::NotUtf8) DebugTrace("%s holds text that is not UTF-8", path.c_str());
+  if (*status == JsonFileStatus::NotUtf8) DebugTrace("%s holds text that is not UTF-8", name.c_str());
   return root;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace kavulo {
 
@@ -25,6 +26,9 @@ Json::Value ReadJsonFile(const std::filesystem::path& path);
 // The same, telling why a null came back. Writers use it to keep a broken file aside
 // (KeepAside) instead of overwriting it.
 Json::Value ReadJsonFileEx(const std::filesystem::path& path, JsonFileStatus* status);
+
+// The same for the text of a file read already (up to its first zero byte); `name` is traced.
+Json::Value ParseJsonFileText(std::string_view text, JsonFileStatus* status, const std::string& name);
 
 // The indented text of the value as it is stored: CR LF line ends and one empty line at the end.
 std::string FormatJsonFileText(const Json::Value& value);
