@@ -83,6 +83,19 @@ TEST(SettingsTest, ConcurrentWritersLoseNothing) {
   EXPECT_EQ(SettingNames("SOFTWARE\\Dovra").size(), 40u);
 }
 
+// Without HOME the store lives in the home of the password database, never in a shared folder.
+TEST(SettingsTest, WithoutHomeTheStoreIsInThePasswordHome) {
+  kavulo::test::TempDir dir;
+  const std::string saved_home = std::getenv("HOME"), saved_config = std::getenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  unsetenv("XDG_CONFIG_HOME");
+  kavulo::SetPasswordHomeForTest((dir / "pw").string());
+  EXPECT_EQ(SettingsFilePath(), dir / "pw/.config/Dovra/settings.json");
+  kavulo::SetPasswordHomeForTest(std::nullopt);
+  setenv("HOME", saved_home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
+}
+
 class IniTest : public ::testing::Test {
  protected:
   kavulo::test::TempDir dir_;
