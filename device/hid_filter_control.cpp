@@ -164,6 +164,12 @@ int HidFilterControl::SetLightMode(int mode) {
   return UpdateRegister(MRP::kLightMode, 0x1F, static_cast<uint8_t>((mode & 0x07) << 5));
 }
 
+int HidFilterControl::SetKeyTable9(int value) {
+  return UpdateRegister(MRP::kKeyTable9, 0xE0, static_cast<uint8_t>(value & 0x1F));
+}
+int HidFilterControl::SetKeyTableA(int value) {
+  return UpdateRegister(MRP::kKeyTableA, 0xE0, static_cast<uint8_t>(value & 0x1F));
+}
 int HidFilterControl::SetKeyTableB(int value) {
   return UpdateRegister(MRP::kKeyTableB, 0xE0, static_cast<uint8_t>(value & 0x1F));
 }
@@ -190,6 +196,18 @@ int HidFilterControl::ReadActiveStage(uint8_t* stage) {
 }
 
 int HidFilterControl::SetReserved(int) { return 0; }
+
+int HidFilterControl::FinishRegisters() {
+  std::lock_guard<std::recursive_mutex> lock(operation_lock_);
+  int result = WriteRegister(MRP::kBank0HostControl, 0);
+  if (result != kDeviceOk) return result;
+  SleepMs(1);
+  auto finish = SetupBytes({kVendorHostToDevice, kFinishRequest, 0, 0, 0});
+  uint32_t returned = 0;
+  result = FilterControlTransfer(finish, {}, &returned);
+  if (result == kDeviceOk) SleepMs(1);
+  return result;
+}
 
 int HidFilterControl::SetKeyTable(const void* table, size_t size, std::span<const Event* const> events) {
   std::lock_guard<std::recursive_mutex> lock(operation_lock_);

@@ -53,8 +53,17 @@ bool StartProcess(const std::string& path, const std::vector<std::string>& args,
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  const std::string& cwd = options.working_directory;
+  if (!cwd.empty() && cwd.front() != '/') {
+    kavulo::DebugTrace("start refused: not an absolute working folder: %s", cwd.c_str());
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     kavulo::DebugTrace("start of %s failed: %s", path.c_str(), strerror(rc));
     return false;
