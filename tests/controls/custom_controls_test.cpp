@@ -196,6 +196,24 @@ TEST_F(ControlsTest, PannedPictureStaysInsideThePicture) {
   EXPECT_EQ(sel.bottom, 50);
 }
 
+// A fast move near the far edge stops the window at the edge: the picture's right and bottom
+// edges hold as its left and top do.
+TEST_F(ControlsTest, FastDragStopsAtThePicturesFarEdges) {
+  Build("<HandImgSelectButton name=\"s\" width=\"100\" height=\"50\"/>");
+  auto* s = Find<CHandImgSelectButtonUI>("s", "HandImgSelectButton");
+  ASSERT_NE(s, nullptr);
+  s->SetHandImage("big.png");  // 200 x 100
+  DuiLib::testing::UiDriver d(&pm_);
+  const RECT r = s->GetPos();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(d.Drag(POINT{r.left + 95, r.top + 48}, POINT{r.left + 5, r.top + 3}, 1));
+  const RECT sel = s->GetSelection();
+  EXPECT_EQ(sel.left, 100);
+  EXPECT_EQ(sel.right, 200);
+  EXPECT_EQ(sel.top, 50);
+  EXPECT_EQ(sel.bottom, 100);
+  EXPECT_EQ(s->GetComposedImage(), "file='big.png' source='100,50,200,100'");
+}
+
 TEST_F(ControlsTest, MacroButtonPulsesBetween80And255) {
   Build("<RedioMacroButton name=\"m\" RedioImage=\"light.png\"/>");
   auto* m = Find<CRedioMacroButtonUI>("m", "RedioMacroButton");
