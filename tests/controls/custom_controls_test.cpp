@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "controls/chart_controls.h"
 #include "controls/device_key_button.h"
@@ -270,6 +271,28 @@ TEST_F(ControlsTest, RingAndChartDrawTheirShapes) {
   EXPECT_TRUE(chart->IsBarView());
   CRecordingCanvas bars;
   chart->DoPaint(&bars, chart->GetPos());  // no pillar width: nothing, and no division by zero
+}
+
+// Ranges from a layout at the ends of the int range: the sweep is computed without overflow
+// and more than a full turn draws a full ring.
+TEST_F(ControlsTest, RingSweepOverTheWholeIntRange) {
+  Build("<CircleProgress name=\"c\" width=\"100\" height=\"100\"/>");
+  auto* c = Find<CCircleProgressUI>("c", "CircleProgress");
+  ASSERT_NE(c, nullptr);
+  struct Case {
+    int min, max, value, sweep;
+  };
+  const Case cases[] = {{INT_MIN, INT_MAX, INT_MAX, 179},
+                        {INT_MIN, INT_MAX, INT_MIN, -180},
+                        {2000000000, 2000000001, 2000000001, 360},
+                        {-2000000001, -2000000000, -2000000001, -360}};
+  for (const Case& k : cases) {
+    c->SetMaxValue(INT_MAX);
+    c->SetMinValue(k.min);
+    c->SetMaxValue(k.max);
+    c->SetValue(k.value);
+    EXPECT_EQ(c->SweepDegrees(), k.sweep) << k.min << ".." << k.max << " at " << k.value;
+  }
 }
 
 TEST_F(ControlsTest, ComboRowIgnoresStateImagesAndReportsKeysAndTimers) {
