@@ -628,11 +628,11 @@ void CZolvarisUSBDevice::StopDeviceThread(StoppableThread& thread) {
 }
 
 void CZolvarisUSBDevice::StartLightThread() {
-  StartDeviceThread(light_thread_, "device light", [this](kavulo::Event& stop) { RunLightLoop(stop); });
+  StartDeviceThread(light_thread_, "device light", [this](kavulo::Event& stop) { LightThread(stop); });
 }
 void CZolvarisUSBDevice::StopLightThread() { StopDeviceThread(light_thread_); }
 void CZolvarisUSBDevice::StartSyncThread() {
-  StartDeviceThread(sync_thread_, "device sync", [this](kavulo::Event& stop) { RunSyncLoop(stop); });
+  StartDeviceThread(sync_thread_, "device sync", [this](kavulo::Event& stop) { DeviceSyncThread(stop); });
 }
 void CZolvarisUSBDevice::StopSyncThread() { StopDeviceThread(sync_thread_); }
 
@@ -648,7 +648,7 @@ bool CZolvarisUSBDevice::StepDue(int& ticks, int row, int speed) const {
   return true;
 }
 
-void CZolvarisUSBDevice::RunLightLoop(kavulo::Event& stop) {
+void CZolvarisUSBDevice::LightThread(kavulo::Event& stop) {
   LightTickCounter counter{NowMs(), 0};
   uint64_t last_pass = counter.remembered;
   int wait_ms = 1;
@@ -698,7 +698,7 @@ void CZolvarisUSBDevice::RunLightLoop(kavulo::Event& stop) {
   DebugTrace("%s", light_exit_text_);
 }
 
-void CZolvarisUSBDevice::RunSyncLoop(kavulo::Event& stop) {
+void CZolvarisUSBDevice::DeviceSyncThread(kavulo::Event& stop) {
   for (;;) {
     if (stop.Wait(1)) break;
     if (!sync_channel_.IsOpen()) {

@@ -380,8 +380,9 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
  private:
   void StartDeviceThread(StoppableThread& thread, const char* name, StoppableThread::Body body);
   void StopDeviceThread(StoppableThread& thread);
-  void RunLightLoop(kavulo::Event& stop);
-  void RunSyncLoop(kavulo::Event& stop);
+  // The thread procedures: the light thread's passes and the notification thread's reads.
+  void LightThread(kavulo::Event& stop);
+  void DeviceSyncThread(kavulo::Event& stop);
 
   bool light_sleeps_ = false;
   kavulo::Event light_wake_{kavulo::Event::Reset::Auto};
