@@ -3,6 +3,7 @@
 // The keyboard, mouse and mouse pad classes derive from it; what they share lives here: the two
 // channels, the LED buffer and the generic light effects, the timer contract with the owner
 // control, the data paths and the start and stop of the device's threads.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -63,19 +64,22 @@ inline constexpr int kOptionFastPollMs = 180;
 // The tick count of a light thread: a tick whenever the clock moved by more than 1 ms since the
 // last counted tick, which with a pass every 1 ms is a tick every 2 ms.
 struct LightTickCounter {
+  // Far above any speed entry; a mode that never steps stops counting there instead of
+  // overflowing after weeks.
+  static constexpr int kMaxTicks = 1 << 20;
   uint64_t remembered = 0;
   int ticks = 0;
   // One pass at `now`.
   void Pass(uint64_t now) {
     if (now - remembered > 1) {
-      ++ticks;
+      if (ticks < kMaxTicks) ++ticks;
       remembered = now;
     }
   }
   // A sleep until `now`: the ticks that its 1 ms passes would have counted.
   void Slept(uint64_t now) {
     const uint64_t k = now > remembered ? (now - remembered) / 2 : 0;
-    ticks += static_cast<int>(k);
+    ticks = static_cast<int>(std::min<uint64_t>(uint64_t(ticks) + k, kMaxTicks));
     remembered += 2 * k;
   }
   // Milliseconds from `now` until the count reaches `due` (0 when it has).

@@ -484,6 +484,12 @@ TEST(LightTicks, SleepCountsAsTheOneMillisecondPasses) {
   EXPECT_EQ(c.MsUntil(21, 1030), 12u);
   EXPECT_EQ(c.MsUntil(21, 1050), 0u);
   EXPECT_EQ(c.MsUntil(0, 1000), 0u);  // an entry of 0 steps on every pass
+  // A mode that never steps counts up to a bound, not past the int range.
+  LightTickCounter idle{0, LightTickCounter::kMaxTicks - 1};
+  idle.Slept(uint64_t{1} << 40);
+  EXPECT_EQ(idle.ticks, LightTickCounter::kMaxTicks);
+  idle.Pass((uint64_t{1} << 40) + 2);
+  EXPECT_EQ(idle.ticks, LightTickCounter::kMaxTicks);
 }
 
 // A kind whose pass only steps its effect lets the light thread sleep from step to step, and a
