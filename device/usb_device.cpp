@@ -336,7 +336,8 @@ void CZolvarisUSBDevice::PlayCustomAnimation(const StepKindRules& rules) {
     if (step_index_ >= step_count_ || step_index_ >= static_cast<int>(step_list_.size())) step_index_ = 0;
     if (step_list_.empty() || step_count_ <= 0) {
       LightsOffEffect();
-      light_due_at_ms_ = NowMs() + 1;
+      // Nothing changes until new steps come, and they wake a sleeping light thread.
+      light_due_at_ms_ = NowMs() + kLongestLightSleepMs;
       return;
     }
     play.step = step_list_[static_cast<size_t>(step_index_)];

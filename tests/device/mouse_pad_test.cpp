@@ -372,6 +372,11 @@ TEST_F(PadTest, CustomPassAfterASleepDrawsWhatItsPassesDrew) {
   slept.light_pass_count_ = 50;
   slept.LightPass(ticks_slept);
   same("blink toggled");
+  // Without steps the LEDs are off and stay so until new steps wake the thread.
+  slept.step_list_.clear();
+  slept.LightPass(ticks_slept);
+  EXPECT_EQ(slept.GetLedColour(3), 0u);
+  EXPECT_EQ(slept.light_due_at_ms_, 55201u + 500u);
   SetClock(nullptr);
 }
 
