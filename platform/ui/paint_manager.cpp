@@ -7,6 +7,7 @@
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
 #include "platform/os/window.h"
+#include "platform/ui/screen.h"
 
 namespace DuiLib {
 namespace {
@@ -84,6 +85,7 @@ CPaintManagerUI::~CPaintManagerUI() {
 void CPaintManagerUI::Init(HWND hWnd, const char* pstrName) {
   m_hWndPaint = hWnd;
   m_sName = pstrName ? pstrName : "";
+  if (IScreen* screen = GetScreen(); screen && hWnd) SetDPI(screen->Dpi());
 }
 
 // ---- paths ----
@@ -230,8 +232,15 @@ void CPaintManagerUI::EndDispatch() {
 }
 
 // ---- layout and painting ----
-void CPaintManagerUI::Invalidate() { ++m_nInvalidate; }
-void CPaintManagerUI::Invalidate(const RECT&) { ++m_nInvalidate; }
+void CPaintManagerUI::Invalidate() {
+  ++m_nInvalidate;
+  SIZE sz = GetClientSize();
+  ScreenInvalidate(this, RECT{0, 0, sz.cx, sz.cy});
+}
+void CPaintManagerUI::Invalidate(const RECT& rcItem) {
+  ++m_nInvalidate;
+  ScreenInvalidate(this, rcItem);
+}
 SIZE CPaintManagerUI::GetClientSize() const {
   if (m_bClientSet) return m_szClient;
   return SIZE{m_dpi.Scale(m_szInitWindowSize.cx), m_dpi.Scale(m_szInitWindowSize.cy)};
@@ -695,6 +704,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     }
     case os::WM_PAINT:
       UpdateLayout();
+      ScreenPaint(this);
       return false;
     case os::WM_TIMER:
       if (wParam >= kControlTimerFirstId && wParam <= kControlTimerLastId) {
@@ -709,6 +719,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       CControlUI* c = FindControl(pt);
       if (c && !c->IsEnabled()) c = nullptr;
       SetHover(c, pt);
+      ScreenHover(this, c);
       if (m_pEventClick)
         mouse_event(UIEVENT_MOUSEMOVE, m_pEventClick);
       else
@@ -719,6 +730,10 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case os::WM_LBUTTONDBLCLK: {
       m_ptLastMousePos = pt;
       UpdateLayout();
+      if (ScreenCaptionPress(this, pt)) {
+        lRes = 0;
+        return true;
+      }
       CControlUI* c = FindControl(pt);
       if (!c || !c->IsEnabled()) return false;
       SetHover(c, pt);

@@ -8,6 +8,8 @@
 
 #include "platform/ui/ui_types.h"
 
+struct _cairo_surface;
+
 namespace DuiLib {
 
 // A decoded picture: premultiplied ARGB pixels, row after row, `width` pixels a row.
@@ -95,6 +97,10 @@ class CCairoCanvas : public ICanvas {
   void FillEllipse(const RECT& bounds, DWORD argb) override;
   void PushClip(const RECT& rc) override;
   void PopClip() override;
+  // Makes the rectangle fully transparent again (a buffer about to be repainted there).
+  void Clear(const RECT& rc);
+  // The image surface underneath, for copying to a display.
+  _cairo_surface* Surface() const;
   // Non-premultiplied ARGB of one pixel (0 outside the canvas).
   DWORD GetPixel(int x, int y);
   bool WritePng(const std::string& path);

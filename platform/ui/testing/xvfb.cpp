@@ -1,0 +1,76 @@
+#include "platform/ui/testing/xvfb.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace DuiLib::testing {
+
+Xvfb::Xvfb(int width, int height) {
+  const char* path = "/usr/bin/Xvfb";
+  if (access(path, X_OK) != 0) {
+    error_ = "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    return;
+  }
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) {
+    error_ = "no pipe";
+    return;
+  }
+  // The server writes the display number it chose to the descriptor once it is ready.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  std::vector<std::string> args = {path,        "-displayfd", "3",        "-screen", "0",  screen,
+                                   "-nolisten", "tcp",        "-noreset", "-dpi",    "96", "-ac"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int rc = posix_spawn(&pid_, path, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    pid_ = -1;
+    close(fds[0]);
+    error_ = "Xvfb could not be started";
+    return;
+  }
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  while (poll(&p, 1, 10000) > 0) {
+    char buf[16];
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    number.append(buf, static_cast<size_t>(n));
+    if (number.find('\n') != std::string::npos) break;
+  }
+  close(fds[0]);
+  while (!number.empty() && (number.back() == '\n' || number.back() == '\r')) number.pop_back();
+  if (number.empty()) {
+    error_ = "Xvfb did not report a display";
+    Kill();
+    return;
+  }
+  display_ = ":" + number;
+}
+
+Xvfb::~Xvfb() { Kill(); }
+
+void Xvfb::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+}  // namespace DuiLib::testing
