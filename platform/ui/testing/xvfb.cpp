@@ -3,14 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace DuiLib::testing {
 
@@ -25,21 +23,29 @@ Xvfb::Xvfb(int width, int height) {
     error_ = "no pipe";
     return;
   }
-  // The server writes the display number it chose to the descriptor once it is ready.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+  // The server writes the display number it chose to the descriptor once it is ready. It ends
+  // with the process that started it, even one that crashed, and keeps none of its outputs open.
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   std::vector<std::string> args = {path,        "-displayfd", "3",        "-screen", "0",  screen,
                                    "-nolisten", "tcp",        "-noreset", "-dpi",    "96", "-ac"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  int rc = posix_spawn(&pid_, path, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(1);
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    dup2(fds[1], 3);
+    execv(path, argv.data());
+    _exit(127);
+  }
   close(fds[1]);
-  if (rc != 0) {
-    pid_ = -1;
+  if (pid_ < 0) {
     close(fds[0]);
     error_ = "Xvfb could not be started";
     return;

@@ -309,3 +309,83 @@ TEST(X11LostDisplayDeathTest, TheProgramLeavesItsLoopWithAMessageWhenTheServerEn
 }
 
 }  // namespace
+
+// The buffer logic against a screen of the test's own: what gets repainted and shown.
+class RecordingScreen : public IScreen {
+ public:
+  void Present(HWND, CCairoCanvas&, const RECT& rc) override { presented.push_back(rc); }
+  void SetCursor(HWND, ScreenCursor c) override { cursor = c; }
+  void BeginCaptionMove(HWND, POINT pt) override { moves.push_back(pt); }
+  void SetIcon(HWND, const UiImage&) override {}
+  int Dpi() const override { return 96; }
+  std::vector<RECT> presented;
+  std::vector<POINT> moves;
+  ScreenCursor cursor = ScreenCursor::Arrow;
+};
+
+class ScreenBufferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = std::make_shared<RecordingScreen>();
+    screen_ = s.get();
+    SetScreen(s);
+    ASSERT_TRUE(wnd_.Create(nullptr, "Buffer", UI_WNDSTYLE_FRAME, 0, 0, 0, 400, 300));
+    wnd_.ShowWindow(true);
+    os::test::PumpUntilIdle();
+    ScreenInvalidateWindow(wnd_.GetHWND());
+    os::test::PumpUntilIdle();
+    screen_->presented.clear();
+  }
+  void TearDown() override {
+    if (wnd_.GetHWND()) os::DestroyWindow(wnd_.GetHWND());
+    UseHeadlessScreen();
+  }
+  LPARAM At(const char* name) {
+    RECT rc = wnd_.GetPaintManager().FindControl(name)->GetPos();
+    return static_cast<LPARAM>(((rc.top + rc.bottom) / 2) << 16 | ((rc.left + rc.right) / 2));
+  }
+  uitest::LayoutFolder folder_;
+  RecordingScreen* screen_ = nullptr;
+  ScreenWnd wnd_;
+};
+
+TEST_F(ScreenBufferTest, AHoverChangeRepaintsOnlyTheControlAndTheCursorFollows) {
+  RECT ok = wnd_.GetPaintManager().FindControl("ok")->GetPos();
+  os::SendMessage(wnd_.GetHWND(), os::WM_MOUSEMOVE, 0, At("ok"));
+  os::test::PumpUntilIdle();
+  ASSERT_EQ(screen_->presented.size(), 1u);
+  EXPECT_EQ(uitest::S(screen_->presented[0]), uitest::S(ok));
+  EXPECT_EQ(screen_->cursor, ScreenCursor::Hand);
+  os::SendMessage(wnd_.GetHWND(), os::WM_MOUSEMOVE, 0, At("edit"));
+  os::test::PumpUntilIdle();
+  EXPECT_EQ(screen_->cursor, ScreenCursor::IBeam);
+}
+
+TEST_F(ScreenBufferTest, AnExposedPartIsShownFromTheBufferWithoutPainting) {
+  int paints_before = static_cast<int>(screen_->presented.size());
+  ScreenExposed(wnd_.GetHWND(), RECT{10, 10, 50, 50});
+  ASSERT_EQ(static_cast<int>(screen_->presented.size()), paints_before + 1);
+  EXPECT_EQ(uitest::S(screen_->presented.back()), "10,10,50,50");
+  // Nothing was queued to repaint.
+  EXPECT_EQ(os::test::PumpUntilIdle(), 0);
+}
+
+TEST_F(ScreenBufferTest, ManyInvalidationsBeforeAPaintMakeOnePresentOfTheirUnion) {
+  CPaintManagerUI& pm = wnd_.GetPaintManager();
+  pm.Invalidate(RECT{10, 10, 20, 20});
+  pm.Invalidate(RECT{100, 50, 120, 60});
+  pm.Invalidate(RECT{0, 0, 0, 0});
+  os::test::PumpUntilIdle();
+  ASSERT_EQ(screen_->presented.size(), 1u);
+  EXPECT_EQ(uitest::S(screen_->presented[0]), "10,10,120,60");
+}
+
+TEST_F(ScreenBufferTest, APressOnTheCaptionMovesTheWindowAndAPressOnItsButtonsDoesNot) {
+  RECT title = wnd_.GetPaintManager().FindControl("title")->GetPos();
+  os::SendMessage(wnd_.GetHWND(), os::WM_LBUTTONDOWN, MK_LBUTTON, static_cast<LPARAM>(10 << 16 | (title.left + 5)));
+  ASSERT_EQ(screen_->moves.size(), 1u);
+  os::SendMessage(wnd_.GetHWND(), os::WM_LBUTTONUP, 0, static_cast<LPARAM>(10 << 16 | (title.left + 5)));
+  os::SendMessage(wnd_.GetHWND(), os::WM_LBUTTONDOWN, MK_LBUTTON, At("minbtn"));
+  os::SendMessage(wnd_.GetHWND(), os::WM_LBUTTONDOWN, MK_LBUTTON, At("ok"));  // below the caption
+  EXPECT_EQ(screen_->moves.size(), 1u);
+}
