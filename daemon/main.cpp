@@ -1,7 +1,8 @@
 // Zentoria: the restore daemon.
-#include "platform/core/trace.h"
+#include "daemon/restore_daemon.h"
+#include "platform/os/process.h"
 
-int main(int, char**) {
-  kavulo::DebugTrace("Zentoria started\n");
-  return 0;
+int main(int argc, char** argv) {
+  os::SetCommandLine(argc, argv);
+  return kavulo::RunRestoreDaemon();
 }

@@ -129,7 +129,7 @@ bool CDeviceHook::SetHook(int mode, os::HWND target, bool keyboard_hook, bool li
   if (keyboard_hook) {
     s.keyboard_hook = lib.set_keyboard_hook ? lib.set_keyboard_hook(KeyboardHookProc) : nullptr;
     if (!s.keyboard_hook) {
-      DebugTrace("keyboard capture could not be installed\n");
+      DebugTrace("keyboard capture could not be installed");
       return false;
     }
   }

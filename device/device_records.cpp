@@ -100,9 +100,9 @@ DeviceNotification ReadDeviceNotification(HidDeviceAccess& access, int timeout_m
   uint16_t usage = 0;
   uint32_t n = 0;
   if (!access.ReadInputUsage(timeout_ms, &usage, &n)) return {};
-  DebugTrace("接收到自动添加设备的同步信息要求  TEST\n");
+  DebugTrace("接收到自动添加设备的同步信息要求  TEST");
   if (usage == 0) return {NotifyKind::kIgnored, 0, 0};
-  if (usage == DeviceNotifyUsage::ProfileChanged) DebugTrace("接收到自动添加设备的同步信息要求\n");
+  if (usage == DeviceNotifyUsage::ProfileChanged) DebugTrace("接收到自动添加设备的同步信息要求");
   return DecodeNotifyUsage(usage);
 }
 
@@ -115,7 +115,7 @@ void DeviceRecordIo::Send(os::UINT message, os::WPARAM wparam, os::LPARAM lparam
 bool DeviceRecordIo::LinkUp() {
   if (!channel_.IsSlowLink()) return true;
   if (channel_.QueryLink()) return true;
-  DebugTrace("no device linked to the receiver\n");
+  DebugTrace("no device linked to the receiver");
   return false;
 }
 
@@ -131,7 +131,7 @@ int DeviceRecordIo::ReadKeyboardTables(std::vector<uint8_t>* key_map, std::vecto
   int r = channel_.ReadConfigBlock(config_.bytes.data());
   if (result == kDeviceOk) result = r;
   if (!channel_.SetTransferSize(3u * config_.key_position_count())) {
-    DebugTrace("key table of %u positions does not fit the transfer\n", config_.key_position_count());
+    DebugTrace("key table of %u positions does not fit the transfer", config_.key_position_count());
     if (result == kDeviceOk) result = kDeviceBadArgument;
   } else {
     std::vector<uint8_t> keys(channel_.transfer_size()), leds(channel_.transfer_size() / 3);
@@ -177,6 +177,16 @@ int DeviceRecordIo::ReadPadTables() {
 }
 
 int DeviceRecordIo::ReadActiveProfile(std::vector<uint8_t>* block, uint8_t* profile) {
+  int r = ReadActiveProfileBlock(block, profile);
+  if (r == kDeviceOk) SendProfileRead(*profile);
+  return r;
+}
+
+void DeviceRecordIo::SendProfileRead(uint8_t profile) {
+  Send(WM_DEVICE_PROFILE_READ, profile, kind_ == RecordKind::kKeyboard ? 0 : (has_onboard_profiles_ ? 1 : 0));
+}
+
+int DeviceRecordIo::ReadActiveProfileBlock(std::vector<uint8_t>* block, uint8_t* profile) {
   const ProfileBlockLayout layout = ProfileLayout(kind_);
   std::vector<uint8_t> data(layout.size, 0);
   uint8_t p = last_profile_;
@@ -195,7 +205,6 @@ int DeviceRecordIo::ReadActiveProfile(std::vector<uint8_t>* block, uint8_t* prof
   data[0] = p;
   *block = std::move(data);
   *profile = p;
-  Send(WM_DEVICE_PROFILE_READ, p, kind_ == RecordKind::kKeyboard ? 0 : (has_onboard_profiles_ ? 1 : 0));
   return kDeviceOk;
 }
 

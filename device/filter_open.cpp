@@ -10,7 +10,7 @@ namespace {
 std::unique_ptr<os::DeviceFile> OpenByName(const char* name) {
   uint32_t error = 0;
   auto device = os::DeviceFile::Open(name, os::GENERIC_READ | os::GENERIC_WRITE, 0, &error);
-  if (!device) DebugTrace("%s open failed: %u\n", name, error);
+  if (!device) DebugTrace("%s open failed: %u", name, error);
   return device;
 }
 }  // namespace
@@ -28,7 +28,7 @@ bool HidFilterControl::OpenDevice() {
   uint32_t error = 0;
   auto device = os::DeviceFile::Open(outside::kHidFilterDeviceName, os::GENERIC_READ | os::GENERIC_WRITE, 0, &error);
   if (!device) {
-    DebugTrace("HidFiltr_Zol open failed: %u\n", error);
+    DebugTrace("HidFiltr_Zol open failed: %u", error);
     return false;
   }
   SetDevice(std::move(device));

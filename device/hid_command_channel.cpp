@@ -12,12 +12,12 @@ namespace {
 constexpr uint32_t kConfigBlockSize = 40;
 
 void TraceReport(const char* title, const uint8_t* r) {
-  DebugTrace("%s\n", title);
+  DebugTrace("%s", title);
   for (int line = 0; line < 2; ++line) {
     const uint8_t* b = r + line * 32;
     DebugTrace(
         "%02x %02x %02x %02x   %02x %02x %02x %02x   %02x %02x %02x %02x   %02x %02x %02x %02x  %02x %02x %02x "
-        "%02x  %02x %02x %02x %02x  %02x %02x %02x %02x  %02x %02x %02x %02x\n",
+        "%02x  %02x %02x %02x %02x  %02x %02x %02x %02x  %02x %02x %02x %02x",
         b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15], b[16],
         b[17], b[18], b[19], b[20], b[21], b[22], b[23], b[24], b[25], b[26], b[27], b[28], b[29], b[30], b[31]);
   }
@@ -98,7 +98,7 @@ int HidCommandChannel::Transact(const uint8_t* request, uint32_t request_length,
     result = ok ? kDeviceOk : kDeviceNoReply;
     if (ok && (got < 8 || reply[3] != buffer[3])) {
       // Neither read answered this command: its data must not be taken for ours.
-      DebugTrace("reply does not answer command %02x (echo %02x, %u bytes)\n", buffer[3], got >= 4 ? reply[3] : 0, got);
+      DebugTrace("reply does not answer command %02x (echo %02x, %u bytes)", buffer[3], got >= 4 ? reply[3] : 0, got);
       result = kDeviceNoReply;
     }
   }
@@ -147,7 +147,7 @@ void HidCommandChannel::DropStaleReplies() {
   for (int i = 0; i < 16; ++i) {
     uint32_t got = 0;
     if (!access_.Read(HidCommandReport::kSize, &got, stale, 0)) return;
-    DebugTrace("dropped a late reply to command %02x\n", got >= 4 ? stale[3] : 0);
+    DebugTrace("dropped a late reply to command %02x", got >= 4 ? stale[3] : 0);
   }
 }
 
@@ -270,7 +270,7 @@ int HidCommandChannel::WriteLightFrame(const uint8_t* frame, uint32_t length) {
       // one: this frame is stale by the next tick anyway.
       std::unique_lock<std::mutex> command(command_lock_, std::try_to_lock);
       if (!command.owns_lock() || busy_) {
-        DebugTrace("放弃灯光数据\n");
+        DebugTrace("放弃灯光数据");
         continue;
       }
       std::memset(reply.bytes, 0, HidCommandReport::kSize);

@@ -72,7 +72,7 @@ int HidFilterControl::ReadRegister(uint8_t reg, uint8_t* value) {
   int result = FilterControlTransfer(packet, std::span<uint8_t>(&byte, 1), &returned);
   if (result != kDeviceOk) return result;
   if (returned != 1) {
-    DebugTrace("HidFilterControl: register 0x%02X read returned %u bytes\n", reg, returned);
+    DebugTrace("HidFilterControl: register 0x%02X read returned %u bytes", reg, returned);
     return kDeviceNoRegisterData;
   }
   *value = byte;
@@ -164,6 +164,12 @@ int HidFilterControl::SetLightMode(int mode) {
   return UpdateRegister(MRP::kLightMode, 0x1F, static_cast<uint8_t>((mode & 0x07) << 5));
 }
 
+int HidFilterControl::SetKeyTable9(int value) {
+  return UpdateRegister(MRP::kKeyTable9, 0xE0, static_cast<uint8_t>(value & 0x1F));
+}
+int HidFilterControl::SetKeyTableA(int value) {
+  return UpdateRegister(MRP::kKeyTableA, 0xE0, static_cast<uint8_t>(value & 0x1F));
+}
 int HidFilterControl::SetKeyTableB(int value) {
   return UpdateRegister(MRP::kKeyTableB, 0xE0, static_cast<uint8_t>(value & 0x1F));
 }
@@ -190,6 +196,18 @@ int HidFilterControl::ReadActiveStage(uint8_t* stage) {
 }
 
 int HidFilterControl::SetReserved(int) { return 0; }
+
+int HidFilterControl::FinishRegisters() {
+  std::lock_guard<std::recursive_mutex> lock(operation_lock_);
+  int result = WriteRegister(MRP::kBank0HostControl, 0);
+  if (result != kDeviceOk) return result;
+  SleepMs(1);
+  auto finish = SetupBytes({kVendorHostToDevice, kFinishRequest, 0, 0, 0});
+  uint32_t returned = 0;
+  result = FilterControlTransfer(finish, {}, &returned);
+  if (result == kDeviceOk) SleepMs(1);
+  return result;
+}
 
 int HidFilterControl::SetKeyTable(const void* table, size_t size, std::span<const Event* const> events) {
   std::lock_guard<std::recursive_mutex> lock(operation_lock_);

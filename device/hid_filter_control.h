@@ -24,10 +24,11 @@ static_assert(sizeof(UsbSetupPacket) == 8);
 // Register map of the sensor controller (bank 1 unless named otherwise).
 namespace MouseRegisterProtocol {
 inline constexpr uint8_t kBankSelect = 0x7F;
-inline constexpr uint8_t kStageBase = 0x02;      // 0x02..0x06: colour << 4 | DPI level bits 0..3
-inline constexpr uint8_t kStageHighBits = 0x08;  // bit 5 - s: level bit 4 of stage s; 7..6: count - 3
-inline constexpr uint8_t kActiveStage = 0x09;    // bits 7..5
-inline constexpr uint8_t kLightMode = 0x0A;      // bits 7..5
+inline constexpr uint8_t kStageBase = 0x02;                     // 0x02..0x06: colour << 4 | DPI level bits 0..3
+inline constexpr uint8_t kStageHighBits = 0x08;                 // bit 5 - s: level bit 4 of stage s; 7..6: count - 3
+inline constexpr uint8_t kActiveStage = 0x09;                   // bits 7..5
+inline constexpr uint8_t kLightMode = 0x0A;                     // bits 7..5
+inline constexpr uint8_t kKeyTable9 = 0x09, kKeyTableA = 0x0A;  // bits 4..0, beside the two above
 inline constexpr uint8_t kKeyTableB = 0x0B, kKeyTableC = 0x0C, kKeyTableE = 0x0E, kKeyTable11 = 0x11;  // bits 4..0
 inline constexpr uint8_t kBank0CurrentStage = 0x02;                                                    // bits 2..0
 inline constexpr uint8_t kBank0HostControl = 0x09;
@@ -61,12 +62,17 @@ class HidFilterControl {
   int SetStageCount(int value);
   int SetActiveStage(int stage);
   int SetLightMode(int mode);
+  int SetKeyTable9(int value);
+  int SetKeyTableA(int value);
   int SetKeyTableB(int value);
   int SetKeyTableC(int value);
   int SetKeyTableE(int value);
   int SetKeyTable11(int value);
   int ReadActiveStage(uint8_t* stage);
   int SetReserved(int value);
+  // Gives the registers back to the controller: bank-0 register 0x09 := 0 (no bank selection),
+  // then the finish request. The counterpart of InitRegisters.
+  int FinishRegisters();
 
   // Sends the consumer-key table; `events` are the events whose handles it carries.
   int SetKeyTable(const void* table, size_t size, std::span<const Event* const> events);

@@ -57,7 +57,7 @@ bool InjectionBinding::Bind() {
     void* entry = FindEntryPoint(feed_module_, kEntryNames[i]);
     feed_[i].store(entry);
     if (!entry) {
-      DebugTrace("Feedlib: entry point %s missing\n", kEntryNames[i]);
+      DebugTrace("Feedlib: entry point %s missing", kEntryNames[i]);
       return false;
     }
   }

@@ -82,7 +82,7 @@ InputFilterControl::~InputFilterControl() = default;
 
 void InputFilterControl::BindInjectionLibrary() {
   if (!injection_.Bind()) {
-    DebugTrace("injection library not bound: driver-mode functions stay inactive\n");
+    DebugTrace("injection library not bound: driver-mode functions stay inactive");
     return;
   }
   if (HasEvents()) return;  // the drivers already hold these handles
@@ -123,7 +123,7 @@ void InputFilterControl::BuildButtonMapTable() {
       entry.replaceFlags = down ? kDownFlags[record.value] : kUpFlags[record.value];
     } else if (record.code != 0) {
       // A target or code the driver cannot carry keeps the button as it is.
-      DebugTrace("button %d: function %u value %d kept as is\n", i % 5, record.code, record.value);
+      DebugTrace("button %d: function %u value %d kept as is", i % 5, record.code, record.value);
     }
     button_map_[static_cast<size_t>(i)] = entry;
   }

@@ -113,7 +113,7 @@ void SetPointerPrecision(int on) {
   kavulo::MouseAcceleration mouse;
   auto& settings = GetSystemInputSettings();
   if (!settings.GetMouse(&mouse)) {
-    DebugTrace("pointer precision: reading the mouse settings failed\n");
+    DebugTrace("pointer precision: reading the mouse settings failed");
     return;
   }
   mouse.acceleration = on;

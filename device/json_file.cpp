@@ -20,7 +20,7 @@ bool ReadText(const std::filesystem::path& path, std::string& text, int& errno_o
   // Non-blocking so that a pipe in the file's place cannot hang the reader; it is refused below.
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   errno_out = fd < 0 ? errno : 0;
-  DebugTrace("readjsonFile 错误吗：：%d\n", errno_out);
+  DebugTrace("readjsonFile 错误吗：：%d", errno_out);
   if (fd < 0) return false;
   struct stat st {};
   if (fstat(fd, &st) != 0) {
@@ -66,12 +66,12 @@ Json::Value ReadJsonFileEx(const std::filesystem::path& path, JsonFileStatus* st
   int err = 0;
   if (!ReadText(path, text, err)) {
     *status = (err == ENOENT || err == ENOTDIR) ? JsonFileStatus::Missing : JsonFileStatus::Unreadable;
-    DebugTraceText(path.string() + "\n");
+    DebugTrace("%s", path.c_str());
     return Json::Value();
   }
   if (text.empty()) {
     *status = JsonFileStatus::Empty;
-    DebugTraceText(path.string() + "\n");
+    DebugTrace("%s", path.c_str());
     return Json::Value();
   }
   // Every file of ours holds an object or an array; a bare number or text is a broken file.
@@ -83,7 +83,7 @@ Json::Value ReadJsonFileEx(const std::filesystem::path& path, JsonFileStatus* st
   try {
     ok = reader.parse(text, root, true);
   } catch (const std::exception& e) {  // nesting too deep
-    DebugTrace("%s: %s\n", path.c_str(), e.what());
+    DebugTrace("%s: %s", path.c_str(), e.what());
     ok = false;
   }
   if (!ok) {

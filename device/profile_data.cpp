@@ -40,7 +40,7 @@ bool ReadDocumentForWrite(const std::string& path, Json::Value* doc) {
   JsonFileStatus status = JsonFileStatus::Ok;
   *doc = ReadJsonFileEx(path, &status);
   if (status == JsonFileStatus::Unreadable) {
-    DebugTrace("profile %s cannot be read, not rewritten\n", path.c_str());
+    DebugTrace("profile %s cannot be read, not rewritten", path.c_str());
     return false;
   }
   bool keep_aside = status == JsonFileStatus::Unparsable || (status == JsonFileStatus::Ok && !doc->isObject()) ||
@@ -48,10 +48,10 @@ bool ReadDocumentForWrite(const std::string& path, Json::Value* doc) {
   if (keep_aside) {
     auto aside = KeepAside(path);
     if (aside.empty()) {
-      DebugTrace("profile %s is broken and could not be kept aside, not rewritten\n", path.c_str());
+      DebugTrace("profile %s is broken and could not be kept aside, not rewritten", path.c_str());
       return false;
     }
-    DebugTrace("profile %s is broken, kept as %s\n", path.c_str(), aside.c_str());
+    DebugTrace("profile %s is broken, kept as %s", path.c_str(), aside.c_str());
   }
   if (!doc->isObject()) *doc = Json::Value(Json::objectValue);
   if (!(*doc)[PJ::kDevice].isArray()) (*doc)[PJ::kDevice] = Json::Value(Json::arrayValue);
@@ -75,7 +75,7 @@ Json::Value& CBasicProfiledata::SectionObject() {
 
 Json::Value CBasicProfiledata::LoadDeviceSection(const std::string& path) {
   if (!ValidIndex()) {
-    DebugTrace("profile section index %d out of range\n", section_index_);
+    DebugTrace("profile section index %d out of range", section_index_);
     section_ = Json::Value();
     return section_;
   }
@@ -84,7 +84,7 @@ Json::Value CBasicProfiledata::LoadDeviceSection(const std::string& path) {
   if (section_.isNull()) {
     section_ = JsonAt(JsonArray(ReadJsonFile(default_profile_path_), PJ::kDevice), index);
     if (section_.isNull()) {
-      DebugTrace("profile section %d missing in %s and in the default profile\n", section_index_, path.c_str());
+      DebugTrace("profile section %d missing in %s and in the default profile", section_index_, path.c_str());
     } else {
       Json::Value doc;
       if (ReadDocumentForWrite(path, &doc)) {
@@ -159,7 +159,7 @@ std::vector<LightEffectStep> CBasicProfiledata::ReadCustomEffectSteps() {
   std::string guid = JsonString(JsonAt(library, static_cast<size_t>(entry)), PC::kGuid);
   if (guid.empty()) return effect_steps_;
   if (!IsSafeFileName(guid)) {
-    DebugTrace("light effect name refused: %s\n", guid.c_str());
+    DebugTrace("light effect name refused: %s", guid.c_str());
     return effect_steps_;
   }
   Json::Value file = ReadJsonFile(GetUserDataFolder() + guid + PC::kLightFileSuffix);
@@ -200,7 +200,7 @@ bool CBasicProfiledata::Save() { return WriteDevice(section_, profile_path_); }
 
 bool CBasicProfiledata::WriteDevice(const Json::Value& section, const std::string& path) {
   if (!ValidIndex() || path.empty()) {
-    DebugTrace("profile section %d not written to '%s'\n", section_index_, path.c_str());
+    DebugTrace("profile section %d not written to '%s'", section_index_, path.c_str());
     return false;
   }
   Json::Value doc;

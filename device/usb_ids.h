@@ -8,6 +8,11 @@ namespace kavulo {
 // and USB-IF assigns vendor ids in order, from the bottom of the range, nowhere near it yet.
 inline constexpr uint16_t kBrandVendorId = 0xDC5A;
 
+// The virtual HID device under which the models without ids of their own appear: it shows no ids
+// (both 0). Its vendor collection is usage page 0xFF00, usage 1.
+inline constexpr uint16_t kVirtualDeviceVendorId = 0;
+inline constexpr uint16_t kVirtualDeviceProductId = 0;
+
 // Product ids of the models that carry their own ids (the others appear as the virtual device).
 inline constexpr uint16_t kProductIdV21QN = 0x2101;
 inline constexpr uint16_t kProductIdV22QN = 0x2201;

@@ -1,7 +1,11 @@
 // Pellomar: the driver installer.
-#include "platform/core/trace.h"
+#include "installer/driver_installer.h"
+#include "platform/os/process.h"
+#include "sim/sim_devices.h"
 
-int main(int, char**) {
-  kavulo::DebugTrace("Pellomar started\n");
-  return 0;
+int main(int argc, char** argv) {
+  os::SetCommandLine(argc, argv);
+  // Emulated devices when KAVULO_HID=sim:... asks for them; they live until the program ends.
+  auto plugged = kavulo::sim::PlugDevicesFromEnvironment();
+  return kavulo::RunDriverInstaller();
 }

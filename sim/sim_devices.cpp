@@ -6,6 +6,7 @@
 #include "device/usb_ids.h"
 #include "platform/core/trace.h"
 #include "platform/outside/filter_stand_ins.h"
+#include "platform/outside/outside_library.h"
 
 namespace kavulo::sim {
 namespace {
@@ -42,10 +43,17 @@ const std::vector<DeviceModel>& EmulatedModels() {
   return models;
 }
 
+const DeviceModel& VirtualDeviceModel() {
+  static const DeviceModel model{
+      "virtual", DeviceKind::kMouse, kVirtualDeviceVendorId, kVirtualDeviceProductId, 0xFF00, 20, 16, 1};
+  return model;
+}
+
 const DeviceModel* FindEmulatedModel(const std::string& name) {
   for (const auto& m : EmulatedModels()) {
     if (Lower(m.name) == Lower(name)) return &m;
   }
+  if (Lower(name) == VirtualDeviceModel().name) return &VirtualDeviceModel();
   return nullptr;
 }
 
@@ -63,10 +71,12 @@ std::vector<std::shared_ptr<EmulatedDevice>> PlugDevices(hid::SimBus& bus, const
     if (!name.empty()) {
       auto device = MakeEmulatedDevice(name);
       if (!device) {
-        DebugTrace("sim: no emulated device \"%s\"\n", name.c_str());
+        DebugTrace("no emulated device \"%s\"", name.c_str());
       } else if (bus.Plug(device)) {
         // A mouse's registers are reached through the HID filter for as long as it lives.
         if (device->registers()) outside::GetHidFilterStandIn()->Attach(device->registers());
+        // The headset's sound and light functions are the headset library's: it reports it.
+        if (device->model().kind == DeviceKind::kHeadset) outside::SetHeadsetStandInPresent(true);
         plugged.push_back(device);
       }
     }

@@ -12,7 +12,10 @@ namespace kavulo::sim {
 // Every emulated model: the six kinds by name ("keyboard", "mouse", "receiver", "pad", "hub",
 // "headset") and the models with their own ids ("T607", "V21QN", ...).
 const std::vector<DeviceModel>& EmulatedModels();
-// Case-insensitive lookup; null when unknown.
+// The virtual HID device as its installed package presents it, vendor collection (usage page
+// 0xFF00, usage 1) first; not a model of the tables: the driver installer looks for it.
+const DeviceModel& VirtualDeviceModel();
+// Case-insensitive lookup among the models and "virtual"; null when unknown.
 const DeviceModel* FindEmulatedModel(const std::string& name);
 std::shared_ptr<EmulatedDevice> MakeEmulatedDevice(const std::string& name);
 

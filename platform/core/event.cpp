@@ -18,14 +18,15 @@ int MakeEventFd(bool initially_set) {
   int fd = eventfd(initially_set ? 1 : 0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (fd < 0) {
     // Without descriptors nothing can wait; there is no sound way on.
-    DebugTrace("eventfd failed: errno %d\n", errno);
+    DebugTrace("eventfd failed: errno %d", errno);
     std::abort();
   }
   return fd;
 }
 
+// Rounded up: a wait of 1 ms must not turn into a poll that returns at once (a busy loop).
 int RemainingMs(std::chrono::steady_clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 

@@ -54,7 +54,7 @@ std::string GetUserDataFolder() {
   fs::path folder = fs::path(base) / "Dovra";
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) DebugTrace("cannot create the user data folder %s: %s\n", folder.c_str(), ec.message().c_str());
+  if (ec) DebugTrace("cannot create the user data folder %s: %s", folder.c_str(), ec.message().c_str());
   return WithSlash(folder.string());
 }
 
@@ -113,7 +113,7 @@ bool AtomicWriteFile(const fs::path& path, std::string_view data) {
   std::string tmpl;
   int fd = CreateTemporary(path, replacing ? (st.st_mode & 0666) : 0666, &tmpl);
   if (fd < 0) {
-    DebugTrace("cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    DebugTrace("cannot write %s: %s", path.c_str(), std::strerror(errno));
     return false;
   }
   if (replacing) fchmod(fd, st.st_mode & 07777);
@@ -134,7 +134,7 @@ bool AtomicWriteFile(const fs::path& path, std::string_view data) {
   if (close(fd) != 0) ok = false;
   if (ok && rename(tmpl.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) {
-    DebugTrace("cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    DebugTrace("cannot write %s: %s", path.c_str(), std::strerror(errno));
     unlink(tmpl.c_str());
   }
   return ok;
@@ -148,10 +148,10 @@ fs::path KeepAside(const fs::path& path) {
     if (fs::exists(aside, ec)) continue;
     fs::rename(path, aside, ec);
     if (ec) {
-      DebugTrace("cannot keep %s aside: %s\n", path.c_str(), ec.message().c_str());
+      DebugTrace("cannot keep %s aside: %s", path.c_str(), ec.message().c_str());
       return {};
     }
-    DebugTrace("kept unreadable %s aside as %s\n", path.c_str(), aside.c_str());
+    DebugTrace("kept unreadable %s aside as %s", path.c_str(), aside.c_str());
     return aside;
   }
   return {};

@@ -25,7 +25,7 @@ bool StoppableThread::Stop(int wait_ms) {
   if (!thread_.joinable()) return true;
   stop_.Set();
   bool in_time = finished_->Wait(wait_ms);
-  if (!in_time) DebugTrace("thread %s did not stop within %d ms; waiting for it\n", name_.c_str(), wait_ms);
+  if (!in_time) DebugTrace("thread %s did not stop within %d ms; waiting for it", name_.c_str(), wait_ms);
   thread_.join();
   return in_time;
 }

@@ -1,5 +1,6 @@
 #include "platform/core/trace.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -15,34 +16,32 @@ bool TraceToStderr() {
 }
 }  // namespace
 
-void DebugTraceText(const std::string& text) {
+void DebugTraceFrom(const char* layer, const char* format, va_list args) {
+  std::string line = layer && *layer ? std::string(layer) + ": " : std::string();
+  const size_t head = line.size();
+  va_list again;
+  va_copy(again, args);
+  char buffer[1024];
+  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  if (n >= 0 && static_cast<size_t>(n) < sizeof buffer) {
+    line += buffer;
+  } else if (n >= 0) {
+    line.resize(head + static_cast<size_t>(n) + 1);
+    std::vsnprintf(line.data() + head, static_cast<size_t>(n) + 1, format, again);
+    line.resize(head + static_cast<size_t>(n));
+  }
+  va_end(again);
+  if (n < 0) return;
+  while (line.size() > head && line.back() == '\n') line.pop_back();
   {
     std::lock_guard<std::mutex> lock(g_capture_mu);
-    if (g_capture) g_capture->Add(text);
+    if (g_capture) g_capture->Add(line);
   }
   if (TraceToStderr()) {
-    std::fputs(text.c_str(), stderr);
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
   }
-}
-
-void DebugTrace(const char* format, ...) {
-  char buffer[1024];
-  va_list args;
-  va_start(args, format);
-  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n < 0) return;
-  if (static_cast<size_t>(n) < sizeof buffer) {
-    DebugTraceText(buffer);
-    return;
-  }
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  va_start(args, format);
-  std::vsnprintf(text.data(), text.size(), format, args);
-  va_end(args);
-  text.resize(static_cast<size_t>(n));
-  DebugTraceText(text);
 }
 
 std::string HexDump(const void* data, size_t size) {
@@ -84,6 +83,11 @@ bool TraceCapture::Contains(const std::string& fragment) const {
   for (const auto& l : lines_)
     if (l.find(fragment) != std::string::npos) return true;
   return false;
+}
+
+bool TraceCapture::HasLine(const std::string& line) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
 }
 
 void TraceCapture::Clear() {

@@ -21,6 +21,8 @@ struct Attributes {
   uint16_t version = 0;
 };
 
+// Neither read nor write: a query-only open, for identity and layout; it needs no access to the
+// device node, and every report transfer on it fails.
 struct OpenMode {
   bool read = true;
   bool write = true;

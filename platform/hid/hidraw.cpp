@@ -63,7 +63,10 @@ class HidrawDevice : public HidDevice {
  public:
   HidrawDevice(int fd, Attributes attributes, CollectionModel model)
       : fd_(fd), attributes_(attributes), model_(std::move(model)) {}
-  ~HidrawDevice() override { ::close(fd_); }
+  // fd -1: opened for queries only; reads and writes fail.
+  ~HidrawDevice() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
   const Attributes& attributes() const override { return attributes_; }
   const CollectionModel& model() const override { return model_; }
 
@@ -88,6 +91,7 @@ class HidrawDevice : public HidDevice {
 
   IoStatus Read(uint8_t* buffer, size_t length, size_t* bytes_read, int timeout_ms, Event* cancel) override {
     *bytes_read = 0;
+    if (fd_ < 0) return IoStatus::kFailed;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
     uint8_t report[4096 + 1];
     for (;;) {
@@ -117,7 +121,7 @@ class HidrawDevice : public HidDevice {
 
   IoStatus Write(const uint8_t* buffer, size_t length, size_t* bytes_written, int timeout_ms, Event* cancel) override {
     *bytes_written = 0;
-    if (length == 0) return IoStatus::kFailed;
+    if (length == 0 || fd_ < 0) return IoStatus::kFailed;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
     for (;;) {
       IoStatus s = WaitReady(POLLOUT, deadline, timeout_ms, cancel);
@@ -148,6 +152,21 @@ bool ParseHexField(const std::string& text, size_t at, size_t len, uint32_t* out
   } catch (...) {
     return false;
   }
+  return true;
+}
+
+// The ids and report descriptor of a node as sysfs shows them to everyone, without opening it.
+bool ReadSysfsNode(const fs::path& device, HidrawNodeInfo* info) {
+  // HID_ID=0003:00001A2C:00000E24
+  std::string uevent = ReadSmallFile(device / "uevent");
+  auto at = uevent.find("HID_ID=");
+  uint32_t vid = 0, pid = 0;
+  if (at == std::string::npos || !ParseHexField(uevent, at + 12, 8, &vid) || !ParseHexField(uevent, at + 21, 8, &pid))
+    return false;
+  std::string desc = ReadSmallFile(device / "report_descriptor");
+  info->vendor_id = static_cast<uint16_t>(vid);
+  info->product_id = static_cast<uint16_t>(pid);
+  info->report_descriptor.assign(desc.begin(), desc.end());
   return true;
 }
 
@@ -186,22 +205,15 @@ bool HidrawBackend::Enumerate(std::vector<std::string>* paths) {
   });
   for (const auto& name : nodes) {
     fs::path device = cls / name / "device";
-    // HID_ID=0003:00001A2C:00000E24
-    std::string uevent = ReadSmallFile(device / "uevent");
-    auto at = uevent.find("HID_ID=");
-    uint32_t vid = 0, pid = 0;
-    if (at == std::string::npos || !ParseHexField(uevent, at + 12, 8, &vid) ||
-        !ParseHexField(uevent, at + 21, 8, &pid)) {
-      continue;
-    }
-    std::string desc = ReadSmallFile(device / "report_descriptor");
+    HidrawNodeInfo info;
+    if (!ReadSysfsNode(device, &info)) continue;
     std::vector<CollectionModel> collections;
     std::string error;
-    if (!ParseReportDescriptor(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(desc.data()), desc.size()),
-                               &collections, &error)) {
-      DebugTrace("hidraw: %s: report descriptor refused: %s\n", name.c_str(), error.c_str());
+    if (!ParseReportDescriptor(info.report_descriptor, &collections, &error)) {
+      DebugTrace("%s: report descriptor refused: %s", name.c_str(), error.c_str());
       continue;
     }
+    const uint32_t vid = info.vendor_id, pid = info.product_id;
     // The USB interface is the parent of the HID device in the device tree.
     uint32_t interface_number = 0;
     fs::path real = fs::canonical(device, ec);
@@ -224,14 +236,24 @@ std::unique_ptr<HidDevice> HidrawBackend::Open(const std::string& path, const Op
   std::string node;
   int collection = 0;
   if (!ParsePath(path, &node, &collection)) return nullptr;
-  int fd = options_.open_node((fs::path(options_.dev_root) / node).string(), mode);
-  if (fd < 0) return nullptr;
   HidrawNodeInfo info;
+  int fd = -1;
+  if (mode.read || mode.write) {
+    fd = options_.open_node((fs::path(options_.dev_root) / node).string(), mode);
+    if (fd < 0) return nullptr;
+    if (!options_.query_node(fd, &info)) {
+      ::close(fd);
+      return nullptr;
+    }
+  } else if (!ReadSysfsNode(fs::path(options_.sysfs_root) / "class" / "hidraw" / node / "device", &info)) {
+    // A query-only open needs no access to the node itself: what it asks, sysfs tells.
+    return nullptr;
+  }
   std::vector<CollectionModel> collections;
   std::string error;
-  if (!options_.query_node(fd, &info) || !ParseReportDescriptor(info.report_descriptor, &collections, &error) ||
+  if (!ParseReportDescriptor(info.report_descriptor, &collections, &error) ||
       collection > static_cast<int>(collections.size())) {
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
     return nullptr;
   }
   Attributes attributes{info.vendor_id, info.product_id, 0};

@@ -145,7 +145,7 @@ bool SimBus::Plug(const std::shared_ptr<SimEndpoint>& endpoint) {
   std::string error;
   auto descriptor = endpoint->report_descriptor();
   if (!ParseReportDescriptor(descriptor, &port->collections, &error) || port->collections.empty()) {
-    DebugTrace("sim: descriptor refused: %s\n", error.c_str());
+    DebugTrace("emulated device descriptor refused: %s", error.c_str());
     return false;
   }
   port->endpoint = endpoint;

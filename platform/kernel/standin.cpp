@@ -18,7 +18,7 @@ StandInKernel* Self(void* context) { return static_cast<StandInKernel*>(context)
 }  // namespace
 
 void KernelFault(const char* what) {
-  kavulo::DebugTrace("kernel fault: %s", what);
+  kavulo::DebugTrace("fault: %s", what);
   std::fprintf(stderr, "kernel fault: %s\n", what);
   std::abort();
 }

@@ -208,7 +208,7 @@ class RemoteDeviceFile : public DeviceFile {
     std::vector<char> reply(sizeof(ReplyHeader) + output_size);
     if (!WaitReadable(fd_, kControlTimeoutMs)) {
       // A reply that may still come would answer the wrong request later.
-      kavulo::DebugTrace("control device did not answer code 0x%X in time\n", code);
+      kavulo::DebugTrace("control device did not answer code 0x%X in time", code);
       broken_ = true;
       return ERROR_GEN_FAILURE;
     }
@@ -255,7 +255,7 @@ std::unique_ptr<DeviceFile> OpenRemote(const std::string& name, uint32_t access,
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   auto uid = PeerUidOf(fd);
   if (!uid || *uid != getuid()) {
-    kavulo::DebugTrace("control device %s is served by uid %d; refused\n", name.c_str(),
+    kavulo::DebugTrace("control device %s is served by uid %d; refused", name.c_str(),
                        uid ? static_cast<int>(*uid) : -1);
     close(fd);
     *error = ERROR_ACCESS_DENIED;
@@ -322,8 +322,7 @@ class DeviceServer {
       if (fd < 0) continue;
       auto uid = PeerUidOf(fd);
       if (!uid || *uid != AcceptedPeerUid()) {
-        kavulo::DebugTrace("control device %s: peer uid %d refused\n", name_.c_str(),
-                           uid ? static_cast<int>(*uid) : -1);
+        kavulo::DebugTrace("control device %s: peer uid %d refused", name_.c_str(), uid ? static_cast<int>(*uid) : -1);
         close(fd);
         continue;
       }
@@ -467,7 +466,7 @@ bool ServeControlDevice(const std::string& name) {
   if (!FindHost(name)) return false;
   std::string path = SocketPath(name);
   if (path.empty()) {
-    kavulo::DebugTrace("control device name cannot be served: %s\n", name.c_str());
+    kavulo::DebugTrace("control device name cannot be served: %s", name.c_str());
     return false;
   }
   std::lock_guard lock(g_server_mu);
@@ -481,13 +480,13 @@ bool ServeControlDevice(const std::string& name) {
   bool live = probe >= 0 && (connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 || errno == EAGAIN);
   if (probe >= 0) close(probe);
   if (live) {
-    kavulo::DebugTrace("control device %s is already served by another process\n", name.c_str());
+    kavulo::DebugTrace("control device %s is already served by another process", name.c_str());
     close(fd);
     return false;
   }
   unlink(path.c_str());
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0) {
-    kavulo::DebugTrace("cannot serve %s: %s\n", name.c_str(), strerror(errno));
+    kavulo::DebugTrace("cannot serve %s: %s", name.c_str(), strerror(errno));
     close(fd);
     return false;
   }

@@ -105,7 +105,7 @@ bool WriteProfileString(const std::filesystem::path& file, const std::string& ra
              key[0] == ';' || key[0] == '#' || HasAny(value, "\r\n") ||
              (section + key + value).find(nul) != std::string::npos;
   if (bad) {
-    kavulo::DebugTrace("INI write refused: [%s] %s would break the file\n", section.c_str(), key.c_str());
+    kavulo::DebugTrace("INI write refused: [%s] %s would break the file", section.c_str(), key.c_str());
     return false;
   }
   std::lock_guard lock(g_write_mu);

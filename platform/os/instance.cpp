@@ -23,7 +23,7 @@ std::atomic<int64_t> g_forced_uid{-1};
 
 std::string LockPath(const std::string& name) {
   if (!kavulo::IsSafeFileName(name)) {
-    kavulo::DebugTrace("instance lock name refused: %s\n", name.c_str());
+    kavulo::DebugTrace("instance lock name refused: %s", name.c_str());
     return {};
   }
   std::string folder = GetPrivateRuntimeFolder();
@@ -41,16 +41,16 @@ std::string GetPrivateRuntimeFolder() {
     base = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/dovra-" + std::to_string(getuid());
   }
   if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
-    kavulo::DebugTrace("cannot create the runtime folder %s: %s\n", base.c_str(), strerror(errno));
+    kavulo::DebugTrace("cannot create the runtime folder %s: %s", base.c_str(), strerror(errno));
     return {};
   }
   struct stat st;
   if (lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
-    kavulo::DebugTrace("runtime folder %s is not a private folder of this user; refused\n", base.c_str());
+    kavulo::DebugTrace("runtime folder %s is not a private folder of this user; refused", base.c_str());
     return {};
   }
   if ((st.st_mode & 077) != 0 && chmod(base.c_str(), 0700) != 0) {
-    kavulo::DebugTrace("cannot make the runtime folder %s private\n", base.c_str());
+    kavulo::DebugTrace("cannot make the runtime folder %s private", base.c_str());
     return {};
   }
   return base + "/";
@@ -62,7 +62,7 @@ std::unique_ptr<InstanceLock> InstanceLock::Create(const std::string& name, bool
   if (path.empty()) return nullptr;
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    kavulo::DebugTrace("cannot open the instance lock %s: %s\n", path.c_str(), strerror(errno));
+    kavulo::DebugTrace("cannot open the instance lock %s: %s", path.c_str(), strerror(errno));
     return nullptr;
   }
   // A watcher tests the lock by taking it shared for an instant; a few tries tell that apart

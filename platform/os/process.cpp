@@ -41,25 +41,34 @@ bool StartProcess(const std::string& path, const std::vector<std::string>& args,
                   StartedProcess* started) {
   ReapExitedProcesses();
   if (path.empty() || path.front() != '/') {
-    kavulo::DebugTrace("start refused: not an absolute path: %s\n", path.c_str());
+    kavulo::DebugTrace("start refused: not an absolute path: %s", path.c_str());
     return false;
   }
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), X_OK) != 0) {
-    kavulo::DebugTrace("start refused: %s is not an executable file\n", path.c_str());
+    kavulo::DebugTrace("start refused: %s is not an executable file", path.c_str());
     return false;
   }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ);
-  if (rc != 0) {
-    kavulo::DebugTrace("start of %s failed: %s\n", path.c_str(), strerror(rc));
+  const std::string& cwd = options.working_directory;
+  if (!cwd.empty() && cwd.front() != '/') {
+    kavulo::DebugTrace("start refused: not an absolute working folder: %s", cwd.c_str());
     return false;
   }
-  kavulo::DebugTrace("started %s (pid %d, %s)\n", path.c_str(), pid, options.hidden ? "hidden" : "shown");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    kavulo::DebugTrace("start of %s failed: %s", path.c_str(), strerror(rc));
+    return false;
+  }
+  kavulo::DebugTrace("started %s (pid %d, %s)", path.c_str(), pid, options.hidden ? "hidden" : "shown");
   StartedProcess info;
   info.pid = pid;
   info.hidden = options.hidden;

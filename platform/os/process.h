@@ -9,6 +9,7 @@ struct StartOptions {
   bool hidden = false;  // recorded (and traced) only: our programs have no console to hide
   bool wait = false;    // wait for the exit and report its code
   int wait_timeout_ms = -1;
+  std::string working_directory;  // absolute; empty: the caller's own
 };
 
 struct StartedProcess {

@@ -62,7 +62,7 @@ UINT AllocateInUserTable(const std::string& name) {
   std::string path = folder + "messages";
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
-    kavulo::DebugTrace("message table %s: %s; using the plain hash\n", path.c_str(), strerror(errno));
+    kavulo::DebugTrace("message table %s: %s; using the plain hash", path.c_str(), strerror(errno));
     return HashName(name);
   }
   while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
@@ -119,7 +119,7 @@ class MessageListener {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path_.size() >= sizeof addr.sun_path) {
-      kavulo::DebugTrace("message socket path too long: %s\n", path_.c_str());
+      kavulo::DebugTrace("message socket path too long: %s", path_.c_str());
       return;
     }
     memcpy(addr.sun_path, path_.c_str(), path_.size() + 1);
@@ -127,7 +127,7 @@ class MessageListener {
     if (fd < 0) return;
     unlink(path_.c_str());  // a leftover of an earlier process with this pid
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 16) != 0) {
-      kavulo::DebugTrace("cannot listen on %s: %s\n", path_.c_str(), strerror(errno));
+      kavulo::DebugTrace("cannot listen on %s: %s", path_.c_str(), strerror(errno));
       close(fd);
       return;
     }
@@ -167,7 +167,7 @@ class MessageListener {
   static void HandlePeer(int peer) {
     auto uid = PeerUidOf(peer);
     if (!uid || *uid != AcceptedPeerUid()) {
-      kavulo::DebugTrace("registered message from uid %d refused\n", uid ? static_cast<int>(*uid) : -1);
+      kavulo::DebugTrace("registered message from uid %d refused", uid ? static_cast<int>(*uid) : -1);
       return;
     }
     pollfd p{peer, POLLIN, 0};
@@ -175,13 +175,13 @@ class MessageListener {
     Wire wire{};
     ssize_t n = recv(peer, &wire, sizeof wire, MSG_DONTWAIT);
     if (n != static_cast<ssize_t>(sizeof wire) || wire.magic != kWireMagic) {
-      kavulo::DebugTrace("malformed registered message (%zd bytes) ignored\n", n);
+      kavulo::DebugTrace("malformed registered message (%zd bytes) ignored", n);
       return;
     }
     {
       std::lock_guard lock(g_reg_mu);
       if (!PublicIds().count(wire.msg)) {
-        kavulo::DebugTrace("registered message 0x%X is not public here; refused\n", wire.msg);
+        kavulo::DebugTrace("registered message 0x%X is not public here; refused", wire.msg);
         return;
       }
     }

@@ -63,7 +63,7 @@ Store Load(const fs::path& path) {
     ok = false;
   }
   if (!ok || !root.isObject()) {
-    kavulo::DebugTrace("settings store %s is unreadable; it reads as empty\n", path.c_str());
+    kavulo::DebugTrace("settings store %s is unreadable; it reads as empty", path.c_str());
     s.broken = true;
     return s;
   }

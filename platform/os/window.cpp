@@ -94,6 +94,7 @@ std::map<uintptr_t, std::shared_ptr<Window>>& Windows() {
 }
 uintptr_t g_next_handle = 0x10000;
 HWND g_foreground = nullptr;
+HWND g_focus = nullptr;
 std::vector<MonitorInfo> g_monitors = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
 Point g_cursor{960, 540};
 std::shared_ptr<WindowBackend> g_backend;
@@ -179,6 +180,7 @@ void EndThread(const std::shared_ptr<ThreadQueue>& q) {
     for (auto it = Windows().begin(); it != Windows().end();) {
       if (it->second->owner == q) {
         if (g_foreground == it->second->handle) g_foreground = nullptr;
+        if (g_focus == it->second->handle) g_focus = nullptr;
         for (ModalLoop* loop : it->second->modal_loops) loop->ended = true;
         dead.push_back(std::move(it->second));
         it = Windows().erase(it);
@@ -193,60 +195,69 @@ void EndThread(const std::shared_ptr<ThreadQueue>& q) {
 
 enum class StepResult { None, Sent, Posted, Timer, Quit };
 
+// Runs one message sent from another thread; whatever the handler does (even throw), the
+// sender is released.
+StepResult ServeSent(std::unique_lock<std::mutex>& lock, ThreadQueue& q) {
+  auto call = q.sent.front();
+  q.sent.pop_front();
+  call->state = SentCall::State::Running;
+  lock.unlock();
+  struct Release {
+    SentCall& call;
+    LRESULT result = 0;
+    ~Release() {
+      std::lock_guard relock(g_mu);
+      CompleteLocked(call, result, SentCall::State::Done);
+    }
+  } release{*call};
+  release.result = call->action ? call->action() : CallProc(call->hwnd, call->msg, call->wparam, call->lparam);
+  return StepResult::Sent;
+}
+
+StepResult ServePosted(std::unique_lock<std::mutex>& lock, ThreadQueue& q) {
+  PostedMessage m = q.posted.front();
+  q.posted.pop_front();
+  q.last_was_timer = false;
+  lock.unlock();
+  CallProc(m.hwnd, m.msg, m.wparam, m.lparam);
+  return StepResult::Posted;
+}
+
+// The next tick stays on the grid of the origin; ticks already missed are skipped, not
+// delivered in a burst.
+StepResult ServeTimer(std::unique_lock<std::mutex>& lock, ThreadQueue& q, Timer& due, TimePoint now) {
+  auto elapsed = now - due.origin;
+  auto k = elapsed / due.period + 1;
+  due.next = due.origin + k * due.period;
+  HWND hwnd = due.hwnd;
+  uintptr_t id = due.id;
+  q.last_was_timer = true;
+  lock.unlock();
+  CallProc(hwnd, WM_TIMER, id, 0);
+  return StepResult::Timer;
+}
+
+void EarliestTimerLocked(const ThreadQueue& q, std::optional<TimePoint>* next_timer) {
+  next_timer->reset();
+  for (auto& [key, t] : q.timers)
+    if (!*next_timer || t.next < **next_timer) *next_timer = t.next;
+}
+
 // Serves one item of the calling thread's queue: sent messages first, then posted messages and
 // timers in turn (so neither starves the other), a pending quit before timers. With
 // `sent_only` nothing but sent messages is served. `next_timer` receives the earliest deadline.
 StepResult Step(ThreadQueue& q, bool sent_only, std::optional<TimePoint>* next_timer) {
   std::unique_lock lock(g_mu);
-  if (!q.sent.empty()) {
-    auto call = q.sent.front();
-    q.sent.pop_front();
-    call->state = SentCall::State::Running;
-    lock.unlock();
-    // Whatever the handler does (even throw), the sender is released.
-    struct Release {
-      SentCall& call;
-      LRESULT result = 0;
-      ~Release() {
-        std::lock_guard relock(g_mu);
-        CompleteLocked(call, result, SentCall::State::Done);
-      }
-    } release{*call};
-    release.result = call->action ? call->action() : CallProc(call->hwnd, call->msg, call->wparam, call->lparam);
-    return StepResult::Sent;
-  }
+  if (!q.sent.empty()) return ServeSent(lock, q);
   if (sent_only) return StepResult::None;
   const TimePoint now = SteadyClock::now();
   Timer* due = nullptr;
   for (auto& [key, t] : q.timers)
     if (t.next <= now && (!due || t.next < due->next)) due = &t;
-  if (!q.posted.empty() && (!due || q.last_was_timer)) {
-    PostedMessage m = q.posted.front();
-    q.posted.pop_front();
-    q.last_was_timer = false;
-    lock.unlock();
-    CallProc(m.hwnd, m.msg, m.wparam, m.lparam);
-    return StepResult::Posted;
-  }
+  if (!q.posted.empty() && (!due || q.last_was_timer)) return ServePosted(lock, q);
   if (q.quit && q.posted.empty()) return StepResult::Quit;
-  if (due) {
-    // The next tick stays on the grid of the origin; ticks already missed are skipped, not
-    // delivered in a burst.
-    auto elapsed = now - due->origin;
-    auto k = elapsed / due->period + 1;
-    due->next = due->origin + k * due->period;
-    HWND hwnd = due->hwnd;
-    uintptr_t id = due->id;
-    q.last_was_timer = true;
-    lock.unlock();
-    CallProc(hwnd, WM_TIMER, id, 0);
-    return StepResult::Timer;
-  }
-  if (next_timer) {
-    next_timer->reset();
-    for (auto& [key, t] : q.timers)
-      if (!*next_timer || t.next < **next_timer) *next_timer = t.next;
-  }
+  if (due) return ServeTimer(lock, q, *due, now);
+  if (next_timer) EarliestTimerLocked(q, next_timer);
   return StepResult::None;
 }
 
@@ -318,6 +329,21 @@ bool SendCrossThread(HWND hwnd, std::shared_ptr<SentCall> call, std::optional<Ti
   return WaitForReply(call, deadline, result);
 }
 
+// Gives the keyboard focus to `hwnd` (null: nobody); the window losing it hears of it first.
+HWND MoveFocus(HWND hwnd) {
+  HWND previous;
+  {
+    std::lock_guard lock(g_mu);
+    if (hwnd && !FindLocked(hwnd)) return nullptr;
+    previous = g_focus;
+    if (previous == hwnd) return previous;
+    g_focus = hwnd;
+  }
+  if (previous && IsWindow(previous)) Notify(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (hwnd) Notify(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+  return previous;
+}
+
 void Activate(HWND hwnd) {
   HWND previous;
   {
@@ -328,6 +354,7 @@ void Activate(HWND hwnd) {
   }
   if (previous) Notify(previous, WM_ACTIVATE, 0, 0);
   Notify(hwnd, WM_ACTIVATE, 1, 0);
+  MoveFocus(hwnd);
   if (auto b = Backend()) b->WindowActivated(hwnd);
 }
 
@@ -500,6 +527,7 @@ bool DestroyWindow(HWND hwnd) {
       tit = tit->first.first == Key(hwnd) ? q.timers.erase(tit) : std::next(tit);
     for (ModalLoop* loop : gone->modal_loops) loop->ended = true;
     if (g_foreground == hwnd) g_foreground = nullptr;
+    if (g_focus == hwnd) g_focus = nullptr;
     q.wake.Set();
   }
   gone.reset();  // the procedure and what it captured go outside the lock
@@ -507,29 +535,39 @@ bool DestroyWindow(HWND hwnd) {
   return true;
 }
 
+namespace {
+LRESULT DefaultClose(HWND hwnd) {
+  DestroyWindow(hwnd);
+  return 0;
+}
+
+LRESULT DefaultSysCommand(HWND hwnd, WPARAM wparam) {
+  switch (wparam & 0xFFF0) {
+    case SC_MINIMIZE:
+      ShowWindow(hwnd, ShowCommand::Minimize);
+      break;
+    case SC_MAXIMIZE:
+      ShowWindow(hwnd, ShowCommand::Maximize);
+      break;
+    case SC_RESTORE:
+      ShowWindow(hwnd, ShowCommand::Restore);
+      break;
+    case SC_CLOSE:
+      PostMessage(hwnd, WM_CLOSE, 0, 0);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+}  // namespace
+
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM) {
   switch (msg) {
     case WM_CLOSE:
-      DestroyWindow(hwnd);
-      return 0;
+      return DefaultClose(hwnd);
     case WM_SYSCOMMAND:
-      switch (wparam & 0xFFF0) {
-        case SC_MINIMIZE:
-          ShowWindow(hwnd, ShowCommand::Minimize);
-          break;
-        case SC_MAXIMIZE:
-          ShowWindow(hwnd, ShowCommand::Maximize);
-          break;
-        case SC_RESTORE:
-          ShowWindow(hwnd, ShowCommand::Restore);
-          break;
-        case SC_CLOSE:
-          PostMessage(hwnd, WM_CLOSE, 0, 0);
-          break;
-        default:
-          break;
-      }
-      return 0;
+      return DefaultSysCommand(hwnd, wparam);
     default:
       return 0;
   }
@@ -634,7 +672,7 @@ int PumpMessages(int max_ms) {
     if (r == StepResult::None || r == StepResult::Quit) break;
     ++handled;
     if (SteadyClock::now() >= deadline) {
-      if (max_ms <= 0) kavulo::DebugTrace("PumpMessages: queue still busy after 10 s; stopping\n");
+      if (max_ms <= 0) kavulo::DebugTrace("PumpMessages: queue still busy after 10 s; stopping");
       break;
     }
   }
@@ -797,6 +835,7 @@ bool ShowWindow(HWND hwnd, ShowCommand cmd) {
   if (size_change) Notify(hwnd, WM_SIZE, size_change->first, SizeParam(size_change->second));
   Changed(hwnd);
   if (activate) Activate(hwnd);
+  if ((cmd == ShowCommand::Hide || cmd == ShowCommand::Minimize) && GetFocus() == hwnd) MoveFocus(nullptr);
   return was_visible;
 }
 
@@ -875,6 +914,30 @@ bool SetForegroundWindow(HWND hwnd) {
 HWND GetForegroundWindow() {
   std::lock_guard lock(g_mu);
   return g_foreground;
+}
+
+HWND SetFocus(HWND hwnd) { return MoveFocus(hwnd); }
+
+HWND GetFocus() {
+  std::lock_guard lock(g_mu);
+  return g_focus;
+}
+
+// Windows have no frame here: the client area starts at the window's top-left corner.
+bool ClientToScreen(HWND hwnd, Point* pt) {
+  Rect r;
+  if (!pt || !GetWindowRect(hwnd, &r)) return false;
+  pt->x += r.left;
+  pt->y += r.top;
+  return true;
+}
+
+bool ScreenToClient(HWND hwnd, Point* pt) {
+  Rect r;
+  if (!pt || !GetWindowRect(hwnd, &r)) return false;
+  pt->x -= r.left;
+  pt->y -= r.top;
+  return true;
 }
 
 HWND GetParent(HWND hwnd) {
@@ -969,6 +1032,16 @@ void SetWindowBackend(std::shared_ptr<WindowBackend> backend) {
 }
 
 std::shared_ptr<WindowBackend> GetWindowBackend() { return Backend(); }
+
+void DeactivateFromDisplay(HWND hwnd) {
+  {
+    std::lock_guard lock(g_mu);
+    if (!FindLocked(hwnd) || g_foreground != hwnd) return;
+    g_foreground = nullptr;
+  }
+  Notify(hwnd, WM_ACTIVATE, 0, 0);
+  if (GetFocus() == hwnd) MoveFocus(nullptr);
+}
 
 bool PostQuitMessageToThreadOf(HWND hwnd, int exit_code) {
   std::lock_guard lock(g_mu);

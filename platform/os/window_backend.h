@@ -4,6 +4,7 @@
 // messages. None is set by default: windows then live off screen (tests, no display).
 #include <memory>
 
+#include "platform/os/cursor.h"
 #include "platform/os/window.h"
 
 namespace os {
@@ -19,6 +20,8 @@ class WindowBackend {
   // backend reads the state back through the layer's functions.
   virtual void WindowChanged(HWND hwnd) = 0;
   virtual void WindowActivated(HWND hwnd) = 0;
+  // The pointer shape the programs set (null: hidden).
+  virtual void CursorChanged(HCURSOR cursor) = 0;
   // The cursor position on the display; false when it cannot be asked.
   virtual bool QueryCursor(Point* p) = 0;
   // A descriptor the message loops watch beside their queue; Dispatch handles what arrived
@@ -33,6 +36,9 @@ std::shared_ptr<WindowBackend> GetWindowBackend();
 
 // The monitors as the display reports them (the first is the primary one).
 void SetMonitors(const std::vector<MonitorInfo>& monitors);
+// The display gave the activation to a window of another program: the window that had it hears
+// WM_ACTIVATE 0 and loses the focus (an open menu closes).
+void DeactivateFromDisplay(HWND hwnd);
 // Posts WM_QUIT to the thread that owns the window (the display connection is lost, say).
 bool PostQuitMessageToThreadOf(HWND hwnd, int exit_code);
 

@@ -22,6 +22,7 @@ inline constexpr size_t kKeyMapEntrySize = 24;
 inline constexpr uint8_t kVendorHostToDevice = 0x40;
 inline constexpr uint8_t kVendorDeviceToHost = 0xC0;
 inline constexpr uint8_t kRegisterRequest = 1;
+inline constexpr uint8_t kFinishRequest = 6;
 inline constexpr uint16_t kRegisterAccessValue = 0x0100;
 inline constexpr uint8_t kBankSelectRegister = 0x7F;
 

@@ -60,6 +60,9 @@ os::ControlResult MouseRegisterFile::Transfer(std::span<const uint8_t> input, st
   std::copy_n(input.begin(), 8, setup.begin());
   log_.push_back(setup);
   if (fail_at_ == transfers_) return {fail_status_, 0};
+  // The finish request ends the host's register session; the registers keep their values.
+  if (request == kFinishRequest && request_type == kVendorHostToDevice && value == 0 && length == 0)
+    return {os::ERROR_SUCCESS, 0};
   if (request != kRegisterRequest) return {os::ERROR_NOT_SUPPORTED, 0};
 
   if (request_type == kVendorHostToDevice) {

@@ -90,7 +90,7 @@ CControlUI* Build(pugi::xml_node parent_node, CControlUI* parent, BuildContext& 
       // A layout that includes itself (directly or in a ring) must not recurse for ever.
       thread_local int depth = 0;
       if (depth >= 16) {
-        kavulo::DebugTrace("ui: includes nested too deeply at %s", node.attribute("source").value());
+        kavulo::DebugTrace("includes nested too deeply at %s", node.attribute("source").value());
         continue;
       }
       struct Depth {
@@ -114,7 +114,7 @@ CControlUI* Build(pugi::xml_node parent_node, CControlUI* parent, BuildContext& 
     }
     CControlUI* c = CreateFor(cls.c_str(), ctx);
     if (!c) {
-      kavulo::DebugTrace("ui: unknown control class %s in layout", cls.c_str());
+      kavulo::DebugTrace("unknown control class %s in layout", cls.c_str());
       continue;
     }
     // The manager is known before the attributes so that styles and defaults apply.
@@ -129,7 +129,7 @@ CControlUI* Build(pugi::xml_node parent_node, CControlUI* parent, BuildContext& 
       if (parent->GetInterface("Container"))
         AddTo(parent, c);
       else {
-        kavulo::DebugTrace("ui: %s cannot hold children; %s dropped", parent->GetClass(), cls.c_str());
+        kavulo::DebugTrace("%s cannot hold children; %s dropped", parent->GetClass(), cls.c_str());
         delete c;
         continue;
       }
@@ -224,14 +224,14 @@ CControlUI* CDialogBuilder::Create(STRINGorID xml, STRINGorID, IDialogBuilderCal
     path = CPaintManagerUI::ResolveResourcePath(mapped.c_str());
     if (path.empty()) {
       error_ = "refused layout name " + src;
-      kavulo::DebugTrace("ui: %s", error_.c_str());
+      kavulo::DebugTrace("%s", error_.c_str());
       return nullptr;
     }
     r = doc.load_file(path.c_str());
   }
   if (!r) {
     error_ = "cannot read layout " + (path.empty() ? std::string("(text)") : path) + ": " + r.description();
-    kavulo::DebugTrace("ui: %s", error_.c_str());
+    kavulo::DebugTrace("%s", error_.c_str());
     return nullptr;
   }
   pugi::xml_node root = doc.document_element();
@@ -247,7 +247,7 @@ CControlUI* CDialogBuilder::Create(STRINGorID xml, STRINGorID, IDialogBuilderCal
   CControlUI* built = Build(holder, parent, ctx);
   if (!built) {
     error_ = "layout has no control";
-    kavulo::DebugTrace("ui: %s (%s)", error_.c_str(), src.size() > 64 ? src.substr(0, 64).c_str() : src.c_str());
+    kavulo::DebugTrace("%s (%s)", error_.c_str(), src.size() > 64 ? src.substr(0, 64).c_str() : src.c_str());
   }
   return built;
 }

@@ -416,7 +416,7 @@ void CControlUI::SetAttribute(const char* n, const char* v) {
     else if (!m_pManager && CPaintManagerUI::GetSharedStyle(value, &shared))
       ApplyAttributeList(shared.c_str());
     else
-      kavulo::DebugTrace("ui: style %s is unknown%s", value, m_pManager ? "" : " outside a window");
+      kavulo::DebugTrace("style %s is unknown%s", value, m_pManager ? "" : " outside a window");
   }
 }
 

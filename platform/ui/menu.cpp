@@ -150,7 +150,7 @@ void CMenuWnd::Choose(CMenuElementUI* pItem) {
   }
   MenuCmd* rec = CPaintManagerUI::NewPtr(std::move(cmd));
   if (!m_hOwner || !os::PostMessage(m_hOwner, UIMSG_MENUCLICK, reinterpret_cast<WPARAM>(rec), 0)) {
-    kavulo::DebugTrace("ui: menu item %s has no owner to go to", rec->szName.GetData());
+    kavulo::DebugTrace("menu item %s has no owner to go to", rec->szName.GetData());
     CPaintManagerUI::DeletePtr(rec);
   }
   Close(0);

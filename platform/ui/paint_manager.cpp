@@ -6,6 +6,7 @@
 
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
+#include "platform/os/cursor.h"
 #include "platform/os/window.h"
 #include "platform/ui/screen.h"
 
@@ -85,6 +86,7 @@ CPaintManagerUI::~CPaintManagerUI() {
 void CPaintManagerUI::Init(HWND hWnd, const char* pstrName) {
   m_hWndPaint = hWnd;
   m_sName = pstrName ? pstrName : "";
+  // A window on a display starts at the display's DPI.
   if (IScreen* screen = GetScreen(); screen && hWnd) SetDPI(screen->Dpi());
 }
 
@@ -131,7 +133,7 @@ int CPaintManagerUI::GetResourceType() {
   return S().resource_type;
 }
 void CPaintManagerUI::SetResourceType(int type) {
-  if (type != UILIB_FILE) kavulo::DebugTrace("ui: resource type %d is not supported; files are used", type);
+  if (type != UILIB_FILE) kavulo::DebugTrace("resource type %d is not supported; files are used", type);
   std::lock_guard lock(S().mu);
   S().resource_type = UILIB_FILE;
 }
@@ -445,7 +447,7 @@ bool CPaintManagerUI::HasTimer(CControlUI* pControl, UINT nTimerID) const {
     if (t.control == pControl && t.local_id == nTimerID) return true;
   return false;
 }
-void CPaintManagerUI::OnTimerMessage(WPARAM id) {
+void CPaintManagerUI::FireControlTimer(WPARAM id) {
   CControlUI* control = nullptr;
   UINT local = 0;
   {
@@ -547,12 +549,12 @@ const UiImage* CPaintManagerUI::GetImageEx(const char* bitmap, const char*, DWOR
   if (auto it = m_images.find(key); it != m_images.end()) return it->second.get();
   std::string path = ResolveResourcePath(bitmap);
   if (path.empty()) {
-    kavulo::DebugTrace("ui: refused image name %s", bitmap);
+    kavulo::DebugTrace("refused image name %s", bitmap);
     return nullptr;
   }
-  auto img = UiImage::LoadPng(path, mask);
+  auto img = UiImage::Load(path, mask);
   if (!img) {
-    kavulo::DebugTrace("ui: cannot load image %s", path.c_str());
+    kavulo::DebugTrace("cannot load image %s", path.c_str());
     return nullptr;
   }
   img->name = bitmap;
@@ -632,7 +634,7 @@ void CPaintManagerUI::DeletePtr(void* ptr) {
     std::lock_guard lock(S().mu);
     auto it = S().records.find(ptr);
     if (it == S().records.end()) {
-      kavulo::DebugTrace("ui: DeletePtr of a pointer the layer did not hand out");
+      kavulo::DebugTrace("DeletePtr of a pointer the layer did not hand out");
       return;
     }
     deleter = std::move(it->second);
@@ -659,7 +661,48 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
   // removed by one of them is deleted only once the whole message is handled, and is passed
   // over by the steps after.
   DispatchScope scope(*this);
-  auto gone = [this](CControlUI* c) { return !c || IsBeingRemoved(c); };
+  if (RunMessageFilters(uMsg, wParam, lParam, lRes)) return true;
+  switch (uMsg) {
+    case UIMSG_WINDOWINIT:
+      return OnWindowInit(lRes);
+    case os::WM_SIZE:
+      return OnSizeMessage(lParam);
+    case os::WM_PAINT:
+      return OnPaintMessage();
+    case os::WM_TIMER:
+      return OnTimerMessage(wParam, lRes);
+    case os::WM_MOUSEMOVE:
+      return OnMouseMoveMessage(wParam, lParam);
+    case os::WM_LBUTTONDOWN:
+    case os::WM_LBUTTONDBLCLK:
+      return OnLeftButtonDown(uMsg, wParam, lParam);
+    case os::WM_LBUTTONUP:
+      return OnLeftButtonUp(wParam, lParam);
+    case os::WM_RBUTTONDOWN:
+      return OnRightButtonDown(wParam, lParam);
+    case os::WM_RBUTTONUP:
+      return OnRightButtonUp(wParam, lParam);
+    case os::WM_MOUSEWHEEL:
+      return OnMouseWheelMessage(wParam, lParam, lRes);
+    case WM_MOUSELEAVE:
+      return OnMouseLeaveMessage();
+    case os::WM_KEYDOWN:
+    case os::WM_KEYUP:
+    case os::WM_CHAR:
+      return OnKeyMessage(uMsg, wParam, lParam);
+    case WM_SETCURSOR:
+      return OnSetCursorMessage(lRes);
+    case os::WM_KILLFOCUS:
+      return OnKillFocusMessage();
+    case os::WM_DESTROY:
+      return OnDestroyMessage();
+    default:
+      return false;
+  }
+}
+
+// The window's message filters see each message first; the first that handles it ends it.
+bool CPaintManagerUI::RunMessageFilters(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
   for (IMessageFilterUI* f : std::vector<IMessageFilterUI*>(m_filters)) {
     if (std::find(m_filters.begin(), m_filters.end(), f) == m_filters.end()) continue;
     bool handled = false;
@@ -669,143 +712,181 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       return true;
     }
   }
-  POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-  auto mouse_event = [&](int type, CControlUI* target) {
-    if (!target) return;
-    if (gone(target)) return;
-    TEventUI e;
-    e.Type = type;
-    e.ptMouse = pt;
-    e.wParam = wParam;
-    e.lParam = lParam;
-    e.wKeyState = static_cast<WORD>(wParam);
-    DispatchEvent(target, e);
-  };
-  switch (uMsg) {
-    case UIMSG_WINDOWINIT:
-      if (m_pRoot) {
-        UpdateLayout();
-        m_bWindowInitSent = true;
-        SendNotify(m_pRoot, DUI_MSGTYPE_WINDOWINIT);
-      }
-      lRes = 0;
-      return true;
-    case os::WM_SIZE: {
-      SetClientSize(SIZE{LOWORD(static_cast<uintptr_t>(lParam)), HIWORD(static_cast<uintptr_t>(lParam))});
-      UpdateLayout();
-      if (m_pRoot && m_pFocus) {
-        TEventUI e;
-        e.Type = UIEVENT_WINDOWSIZE;
-        DispatchEvent(m_pFocus, e);
-      }
-      // "windowinit" is the first notification a window sends.
-      if (m_pRoot && (m_bWindowInitSent || !m_hWndPaint)) SendNotify(m_pRoot, DUI_MSGTYPE_WINDOWSIZE);
-      return false;
-    }
-    case os::WM_PAINT:
-      UpdateLayout();
-      ScreenPaint(this);
-      return false;
-    case os::WM_TIMER:
-      if (wParam >= kControlTimerFirstId && wParam <= kControlTimerLastId) {
-        OnTimerMessage(wParam);
-        lRes = 0;
-        return true;
-      }
-      return false;
-    case os::WM_MOUSEMOVE: {
-      m_ptLastMousePos = pt;
-      UpdateLayout();
-      CControlUI* c = FindControl(pt);
-      if (c && !c->IsEnabled()) c = nullptr;
-      SetHover(c, pt);
-      ScreenHover(this, c);
-      if (m_pEventClick)
-        mouse_event(UIEVENT_MOUSEMOVE, m_pEventClick);
-      else
-        mouse_event(UIEVENT_MOUSEMOVE, c);
-      return false;
-    }
-    case os::WM_LBUTTONDOWN:
-    case os::WM_LBUTTONDBLCLK: {
-      m_ptLastMousePos = pt;
-      UpdateLayout();
-      if (ScreenCaptionPress(this, pt)) {
-        lRes = 0;
-        return true;
-      }
-      CControlUI* c = FindControl(pt);
-      if (!c || !c->IsEnabled()) return false;
-      SetHover(c, pt);
-      if (gone(c)) return false;
-      m_pEventClick = c;
-      SetFocus(c);
-      SetCapture();
-      mouse_event(uMsg == os::WM_LBUTTONDOWN ? UIEVENT_BUTTONDOWN : UIEVENT_DBLCLICK, m_pEventClick);
-      return false;
-    }
-    case os::WM_LBUTTONUP: {
-      m_ptLastMousePos = pt;
-      ReleaseCapture();
-      CControlUI* c = m_pEventClick;
-      m_pEventClick = nullptr;
-      mouse_event(UIEVENT_BUTTONUP, c);
-      return false;
-    }
-    case os::WM_RBUTTONDOWN: {
-      m_ptLastMousePos = pt;
-      UpdateLayout();
-      CControlUI* c = FindControl(pt);
-      if (!c || !c->IsEnabled()) return false;
-      SetFocus(c);
-      mouse_event(UIEVENT_RBUTTONDOWN, c);
-      return false;
-    }
-    case os::WM_RBUTTONUP: {
-      m_ptLastMousePos = pt;
-      CControlUI* c = FindControl(pt);
-      if (!c || !c->IsEnabled()) return false;
-      mouse_event(UIEVENT_RBUTTONUP, c);
-      mouse_event(UIEVENT_CONTEXTMENU, c);
-      return false;
-    }
-    case os::WM_MOUSEWHEEL: {
-      CControlUI* c = m_pEventHover ? m_pEventHover : FindControl(m_ptLastMousePos);
-      if (!c) return false;
-      TEventUI e;
-      e.Type = UIEVENT_SCROLLWHEEL;
-      e.ptMouse = m_ptLastMousePos;
-      e.wParam = wParam;
-      e.lParam = lParam;
-      DispatchEvent(c, e);
-      lRes = 0;
-      return true;
-    }
-    case WM_MOUSELEAVE:
-      SetHover(nullptr, m_ptLastMousePos);
-      return false;
-    case os::WM_KEYDOWN:
-    case os::WM_KEYUP:
-    case os::WM_CHAR: {
-      if (!m_pFocus) return false;
-      TEventUI e;
-      e.Type = uMsg == os::WM_KEYDOWN ? UIEVENT_KEYDOWN : uMsg == os::WM_KEYUP ? UIEVENT_KEYUP : UIEVENT_CHAR;
-      e.chKey = static_cast<uint32_t>(wParam);
-      e.wParam = wParam;
-      e.lParam = lParam;
-      DispatchEvent(m_pFocus, e);
-      return false;
-    }
-    case os::WM_KILLFOCUS:
-      ReleaseCapture();
-      m_pEventClick = nullptr;
-      return false;
-    case os::WM_DESTROY:
-      RemoveAllTimers();
-      return false;
-    default:
-      return false;
+  return false;
+}
+
+// A mouse event to `target`, unless it is gone or on its way out.
+void CPaintManagerUI::SendMouseEvent(int type, CControlUI* target, WPARAM wParam, LPARAM lParam) {
+  if (!target || IsBeingRemoved(target)) return;
+  TEventUI e;
+  e.Type = type;
+  e.ptMouse = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  e.wParam = wParam;
+  e.lParam = lParam;
+  e.wKeyState = static_cast<WORD>(wParam);
+  DispatchEvent(target, e);
+}
+
+// The enabled control under `pt` after a fresh layout, or null.
+CControlUI* CPaintManagerUI::EnabledControlAt(POINT pt) {
+  UpdateLayout();
+  CControlUI* c = FindControl(pt);
+  return c && c->IsEnabled() ? c : nullptr;
+}
+
+bool CPaintManagerUI::OnWindowInit(LRESULT& lRes) {
+  if (m_pRoot) {
+    UpdateLayout();
+    m_bWindowInitSent = true;
+    SendNotify(m_pRoot, DUI_MSGTYPE_WINDOWINIT);
   }
+  lRes = 0;
+  return true;
+}
+
+bool CPaintManagerUI::OnSizeMessage(LPARAM lParam) {
+  SetClientSize(SIZE{LOWORD(static_cast<uintptr_t>(lParam)), HIWORD(static_cast<uintptr_t>(lParam))});
+  UpdateLayout();
+  if (m_pRoot && m_pFocus) {
+    TEventUI e;
+    e.Type = UIEVENT_WINDOWSIZE;
+    DispatchEvent(m_pFocus, e);
+  }
+  // "windowinit" is the first notification a window sends.
+  if (m_pRoot && (m_bWindowInitSent || !m_hWndPaint)) SendNotify(m_pRoot, DUI_MSGTYPE_WINDOWSIZE);
+  return false;
+}
+
+bool CPaintManagerUI::OnPaintMessage() {
+  UpdateLayout();
+  ScreenPaint(this);
+  return false;
+}
+
+bool CPaintManagerUI::OnTimerMessage(WPARAM wParam, LRESULT& lRes) {
+  if (wParam < kControlTimerFirstId || wParam > kControlTimerLastId) return false;
+  FireControlTimer(wParam);
+  lRes = 0;
+  return true;
+}
+
+bool CPaintManagerUI::OnMouseMoveMessage(WPARAM wParam, LPARAM lParam) {
+  POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  m_ptLastMousePos = pt;
+  CControlUI* c = EnabledControlAt(pt);
+  SetHover(c, pt);
+  if (!m_pEventClick) UpdateCursor(c, pt);
+  SendMouseEvent(UIEVENT_MOUSEMOVE, m_pEventClick ? m_pEventClick : c, wParam, lParam);
+  return false;
+}
+
+bool CPaintManagerUI::OnLeftButtonDown(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  m_ptLastMousePos = pt;
+  if (ScreenCaptionPress(this, pt)) return true;
+  CControlUI* c = EnabledControlAt(pt);
+  if (!c) return false;
+  SetHover(c, pt);
+  if (IsBeingRemoved(c)) return false;
+  m_pEventClick = c;
+  TakeWindowFocus();
+  SetFocus(c);
+  SetCapture();
+  SendMouseEvent(uMsg == os::WM_LBUTTONDOWN ? UIEVENT_BUTTONDOWN : UIEVENT_DBLCLICK, m_pEventClick, wParam, lParam);
+  return false;
+}
+
+bool CPaintManagerUI::OnLeftButtonUp(WPARAM wParam, LPARAM lParam) {
+  m_ptLastMousePos = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ReleaseCapture();
+  CControlUI* c = m_pEventClick;
+  m_pEventClick = nullptr;
+  SendMouseEvent(UIEVENT_BUTTONUP, c, wParam, lParam);
+  return false;
+}
+
+bool CPaintManagerUI::OnRightButtonDown(WPARAM wParam, LPARAM lParam) {
+  POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  m_ptLastMousePos = pt;
+  CControlUI* c = EnabledControlAt(pt);
+  if (!c) return false;
+  TakeWindowFocus();
+  SetFocus(c);
+  SendMouseEvent(UIEVENT_RBUTTONDOWN, c, wParam, lParam);
+  return false;
+}
+
+bool CPaintManagerUI::OnRightButtonUp(WPARAM wParam, LPARAM lParam) {
+  POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  m_ptLastMousePos = pt;
+  CControlUI* c = FindControl(pt);
+  if (!c || !c->IsEnabled()) return false;
+  SendMouseEvent(UIEVENT_RBUTTONUP, c, wParam, lParam);
+  SendMouseEvent(UIEVENT_CONTEXTMENU, c, wParam, lParam);
+  return false;
+}
+
+bool CPaintManagerUI::OnMouseWheelMessage(WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+  CControlUI* c = m_pEventHover ? m_pEventHover : FindControl(m_ptLastMousePos);
+  if (!c) return false;
+  TEventUI e;
+  e.Type = UIEVENT_SCROLLWHEEL;
+  e.ptMouse = m_ptLastMousePos;
+  e.wParam = wParam;
+  e.lParam = lParam;
+  DispatchEvent(c, e);
+  lRes = 0;
+  return true;
+}
+
+bool CPaintManagerUI::OnMouseLeaveMessage() {
+  SetHover(nullptr, m_ptLastMousePos);
+  return false;
+}
+
+bool CPaintManagerUI::OnKeyMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  if (!m_pFocus) return false;
+  TEventUI e;
+  e.Type = uMsg == os::WM_KEYDOWN ? UIEVENT_KEYDOWN : uMsg == os::WM_KEYUP ? UIEVENT_KEYUP : UIEVENT_CHAR;
+  e.chKey = static_cast<uint32_t>(wParam);
+  e.wParam = wParam;
+  e.lParam = lParam;
+  DispatchEvent(m_pFocus, e);
+  return false;
+}
+
+// A click gives the window the keyboard focus, as the system does; the window that had it hears
+// WM_KILLFOCUS (a popup that closes then).
+void CPaintManagerUI::TakeWindowFocus() {
+  if (m_hWndPaint && os::GetFocus() != m_hWndPaint) os::SetFocus(m_hWndPaint);
+}
+
+void CPaintManagerUI::UpdateCursor(CControlUI* pControl, POINT pt) {
+  if (pControl && (pControl->GetControlFlags() & UIFLAG_SETCURSOR)) {
+    TEventUI e;
+    e.Type = UIEVENT_SETCURSOR;
+    e.ptMouse = pt;
+    DispatchEvent(pControl, e);
+    return;
+  }
+  os::SetCursor(os::LoadCursor(nullptr, os::IDC_ARROW));
+}
+
+bool CPaintManagerUI::OnSetCursorMessage(LRESULT& lRes) {
+  UpdateCursor(EnabledControlAt(m_ptLastMousePos), m_ptLastMousePos);
+  lRes = 1;
+  return true;
+}
+
+bool CPaintManagerUI::OnKillFocusMessage() {
+  ReleaseCapture();
+  m_pEventClick = nullptr;
+  return false;
+}
+
+bool CPaintManagerUI::OnDestroyMessage() {
+  RemoveAllTimers();
+  return false;
 }
 
 }  // namespace DuiLib

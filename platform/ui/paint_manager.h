@@ -210,7 +210,31 @@ class CPaintManagerUI {
   void DispatchEvent(CControlUI* pControl, TEventUI& event);
   void EndDispatch();
   void SetHover(CControlUI* pControl, POINT pt);
-  void OnTimerMessage(WPARAM id);
+  void FireControlTimer(WPARAM id);
+
+  // One handler per window message; each returns whether the message is handled.
+  bool RunMessageFilters(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  void SendMouseEvent(int type, CControlUI* target, WPARAM wParam, LPARAM lParam);
+  CControlUI* EnabledControlAt(POINT pt);
+  bool OnWindowInit(LRESULT& lRes);
+  bool OnSizeMessage(LPARAM lParam);
+  bool OnPaintMessage();
+  bool OnTimerMessage(WPARAM wParam, LRESULT& lRes);
+  bool OnMouseMoveMessage(WPARAM wParam, LPARAM lParam);
+  bool OnLeftButtonDown(UINT uMsg, WPARAM wParam, LPARAM lParam);
+  bool OnLeftButtonUp(WPARAM wParam, LPARAM lParam);
+  bool OnRightButtonDown(WPARAM wParam, LPARAM lParam);
+  bool OnRightButtonUp(WPARAM wParam, LPARAM lParam);
+  bool OnMouseWheelMessage(WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  bool OnMouseLeaveMessage();
+  bool OnKeyMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+  bool OnSetCursorMessage(LRESULT& lRes);
+  bool OnKillFocusMessage();
+  void TakeWindowFocus();
+  // The pointer's shape over `pControl`: the control sets it when it asks to (UIFLAG_SETCURSOR,
+  // answering UIEVENT_SETCURSOR), else the arrow.
+  void UpdateCursor(CControlUI* pControl, POINT pt);
+  bool OnDestroyMessage();
 
   HWND m_hWndPaint = nullptr;
   CDuiString m_sName;

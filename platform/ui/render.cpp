@@ -331,7 +331,7 @@ DWORD CCairoCanvas::GetPixel(int x, int y) {
 bool CCairoCanvas::WritePng(const std::string& path) {
   cairo_surface_flush(impl_->surface);
   bool ok = cairo_surface_write_to_png(impl_->surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-  if (!ok) kavulo::DebugTrace("ui: cannot write %s", path.c_str());
+  if (!ok) kavulo::DebugTrace("cannot write %s", path.c_str());
   return ok;
 }
 

@@ -11,12 +11,12 @@ namespace {
 bool LoadXml(pugi::xml_document& doc, const char* name) {
   std::string path = CPaintManagerUI::ResolveResourcePath(name);
   if (path.empty()) {
-    kavulo::DebugTrace("ui: refused resource name %s", name ? name : "");
+    kavulo::DebugTrace("refused resource name %s", name ? name : "");
     return false;
   }
   pugi::xml_parse_result r = doc.load_file(path.c_str());
   if (!r) {
-    kavulo::DebugTrace("ui: cannot read %s: %s", path.c_str(), r.description());
+    kavulo::DebugTrace("cannot read %s: %s", path.c_str(), r.description());
     return false;
   }
   return true;

@@ -201,18 +201,4 @@ bool ScreenCaptionPress(CPaintManagerUI* pm, POINT pt) {
   return true;
 }
 
-void ScreenHover(CPaintManagerUI* pm, CControlUI* hover) {
-  IScreen* screen = GetScreen();
-  HWND hwnd = pm ? pm->GetPaintWindow() : nullptr;
-  if (!screen || !hwnd) return;
-  ScreenCursor cursor = ScreenCursor::Arrow;
-  if (hover && hover->IsEnabled()) {
-    if (hover->GetInterface("Edit"))
-      cursor = ScreenCursor::IBeam;
-    else if (hover->GetControlFlags() & UIFLAG_SETCURSOR)
-      cursor = ScreenCursor::Hand;
-  }
-  screen->SetCursor(hwnd, cursor);
-}
-
 }  // namespace DuiLib

@@ -13,14 +13,11 @@ namespace DuiLib {
 class CPaintManagerUI;
 class CControlUI;
 
-enum class ScreenCursor { Arrow, Hand, IBeam };
-
 class IScreen {
  public:
   virtual ~IScreen() = default;
   // Shows `rc` of the window's buffer on the display.
   virtual void Present(HWND hwnd, CCairoCanvas& buffer, const RECT& rc) = 0;
-  virtual void SetCursor(HWND hwnd, ScreenCursor cursor) = 0;
   // The left button went down on the caption at `pt` (client coordinates): the window follows
   // the pointer until it is released.
   virtual void BeginCaptionMove(HWND hwnd, POINT pt) = 0;
@@ -48,8 +45,6 @@ void ScreenPaint(CPaintManagerUI* pm);
 // A left press at `pt`: true when it lies on the caption (and no control that takes the mouse is
 // there), in which case the window moves with the pointer and the press goes no further.
 bool ScreenCaptionPress(CPaintManagerUI* pm, POINT pt);
-// The control under the pointer changed: the cursor shape follows it.
-void ScreenHover(CPaintManagerUI* pm, CControlUI* hover);
 
 // For backends: the window's buffer is to be shown again (exposed) or repainted whole
 // (resized, first shown). The buffer is dropped when the window goes.

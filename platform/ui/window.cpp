@@ -76,7 +76,7 @@ HWND CWindowWnd::Create(HWND hwndParent, const char* pstrName, DWORD dwStyle, DW
   m_bCreating = false;
   if (!h) {
     m_hWnd = nullptr;
-    kavulo::DebugTrace("ui: window %s was not created", p.class_name.c_str());
+    kavulo::DebugTrace("window %s was not created", p.class_name.c_str());
   }
   return h;
 }
@@ -204,7 +204,7 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool& bHandled) {
   CDialogBuilder builder;
   CControlUI* root = builder.Create(skin, STRINGorID(""), this, &m_pm);
   if (!root) {
-    kavulo::DebugTrace("ui: %s: skin %s could not be built", WindowClass(), skin.GetData());
+    kavulo::DebugTrace("%s: skin %s could not be built", WindowClass(), skin.GetData());
     return -1;
   }
   m_pm.AddNotifier(this);

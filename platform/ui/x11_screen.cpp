@@ -1,14 +1,5 @@
 // The X11 backend: each top-level window of the window-system stand-in becomes an X window, its
 // buffer is copied there through cairo, and what the user does comes back as posted messages.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xresource.h>
-#include <X11/Xutil.h>
-#include <X11/cursorfont.h>
-#include <X11/extensions/Xrandr.h>
-#include <X11/keysym.h>
-#include <cairo-xlib.h>
-#include <cairo.h>
 
 #include <unistd.h>
 #include <algorithm>
@@ -28,6 +19,17 @@
 #include "platform/os/window_internal.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
+
+// Xlib's macros (None, Bool, CursorShape) come after everything that might use those words.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
+#include <cairo-xlib.h>
+#include <cairo.h>
 
 namespace DuiLib {
 namespace {
@@ -156,9 +158,11 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     XSelectInput(dpy_, root_, PropertyChangeMask);
     const char* click = XGetDefault(dpy_, "*", "multiClickTime");
     if (click && std::atoi(click) > 0) double_click_ms_ = std::atoi(click);
-    cursors_[0] = XCreateFontCursor(dpy_, XC_left_ptr);
-    cursors_[1] = XCreateFontCursor(dpy_, XC_hand2);
-    cursors_[2] = XCreateFontCursor(dpy_, XC_xterm);
+    // The hidden pointer: a cursor of one transparent pixel.
+    Pixmap empty = XCreatePixmap(dpy_, root_, 1, 1, 1);
+    XColor black{};
+    hidden_cursor_ = XCreatePixmapCursor(dpy_, empty, empty, &black, &black, 0, 0);
+    XFreePixmap(dpy_, empty);
     dpi_ = ReadDpi();
     UpdateMonitors();
     XFlush(dpy_);
@@ -169,7 +173,8 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     windows_.clear();
     if (!g_display_lost) {
       if (im_) XCloseIM(im_);
-      for (Cursor c : cursors_) XFreeCursor(dpy_, c);
+      for (auto& [shape, c] : cursors_) XFreeCursor(dpy_, c);
+      XFreeCursor(dpy_, hidden_cursor_);
       XCloseDisplay(dpy_);
     }
   }
@@ -186,15 +191,6 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     cairo_fill(cr);
     cairo_destroy(cr);
     cairo_surface_flush(w->surface);
-    XFlush(dpy_);
-  }
-  void SetCursor(HWND hwnd, ScreenCursor cursor) override {
-    std::lock_guard lock(mu_);
-    Win* w = FindLocked(hwnd);
-    int index = static_cast<int>(cursor);
-    if (!w || w->cursor == index || g_display_lost) return;
-    w->cursor = index;
-    XDefineCursor(dpy_, w->xid, cursors_[index]);
     XFlush(dpy_);
   }
   void BeginCaptionMove(HWND hwnd, POINT) override {
@@ -373,6 +369,14 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
       XSetInputFocus(dpy_, w->xid, RevertToParent, CurrentTime);
     XFlush(dpy_);
   }
+  void CursorChanged(os::HCURSOR cursor) override {
+    std::lock_guard lock(mu_);
+    if (g_display_lost) return;
+    Cursor shape = CursorFor(cursor);
+    // The shape is the pointer's over our windows; each keeps it until it is set again.
+    for (auto& [h, w] : windows_) XDefineCursor(dpy_, w.xid, shape);
+    XFlush(dpy_);
+  }
   bool QueryCursor(os::Point* p) override {
     std::lock_guard lock(mu_);
     if (g_display_lost) return false;
@@ -437,9 +441,58 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     bool mapped = false;
     bool iconic = false;
     bool topmost = false;
-    int cursor = -1;
   };
 
+  // The X cursor of a shape of the window layer, made the first time it is asked for.
+  Cursor CursorFor(os::HCURSOR shape) {
+    if (!shape) return hidden_cursor_;
+    if (auto it = cursors_.find(shape->id); it != cursors_.end()) return it->second;
+    unsigned font_shape = XC_left_ptr;
+    switch (shape->id) {
+      case os::IDC_IBEAM:
+        font_shape = XC_xterm;
+        break;
+      case os::IDC_WAIT:
+        font_shape = XC_watch;
+        break;
+      case os::IDC_CROSS:
+        font_shape = XC_crosshair;
+        break;
+      case os::IDC_UPARROW:
+        font_shape = XC_sb_up_arrow;
+        break;
+      case os::IDC_SIZE:
+      case os::IDC_SIZEALL:
+        font_shape = XC_fleur;
+        break;
+      case os::IDC_ICON:
+        font_shape = XC_icon;
+        break;
+      case os::IDC_SIZENWSE:
+        font_shape = XC_bottom_right_corner;
+        break;
+      case os::IDC_SIZENESW:
+        font_shape = XC_bottom_left_corner;
+        break;
+      case os::IDC_SIZEWE:
+        font_shape = XC_sb_h_double_arrow;
+        break;
+      case os::IDC_SIZENS:
+        font_shape = XC_sb_v_double_arrow;
+        break;
+      case os::IDC_NO:
+        font_shape = XC_X_cursor;
+        break;
+      case os::IDC_HAND:
+        font_shape = XC_hand2;
+        break;
+      default:
+        break;
+    }
+    Cursor c = XCreateFontCursor(dpy_, font_shape);
+    cursors_[shape->id] = c;
+    return c;
+  }
   Win* FindLocked(HWND hwnd) {
     auto it = windows_.find(hwnd);
     return it == windows_.end() ? nullptr : &it->second;
@@ -602,17 +655,20 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
           focused_ = hwnd;
           if (Win* w = FindLocked(hwnd); w && w->ic) XSetICFocus(w->ic);
         }
+        // The activation and the focus messages come from the window layer.
         os::SetForegroundWindow(hwnd);
-        os::PostMessage(hwnd, os::WM_SETFOCUS, 0, 0);
         break;
       case FocusOut:
         if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab || ev.xfocus.detail == NotifyPointer) break;
         {
           std::lock_guard lock(mu_);
+          if (ev.xfocus.serial < focus_serial_) break;
           if (focused_ == hwnd) focused_ = nullptr;
           if (Win* w = FindLocked(hwnd); w && w->ic) XUnsetICFocus(w->ic);
         }
-        os::PostMessage(hwnd, os::WM_KILLFOCUS, 0, 0);
+        // Focus that goes to another window of ours is handled by its FocusIn; only the window
+        // that is still the active one loses the activation here (to another program).
+        if (ev.xfocus.detail != NotifyInferior) os::DeactivateFromDisplay(hwnd);
         break;
       case MotionNotify:
         OnMotion(hwnd, ev.xmotion);
@@ -799,7 +855,8 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
   XIM im_ = nullptr;
   bool has_randr_ = false;
   int randr_event_ = 0;
-  Cursor cursors_[3] = {};
+  std::map<uintptr_t, Cursor> cursors_;
+  Cursor hidden_cursor_ = 0;
   std::atomic<int> dpi_{96};
   unsigned long double_click_ms_ = 500;
   std::mutex mu_;

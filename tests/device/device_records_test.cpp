@@ -99,7 +99,7 @@ TEST(DeviceNotifyUsage, ReadFromTheNotificationCollection) {
   f.device->ReleaseKey(0x2A);
   DeviceNotification n = ReadDeviceNotification(listener, 1000);
   EXPECT_EQ(n.kind, NotifyKind::kProfileChanged);
-  EXPECT_TRUE(trace.Contains("接收到自动添加设备的同步信息要求\n"));
+  EXPECT_TRUE(trace.HasLine("device: 接收到自动添加设备的同步信息要求"));
   n = ReadDeviceNotification(listener, 1000);
   EXPECT_EQ(n.kind, NotifyKind::kKeyDown);
   EXPECT_EQ(n.key, 0x2A);

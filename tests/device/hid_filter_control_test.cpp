@@ -65,6 +65,11 @@ TEST_F(HidFilterControlTest, RegisterOperationsChangeOnlyTheirField) {
       {"stage count masked", [](auto& c) { return c.SetStageCount(6); }, {{0x08, 0xFF}}, {{0x08, 0xBF}}},
       {"active stage", [](auto& c) { return c.SetActiveStage(3); }, {{0x09, 0x1F}}, {{0x09, 0x7F}}},
       {"light mode", [](auto& c) { return c.SetLightMode(5); }, {{0x0A, 0xFF}}, {{0x0A, 0xBF}}},
+      {"key table 9 keeps the active stage", [](auto& c) { return c.SetKeyTable9(0); }, {{0x09, 0xBF}}, {{0x09, 0xA0}}},
+      {"key table A keeps the light mode",
+       [](auto& c) { return c.SetKeyTableA(0x21); },
+       {{0x0A, 0x4E}},
+       {{0x0A, 0x41}}},
       {"key table B masked", [](auto& c) { return c.SetKeyTableB(0x20); }, {{0x0B, 0xE5}}, {{0x0B, 0xE0}}},
       {"key table C", [](auto& c) { return c.SetKeyTableC(7); }, {{0x0C, 0xFF}}, {{0x0C, 0xE7}}},
       {"key table E", [](auto& c) { return c.SetKeyTableE(0x11); }, {{0x0E, 0x00}}, {{0x0E, 0x11}}},
@@ -110,6 +115,8 @@ TEST_F(HidFilterControlTest, FailureAtAnyStepEndsInBankZeroWithThatResult) {
       {"SetStageDpi", [](auto& c) { return c.SetStageDpi(1, 9); }, 5},
       {"SetStageColor", [](auto& c) { return c.SetStageColor(2, 9); }, 3},
       {"SetKeyTable11", [](auto& c) { return c.SetKeyTable11(9); }, 3},
+      {"SetKeyTable9", [](auto& c) { return c.SetKeyTable9(9); }, 3},
+      {"SetKeyTableA", [](auto& c) { return c.SetKeyTableA(9); }, 3},
       {"ReadActiveStage",
        [](auto& c) {
          uint8_t s = 0;
@@ -165,6 +172,28 @@ TEST_F(HidFilterControlTest, InitRegistersSendsTheTakeOverSequence) {
   mouse_->FailTransfer(2);
   EXPECT_EQ(control_.InitRegisters(), static_cast<int>(os::ERROR_GEN_FAILURE));
   EXPECT_EQ(mouse_->setup_log().size(), 6u) << "stops at the first failure";
+}
+
+TEST_F(HidFilterControlTest, FinishRegistersGivesHostControlBackThenEndsTheSession) {
+  mouse_->Set(0, 0x09, 0x5A);
+  mouse_->Set(1, 0x09, 0x77);
+  ASSERT_EQ(control_.FinishRegisters(), 1);
+  auto log = mouse_->setup_log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], (Packet8{0x40, 0x01, 0x00, 0x01, 0x09, 0x00, 0x00, 0x00})) << "no bank selection first";
+  EXPECT_EQ(log[1], (Packet8{0x40, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(mouse_->Get(0, 0x09), 0x00);
+  EXPECT_EQ(mouse_->Get(1, 0x09), 0x77);
+  EXPECT_EQ(clock_.NowMs(), 2u);
+
+  // A failed write is returned at once; a failed finish request is returned as it is.
+  mouse_->FailTransfer(1, os::ERROR_GEN_FAILURE);
+  EXPECT_EQ(control_.FinishRegisters(), static_cast<int>(os::ERROR_GEN_FAILURE));
+  EXPECT_EQ(mouse_->setup_log().size(), 3u);
+  mouse_->FailTransfer(2, os::ERROR_ACCESS_DENIED);
+  EXPECT_EQ(control_.FinishRegisters(), static_cast<int>(os::ERROR_ACCESS_DENIED));
+  EXPECT_EQ(mouse_->setup_log().size(), 5u);
+  EXPECT_EQ(clock_.NowMs(), 3u) << "no pause after a failure";
 }
 
 TEST_F(HidFilterControlTest, TransferChecksLengthsAndCopiesAtMostTheCallersBuffer) {

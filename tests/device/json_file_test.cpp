@@ -84,8 +84,8 @@ TEST(JsonFileTest, MissingAndEmptyFilesTraceThePath) {
   ReadJsonFile(empty);
   EXPECT_TRUE(capture.Contains((dir / "absent.json").string()));
   EXPECT_TRUE(capture.Contains(empty.string()));
-  EXPECT_TRUE(capture.Contains("readjsonFile 错误吗：：2\n"));  // ENOENT
-  EXPECT_TRUE(capture.Contains("readjsonFile 错误吗：：0\n"));
+  EXPECT_TRUE(capture.HasLine("device: readjsonFile 错误吗：：2"));  // ENOENT
+  EXPECT_TRUE(capture.HasLine("device: readjsonFile 错误吗：：0"));
 }
 
 TEST(JsonFileTest, ObjectsArraysAndCommentsRead) {

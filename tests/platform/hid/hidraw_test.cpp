@@ -209,5 +209,37 @@ TEST(Hidraw, OpenRefusesUnknownAndBrokenNodes) {
   EXPECT_FALSE(missing.Open("hid#vid_dc5a&pid_6070&mi_01&col01#hidraw0", {}));
 }
 
+TEST(Hidraw, QueryOnlyOpenReadsSysfsAndNeverTheNode) {
+  FakeSysfs sysfs;
+  sysfs.AddNode("hidraw4", 0xDC5A, 0x2101, 1, kavulo::test::kMouseDescriptor);
+  int node_opens = 0;
+  HidrawOptions options;
+  options.sysfs_root = sysfs.root();
+  options.open_node = [&](const std::string&, const OpenMode&) {
+    ++node_opens;
+    return -1;  // as for a node the user may not open
+  };
+  HidrawBackend backend(options);
+  const std::string path = "hid#vid_dc5a&pid_2101&mi_01&col01#hidraw4";
+  auto device = backend.Open(path, {.read = false, .write = false});
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(node_opens, 0);
+  EXPECT_EQ(device->attributes().vendor_id, 0xDC5A);
+  EXPECT_EQ(device->attributes().product_id, 0x2101);
+  EXPECT_EQ(device->attributes().version, 0x0213);
+  EXPECT_EQ(device->model().usage_page, 0x01);
+  EXPECT_EQ(device->model().usage, 0x02);
+  uint8_t report[8] = {};
+  size_t done = 0;
+  EXPECT_EQ(device->Read(report, sizeof report, &done, 0, nullptr), IoStatus::kFailed);
+  EXPECT_EQ(device->Write(report, sizeof report, &done, 0, nullptr), IoStatus::kFailed);
+
+  // An open for reports still needs the node.
+  EXPECT_EQ(backend.Open(path, {}), nullptr);
+  EXPECT_EQ(node_opens, 1);
+  sysfs.RemoveNode("hidraw4");
+  EXPECT_EQ(backend.Open(path, {.read = false, .write = false}), nullptr);
+}
+
 }  // namespace
 }  // namespace kavulo::hid

@@ -23,6 +23,17 @@ TEST(ProcessTest, ArgumentsPassUntouchedWithoutAShell) {
   EXPECT_EQ(kavulo::ReadWholeFile(out).value_or("?"), expected);
 }
 
+TEST(ProcessTest, StartsInTheGivenWorkingFolder) {
+  kavulo::test::TempDir dir;
+  StartedProcess p;
+  ASSERT_TRUE(StartProcess(test::HelperPath(), {"args", "relative-out", "x"},
+                           {.wait = true, .wait_timeout_ms = 10000, .working_directory = dir.path().string()}, &p));
+  EXPECT_EQ(p.exit_code, 0);
+  EXPECT_EQ(kavulo::ReadWholeFile(dir / "relative-out").value_or("?"), std::string("x\0", 2));
+  EXPECT_FALSE(StartProcess(test::HelperPath(), {"exit", "0"}, {.working_directory = "relative"}));
+  EXPECT_FALSE(StartProcess(test::HelperPath(), {"exit", "0"}, {.working_directory = (dir / "missing").string()}));
+}
+
 TEST(ProcessTest, ExitCodeWaitedOrLater) {
   StartedProcess p;
   ASSERT_TRUE(StartProcess(test::HelperPath(), {"exit", "7"}, {.wait = true, .wait_timeout_ms = 10000}, &p));

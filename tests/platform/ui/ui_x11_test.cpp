@@ -314,13 +314,11 @@ TEST(X11LostDisplayDeathTest, TheProgramLeavesItsLoopWithAMessageWhenTheServerEn
 class RecordingScreen : public IScreen {
  public:
   void Present(HWND, CCairoCanvas&, const RECT& rc) override { presented.push_back(rc); }
-  void SetCursor(HWND, ScreenCursor c) override { cursor = c; }
   void BeginCaptionMove(HWND, POINT pt) override { moves.push_back(pt); }
   void SetIcon(HWND, const UiImage&) override {}
   int Dpi() const override { return 96; }
   std::vector<RECT> presented;
   std::vector<POINT> moves;
-  ScreenCursor cursor = ScreenCursor::Arrow;
 };
 
 class ScreenBufferTest : public ::testing::Test {
@@ -349,16 +347,12 @@ class ScreenBufferTest : public ::testing::Test {
   ScreenWnd wnd_;
 };
 
-TEST_F(ScreenBufferTest, AHoverChangeRepaintsOnlyTheControlAndTheCursorFollows) {
+TEST_F(ScreenBufferTest, AHoverChangeRepaintsOnlyTheControl) {
   RECT ok = wnd_.GetPaintManager().FindControl("ok")->GetPos();
   os::SendMessage(wnd_.GetHWND(), os::WM_MOUSEMOVE, 0, At("ok"));
   os::test::PumpUntilIdle();
   ASSERT_EQ(screen_->presented.size(), 1u);
   EXPECT_EQ(uitest::S(screen_->presented[0]), uitest::S(ok));
-  EXPECT_EQ(screen_->cursor, ScreenCursor::Hand);
-  os::SendMessage(wnd_.GetHWND(), os::WM_MOUSEMOVE, 0, At("edit"));
-  os::test::PumpUntilIdle();
-  EXPECT_EQ(screen_->cursor, ScreenCursor::IBeam);
 }
 
 TEST_F(ScreenBufferTest, AnExposedPartIsShownFromTheBufferWithoutPainting) {

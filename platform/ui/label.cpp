@@ -1,0 +1,93 @@
+// Labels and static texts.
+#include "platform/ui/controls.h"
+
+#include <algorithm>
+
+#include "platform/ui/controls_internal.h"
+#include "platform/ui/paint_manager.h"
+#include "platform/ui/render.h"
+
+namespace DuiLib {
+using namespace controls_detail;
+
+const char* CLabelUI::GetClass() const { return "LabelUI"; }
+void* CLabelUI::GetInterface(const char* n) { return Is(n, "Label") ? this : CControlUI::GetInterface(n); }
+void CLabelUI::SetTextStyle(UINT s) {
+  m_uTextStyle = s;
+  Invalidate();
+}
+void CLabelUI::SetTextColor(DWORD c) {
+  m_dwTextColor = c;
+  Invalidate();
+}
+void CLabelUI::SetDisabledTextColor(DWORD c) {
+  m_dwDisabledTextColor = c;
+  Invalidate();
+}
+void CLabelUI::SetFont(int i) {
+  m_iFont = i;
+  Invalidate();
+}
+RECT CLabelUI::GetTextPadding() const { return ScaleRect(m_rcTextPadding); }
+void CLabelUI::SetTextPadding(RECT rc) {
+  m_rcTextPadding = rc;
+  Invalidate();
+}
+void CLabelUI::SetShowHtml(bool b) {
+  m_bShowHtml = b;
+  Invalidate();
+}
+SIZE CLabelUI::EstimateSize(SIZE avail) {
+  SIZE sz = CControlUI::EstimateSize(avail);
+  if (m_bAutoCalcWidth) {
+    RECT pad = GetTextPadding();
+    sz.cx = CRenderEngine::GetTextSize(m_pManager, GetDisplayText(), m_iFont).cx + pad.left + pad.right;
+  }
+  return sz;
+}
+CDuiString CLabelUI::GetDisplayText() const {
+  std::string t = GetText().str();
+  return m_bShowHtml ? CRenderEngine::HtmlPlainText(t) : t;
+}
+void CLabelUI::SetAttribute(const char* n, const char* v) {
+  if (Is(n, "align"))
+    SetTextStyle(ParseAlign(v, m_uTextStyle, false));
+  else if (Is(n, "valign"))
+    SetTextStyle(ParseAlign(v, m_uTextStyle, true));
+  else if (Is(n, "endellipsis"))
+    SetTextStyle(ParseBool(v) ? (m_uTextStyle | DT_END_ELLIPSIS) : (m_uTextStyle & ~DT_END_ELLIPSIS));
+  else if (Is(n, "wordbreak"))
+    SetTextStyle(ParseBool(v) ? ((m_uTextStyle | DT_WORDBREAK) & ~DT_SINGLELINE)
+                              : ((m_uTextStyle & ~DT_WORDBREAK) | DT_SINGLELINE));
+  else if (Is(n, "font"))
+    SetFont(ParseInt(v, -1));
+  else if (Is(n, "textcolor"))
+    SetTextColor(ParseColor(v));
+  else if (Is(n, "disabledtextcolor"))
+    SetDisabledTextColor(ParseColor(v));
+  else if (Is(n, "textpadding"))
+    SetTextPadding(ParseRect(v));
+  else if (Is(n, "showhtml"))
+    SetShowHtml(ParseBool(v));
+  else if (Is(n, "autocalcwidth"))
+    SetAutoCalcWidth(ParseBool(v));
+  else
+    CControlUI::SetAttribute(n, v);
+}
+void CLabelUI::PaintTextWith(HDC hDC, DWORD color) {
+  CDuiString text = GetDisplayText();
+  if (text.IsEmpty()) return;
+  RECT pad = GetTextPadding();
+  RECT rc{m_rcItem.left + pad.left, m_rcItem.top + pad.top, m_rcItem.right - pad.right, m_rcItem.bottom - pad.bottom};
+  if (color == 0) color = 0xFF000000;
+  CRenderEngine::DrawText(hDC, m_pManager, rc, text, GetAdjustColor(color), m_iFont, m_uTextStyle);
+}
+void CLabelUI::PaintText(HDC hDC) {
+  PaintTextWith(hDC, IsEnabled() || !m_dwDisabledTextColor ? m_dwTextColor : m_dwDisabledTextColor);
+}
+
+CTextUI::CTextUI() { m_uTextStyle = DT_WORDBREAK; }
+const char* CTextUI::GetClass() const { return "TextUI"; }
+void* CTextUI::GetInterface(const char* n) { return Is(n, "Text") ? this : CLabelUI::GetInterface(n); }
+
+}  // namespace DuiLib
