@@ -12,6 +12,7 @@
 #include "platform/os/window_backend.h"
 #include "platform/ui/control.h"
 #include "platform/ui/paint_manager.h"
+#include "platform/ui/status_notifier.h"
 
 namespace DuiLib {
 
@@ -96,12 +97,14 @@ bool UseX11Screen(const char* display_name) {
   auto screen = OpenX11Screen(display_name);
   if (!screen) return false;
   SetScreen(std::move(screen));
+  UseStatusNotifierTray(true);
   return true;
 }
 
 void UseHeadlessScreen() {
   os::SetWindowBackend(nullptr);
   SetScreen(nullptr);
+  UseStatusNotifierTray(false);
 }
 
 void ScreenInvalidate(CPaintManagerUI* pm, const RECT& rc) {
