@@ -1,10 +1,9 @@
 #include "platform/ui/testing/xvfb.h"
 
+#include "platform/ui/testing/service.h"
+
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -23,27 +22,10 @@ Xvfb::Xvfb(int width, int height) {
     error_ = "no pipe";
     return;
   }
-  // The server writes the display number it chose to the descriptor once it is ready. It ends
-  // with the process that started it, even one that crashed, and keeps none of its outputs open.
+  // The server writes the display number it chose to the descriptor once it is ready.
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  std::vector<std::string> args = {path,        "-displayfd", "3",        "-screen", "0",  screen,
-                                   "-nolisten", "tcp",        "-noreset", "-dpi",    "96", "-ac"};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t parent = getpid();
-  pid_ = fork();
-  if (pid_ == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(1);
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    dup2(fds[1], 3);
-    execv(path, argv.data());
-    _exit(127);
-  }
+  pid_ = StartService(
+      path, {"-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset", "-dpi", "96", "-ac"}, fds[1]);
   close(fds[1]);
   if (pid_ < 0) {
     close(fds[0]);
@@ -71,12 +53,6 @@ Xvfb::Xvfb(int width, int height) {
 
 Xvfb::~Xvfb() { Kill(); }
 
-void Xvfb::Kill() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  int status = 0;
-  waitpid(pid_, &status, 0);
-  pid_ = -1;
-}
+void Xvfb::Kill() { StopService(pid_); }
 
 }  // namespace DuiLib::testing

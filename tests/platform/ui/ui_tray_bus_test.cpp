@@ -1,11 +1,7 @@
 // The tray icon on a session bus: a private dbus-daemon and a minimal watcher of the test's own
 // stand in for the desktop; the test clicks the icon the way a panel does, by calling it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
@@ -17,6 +13,7 @@
 #include "platform/os/test_driver.h"
 #include "platform/os/window.h"
 #include "platform/ui/status_notifier.h"
+#include "platform/ui/testing/service.h"
 #include "platform/ui/tray.h"
 #include "tests/support/temp_dir.h"
 
@@ -30,26 +27,11 @@ class PrivateBus {
   explicit PrivateBus(const std::string& folder) {
     socket_ = folder + "/bus";
     address_ = "unix:path=" + socket_;
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (getppid() != parent) _exit(1);
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 1);
-      dup2(null, 2);
-      std::string addr = "--address=" + address_;
-      execl("/usr/bin/dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", addr.c_str(), nullptr);
-      _exit(127);
-    }
+    pid_ = DuiLib::testing::StartService("/usr/bin/dbus-daemon",
+                                         {"--session", "--nofork", "--nopidfile", "--address=" + address_});
     for (int i = 0; i < 500 && !ok(); ++i) usleep(10000);
   }
-  ~PrivateBus() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  ~PrivateBus() { DuiLib::testing::StopService(pid_); }
   bool ok() const {
     struct stat st {};
     return pid_ > 0 && stat(socket_.c_str(), &st) == 0;
