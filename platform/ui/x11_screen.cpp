@@ -1,5 +1,6 @@
-// The X11 backend: each top-level window of the window-system stand-in becomes an X window, its
-// buffer is copied there through cairo, and what the user does comes back as posted messages.
+// The X11 backend: each top-level window of the window-system stand-in becomes an X window, the
+// invalidated part of its cairo buffer is copied there, and what the user does comes back as
+// posted messages.
 
 #include <unistd.h>
 #include <algorithm>
@@ -28,7 +29,6 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
-#include <cairo-xlib.h>
 #include <cairo.h>
 
 namespace DuiLib {
@@ -134,6 +134,9 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     screen_ = DefaultScreen(dpy_);
     root_ = RootWindow(dpy_, screen_);
     visual_ = DefaultVisual(dpy_, screen_);
+    depth_ = DefaultDepth(dpy_, screen_);
+    if (visual_->red_mask != 0xFF0000 || visual_->green_mask != 0xFF00 || visual_->blue_mask != 0xFF)
+      kavulo::DebugTrace("x11: the screen is not 24-bit true colour; colours will be wrong");
     const char* names[] = {"WM_DELETE_WINDOW",
                            "WM_PROTOCOLS",
                            "_NET_WM_NAME",
@@ -181,16 +184,25 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
 
   // ---- IScreen ----
   void Present(HWND hwnd, CCairoCanvas& buffer, const RECT& rc) override {
+    cairo_surface_t* image = buffer.Surface();
+    cairo_surface_flush(image);
+    RECT part;
+    if (!IntersectRect(&part, rc, RECT{0, 0, buffer.width(), buffer.height()})) return;
     std::lock_guard lock(mu_);
     Win* w = FindLocked(hwnd);
-    if (!w || !w->surface || g_display_lost) return;
-    cairo_t* cr = cairo_create(w->surface);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, buffer.Surface(), 0, 0);
-    cairo_rectangle(cr, rc.left, rc.top, rc.width(), rc.height());
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(w->surface);
+    if (!w || !w->gc || g_display_lost) return;
+    // The buffer's rows are 32-bit pixels 0xAARRGGBB, which a true-colour visual of depth 24
+    // takes as they are; the image only borrows them.
+    XImage* img = XCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+                               reinterpret_cast<char*>(cairo_image_surface_get_data(image)),
+                               static_cast<unsigned>(buffer.width()), static_cast<unsigned>(buffer.height()), 32,
+                               cairo_image_surface_get_stride(image));
+    if (!img) return;
+    img->byte_order = LSBFirst;
+    XPutImage(dpy_, w->xid, w->gc, img, part.left, part.top, part.left, part.top, static_cast<unsigned>(part.width()),
+              static_cast<unsigned>(part.height()));
+    img->data = nullptr;
+    XDestroyImage(img);
     XFlush(dpy_);
   }
   void BeginCaptionMove(HWND hwnd, POINT) override {
@@ -281,8 +293,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     if (im_)
       w.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, w.xid, XNFocusWindow,
                        w.xid, nullptr);
-    w.surface = cairo_xlib_surface_create(dpy_, w.xid, visual_, std::max(1, w.geometry.width()),
-                                          std::max(1, w.geometry.height()));
+    w.gc = XCreateGC(dpy_, w.xid, 0, nullptr);
     SetTitleLocked(w, p.title);
     by_xid_[w.xid] = hwnd;
     windows_[hwnd] = w;
@@ -318,7 +329,6 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
         w->geometry = want;
         SetNormalHintsLocked(w->xid, want);
         XMoveResizeWindow(dpy_, w->xid, want.left, want.top, std::max(1, want.width()), std::max(1, want.height()));
-        cairo_xlib_surface_set_size(w->surface, std::max(1, want.width()), std::max(1, want.height()));
       }
       if (want.left != r.left || want.top != r.top || want.width() != r.width() || want.height() != r.height())
         placed = want;
@@ -433,7 +443,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
   };
   struct Win {
     Window xid = 0;
-    cairo_surface_t* surface = nullptr;
+    GC gc = nullptr;
     XIC ic = nullptr;
     os::Rect geometry;
     std::string title;
@@ -505,11 +515,10 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
   void DropLocked(Win& w) {
     by_xid_.erase(w.xid);
     if (focused_ && FindLocked(focused_) == &w) focused_ = nullptr;
-    // With the connection gone the surface is left alone: destroying it would flush to the
-    // dead display, whose lock Xlib may still hold.
+    // With the connection gone nothing more is sent.
     if (g_display_lost) return;
-    if (w.surface) cairo_surface_destroy(w.surface);
-    w.surface = nullptr;
+    if (w.gc) XFreeGC(dpy_, w.gc);
+    w.gc = nullptr;
     if (w.ic) XDestroyIC(w.ic);
     XDestroyWindow(dpy_, w.xid);
   }
@@ -744,7 +753,6 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
           r.height() == w->geometry.height())
         return;
       w->geometry = r;
-      cairo_xlib_surface_set_size(w->surface, std::max(1, c.width), std::max(1, c.height));
     }
     os::SetWindowPos(hwnd, nullptr, r.left, r.top, r.width(), r.height(), os::SWP_NOZORDER | os::SWP_NOACTIVATE);
   }
@@ -853,6 +861,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
   Visual* visual_ = nullptr;
   Atom atoms_[kAtomCount] = {};
   XIM im_ = nullptr;
+  int depth_ = 24;
   bool has_randr_ = false;
   int randr_event_ = 0;
   std::map<uintptr_t, Cursor> cursors_;

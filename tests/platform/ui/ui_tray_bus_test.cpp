@@ -107,7 +107,8 @@ class TrayBusTest : public ::testing::Test {
       if (m == 0x401) calls_.push_back({w, l});
       return os::DefWindowProc(h, m, w, l);
     });
-    client_ = Connect();
+    // The socket appears a moment before the bus takes connections.
+    for (int i = 0; i < 500 && !(client_ = Connect()); ++i) usleep(10000);
     ASSERT_NE(client_, nullptr);
   }
   void TearDown() override {

@@ -3,6 +3,8 @@
 // menus, moving by the caption, and a display that goes away.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -291,11 +293,12 @@ TEST_F(X11Test, AWindowLargerThanTheScreenIsPlacedOnIt) {
 }
 
 TEST(X11LostDisplayDeathTest, TheProgramLeavesItsLoopWithAMessageWhenTheServerEnds) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         Xvfb server(640, 480);
-        if (!server.ok()) std::exit(3);
+        if (!server.ok()) std::exit(1);
         uitest::LayoutFolder folder;
         if (!UseX11Screen(server.display().c_str())) std::exit(1);
         ScreenWnd w;
@@ -303,7 +306,9 @@ TEST(X11LostDisplayDeathTest, TheProgramLeavesItsLoopWithAMessageWhenTheServerEn
         w.ShowWindow(true);
         os::test::RunFor(100);
         server.Kill();
-        std::exit(os::RunMessageLoop());
+        // Out at once with the loop's code: what the dead connection left behind is of no
+        // interest to the leak checker.
+        _exit(os::RunMessageLoop());
       },
       ::testing::ExitedWithCode(3), "connection to the display was lost");
 }
