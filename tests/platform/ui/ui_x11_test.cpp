@@ -193,6 +193,11 @@ TEST_F(X11Test, ClicksAndTypingThroughTheServerChangeTheControls) {
       << Find("edit")->GetText().str();
   user_->Key(XK_BackSpace);
   ASSERT_TRUE(os::test::RunUntil([&] { return Find("edit")->GetText().str() == "aB"; }));
+  // A character no font has (private use U+E000) is kept and drawn as the fonts' replacement.
+  user_->TypeSymbol(0x1000000 + 0xE000);
+  ASSERT_TRUE(os::test::RunUntil([&] { return Find("edit")->GetText().str() == "aB\xEE\x80\x80"; }));
+  user_->Key(XK_BackSpace);
+  ASSERT_TRUE(os::test::RunUntil([&] { return Find("edit")->GetText().str() == "aB"; }));
 
   // The edit repaints what changed: its text is on the screen now.
   os::test::RunFor(30);
