@@ -103,6 +103,36 @@ class User {
     XFlush(dpy_);
   }
   Display* display() const { return dpy_; }
+  // The top-level X window with that title; 0 when there is none.
+  Window Find(const std::string& title) {
+    Window root_ret, parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(dpy_, DefaultRootWindow(dpy_), &root_ret, &parent, &children, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+      char* name = nullptr;
+      if (XFetchName(dpy_, children[i], &name) && name && title == name) found = children[i];
+      if (name) XFree(name);
+    }
+    if (children) XFree(children);
+    return found;
+  }
+  // A property of 32-bit items (atoms, cardinals, windows), each as its unsigned value.
+  std::vector<long> Property(Window w, const char* name) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> out;
+    if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, name, False), 0, 1 << 16, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32)
+      for (unsigned long i = 0; i < count; ++i)
+        out.push_back(static_cast<long>(static_cast<uint32_t>(reinterpret_cast<long*>(data)[i])));
+    if (data) XFree(data);
+    return out;
+  }
+  long AtomOf(const char* name) { return static_cast<long>(XInternAtom(dpy_, name, False)); }
 
  private:
   Display* dpy_;
@@ -295,6 +325,39 @@ TEST_F(X11Test, AWindowLargerThanTheScreenIsPlacedOnIt) {
   EXPECT_EQ(r.width(), 1024);
   EXPECT_EQ(os::GetScreenRect().width(), 1024);
   EXPECT_EQ(os::GetScreenRect().height(), 768);
+}
+
+TEST_F(X11Test, OwnersTopmostAndTheIconAreToldToTheWindowManager) {
+  Open(30, 30);
+  ScreenWnd dialog;
+  ASSERT_TRUE(dialog.Create(wnd_->GetHWND(), "Owned dialog", UI_WNDSTYLE_DIALOG, 0, 100, 100, 200, 150));
+  os::SetWindowPos(dialog.GetHWND(), os::HWND_TOPMOST, 0, 0, 0, 0,
+                   os::SWP_NOMOVE | os::SWP_NOSIZE | os::SWP_NOACTIVATE);
+  UiImage icon;
+  icon.width = icon.height = 2;
+  icon.pixels = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0x80800000};
+  GetScreen()->SetIcon(dialog.GetHWND(), icon);
+  dialog.ShowWindow(true);
+  os::test::RunFor(50);
+  Window owner = user_->Find("Screen test"), owned = user_->Find("Owned dialog");
+  ASSERT_NE(owner, 0u);
+  ASSERT_NE(owned, 0u);
+  EXPECT_EQ(user_->Property(owned, "WM_TRANSIENT_FOR"), std::vector<long>{static_cast<long>(owner)});
+  EXPECT_EQ(user_->Property(owned, "_NET_WM_STATE"), std::vector<long>{user_->AtomOf("_NET_WM_STATE_ABOVE")});
+  EXPECT_EQ(user_->Property(owned, "_NET_WM_WINDOW_TYPE"),
+            std::vector<long>{user_->AtomOf("_NET_WM_WINDOW_TYPE_DIALOG")});
+  // Width, height, then plain (not premultiplied) ARGB.
+  EXPECT_EQ(user_->Property(owned, "_NET_WM_ICON"),
+            (std::vector<long>{2, 2, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0x80FF0000}));
+  // The owner waits while its dialog runs modal: presses on it go nowhere.
+  os::EnableWindow(wnd_->GetHWND(), false);
+  auto* check = static_cast<CCheckBoxUI*>(Find("check")->GetInterface("CheckBox"));
+  POINT c = Centre("check");
+  user_->Click(c.x, c.y);
+  os::test::RunFor(100);
+  EXPECT_FALSE(check->GetCheck());
+  os::EnableWindow(wnd_->GetHWND(), true);
+  os::DestroyWindow(dialog.GetHWND());
 }
 
 TEST(X11LostDisplayDeathTest, TheProgramLeavesItsLoopWithAMessageWhenTheServerEnds) {
