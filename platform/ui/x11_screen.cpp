@@ -327,6 +327,8 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
           want.height() != w->geometry.height()) {
         resized = want.width() != w->geometry.width() || want.height() != w->geometry.height();
         w->geometry = want;
+        // Reports of the window's place from before this request are out of date.
+        w->geometry_serial = NextRequest(dpy_);
         SetNormalHintsLocked(w->xid, want);
         XMoveResizeWindow(dpy_, w->xid, want.left, want.top, std::max(1, want.width()), std::max(1, want.height()));
       }
@@ -444,6 +446,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
   struct Win {
     Window xid = 0;
     GC gc = nullptr;
+    unsigned long geometry_serial = 0;
     XIC ic = nullptr;
     os::Rect geometry;
     std::string title;
@@ -743,7 +746,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     {
       std::lock_guard lock(mu_);
       Win* w = FindLocked(hwnd);
-      if (!w || g_display_lost) return;
+      if (!w || g_display_lost || c.serial < w->geometry_serial) return;
       // Under a window manager the window sits in a frame: ask where it is on the root.
       int x = c.x, y = c.y;
       Window child;
