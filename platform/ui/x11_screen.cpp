@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/core/trace.h"
@@ -584,9 +585,22 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
   }
   int ReadDpi() {
     // The desktop's own setting first, then the screen's size.
-    if (const char* rms = XResourceManagerString(dpy_)) {
+    // Read afresh: the copy Xlib took when it connected does not follow changes.
+    std::string rms;
+    {
+      Atom type;
+      int format;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(dpy_, root_, XA_RESOURCE_MANAGER, 0, 1 << 20, False, XA_STRING, &type, &format, &count,
+                             &after, &data) == Success &&
+          data && format == 8)
+        rms.assign(reinterpret_cast<char*>(data), count);
+      if (data) XFree(data);
+    }
+    if (!rms.empty()) {
       XrmInitialize();
-      XrmDatabase db = XrmGetStringDatabase(rms);
+      XrmDatabase db = XrmGetStringDatabase(rms.c_str());
       char* type = nullptr;
       XrmValue value{};
       int dpi = 0;

@@ -15,6 +15,7 @@
 #include "tests/platform/ui/ui_test_util.h"
 
 // Xlib's macros (None, Bool, Status) come after everything that might use those words.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -32,6 +33,7 @@ class ScreenWnd : public WindowImplBase {
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHandled) override {
     bHandled = false;
     if (uMsg >= os::WM_LBUTTONDOWN && uMsg <= os::WM_LBUTTONDBLCLK) buttons.push_back(uMsg);
+    if (uMsg == os::WM_DPICHANGED) dpi_changes.push_back(wParam);
     if (uMsg == UIMSG_MENUCLICK) {
       auto* cmd = reinterpret_cast<MenuCmd*>(wParam);
       menu_choice = cmd->szName.str();
@@ -42,6 +44,7 @@ class ScreenWnd : public WindowImplBase {
   }
   std::string menu_choice;
   std::vector<UINT> buttons;
+  std::vector<WPARAM> dpi_changes;
 };
 
 uint32_t Rgb(DWORD argb) { return argb & 0xFFFFFF; }
@@ -358,6 +361,28 @@ TEST_F(X11Test, OwnersTopmostAndTheIconAreToldToTheWindowManager) {
   EXPECT_FALSE(check->GetCheck());
   os::EnableWindow(wnd_->GetHWND(), true);
   os::DestroyWindow(dialog.GetHWND());
+}
+
+TEST_F(X11Test, TheDesktopsDpiSettingReachesTheWindows) {
+  Open(10, 10);
+  EXPECT_EQ(GetScreen()->Dpi(), 96);  // the server's own figure
+  Display* d = user_->display();
+  Atom rm = XInternAtom(d, "RESOURCE_MANAGER", False);
+  const std::string setting = "Xft.dpi:\t144\n";
+  XChangeProperty(d, DefaultRootWindow(d), rm, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(setting.data()), static_cast<int>(setting.size()));
+  XSync(d, False);
+  ASSERT_TRUE(os::test::RunUntil([&] { return !wnd_->dpi_changes.empty(); }));
+  EXPECT_EQ(wnd_->dpi_changes.back(), static_cast<WPARAM>(144 << 16 | 144));
+  EXPECT_EQ(GetScreen()->Dpi(), 144);
+  // A window made now starts at the desktop's DPI.
+  ScreenWnd later;
+  ASSERT_TRUE(later.Create(nullptr, "Later", UI_WNDSTYLE_FRAME, 0, 500, 10, 100, 100));
+  EXPECT_EQ(later.GetPaintManager().GetDPIObj()->GetDPI(), 144);
+  os::DestroyWindow(later.GetHWND());
+  XDeleteProperty(d, DefaultRootWindow(d), rm);
+  XSync(d, False);
+  ASSERT_TRUE(os::test::RunUntil([&] { return GetScreen()->Dpi() == 96; }));
 }
 
 TEST(X11LostDisplayDeathTest, TheProgramLeavesItsLoopWithAMessageWhenTheServerEnds) {
