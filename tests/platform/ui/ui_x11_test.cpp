@@ -316,6 +316,37 @@ TEST_F(X11Test, TheWindowMovesByItsCaption) {
   ASSERT_TRUE(os::test::RunUntil([&] { return !os::IsWindow(wnd_->GetHWND()); }));
 }
 
+TEST_F(X11Test, UnderAWindowManagerTheCaptionPressAsksItToMoveTheWindow) {
+  Open(100, 100);
+  // The test plays the window manager: it says it can move windows and listens on the root.
+  Display* d = user_->display();
+  Window root = DefaultRootWindow(d);
+  Atom supported = XInternAtom(d, "_NET_SUPPORTED", False), moveresize = XInternAtom(d, "_NET_WM_MOVERESIZE", False);
+  XChangeProperty(d, root, supported, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&moveresize), 1);
+  XSelectInput(d, root, SubstructureNotifyMask);
+  XSync(d, False);
+  POINT t = Centre("title");
+  user_->MoveTo(t.x, t.y);
+  user_->Button(1, true);
+  XEvent request{};
+  bool asked = os::test::RunUntil([&] {
+    while (XPending(d)) {
+      XNextEvent(d, &request);
+      if (request.type == ClientMessage && request.xclient.message_type == moveresize) return true;
+    }
+    return false;
+  });
+  user_->Button(1, false);
+  XSelectInput(d, root, NoEventMask);
+  XDeleteProperty(d, root, supported);
+  XSync(d, False);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(request.xclient.data.l[0], t.x);
+  EXPECT_EQ(request.xclient.data.l[1], t.y);
+  EXPECT_EQ(request.xclient.data.l[2], 8);  // move
+  EXPECT_EQ(request.xclient.data.l[3], 1);  // with the left button
+}
+
 TEST_F(X11Test, AWindowLargerThanTheScreenIsPlacedOnIt) {
   wnd_ = std::make_unique<ScreenWnd>();
   ASSERT_TRUE(wnd_->Create(nullptr, "Too big", UI_WNDSTYLE_FRAME, 0, 900, -50, 2000, 300));
