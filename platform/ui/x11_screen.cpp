@@ -191,7 +191,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     if (!IntersectRect(&part, rc, RECT{0, 0, buffer.width(), buffer.height()})) return;
     std::lock_guard lock(mu_);
     Win* w = FindLocked(hwnd);
-    if (!w || !w->gc || g_display_lost) return;
+    if (!w || g_display_lost) return;
     // The buffer's rows are 32-bit pixels 0xAARRGGBB, which a true-colour visual of depth 24
     // takes as they are; the image only borrows them.
     XImage* img = XCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
@@ -200,8 +200,10 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
                                cairo_image_surface_get_stride(image));
     if (!img) return;
     img->byte_order = LSBFirst;
-    XPutImage(dpy_, w->xid, w->gc, img, part.left, part.top, part.left, part.top, static_cast<unsigned>(part.width()),
-              static_cast<unsigned>(part.height()));
+    // The screen's default context copies as it is; it belongs to the connection, so nothing is
+    // left to free when the connection is lost.
+    XPutImage(dpy_, w->xid, DefaultGC(dpy_, screen_), img, part.left, part.top, part.left, part.top,
+              static_cast<unsigned>(part.width()), static_cast<unsigned>(part.height()));
     img->data = nullptr;
     XDestroyImage(img);
     XFlush(dpy_);
@@ -294,7 +296,6 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     if (im_)
       w.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, w.xid, XNFocusWindow,
                        w.xid, nullptr);
-    w.gc = XCreateGC(dpy_, w.xid, 0, nullptr);
     SetTitleLocked(w, p.title);
     by_xid_[w.xid] = hwnd;
     windows_[hwnd] = w;
@@ -446,7 +447,6 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
   };
   struct Win {
     Window xid = 0;
-    GC gc = nullptr;
     unsigned long geometry_serial = 0;
     XIC ic = nullptr;
     os::Rect geometry;
@@ -521,8 +521,6 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     if (focused_ && FindLocked(focused_) == &w) focused_ = nullptr;
     // With the connection gone nothing more is sent.
     if (g_display_lost) return;
-    if (w.gc) XFreeGC(dpy_, w.gc);
-    w.gc = nullptr;
     if (w.ic) XDestroyIC(w.ic);
     XDestroyWindow(dpy_, w.xid);
   }
