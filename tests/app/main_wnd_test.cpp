@@ -262,6 +262,27 @@ TEST_F(MainWndTest, LanguageSwitchChangesTextsAndIsKept) {
   EXPECT_EQ(w.LoadLanguageSetting(), 1);
 }
 
+// A language list of the wrong shape is no list: the stored choice falls back, nothing throws.
+TEST_F(MainWndTest, LanguageListOfTheWrongShapeGivesTheFallback) {
+  CMainWnd& w = Open();
+  os::SetSettingString("SOFTWARE\\Dovra", "LANGUAGE", "1033");
+  std::filesystem::create_directories(dir_ / "DefaultData");
+  SetProgramFolderForTest((dir_ / "").string());
+  struct Case {
+    const char* text;
+    int index;
+  };
+  for (const Case& c : {Case{"[1, 2]", 1}, Case{"{\"Language\": 3}", 1}, Case{"{\"Language\": [7, null]}", 1},
+                        Case{"{\"Language\": [{\"Language_ID\": \"1033\"}, {\"Language_ID\": 1033}]}", 1},
+                        Case{"{\"Language\": [{\"Language_ID\": 1033}]}", 0}}) {
+    ASSERT_TRUE(AtomicWriteFile(dir_ / "DefaultData" / "Language.config", c.text));
+    int index = -1;
+    EXPECT_NO_THROW(index = w.LoadLanguageSetting()) << c.text;
+    EXPECT_EQ(index, c.index) << c.text;
+  }
+  SetProgramFolderForTest(KAVULO_TEST_BIN_DIR);
+}
+
 TEST(LanguageFont, ChosenByIndexAndPrevious) {
   struct Case {
     int index, previous;
