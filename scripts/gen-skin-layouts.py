@@ -203,6 +203,10 @@ def page_styles():
     return "".join(f'  <Style name="{n}" value="{attr(v)}"/>\n' for n, v in styles.items())
 
 
+def stem(file):
+    return os.path.splitext(file)[0]
+
+
 def page(root_class, body):
     return (f'<Window>\n{page_styles()}  <{root_class} name="device_page" bkcolor="{BG}" inset="16,8,16,8" '
             f'childpadding="16">\n{body}  </{root_class}>\n</Window>\n')
@@ -245,6 +249,8 @@ def card(title, rows, extra="", indent="      "):
             f"{inner}{indent}</VerticalLayout>\n")
 
 
+# Option groups live in the window's paint manager, which holds every device page: each page's
+# groups carry the page's name so that choosing on one page leaves the others alone.
 def options(prefix, keys, group, extra=""):
     return hrow(*(f'<Option name="{prefix}{i}" text="{k}" group="{group}" style="devpage_option"{extra}/>'
                   for i, k in enumerate(keys)), height=28)
@@ -342,7 +348,7 @@ def keyboard_page(file, variants):
     pictures = "".join(keyboard_panel(v, iso) for v, iso in enumerate(variants))
     rates = [f"devpage_rate_{r}" for r in (125, 250, 500, 1000)]
     delays = [f"devpage_delay_{i}" for i in range(4)]
-    polling = card("devpage_polling", [options("polling_rate_option_", rates, "kb_polling", ' font="8"')],
+    polling = card("devpage_polling", [options("polling_rate_option_", rates, f"{stem(file)}_polling", ' font="8"')],
                    ' width="268"')
     keys = card("devpage_kb_keys", [f'<CheckBox name="{n}" text="{k}" style="devpage_check"/>'
                                     for n, k in (("winlockflag_option", "devpage_win_lock"),
@@ -350,7 +356,7 @@ def keyboard_page(file, variants):
                                                  ("6flag_option", "devpage_6key"))], ' width="188"')
     repeat = card("devpage_repeat", [
         hrow(label("devpage_repeat_rate", extra=' width="88"'), slider("repeat_rate_slider", 0, 31, ' padding="0,2,0,2"')),
-        options("repeat_delay_check_", delays, "kb_repeat_delay", ' font="8"'),
+        options("repeat_delay_check_", delays, f"{stem(file)}_repeat_delay", ' font="8"'),
         f'<Label name="repeat_delay_time_label1" height="20" textcolor="{DIM}"/>',
         hrow(f'<RichEdit name="repeat_input_richedit" height="28" bkcolor="{BG}" bordersize="1" bordercolor="{LINE}" '
              f'focusbordercolor="{ACCENT}" textcolor="{TEXT}" borderround="3,3" inset="6,4,6,4"/>',
@@ -371,7 +377,7 @@ MS_PICTURE = (300, 320)
 
 
 def mouse_keys(count):
-    keys = [(0, 98, 30, 64, 84), (1, 178, 30, 64, 84), (2, 164, 44, 12, 36), (3, 84, 130, 10, 32),
+    keys = [(0, 100, 34, 62, 80), (1, 178, 34, 62, 80), (2, 164, 44, 12, 36), (3, 84, 130, 10, 32),
             (4, 84, 168, 10, 32), (5, 162, 88, 16, 12), (6, 162, 104, 16, 12), (7, 162, 124, 16, 14)]
     for i in range(12):
         keys.append((8 + i, 12 + (i % 3) * 22, 120 + (i // 3) * 24, 20, 22))
@@ -416,7 +422,7 @@ def mouse_page(file, key_count, led_count, selected):
     def setting(key, name, hi):
         return hrow(label(key, extra=' width="200"'), slider(name, 0, hi, ' width="280" padding="0,2,0,2"'))
 
-    tabs = "".join(f'<Option name="mouse_device_seting_option_{i}" text="{k}" width="128" group="ms_page_tabs" '
+    tabs = "".join(f'<Option name="mouse_device_seting_option_{i}" text="{k}" width="128" group="{stem(file)}_tabs" '
                    f'style="devpage_option"{" selected=" + chr(34) + "true" + chr(34) if i == 0 else ""}/>'
                    for i, k in enumerate(("devpage_tab_keys", "devpage_tab_dpi", "devpage_tab_performance")))
     body = (f'    <VerticalLayout childpadding="8">\n'
@@ -428,7 +434,7 @@ def mouse_page(file, key_count, led_count, selected):
             f'        </VerticalLayout>\n'
             f'        <VerticalLayout style="devpage_card" childpadding="10">\n'
             f'          {label("devpage_polling", "devpage_title")}\n'
-            f'          {options("polling_rate_option_", rates, "ms_polling", chr(32) + "width=" + chr(34) + "96" + chr(34))}\n'
+            f'          {options("polling_rate_option_", rates, f"{stem(file)}_polling", chr(32) + "width=" + chr(34) + "96" + chr(34))}\n'
             f'          {setting("devpage_pointer_speed", "pointer_speed_slider", 9)}\n'
             f'          <CheckBox name="pointer_precision_check" text="devpage_pointer_precision" style="devpage_check"/>\n'
             f'          {setting("devpage_scroll_speed", "scroll_speed_slider", 9)}\n'
@@ -500,10 +506,10 @@ def headset_page(file, led_count):
         hrow('<CheckBox name="hs_ENC_OnorOff_check" text="devpage_hs_enc" style="devpage_check"/>',
              '<CheckBox name="hs_virtual_check" text="devpage_hs_virtual" style="devpage_check"/>')], "", "        ")
     scenes = card("devpage_hs_scene", [
-        options("hs_scenes_btn_", [f"devpage_hs_scene_{i}" for i in range(4)], "hs_scenes", ' font="8"'),
+        options("hs_scenes_btn_", [f"devpage_hs_scene_{i}" for i in range(4)], f"{stem(file)}_scenes", ' font="8"'),
         hrow(bands, height=104, padding=0)], ' width="264"', "        ")
     speakers = card("devpage_hs_speakers", [
-        options("hs_slien_check_", [f"devpage_hs_speaker_{s}" for s in HS_SPEAKERS], "hs_speakers", ' font="8"'),
+        options("hs_slien_check_", [f"devpage_hs_speaker_{s}" for s in HS_SPEAKERS], f"{stem(file)}_speakers", ' font="8"'),
         f'<Container height="104">{room}</Container>'], ' width="300"', "        ")
     position = card("devpage_hs_position", [
         hrow(label("devpage_hs_distance", extra=' width="72"'), slider("hs_LB_slider", 0, 100, ' padding="0,2,0,2"')),

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -274,6 +275,24 @@ TEST(DevicePageTexts, EveryShownTextIsInEveryLanguage) {
     }
     EXPECT_GT(texts, 0) << layout;
   }
+}
+
+// The window's paint manager holds every page, and option groups are the manager's: a group shared
+// by two pages would let a choice on one page clear the other's.
+TEST(DevicePageGroups, NoTwoPagesShareAnOptionGroup) {
+  std::set<std::string> layouts;
+  for (const auto& kind : DeviceKindTable) layouts.insert(kind.page_layout);
+  std::map<std::string, std::string> owner;
+  for (const std::string& layout : layouts) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(FileOf(layout).c_str())) << layout;
+    for (pugi::xpath_node n : doc.select_nodes("//*[@group]")) {
+      const std::string group = n.node().attribute("group").value();
+      auto [at, added] = owner.emplace(group, layout);
+      EXPECT_EQ(at->second, layout) << "group " << group;
+    }
+  }
+  EXPECT_FALSE(owner.empty());
 }
 
 // A page drawn through the canvas: the picture under the keys, a key where the generator put it.
