@@ -409,11 +409,11 @@ def mouse_page(file, key_count, led_count, selected):
                     f'itemtextcolor="{TEXT}" itemhotbkcolor="{PANEL_HOT}"/>')
     stages = "".join(
         "        " + hrow(
-            f'<CheckBox name="DPI_enable_check_{n}" text="devpage_dpi_stage_{n + 1}" width="96" style="devpage_check"/>',
+            f'<CheckBox name="DPI_enable_check_{n}" text="devpage_dpi_stage_{n + 1}" width="96" style="devpage_check" padding="0,6,0,6"/>',
             f'<Button name="dpi_btn_{n}" width="20" height="20" padding="0,6,0,6" borderround="10,10" '
             f'bordersize="1" bordercolor="{LINE}" bkcolor="{ACCENT}"/>',
             slider(f"DPI_slider_{n}", 100, 16000, ' padding="0,8,0,8"'),
-            f'<Edit name="DPI_edit_{n}" width="72" height="28" bkcolor="{BG}" bordersize="1" bordercolor="{LINE}" '
+            f'<Edit name="DPI_edit_{n}" width="72" height="28" padding="0,4,0,4" bkcolor="{BG}" bordersize="1" bordercolor="{LINE}" '
             f'focusbordercolor="{ACCENT}" borderround="3,3" textcolor="{TEXT}" textpadding="6,0,6,0" '
             f'numberonly="true" maxchar="5"/>',
             height=36, extra=f' name="DPI_layout_{n}"') + "\n" for n in range(5))

@@ -175,8 +175,14 @@ class DevicePageTest : public ::testing::TestWithParam<size_t> {
     const char* dir = std::getenv("KAVULO_RENDER_DIR");
     if (!dir) return;
     pm_.SetInitSize(800, 428);
-    std::string file = std::filesystem::path(FileOf(layout)).stem().string();
-    EXPECT_TRUE(pm_.RenderToPng(std::string(dir) + "/" + file + ".png"));
+    std::string file = std::string(dir) + "/" + std::filesystem::path(FileOf(layout)).stem().string();
+    EXPECT_TRUE(pm_.RenderToPng(file + ".png"));
+    // The mouse's other settings pages too.
+    auto* tabs = static_cast<DuiLib::CTabLayoutUI*>(pm_.FindControl("mouse_device_seting_layout"));
+    for (int i = 1; tabs && i < tabs->GetCount(); ++i) {
+      tabs->SelectItem(i, false);
+      EXPECT_TRUE(pm_.RenderToPng(file + "_" + std::to_string(i) + ".png"));
+    }
   }
 
   apptest::ShippedSkin skin_{KAVULO_SKIN_DIR};
