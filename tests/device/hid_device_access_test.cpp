@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "device/hid_command_channel.h"
 #include "platform/hid/hidraw.h"
 #include "platform/hid/sim_bus.h"
 #include "sim/sim_devices.h"
@@ -172,6 +173,37 @@ TEST_F(HidDeviceAccessTest, ReadTimesOutAndRemovalFailsIo) {
   bus.Unplug(keyboard.get());
   EXPECT_FALSE(access.Read(3, &n, buf, kInfinite));
   EXPECT_FALSE(access.Reopen());
+}
+
+TEST_F(HidDeviceAccessTest, PathAndIdentityOnlyWhileOpen) {
+  HidDeviceAccess access(&bus);
+  EXPECT_EQ(access.path(), "");
+  ASSERT_TRUE(access.Open(command_path, 1, 1, 1, 0));
+  EXPECT_EQ(access.path(), command_path);
+  EXPECT_EQ(access.attributes().version, 0x0100);
+  ASSERT_TRUE(access.Close());
+  EXPECT_EQ(access.path(), "");
+  EXPECT_EQ(access.attributes().vendor_id, 0);
+  EXPECT_EQ(access.usage_page(), 0);
+  // Reopen still finds the path it had.
+  ASSERT_TRUE(access.Reopen());
+  EXPECT_EQ(access.path(), command_path);
+  // A failed open leaves nothing open, whatever it was before.
+  EXPECT_FALSE(access.Open("sim#vid_0000&pid_0000&mi_00&col01#99", 1, 1, 1, 0));
+  EXPECT_FALSE(access.IsOpen());
+  EXPECT_EQ(access.path(), "");
+}
+
+TEST_F(HidDeviceAccessTest, ChannelIsNotOpenAfterAFailedReopen) {
+  HidCommandChannel channel(&bus);
+  ASSERT_TRUE(channel.OpenPath(command_path));
+  EXPECT_FALSE(channel.OpenPath("sim#vid_0000&pid_0000&mi_00&col01#99"));
+  EXPECT_FALSE(channel.IsOpen());
+  ASSERT_TRUE(channel.OpenPath(command_path));
+  ASSERT_TRUE(channel.IsOpen());
+  bus.Unplug(keyboard.get());
+  EXPECT_FALSE(channel.access().Reopen());
+  EXPECT_FALSE(channel.IsOpen());
 }
 
 TEST(HidDeviceAccessHidraw, CloseEndsABlockingReadOnANode) {
