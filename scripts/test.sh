@@ -22,5 +22,4 @@ scripts/build.sh build-asan -DKAVULO_SANITIZE=ON -DKAVULO_BENCH=OFF -DCMAKE_BUIL
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
 
 CC=clang CXX=clang++ scripts/build.sh build-clang -DKAVULO_BENCH=ON
-scripts/fuzz.sh "${KAVULO_FUZZ_SECONDS:-10}" fuzz_report_descriptor fuzz_json fuzz_profile_document fuzz_layout fuzz_ini \
-  fuzz_command_replies
+scripts/fuzz.sh "${KAVULO_FUZZ_SECONDS:-10}"
