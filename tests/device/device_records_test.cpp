@@ -9,6 +9,9 @@ namespace kavulo {
 namespace {
 
 using sim::FaultKind;
+using test::Cat;
+using test::RecordsFixture;
+using test::Repeat;
 using test::SimDeviceFixture;
 
 TEST(DeviceConfigBlock, DpiArithmetic) {
@@ -110,34 +113,6 @@ TEST(DeviceNotifyUsage, ReadFromTheNotificationCollection) {
   uint8_t config[40];
   EXPECT_EQ(f.channel.ReadConfigBlock(config), 1);
   EXPECT_EQ(ReadDeviceNotification(listener, 10).kind, NotifyKind::kNone);
-}
-
-// A device object's records on an emulated device, with the messages it sent.
-struct RecordsFixture : SimDeviceFixture {
-  RecordsFixture(const std::string& model, RecordKind kind, bool onboard) : SimDeviceFixture(model), io(channel, kind) {
-    io.SetHasOnboardProfiles(onboard);
-    io.SetMessageSink([this](os::UINT m, os::WPARAM w, os::LPARAM l) { messages.push_back({m, w, l}); });
-  }
-  std::vector<uint8_t> Commands() {
-    auto c = device->commands();
-    device->ClearRequests();
-    return c;
-  }
-  struct Message {
-    os::UINT message;
-    os::WPARAM wparam;
-    os::LPARAM lparam;
-    bool operator==(const Message&) const = default;
-  };
-  DeviceRecordIo io;
-  std::vector<Message> messages;
-};
-
-std::vector<uint8_t> Repeat(uint8_t command, size_t n) { return std::vector<uint8_t>(n, command); }
-std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
 }
 
 TEST(DeviceTransactions, Keyboard) {
