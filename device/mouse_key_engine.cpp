@@ -183,7 +183,8 @@ std::vector<MacroImageEvent> LoadMacroEvents(int index, const std::string& folde
     DebugTrace("macro %d has an unusable Guid \"%s\": nothing to play", index, guid.c_str());
     return {};
   }
-  const Json::Value& events = JsonArray(ReadJsonFile(folder + guid + ".mac"), "Events");
+  const Json::Value file = ReadJsonFile(folder + guid + ".mac");
+  const Json::Value& events = JsonArray(file, "Events");
   std::vector<MacroImageEvent> out(events.size());
   for (Json::ArrayIndex j = 0; j < events.size(); ++j) ParseMacroImageEvent(events[j], out[j].data());
   return out;
