@@ -201,6 +201,7 @@ TEST_F(MouseDriverModeTest, ProfileBlockSetsLightModeAndKnownStageColours) {
 
 TEST_F(MouseDriverModeTest, SensorKeysFromTheGameModeInForce) {
   mode_->PrepareAttach(product_id_, folder_);
+  const int tables_before = keyboard_host_->key_map_count() + hid_host_->key_table_count();
   regs_->Set(1, 0x0B, 0x1F);
   regs_->Set(1, 0x0E, 0x1F);
   std::vector<KeyListRecord> list(16, Assign(0x10, 1, 0));
@@ -215,7 +216,7 @@ TEST_F(MouseDriverModeTest, SensorKeysFromTheGameModeInForce) {
   EXPECT_EQ(mode_->WriteKeyAssignments(kPathSensorKeys, product_id_, folder_, list), 0) << "path 3 has no table";
   EXPECT_EQ(Reg(0x0B) & 0x1F, 9);
   EXPECT_EQ(Reg(0x0E) & 0x1F, 5);
-  EXPECT_EQ(keyboard_host_->key_map_count() + hid_host_->key_table_count(), 0);
+  EXPECT_EQ(keyboard_host_->key_map_count() + hid_host_->key_table_count(), tables_before);
   // A game_uuid that is no file name reads as no game file.
   dir_.Write("krevo_gm_Q740.config", R"({"GmHardwareSelectIndex":0,"gamemodeinfo":[{"game_uuid":"../b"}]})");
   EXPECT_EQ(MouseDriverMode::ReadSensorKeyValues(product_id_, folder_), (std::array<int, 3>{0, 0, 0}));
@@ -233,11 +234,12 @@ TEST_F(MouseDriverModeTest, RestoreOfDefaults) {
   mode_->PrepareAttach(product_id_, folder_);
   input_.MouseButtonRecord(1) = {2, 0, 0, 0, 30};
   input_.KeyboardKeyRecord(0) = {1, 0, 0, 0, 0};
+  const int hid_tables = hid_host_->key_table_count(), key_maps = keyboard_host_->key_map_count();
   mode_->RestoreDefaultDriverKeys(product_id_);
   EXPECT_EQ(input_.MouseButtonRecord(1).code, 0);
   EXPECT_EQ(input_.KeyboardKeyRecord(0).code, 0);
-  EXPECT_EQ(keyboard_host_->key_map_count(), 1);
-  EXPECT_EQ(hid_host_->key_table_count(), 1);
+  EXPECT_EQ(keyboard_host_->key_map_count(), key_maps + 1);
+  EXPECT_EQ(hid_host_->key_table_count(), hid_tables + 1);
   EXPECT_EQ(Reg(0x0B) & 0x1F, 9);
   EXPECT_EQ(Reg(0x0E) & 0x1F, 10);
   EXPECT_EQ(Reg(0x0A) >> 5, 1);
