@@ -177,6 +177,16 @@ int DeviceRecordIo::ReadPadTables() {
 }
 
 int DeviceRecordIo::ReadActiveProfile(std::vector<uint8_t>* block, uint8_t* profile) {
+  int r = ReadActiveProfileBlock(block, profile);
+  if (r == kDeviceOk) SendProfileRead(*profile);
+  return r;
+}
+
+void DeviceRecordIo::SendProfileRead(uint8_t profile) {
+  Send(WM_DEVICE_PROFILE_READ, profile, kind_ == RecordKind::kKeyboard ? 0 : (has_onboard_profiles_ ? 1 : 0));
+}
+
+int DeviceRecordIo::ReadActiveProfileBlock(std::vector<uint8_t>* block, uint8_t* profile) {
   const ProfileBlockLayout layout = ProfileLayout(kind_);
   std::vector<uint8_t> data(layout.size, 0);
   uint8_t p = last_profile_;
@@ -195,7 +205,6 @@ int DeviceRecordIo::ReadActiveProfile(std::vector<uint8_t>* block, uint8_t* prof
   data[0] = p;
   *block = std::move(data);
   *profile = p;
-  Send(WM_DEVICE_PROFILE_READ, p, kind_ == RecordKind::kKeyboard ? 0 : (has_onboard_profiles_ ? 1 : 0));
   return kDeviceOk;
 }
 

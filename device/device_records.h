@@ -132,6 +132,10 @@ class DeviceRecordIo {
   // The active profile: its number and its raw block (byte 0 = the number); then
   // WM_DEVICE_PROFILE_READ. With the channel closed a zero block with the last number is reported.
   int ReadActiveProfile(std::vector<uint8_t>* block, uint8_t* profile);
+  // The same read without the message, for a model that takes the block over first;
+  // SendProfileRead then reports it.
+  int ReadActiveProfileBlock(std::vector<uint8_t>* block, uint8_t* profile);
+  void SendProfileRead(uint8_t profile);
   // Writes a profile block at the profile's place. The block is in the device's form, as
   // ReadActiveProfile gives it and PackProfileHead fills it (the speed already stored as 2 − index).
   int WriteProfileBlock(uint8_t profile, std::span<const uint8_t> block);

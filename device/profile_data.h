@@ -120,6 +120,10 @@ class CBasicProfiledata {
   void SetConfigPath(const std::string& path) { config_path_ = path; }
   const std::string& GetConfigPath() const { return config_path_; }
   void SetDeviceIndex(int index) { section_index_ = index; }
+  // The first light mode that names a light-library entry rather than a built-in effect; each
+  // device kind sets its own.
+  void SetFirstCustomItem(int item) { first_custom_item_ = item; }
+  int GetFirstCustomItem() const { return first_custom_item_; }
   int GetDeviceIndex() const { return section_index_; }
 
   // Reads this device's section of the document at `path`; a missing section is copied from the

@@ -6,6 +6,7 @@
 #include "device/usb_ids.h"
 #include "platform/core/trace.h"
 #include "platform/outside/filter_stand_ins.h"
+#include "platform/outside/outside_library.h"
 
 namespace kavulo::sim {
 namespace {
@@ -74,6 +75,8 @@ std::vector<std::shared_ptr<EmulatedDevice>> PlugDevices(hid::SimBus& bus, const
       } else if (bus.Plug(device)) {
         // A mouse's registers are reached through the HID filter for as long as it lives.
         if (device->registers()) outside::GetHidFilterStandIn()->Attach(device->registers());
+        // The headset's sound and light functions are the headset library's: it reports it.
+        if (device->model().kind == DeviceKind::kHeadset) outside::SetHeadsetStandInPresent(true);
         plugged.push_back(device);
       }
     }

@@ -24,8 +24,9 @@ int MakeEventFd(bool initially_set) {
   return fd;
 }
 
+// Rounded up: a wait of 1 ms must not turn into a poll that returns at once (a busy loop).
 int RemainingMs(std::chrono::steady_clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   return left.count() < 0 ? 0 : static_cast<int>(left.count());
 }
 

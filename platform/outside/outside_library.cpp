@@ -2,25 +2,35 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
+#include "platform/outside/headset_abi.h"
 
 namespace kavulo::outside {
 
-void* LoadOutsideLibrary(std::string_view file_name) {
+void* LoadOutsideLibrary(std::string_view file_name, LoadError* error) {
+  auto fail = [error](int code, std::string text) -> void* {
+    if (error) *error = LoadError{code, std::move(text)};
+    return nullptr;
+  };
   if (!IsSafeFileName(file_name)) {
     DebugTrace("outside library name refused: %.*s", static_cast<int>(file_name.size()), file_name.data());
-    return nullptr;
+    return fail(87, "The library name is not a plain file name.");
   }
   std::string path = GetProgramFolder() + std::string(file_name);
   if (path.empty() || path[0] != '/') {
     DebugTrace("outside library not loaded, program folder is not absolute: %s", path.c_str());
-    return nullptr;
+    return fail(87, "The program folder is not known.");
   }
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     const char* why = dlerror();
-    DebugTrace("outside library not loaded: %s (%s)", path.c_str(), why ? why : "?");
+    std::string text = why ? why : "The library could not be loaded.";
+    DebugTrace("outside library not loaded: %s (%s)", path.c_str(), text.c_str());
+    std::error_code ec;
+    return fail(std::filesystem::exists(path, ec) ? 193 : 126, text);
   }
   return module;
 }
@@ -32,6 +42,15 @@ void UnloadOutsideLibrary(void* module) {
 void* FindEntryPoint(void* module, const char* name) {
   if (!module || !name) return nullptr;
   return dlsym(module, name);
+}
+
+bool SetHeadsetStandInPresent(bool present) {
+  // Kept loaded, so the switch holds for the program's own binding of the same library.
+  static void* module = LoadOutsideLibrary(KAVULO_HEADSET_LIBRARY_FILE);
+  auto set = reinterpret_cast<HeadsetStandInSetPresentFn>(FindEntryPoint(module, "HeadsetStandInSetPresent"));
+  if (!set) return false;
+  set(present ? 1 : 0);
+  return true;
 }
 
 StandInLog::StandInLog(std::string_view file_name, const std::string& prefix) : module_(LoadOutsideLibrary(file_name)) {

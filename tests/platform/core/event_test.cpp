@@ -70,6 +70,16 @@ TEST(EventTest, WaitAnyWakesOnSetFromAnotherThreadAndTimesOut) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
 }
 
+// Short waits really wait: a loop of 1 ms waits is a paced loop, not a busy one.
+TEST(EventTest, ShortWaitsLastTheirTime) {
+  Event e;
+  for (int ms : {1, 2, 3}) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) EXPECT_FALSE(e.Wait(ms));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10 * ms)) << ms;
+  }
+}
+
 TEST(EventTest, DescriptorRoundTripSharesState) {
   Event e(Event::Reset::Manual);
   auto copy = Event::FromDescriptor(dup(e.descriptor()), Event::Reset::Manual);

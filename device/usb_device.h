@@ -1,0 +1,351 @@
+#pragma once
+// One attached device: the model of the device and, at once, the container control of its page.
+// The keyboard, mouse and mouse pad classes derive from it; what they share lives here: the two
+// channels, the LED buffer and the generic light effects, the timer contract with the owner
+// control, the data paths and the start and stop of the device's threads.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "controls/device_key_button.h"
+#include "device/device_identity.h"
+#include "device/device_records.h"
+#include "device/hid_command_channel.h"
+#include "device/profile_data.h"
+#include "platform/core/thread.h"
+#include "platform/ui/container.h"
+
+namespace kavulo {
+
+// One LED of the LED buffer. As a 32-bit value: red | green << 8 | blue << 16 | level << 24.
+struct LedColour {
+  uint8_t red = 0, green = 0, blue = 0, level = 0;
+  uint32_t Packed() const {
+    return uint32_t{red} | uint32_t{green} << 8 | uint32_t{blue} << 16 | uint32_t{level} << 24;
+  }
+  static LedColour FromPacked(uint32_t v) {
+    return LedColour{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                     static_cast<uint8_t>(v >> 24)};
+  }
+  bool operator==(const LedColour&) const = default;
+};
+static_assert(sizeof(LedColour) == 4);
+
+// The device's power row as the device object drives it (the main window's power control
+// implements it).
+class IDevicePowerIndicator {
+ public:
+  virtual ~IDevicePowerIndicator() = default;
+  virtual void ShowPowerLayout(bool show) = 0;
+  virtual void SetPowerStatus(const PowerStatus& status) = 0;
+};
+
+// Timers of the owner control (the device's tab), all one-shot and re-armed by their handler.
+inline constexpr DuiLib::UINT TIMER_OPTION_FRAME = 1000;
+inline constexpr DuiLib::UINT TIMER_OPTION_START = 1001;
+inline constexpr DuiLib::UINT TIMER_OPTION_TASK_1002 = 1002;
+inline constexpr DuiLib::UINT TIMER_OPTION_TASK_1003 = 1003;
+inline constexpr DuiLib::UINT TIMER_OPTION_TASK_1004 = 1004;
+inline constexpr DuiLib::UINT TIMER_OPTION_SLOW_POLL = 1005;
+inline constexpr DuiLib::UINT TIMER_OPTION_FAST_POLL = 1006;
+inline constexpr int kOptionStartDelayMs = 500;
+inline constexpr int kOptionFrameMs = 5;
+inline constexpr int kOptionSlowPollMs = 5000;
+inline constexpr int kOptionFastPollFirstMs = 500;
+inline constexpr int kOptionFastPollMs = 180;
+
+class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
+ public:
+  static constexpr int kEffectBytes = 275;
+  static constexpr int kKeyLevelCount = 126;
+  static constexpr int kMarqueeFirst = 252;
+  static constexpr int kMarqueeMaxLength = 23;
+  static constexpr int kFrameBytes = 512;
+  static constexpr int kSkippedFrameLed = 126;
+  static constexpr uint32_t kDefaultIndicatorColour = 0xFF0099FF;
+  static constexpr int kThreadStopWaitMs = 1000;
+  static constexpr int kFirstFramePauseMs = 200;
+  static constexpr int kLongestFramePauseMs = 5000;
+
+  // Channels on `backend` (null: the process's HID backend); `kind` orders the transactions of
+  // the device's records.
+  explicit CZolvarisUSBDevice(hid::HidBackend* backend = nullptr, RecordKind kind = RecordKind::kKeyboard);
+  ~CZolvarisUSBDevice() override;
+
+  const char* GetClass() const override;
+  void* GetInterface(const char* pstrName) override;
+
+  // The device interface, in slot order.
+  virtual void BindPageControls();
+  virtual int LoadLightingFromProfile();
+  virtual void BreathingEffect();
+  virtual void FourColourBreathingEffect();
+  virtual void StaticEffect();
+  virtual void SpectrumEffect();
+  virtual void BlinkEffect();
+  virtual void FourColourBlinkEffect();
+  virtual void LightsOffEffect();
+  virtual void SendLightFrame();
+  virtual void SetLedColour(int index, uint32_t colour);
+  virtual uint32_t GetLedColour(int index);
+  virtual void InitialiseDevice();
+  virtual void ReadActiveProfile();
+  virtual void TimerHook1003();
+  virtual void TimerHook1004();
+  virtual void RefreshPowerStatus();
+  virtual int LoadProfile();
+  virtual void RefreshSettingsPage();
+  virtual void LoadDefaultProfile();
+  virtual int WriteKeyAssignments(int profile, const std::vector<KeyListRecord>& assignments);
+  virtual int ResendKeyAssignments(int profile);
+  virtual int UploadMacros(const std::vector<int>& macros);
+  virtual int WriteProfileSettings(int profile_slot, int active_slot, int game_mode_count, int screen_width,
+                                   int screen_height);
+  virtual int SetDriverLightMode(int mode);
+  virtual void LoadLibraryNames();
+  virtual void DecayKeyLevel(int key, int mode);
+  virtual void MarkPressedKeys();
+  virtual void RotateMarquee(int direction, int length);
+  virtual void ClearEffectBuffers();
+  virtual void SetDriverMode(int flag);
+
+  // Page filling by the main window.
+  void SetName(const char* pstrName) override;
+  void SetOwnerWindow(os::HWND window) { owner_window_ = window; }
+  os::HWND GetOwnerWindow() const { return owner_window_; }
+  void SetProfileName(const std::string& name) { profile_name_ = name; }
+  const std::string& GetProfileName() const { return profile_name_; }
+  void SetConfigName(const std::string& name) { config_name_ = name; }
+  const std::string& GetConfigName() const { return config_name_; }
+  void SetKeyCount(int n);
+  int GetKeyCount() const { return key_count_; }
+  // Resizes the LED lists when the count changes; clears the LED buffer, the override colours
+  // and the LED effect table every time.
+  void SetLedCount(int n);
+  int GetLedCount() const { return led_count_; }
+  void SetPageIndex(int index) { page_index_ = index; }
+  int GetPageIndex() const { return page_index_; }
+  void SetTypeAndSubType(int type, int sub_type);
+  int GetDeviceType() const { return device_type_; }
+  void SetSubType(int sub_type);
+  int GetSubType() const { return sub_type_; }
+  LightSettings GetLightSettings() const { return light_settings_; }
+  void SetIndicatorColour(uint32_t argb) { indicator_colour_ = argb; }
+  uint32_t GetIndicatorColour() const { return indicator_colour_; }
+  bool HasOnboardProfiles() const { return has_onboard_profiles_ != 0; }
+  void SetHasOnboardProfiles(int flag);
+  bool IsDriverMode() const { return driver_mode_ != 0; }
+  bool IsProfileRead() const { return profile_read_ != 0; }
+  void SetProfileRead(int flag) { profile_read_ = flag; }
+  void SetGameModeTag(int n) { game_mode_tag_ = n; }
+  int GetGameModeTag() const { return game_mode_tag_; }
+  DuiLib::CSelectPanelUI* GetSelectPanel() const { return select_panel_; }
+  // Switching the lights on tells a keyboard to take frames (Prepare), every time.
+  void SetLightsOn(int flag);
+  bool AreLightsOn() const { return lights_on_ != 0; }
+  void SetRedrawPanel(int flag) { redraw_panel_ = flag; }
+  bool GetRedrawPanel() const { return redraw_panel_ != 0; }
+  void SetOwnerControl(DuiLib::CControlUI* control) { owner_control_ = control; }
+  DuiLib::CControlUI* GetOwnerControl() const { return owner_control_; }
+  void SetPowerIndicator(IDevicePowerIndicator* indicator);
+  IDevicePowerIndicator* GetPowerIndicator() const { return power_indicator_; }
+  void SetShowPower(int flag);
+  bool GetShowPower() const { return show_power_ != 0; }
+  // Also takes over the identity's device type and sub type.
+  void SetIdentity(const DeviceIdentity& identity);
+  DeviceIdentity GetIdentity() const { return identity_; }
+  DeviceConfigBlock GetConfigBlock() const { return records_.config_block(); }
+
+  // Data folders (the same as the main window's).
+  static std::string GetDefaultDataFolder();
+  static std::string GetDefaultProfilePath();
+  static std::string GetDefaultGamePath();
+  static std::string GetUserDataFolder();
+
+  // The timer contract with the owner control. The owner forwards its timer events here; the
+  // handler kills the one-shot timer, runs the device work and re-arms what the contract says.
+  // After TIMER_OPTION_FRAME the owner repaints the select panel itself when it should.
+  // False for an id that is not one of the device's.
+  bool OnOwnerTimer(DuiLib::UINT id);
+  // Arms the start timer (500 ms); the owner calls it when the command channel opens.
+  void StartDeviceTimers();
+  // Kills every device timer of the owner control (device removed).
+  void StopDeviceTimers();
+  bool IsConnected() const { return command_channel_.IsOpen(); }
+
+  // The notification collection: opened by the main window once the page exists; its thread
+  // starts even when the open fails (it then only waits).
+  bool OpenSyncChannel(const std::string& path);
+  void CloseSyncChannel();
+  // The light thread and the notification thread, with the kind's step and notification action
+  // (SetThreadBodies). Starting stops a running thread first; stopping returns within one wait
+  // of the thread and does nothing when none runs. A subclass stops both in its destructor.
+  void StartLightThread();
+  void StopLightThread();
+  void StartSyncThread();
+  void StopSyncThread();
+  bool IsLightThreadRunning() const { return light_thread_.running(); }
+  bool IsSyncThreadRunning() const { return sync_thread_.running(); }
+
+  // The channels, for the main window and the subclasses.
+  HidCommandChannel& command_channel() { return command_channel_; }
+  HidCommandChannel& sync_channel() { return sync_channel_; }
+
+  // The state the effects work on (read by tests and the frame senders).
+  const std::vector<LedColour>& led_buffer() const { return led_buffer_; }
+  std::vector<uint32_t>& led_override_colours() { return led_override_colours_; }
+  uint8_t effect_byte(int i) const { return i >= 0 && i < kEffectBytes ? effect_bytes_[i] : 0; }
+  void set_effect_byte(int i, uint8_t v) {
+    if (i >= 0 && i < kEffectBytes) effect_bytes_[i] = v;
+  }
+  uint8_t effect_position() const { return effect_position_; }
+  uint8_t blink_phase() const { return blink_phase_; }
+  const std::vector<std::array<int, 15>>& speed_table() const { return speed_table_; }
+  DuiLib::CDeviceKeyButtonUI* GetKeyButton(int i) const;
+  DuiLib::CDeviceKeyButtonUI* GetLedButton(int i) const;
+  const std::vector<std::string>& area_light_names() const { return area_light_names_; }
+  const std::vector<std::string>& default_light_names() const { return default_light_names_; }
+  const std::vector<std::string>& user_light_names() const { return user_light_names_; }
+  const std::vector<std::string>& macro_names() const { return macro_names_; }
+
+ protected:
+  // The custom animation player: one play state per device. The kinds differ in which step
+  // kind draws with which renderer, paced by which row of the speed table.
+  enum class StepRenderer : uint8_t { kNone, kBreathing, kStatic, kBlink, kWave, kSpectrum };
+  struct StepKindRule {
+    StepRenderer renderer = StepRenderer::kNone;
+    int row = 0;
+  };
+  using StepKindRules = std::array<StepKindRule, 6>;  // by step kind 0..5; other kinds draw nothing
+  static const StepKindRules kKeyboardMouseStepRules;
+  static const StepKindRules kPadStepRules;
+  // One pass of the player (every light-thread pass while the mode is a custom one).
+  void PlayCustomAnimation(const StepKindRules& rules);
+  // The step renderers: every LED of the buffer from the step and the render position.
+  void BreathingStep(const LightEffectStep& step, int position);
+  void StaticStep(const LightEffectStep& step);
+  void BlinkStep(const LightEffectStep& step, int position);
+  void WaveStep(const LightEffectStep& step, int position);
+  void SpectrumStep(const LightEffectStep& step, int position);
+  struct CustomPlayState {
+    bool started = false;
+    uint64_t step_start = 0;
+    LightEffectStep step;
+    int passes = 0;
+    int render_position = 0;
+    // The blink renderer's own state.
+    int blink_on = 0;
+    uint64_t blink_toggle = 0;
+    int blink_wheel = 0;
+  };
+  CustomPlayState custom_play_;
+
+  // What the kind's threads do. `light_pass` runs once per light-thread pass, under the lighting
+  // lock, with the tick counter (the kind's mode table: StepDue, then the effect); `notify` acts
+  // on one notification of the device. The exit texts are traced by the threads as they leave.
+  using LightPass = std::function<void(int& ticks)>;
+  using NotifyAction = std::function<void(const DeviceNotification&)>;
+  void SetThreadBodies(const char* light_exit_text, LightPass light_pass, const char* sync_exit_text,
+                       NotifyAction notify);
+  // True (and the counter back to 0) when the tick counter reached the speed table entry of
+  // (row, speed); rows and speeds out of the table never step.
+  bool StepDue(int& ticks, int row, int speed) const;
+  // How long a notification read waits before it looks at the stop event again.
+  static constexpr int kNotifyReadWaitMs = 100;
+  // Arms a timer of the owner control (nothing without one or without its paint manager).
+  bool ArmOwnerTimer(DuiLib::UINT id, int ms);
+  void KillOwnerTimer(DuiLib::UINT id);
+  // Writes every LED of the buffer.
+  void FillLeds(uint8_t red, uint8_t green, uint8_t blue, uint8_t level);
+  void SetLed(int index, uint8_t red, uint8_t green, uint8_t blue, uint8_t level);
+  // The speed table rows of a kind's table.
+  void AppendSpeedRows(std::span<const std::array<uint8_t, 15>> rows);
+  // Binds the "DeviceKeyButton" children of `parent` by their names and user data.
+  void BindKeyButtons(DuiLib::CContainerUI* parent, bool led_names_too);
+  void ClearBindings();
+  // The power read of the kinds that report power: the 6 bytes go to the power row (when one is
+  // set) and WM_DEVICE_POWER_READ to the owner window; a failed read changes nothing.
+  int ReadPowerStatusToOwner();
+  // Sends one of the messages of the device to the owner window.
+  void SendOwnerMessage(os::UINT message, os::WPARAM wparam, os::LPARAM lparam);
+  // Per-LED reading of the LED effect table: entry i when i is below its size and the LED count.
+  bool LedEffectEnabled(int i) const;
+
+  HidCommandChannel command_channel_;
+  HidCommandChannel sync_channel_;
+  DeviceRecordIo records_;
+  std::vector<std::array<int, 15>> speed_table_;
+  DuiLib::CSelectPanelUI* select_panel_ = nullptr;
+  std::atomic<DuiLib::CControlUI*> owner_control_{nullptr};
+  IDevicePowerIndicator* power_indicator_ = nullptr;
+  os::HWND owner_window_ = nullptr;
+  std::string profile_name_;
+  std::string config_name_;
+  std::atomic<int> device_type_{DeviceTypeNone};  // read by the light thread
+  int sub_type_ = 0;
+  int key_count_ = 0;
+  int led_count_ = 0;
+  int page_index_ = -1;
+  int has_onboard_profiles_ = 0;
+  std::atomic<int> driver_mode_{0};
+  int profile_read_ = 0;
+  int game_mode_tag_ = 0;
+  std::vector<DuiLib::CDeviceKeyButtonUI*> key_buttons_;
+  std::vector<DuiLib::CDeviceKeyButtonUI*> led_buttons_;
+  std::map<int, int> key_to_led_;
+  std::map<int, int> led_to_key_;
+  // Shared with the light thread byte by byte, as the lighting always was; a frame may mix two
+  // steps. The vectors are resized only on the UI thread while the light thread is stopped.
+  std::vector<LedColour> led_buffer_;
+  std::vector<uint32_t> led_override_colours_;
+  std::vector<uint32_t> led_second_colours_;
+  LightSettings light_settings_;
+  std::mutex step_list_lock_;
+  std::mutex led_effect_lock_;
+  std::vector<LightEffectStep> step_list_;
+  std::vector<LedEffectEntry> led_effects_;
+  int step_index_ = 0;
+  int step_count_ = 0;
+  std::atomic<int> lights_on_{1};
+  int redraw_panel_ = 1;
+  uint8_t effect_position_ = 0;
+  uint8_t blink_phase_ = 0;
+  uint64_t blink_time_ = 0;
+  uint32_t indicator_colour_ = kDefaultIndicatorColour;
+  std::array<uint8_t, kEffectBytes> effect_bytes_{};
+  std::vector<std::string> area_light_names_;
+  std::vector<std::string> default_light_names_;
+  std::vector<std::string> user_light_names_;
+  std::vector<std::string> macro_names_;
+  int show_power_ = 0;
+  // After a frame the device did not take, frames are dropped for a while (doubling up to 5 s)
+  // instead of stalling the UI thread on a device that stopped answering.
+  uint64_t frame_pause_until_ = 0;
+  int frame_pause_ms_ = 0;
+  DeviceIdentity identity_;
+  // Guards what the light thread and the UI thread share: the LED buffer and its companion
+  // lists, `LightSettings`, the effect bytes, position and blink state and the kind's block image.
+  // Held for one effect step or one frame copy, never across device I/O.
+  mutable std::recursive_mutex light_lock_;
+
+ private:
+  void StartDeviceThread(StoppableThread& thread, const char* name, StoppableThread::Body body);
+  void StopDeviceThread(StoppableThread& thread);
+  void RunLightLoop(kavulo::Event& stop);
+  void RunSyncLoop(kavulo::Event& stop);
+
+  const char* light_exit_text_ = "";
+  const char* sync_exit_text_ = "";
+  LightPass light_pass_;
+  NotifyAction notify_action_;
+  StoppableThread light_thread_;
+  StoppableThread sync_thread_;
+};
+
+}  // namespace kavulo
