@@ -31,7 +31,7 @@ int MouseProtocol::ReadDeviceTables(bool driver_mode) {
 int MouseProtocol::ReadProfileBlock(uint8_t* profile) {
   std::vector<uint8_t> data;
   uint8_t p = 0;
-  const int r = io_.ReadActiveProfile(&data, &p);
+  const int r = io_.ReadActiveProfileBlock(&data, &p);
   if (r != kDeviceOk) return kDeviceNoReply;
   block_.bytes.fill(0);
   std::copy_n(data.begin(), std::min(data.size(), MouseProfileBlock::kSize), block_.bytes.begin());

@@ -29,7 +29,7 @@ class MouseProtocol {
 
   // Reads the active profile's block: byte 0 holds the profile number, byte 9 is cleared. With
   // the channel closed the block is zero with the last number. 0 when the receiver has no mouse
-  // linked or a read failed (nothing is then reported).
+  // linked or a read failed. The caller reports the read (DeviceRecordIo::SendProfileRead).
   int ReadProfileBlock(uint8_t* profile);
   const MouseProfileBlock& profile_block() const { return block_; }
   MouseProfileBlock& profile_block() { return block_; }

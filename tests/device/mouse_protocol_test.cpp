@@ -178,7 +178,7 @@ TEST(MouseTransactions, WiredReadsAndWrites) {
   EXPECT_EQ(f.mouse.profile_block().active_stage(), 0x5A);
   EXPECT_EQ(f.mouse.mirror().mode(), 2);
   EXPECT_EQ(f.mouse.mirror().speed(), 2);
-  EXPECT_EQ(f.messages.back(), (RecordsFixture::Message{WM_DEVICE_PROFILE_READ, 2, 1}));
+  EXPECT_TRUE(f.messages.empty()) << "the device object reports the read";
 
   MouseProfileBlock block;
   block.bytes[5] = 1;
@@ -210,7 +210,6 @@ TEST(MouseTransactions, ClosedChannel) {
   uint8_t p = 7;
   ASSERT_EQ(f.mouse.ReadProfileBlock(&p), 1);  // a zero block with the remembered number
   EXPECT_EQ(p, 0);
-  EXPECT_EQ(f.messages.size(), 1u);
   EXPECT_TRUE(f.Commands().empty());
 }
 
