@@ -18,7 +18,7 @@ constexpr const char kMacroLibraryFile[] = "krevo_macro.config";
 
 CZolvarisMouseDevice::CZolvarisMouseDevice(hid::HidBackend* backend)
     : CZolvarisUSBDevice(backend, RecordKind::kMouse),
-      actions_(input_filter_, GetUserDataFolder()),
+      actions_(input_filter_, ""),
       driver_(hid_filter_, input_filter_, actions_),
       protocol_(command_channel_, records_) {
   device_type_ = DeviceTypeMouse;

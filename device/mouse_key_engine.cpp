@@ -372,7 +372,8 @@ bool MouseButtonActions::PlayRequest(Event& stop, int& pass_count) {
   filter_.SetBusy(1);
   const int mode = filter_.GetRequestMode();
   const int param = filter_.GetRequestParam();
-  const std::vector<MacroImageEvent> events = LoadMacroEvents(filter_.GetRequestMacro(), macro_folder_);
+  const std::vector<MacroImageEvent> events =
+      LoadMacroEvents(filter_.GetRequestMacro(), macro_folder_.empty() ? GetUserDataFolder() : macro_folder_);
   if (mode == kFunctionMacroPerPress) pass_count = 1;
   if (mode == kFunctionMacroRepeated) pass_count = param;
   const InjectionBinding& f = filter_.injection();

@@ -73,7 +73,8 @@ std::vector<MacroImageEvent> LoadMacroEvents(int index, const std::string& folde
 // thread's stop event, so a stop always returns within one wait.
 class MouseButtonActions {
  public:
-  // `filter` holds the records, events and injection binding; `macro_folder` the macro files.
+  // `filter` holds the records, events and injection binding; `macro_folder` the macro files
+  // (empty: the user data folder).
   MouseButtonActions(InputFilterControl& filter, std::string macro_folder);
   ~MouseButtonActions();
   MouseButtonActions(const MouseButtonActions&) = delete;
@@ -92,7 +93,6 @@ class MouseButtonActions {
 
   bool IsRunning(int path) const;
   bool IsPlayerRunning() const { return player_.running(); }
-  void SetMacroFolder(std::string folder) { macro_folder_ = std::move(folder); }
 
  private:
   struct PathSpec;
