@@ -84,6 +84,11 @@ class CZolvarisMouseDevice : public CZolvarisUSBDevice {
   // The filter path the next key edit concerns, from the logical button edited (the DPI buttons
   // leave it as it was).
   void SetEditedKey(int logical_button);
+  // Close, then open the notification channel on `path`.
+  void ReopenSyncChannel(const std::string& path) {
+    CloseSyncChannel();
+    OpenSyncChannel(path);
+  }
   int GetEditedKeyPath() const { return edited_key_path_; }
 
   // Driver mode.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "device/json_file.h"
@@ -345,6 +346,26 @@ TEST_F(DriverMouseTest, LightModeKeysAndDefaults) {
   EXPECT_EQ(regs->Get(1, 0x0A) >> 5, 1);
   EXPECT_EQ(regs->Get(1, 0x09) >> 5, 1);
   EXPECT_EQ(regs->Get(1, 0x0E) & 0x1F, 10);
+}
+
+TEST_F(DriverMouseTest, DefaultProfileResetsTheUsersSensorKeysOnly) {
+  const std::string defaults = GetDefaultDataFolder() + "DefaultQ740Game.json";
+  const std::string user = GetUserDataFolder() + "mouse_profile.json";
+  const auto shipped = ReadWholeFile(defaults);
+  ASSERT_TRUE(shipped.has_value());
+  std::ofstream(user) << R"({"Device":[{},{}],"KeyValueList1":[{"value":3},{"value":4},{"value":5}]})";
+  mouse->LoadProfileFiles();
+  mouse->LoadDefaultProfile();
+  EXPECT_EQ(ReadJsonFile(user)["KeyValueList1"][0]["value"], 3) << "no game-mode file: nothing is reset";
+  std::ofstream(GetUserDataFolder() + "krevo_gm_Q740.config") << "{}";
+  mouse->LoadDefaultProfile();
+  std::filesystem::remove(GetUserDataFolder() + "krevo_gm_Q740.config");
+  const Json::Value doc = ReadJsonFile(user);
+  EXPECT_EQ(doc["KeyValueList1"][0]["value"], 9);
+  EXPECT_EQ(doc["KeyValueList1"][1]["value"], 10);
+  EXPECT_EQ(doc["KeyValueList1"][2]["value"], 7);
+  EXPECT_TRUE(doc["Device"][1].isMember("DPIStages")) << "the default section became the user's";
+  EXPECT_EQ(ReadWholeFile(defaults), shipped) << "the default data is never written to";
 }
 
 // ---- Lighting ----
