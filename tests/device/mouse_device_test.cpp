@@ -96,6 +96,12 @@ class MouseTest : public ::testing::Test {
     }
   }
   void TearDown() override {
+    // As the main window does on removal: the device's threads are done before it goes, so none
+    // of them steps an effect of an object being destroyed.
+    if (mouse) {
+      mouse->StopLightThread();
+      mouse->StopSyncThread();
+    }
     mouse.reset();
     os::UnregisterControlDevice(kMouseFilterDeviceName);
     outside::RemoveFilterStandIns();
