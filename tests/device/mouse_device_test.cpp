@@ -272,6 +272,48 @@ TEST_F(MouseTest, DpiStageChecksKeepTheLastOneOn) {
   EXPECT_EQ(mouse->GetDpiEdit(1), 1234);
 }
 
+TEST_F(MouseTest, MacrosFitTheMacroMemory) {
+  Make("mouse");
+  const std::string folder = GetUserDataFolder();
+  std::ofstream(folder + "krevo_macro.config")
+      << R"({"MacroInfo":[{"MacroName":"a","Guid":"m10"},{"MacroName":"b","Guid":"m30"}]})";
+  const auto events = [](int n) {
+    std::string text = R"({"Events":[)";
+    for (int i = 0; i < n; ++i)
+      text += std::string(i ? "," : "") + R"({"Type":10,"Button":4,"Action":"down","Delay":"5"})";
+    return text + "]}";
+  };
+  std::ofstream(folder + "m10.mac") << events(10);
+  std::ofstream(folder + "m30.mac") << events(30);
+  auto config = sim->config_block();
+  config[6] = 2;  // 256 bytes; the list needs 16 + 12 + 160 = 188
+  sim->set_config_block(config);
+  EXPECT_EQ(mouse->MacrosFit({0, 1}), 1);
+  EXPECT_EQ(Commands(), (std::vector<uint8_t>{28, 3}));
+  config[6] = 1;
+  sim->set_config_block(config);
+  EXPECT_EQ(mouse->MacrosFit({0, 1}), 0);
+  EXPECT_EQ(mouse->MacrosFit({}), 0);
+  EXPECT_EQ(mouse->LoadMacroEvents(1).size(), 30u);
+  std::filesystem::remove(folder + "krevo_macro.config");
+  EXPECT_TRUE(mouse->LoadMacroEvents(1).empty());
+}
+
+TEST_F(MouseTest, TheSameMouseMovesFromTheReceiverToTheCable) {
+  Make("receiver");
+  mouse->InitialiseDevice();
+  mouse->command_channel().ClosePath();
+  // Plugged in by cable: the main window opens the wired collection in the normal mode.
+  auto wired = sim::PlugDevices(bus, "mouse");
+  ASSERT_EQ(wired.size(), 1u);
+  ASSERT_TRUE(
+      mouse->command_channel().OpenPath(sim::FindCollectionPath(bus, *wired[0], wired[0]->command_collection())));
+  mouse->command_channel().SetTimeoutMode(HidCommandChannel::NormalMode);
+  ASSERT_EQ(mouse->WriteProfileSettings(2, 2, 0, 0, 0), 1);
+  EXPECT_EQ(wired[0]->commands(), (std::vector<uint8_t>{1, 6, 6, 6, 6, 2})) << "no link question, 24-byte chunks kept";
+  EXPECT_EQ(wired[0]->memory(256, 1), std::vector<uint8_t>{2});
+}
+
 class DriverMouseTest : public MouseTest {
  protected:
   void SetUp() override {
