@@ -67,6 +67,8 @@ HidCommandChannel::~HidCommandChannel() {
 
 bool HidCommandChannel::OpenPath(const std::string& path) {
   std::lock_guard<std::mutex> lock(io_lock_);
+  // Whatever was open before is gone once a re-open fails.
+  open_ = 0;
   if (!access_.Open(path, 1, 1, 1, 0)) return false;
   open_ = 1;
   return true;

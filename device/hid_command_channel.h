@@ -103,7 +103,8 @@ class HidCommandChannel {
   // Opening and closing by the owner.
   bool OpenPath(const std::string& path);
   void ClosePath();
-  bool IsOpen() const { return open_ != 0; }
+  // Open by the owner and still holding a handle (a failed Reopen of the access drops it).
+  bool IsOpen() const { return open_ != 0 && access_.IsOpen(); }
   void SetSuspended(bool suspended) { suspended_ = suspended ? 1 : 0; }
   bool IsSuspended() const { return suspended_ != 0; }
   void SetSynchro(bool on) { synchro_ = on ? 1 : 0; }

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "device/hid_command_channel.h"
 #include "platform/hid/hidraw.h"
 #include "platform/hid/sim_bus.h"
 #include "sim/sim_devices.h"
+#include "tests/platform/hid/descriptors.h"
 
 namespace kavulo {
 namespace {
@@ -173,6 +175,37 @@ TEST_F(HidDeviceAccessTest, ReadTimesOutAndRemovalFailsIo) {
   EXPECT_FALSE(access.Reopen());
 }
 
+TEST_F(HidDeviceAccessTest, PathAndIdentityOnlyWhileOpen) {
+  HidDeviceAccess access(&bus);
+  EXPECT_EQ(access.path(), "");
+  ASSERT_TRUE(access.Open(command_path, 1, 1, 1, 0));
+  EXPECT_EQ(access.path(), command_path);
+  EXPECT_EQ(access.attributes().version, 0x0100);
+  ASSERT_TRUE(access.Close());
+  EXPECT_EQ(access.path(), "");
+  EXPECT_EQ(access.attributes().vendor_id, 0);
+  EXPECT_EQ(access.usage_page(), 0);
+  // Reopen still finds the path it had.
+  ASSERT_TRUE(access.Reopen());
+  EXPECT_EQ(access.path(), command_path);
+  // A failed open leaves nothing open, whatever it was before.
+  EXPECT_FALSE(access.Open("sim#vid_0000&pid_0000&mi_00&col01#99", 1, 1, 1, 0));
+  EXPECT_FALSE(access.IsOpen());
+  EXPECT_EQ(access.path(), "");
+}
+
+TEST_F(HidDeviceAccessTest, ChannelIsNotOpenAfterAFailedReopen) {
+  HidCommandChannel channel(&bus);
+  ASSERT_TRUE(channel.OpenPath(command_path));
+  EXPECT_FALSE(channel.OpenPath("sim#vid_0000&pid_0000&mi_00&col01#99"));
+  EXPECT_FALSE(channel.IsOpen());
+  ASSERT_TRUE(channel.OpenPath(command_path));
+  ASSERT_TRUE(channel.IsOpen());
+  bus.Unplug(keyboard.get());
+  EXPECT_FALSE(channel.access().Reopen());
+  EXPECT_FALSE(channel.IsOpen());
+}
+
 TEST(HidDeviceAccessHidraw, CloseEndsABlockingReadOnANode) {
   int peer = -1;
   hid::HidrawOptions o;
@@ -186,8 +219,7 @@ TEST(HidDeviceAccessHidraw, CloseEndsABlockingReadOnANode) {
   o.query_node = [](int, hid::HidrawNodeInfo* info) {
     info->vendor_id = 0xDC5A;
     info->product_id = 0x6070;
-    info->report_descriptor = {0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x03, 0x19, 0x00, 0x2A, 0xFF, 0x07,
-                               0x15, 0x00, 0x26, 0xFF, 0x07, 0x75, 0x10, 0x95, 0x01, 0x81, 0x00, 0xC0};
+    info->report_descriptor = kavulo::test::kConsumerDescriptor;
     return true;
   };
   hid::HidrawBackend backend(o);
