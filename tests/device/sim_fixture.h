@@ -8,6 +8,7 @@
 
 #include "device/device_records.h"
 #include "device/hid_command_channel.h"
+#include "device/keyboard_records.h"
 #include "platform/hid/sim_bus.h"
 #include "sim/sim_devices.h"
 
@@ -61,6 +62,17 @@ inline std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> part
   std::vector<uint8_t> out;
   for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
+}
+
+// Every logical key of a keyboard assigned its own factory function.
+inline std::vector<KeyListRecord> FactoryKeyList() {
+  std::vector<KeyListRecord> list(kLogicalKeyCount);
+  for (int k = 0; k < kLogicalKeyCount; ++k) {
+    list[k].assignment[0] = KeyboardKeyCodes[k].type;
+    list[k].assignment[1] = KeyboardKeyCodes[k].b1;
+    list[k].assignment[2] = KeyboardKeyCodes[k].b2;
+  }
+  return list;
 }
 
 }  // namespace kavulo::test
