@@ -5,6 +5,7 @@
 
 #include "device/helpers.h"
 #include "device/light_tables.h"
+#include "device/macro_image.h"
 #include "device/usb_ids.h"
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
@@ -299,10 +300,10 @@ void CZolvarisMouseDevice::RefreshSettingsPage() {
   }
 }
 
-int CZolvarisMouseDevice::UploadMacros(const std::vector<int>&) {
-  // Driver mode plays macros in software; the macro image of device mode is the keyboard's
-  // image, not yet shared here.
-  return 0;
+int CZolvarisMouseDevice::UploadMacros(const std::vector<int>& macros) {
+  // Driver mode plays macros in software: nothing goes to the mouse.
+  if (IsDriverMode()) return 0;
+  return UploadMacroList(records_, macros, GetUserDataFolder());
 }
 
 std::vector<MacroImageEvent> CZolvarisMouseDevice::LoadMacroEvents(int index) const {
@@ -310,12 +311,7 @@ std::vector<MacroImageEvent> CZolvarisMouseDevice::LoadMacroEvents(int index) co
 }
 
 int CZolvarisMouseDevice::MacrosFit(const std::vector<int>& macros) {
-  const std::string folder = GetUserDataFolder();
-  uint64_t size = 16 + 6 * uint64_t{macros.size()};
-  for (int index : macros) size += 4 * uint64_t{kavulo::LoadMacroEvents(index, folder).size()};
-  const int too_large = records_.CheckMacrosFit(static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX)));
-  if (ReadJsonFile(folder + kMacroLibraryFile).isNull() || macros.empty()) return 0;
-  return too_large == 0 ? 1 : 0;
+  return MacroListFits(records_, macros, GetUserDataFolder());
 }
 
 DuiLib::CControlUI* CZolvarisMouseDevice::FindPage(const char* name) { return FindPageControl(name); }

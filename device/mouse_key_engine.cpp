@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device/helpers.h"
+#include "device/key_tables.h"
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
 
@@ -29,34 +30,21 @@ const std::array<ConsumerMakeCode, 18> ConsumerMakeCodes = {{
     {138, 1, 0x16C},
 }};
 
-const std::array<KeyboardVirtualKey, 114> KeyboardVirtualKeys = {{
-    {0xA2, 0x01, 0}, {0xA0, 0x02, 0}, {0xA4, 0x04, 0}, {0x5B, 0x08, 0}, {0xA3, 0x10, 0}, {0xA1, 0x20, 0},
-    {0xA5, 0x40, 0}, {0x5C, 0x80, 0}, {'A', 0, 0x04},  {'B', 0, 0x05},  {'C', 0, 0x06},  {'D', 0, 0x07},
-    {'E', 0, 0x08},  {'F', 0, 0x09},  {'G', 0, 0x0A},  {'H', 0, 0x0B},  {'I', 0, 0x0C},  {'J', 0, 0x0D},
-    {'K', 0, 0x0E},  {'L', 0, 0x0F},  {'M', 0, 0x10},  {'N', 0, 0x11},  {'O', 0, 0x12},  {'P', 0, 0x13},
-    {'Q', 0, 0x14},  {'R', 0, 0x15},  {'S', 0, 0x16},  {'T', 0, 0x17},  {'U', 0, 0x18},  {'V', 0, 0x19},
-    {'W', 0, 0x1A},  {'X', 0, 0x1B},  {'Y', 0, 0x1C},  {'Z', 0, 0x1D},  {'1', 0, 0x1E},  {'2', 0, 0x1F},
-    {'3', 0, 0x20},  {'4', 0, 0x21},  {'5', 0, 0x22},  {'6', 0, 0x23},  {'7', 0, 0x24},  {'8', 0, 0x25},
-    {'9', 0, 0x26},  {'0', 0, 0x27},  {0x0D, 0, 0x28}, {0x1B, 0, 0x29}, {0x08, 0, 0x2A}, {0x09, 0, 0x2B},
-    {0x20, 0, 0x2C}, {0xBD, 0, 0x2D}, {0xBB, 0, 0x2E}, {0xDB, 0, 0x2F}, {0xDD, 0, 0x30}, {0xDC, 0, 0x31},
-    {0xBA, 0, 0x33}, {0xDE, 0, 0x34}, {0xC0, 0, 0x35}, {0xBC, 0, 0x36}, {0xBE, 0, 0x37}, {0xBF, 0, 0x38},
-    {0x14, 0, 0x39}, {0x70, 0, 0x3A}, {0x71, 0, 0x3B}, {0x72, 0, 0x3C}, {0x73, 0, 0x3D}, {0x74, 0, 0x3E},
-    {0x75, 0, 0x3F}, {0x76, 0, 0x40}, {0x77, 0, 0x41}, {0x78, 0, 0x42}, {0x79, 0, 0x43}, {0x7A, 0, 0x44},
-    {0x7B, 0, 0x45}, {0x2C, 0, 0x46}, {0x91, 0, 0x47}, {0x13, 0, 0x48}, {0x2D, 0, 0x49}, {0x24, 0, 0x4A},
-    {0x21, 0, 0x4B}, {0x2E, 0, 0x4C}, {0x23, 0, 0x4D}, {0x22, 0, 0x4E}, {0x27, 0, 0x4F}, {0x25, 0, 0x50},
-    {0x28, 0, 0x51}, {0x26, 0, 0x52}, {0x90, 0, 0x53}, {0x6F, 0, 0x54}, {0x6A, 0, 0x55}, {0x6D, 0, 0x56},
-    {0x6B, 0, 0x57}, {0x0D, 0, 0x58}, {0x61, 0, 0x59}, {0x62, 0, 0x5A}, {0x63, 0, 0x5B}, {0x64, 0, 0x5C},
-    {0x65, 0, 0x5D}, {0x66, 0, 0x5E}, {0x67, 0, 0x5F}, {0x68, 0, 0x60}, {0x69, 0, 0x61}, {0x60, 0, 0x62},
-    {0x6E, 0, 0x63}, {0x5D, 0, 0x65}, {0xE2, 0, 0x64}, {0xC1, 0, 0x87}, {0xDC, 0, 0x89}, {0xC2, 0, 0x85},
-    {0xDC, 0, 0x32}, {0x1D, 0, 0x8B}, {0x1C, 0, 0x8A}, {0x15, 0, 0x88}, {0x19, 0, 0x91}, {0x15, 0, 0x90},
-}};
+const std::array<uint8_t, kKeyboardKeyRows> KeyboardKeyVirtualKeys = {
+    0xA2, 0xA0, 0xA4, 0x5B, 0xA3, 0xA1, 0xA5, 0x5C, 'A',  'B',  'C',  'D',  'E',  'F',  'G',  'H',  'I',  'J',  'K',
+    'L',  'M',  'N',  'O',  'P',  'Q',  'R',  'S',  'T',  'U',  'V',  'W',  'X',  'Y',  'Z',  '1',  '2',  '3',  '4',
+    '5',  '6',  '7',  '8',  '9',  '0',  0x0D, 0x1B, 0x08, 0x09, 0x20, 0xBD, 0xBB, 0xDB, 0xDD, 0xDC, 0xBA, 0xDE, 0xC0,
+    0xBC, 0xBE, 0xBF, 0x14, 0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x7B, 0x2C, 0x91, 0x13,
+    0x2D, 0x24, 0x21, 0x2E, 0x23, 0x22, 0x27, 0x25, 0x28, 0x26, 0x90, 0x6F, 0x6A, 0x6D, 0x6B, 0x0D, 0x61, 0x62, 0x63,
+    0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x60, 0x6E, 0x5D, 0xE2, 0xC1, 0xDC, 0xC2, 0xDC, 0x1D, 0x1C, 0x15, 0x19, 0x15,
+};
 
 namespace {
 
-constexpr uint8_t kKeyboardKeyType = 0x20;
 constexpr uint8_t kConsumerType = 0x30;
 
-int MakeCodeOf(const KeyboardVirtualKey& row) { return KeyIndexToScanCode(row.vk); }
+// The make code of keyboard row i.
+int MakeCodeOf(size_t row) { return KeyIndexToScanCode(KeyboardKeyVirtualKeys[row]); }
 
 ButtonFunctionRecord Record(uint16_t code, int32_t value = 0, uint16_t second = 0) {
   ButtonFunctionRecord r;
@@ -67,21 +55,22 @@ ButtonFunctionRecord Record(uint16_t code, int32_t value = 0, uint16_t second = 
 }
 
 ButtonFunctionRecord KeyRecord(uint8_t type, uint8_t b1, uint8_t b2) {
-  for (const auto& row : KeyboardVirtualKeys) {
-    if (row.b1 == b1 && row.b2 == b2) return Record(kFunctionKey, MakeCodeOf(row));
+  for (size_t i = 0; i < kKeyboardKeyRows; ++i) {
+    const KeyCode& row = KeyboardKeyTable[i].code;
+    if (row.b1 == b1 && row.b2 == b2) return Record(kFunctionKey, MakeCodeOf(i));
   }
   // A combination: the row of the modifier gives the second field, the row of the key the value.
   // A zero modifier or usage names no row.
   ButtonFunctionRecord r = Record(kFunctionKey);
-  if (type != kKeyboardKeyType) return r;
-  for (const auto& row : KeyboardVirtualKeys) {
+  for (size_t i = 0; i < kKeyboardKeyRows; ++i) {
+    const KeyCode& row = KeyboardKeyTable[i].code;
     const bool by_modifier = b1 != 0 && row.b1 == b1;
     const bool by_usage = b2 != 0 && row.b2 == b2;
-    if (!by_modifier && !by_usage) continue;
+    if (row.type != type || (!by_modifier && !by_usage)) continue;
     if (row.b1 != 0)
-      r.second = static_cast<uint16_t>(MakeCodeOf(row));
+      r.second = static_cast<uint16_t>(MakeCodeOf(i));
     else
-      r.value = MakeCodeOf(row);
+      r.value = MakeCodeOf(i);
   }
   return r;
 }
@@ -91,7 +80,7 @@ ButtonFunctionRecord KeyRecord(uint8_t type, uint8_t b1, uint8_t b2) {
 ButtonFunctionRecord FunctionRecordFor(uint8_t type, uint8_t b1, uint8_t b2, ButtonFunctionRecord record) {
   switch (type) {
     case 0x00:
-    case kKeyboardKeyType:
+    case 0x20:
       return KeyRecord(type, b1, b2);
     case 0x10:
       for (size_t i = 0; i < MouseButtonBits.size(); ++i) {
@@ -168,26 +157,18 @@ int MacroCodeToInput(int type, int code) {
   }
   if ((type == 9 || type == 10) && code != 0) {
     for (size_t i = 0; i < kMacroKeyRows; ++i) {
-      const KeyboardVirtualKey& row = KeyboardVirtualKeys[i];
-      if ((type == 9 ? row.b1 : row.b2) == code) return MakeCodeOf(row);
+      const KeyCode& row = KeyboardKeyTable[i].code;
+      if ((type == 9 ? row.b1 : row.b2) == code) return MakeCodeOf(i);
     }
   }
   return 0;
 }
 
 std::vector<MacroImageEvent> LoadMacroEvents(int index, const std::string& folder) {
-  const Json::Value library = ReadJsonFile(folder + "krevo_macro.config");
-  if (library.isNull() || index < 0) return {};
-  const std::string guid = JsonString(JsonAt(JsonArray(library, "MacroInfo"), static_cast<size_t>(index)), "Guid");
-  if (!IsSafeFileName(guid)) {
-    DebugTrace("macro %d has an unusable Guid \"%s\": nothing to play", index, guid.c_str());
-    return {};
-  }
-  const Json::Value file = ReadJsonFile(folder + guid + ".mac");
-  const Json::Value& events = JsonArray(file, "Events");
-  std::vector<MacroImageEvent> out(events.size());
-  for (Json::ArrayIndex j = 0; j < events.size(); ++j) ParseMacroImageEvent(events[j], out[j].data());
-  return out;
+  const int list[1] = {index};
+  std::optional<MacroSet> set = LoadMacroSet(list, folder);
+  if (!set || set->macros.empty()) return {};
+  return std::move(set->macros.front());
 }
 
 // ---- The threads ----

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/input_filter_control.h"
+#include "device/macro_image.h"
 #include "device/profile_data.h"
 #include "platform/core/thread.h"
 
@@ -39,19 +40,12 @@ struct ConsumerMakeCode {
 };
 extern const std::array<ConsumerMakeCode, 18> ConsumerMakeCodes;
 
-// The keyboard keys with their virtual keys, in the order of the key table: the eight modifiers
-// (b1 the modifier bit), then the plain keys (b2 the HID keyboard usage).
-struct KeyboardVirtualKey {
-  uint8_t vk;
-  uint8_t b1, b2;
-};
-extern const std::array<KeyboardVirtualKey, 114> KeyboardVirtualKeys;
+// The virtual key of each keyboard key of the key table (its rows 0..113: the eight modifiers,
+// then the plain keys), by row.
+inline constexpr size_t kKeyboardKeyRows = 114;
+extern const std::array<uint8_t, kKeyboardKeyRows> KeyboardKeyVirtualKeys;
 // The macro player looks at the first 113 of them.
 inline constexpr size_t kMacroKeyRows = 113;
-
-// One event of a macro as the device keeps it: delay (16-bit little-endian), bit 7 press and the
-// event type, code.
-using MacroImageEvent = std::array<uint8_t, 4>;
 
 // The record an assignment {type, b1, b2} gives; `record` as it was for what leaves it unchanged.
 ButtonFunctionRecord FunctionRecordFor(uint8_t type, uint8_t b1, uint8_t b2, ButtonFunctionRecord record);

@@ -2,8 +2,10 @@
 // controls, the settings tabs, the logo's tool tips and the key information list.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "device/helpers.h"
+#include "device/key_tables.h"
 #include "device/light_tables.h"
 #include "device/mouse_device.h"
 #include "device/usb_ids.h"
@@ -51,17 +53,36 @@ constexpr const char* kKeyValueTexts[12] = {"mouse_key_forward", "mouse_key_back
                                             "keyboard_key_LWin", "web_text",          "attack_text",
                                             "sniper_text",       "light_switch_text", "mouse_key_DPI_loop",
                                             "mouse_key_DPI_add", "mouse_key_DPI_sub", "mode_switch_text"};
-// Mouse-button names by button bit: bit 2 is the right button, bit 4 the middle one.
-struct ButtonName {
-  uint8_t bit;
-  const char* name;
-};
-constexpr ButtonName kButtonNames[5] = {{1, "mouse_key_left"},
-                                        {2, "mouse_key_right"},
-                                        {4, "mouse_key_middle"},
-                                        {16, "mouse_key_forward"},
-                                        {8, "mouse_key_back"}};
-constexpr const char* kDpiNames[3] = {"mouse_key_DPI_add", "mouse_key_DPI_sub", "mouse_key_DPI_loop"};
+// The types the key-function tables name (or leave as they are); every other type shows a
+// sensor-key value.
+bool NamedByKeyTables(uint8_t type) {
+  switch (type) {
+    case 0:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 48:
+    case 64:
+    case 80:
+    case 96:
+    case 112:
+    case 113:
+    case 160:
+    case 176:
+    case 192:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -349,77 +370,30 @@ void CZolvarisMouseDevice::BuildKeyInfoList() {
   const std::vector<KeyListRecord> list = key_list_;
   for (size_t i = 0; i < list.size(); ++i) {
     const uint8_t t = list[i].assignment[0], b1 = list[i].assignment[1], b2 = list[i].assignment[2];
-    std::string text;
-    bool known = true;
-    switch (t) {
-      case 16:
-        known = false;
-        for (const ButtonName& b : kButtonNames) {
-          if (b.bit == b1) {
-            text = Translate(b.name);
-            known = true;
-            break;
-          }
+    std::optional<std::string> text;
+    if (NamedByKeyTables(t)) {
+      text = KeyAssignmentText(KeyCode{t, b1, b2}, macro_names_,
+                               [this](const std::string& key) { return Translate(key); });
+    } else {
+      // Any other type (the sensor keys' among them) shows what the stored sensor-key value does.
+      std::array<int, 3> values{8, 8, 8};
+      const std::string folder = GetUserDataFolder();
+      const SensorKeyModel* model = FindSensorKeyModel(identity_.product_id);
+      const Json::Value profile = ReadJsonFile(folder + profile_name_ + ".json");
+      if (!ReadJsonFile(folder + kDriverGameModeFile).isNull() && !profile.isNull() && model) {
+        const Json::Value& values_list = JsonArray(profile, model->list_name);
+        for (size_t k = 0; k < 3; ++k) {
+          const int v = JsonInt(JsonAt(values_list, k), "value");
+          values[k] = v == 0 ? 8 : v;
         }
-        break;
-      case 17:
-        text = Translate(b2 & 0x80 ? "mouse_key_right_Swing" : "mouse_key_left_Swing");
-        break;
-      case 18:
-        text = Translate(b2 & 0x80 ? "mouse_key_down_Swing" : "mouse_key_up_Swing");
-        break;
-      case 19:
-        known = b1 >= 1 && b1 <= 3;
-        if (known) text = Translate(kDpiNames[b1 - 1]);
-        break;
-      case 20:
-        text = Translate("mouse_key_fire_key");
-        break;
-      case 112:
-      case 113:
-        known = b1 < macro_names_.size();
-        if (known) text = macro_names_[b1];
-        break;
-      case 0:
-      case 32:
-      case 22:
-      case 34:
-      case 35:
-      case 48:
-      case 64:
-      case 160:
-        // Named through the shared key-function tables, which the keyboard's side brings.
-        known = false;
-        break;
-      case 21:
-      case 33:
-      case 80:
-      case 96:
-      case 176:
-      case 192:
-        known = false;
-        break;
-      default: {
-        // The sensor keys show what their stored value does.
-        std::array<int, 3> values{8, 8, 8};
-        const std::string folder = GetUserDataFolder();
-        const SensorKeyModel* model = FindSensorKeyModel(identity_.product_id);
-        const Json::Value profile = ReadJsonFile(folder + profile_name_ + ".json");
-        if (!ReadJsonFile(folder + kDriverGameModeFile).isNull() && !profile.isNull() && model) {
-          const Json::Value& values_list = JsonArray(profile, model->list_name);
-          for (size_t k = 0; k < 3; ++k) {
-            const int v = JsonInt(JsonAt(values_list, k), "value");
-            values[k] = v == 0 ? 8 : v;
-          }
-        }
-        if (i >= 13 && i <= 15) {
-          const int v = values[i - 13];
-          text = v >= 0 && v < 12 ? Translate(kKeyValueTexts[v]) : std::string();
-        }
-        break;
+      }
+      text = std::string();
+      if (i >= 13 && i <= 15) {
+        const int v = values[i - 13];
+        if (v >= 0 && v < 12) text = Translate(kKeyValueTexts[v]);
       }
     }
-    if (known) UpdateKeyInfoItem(static_cast<int>(i), text);
+    if (text) UpdateKeyInfoItem(static_cast<int>(i), *text);
   }
   ShowLightTips();
 }

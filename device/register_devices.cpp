@@ -1,7 +1,7 @@
 #include "device/register_devices.h"
 
-#include "device/mouse_device.h"
 #include "device/keyboard_device.h"
+#include "device/mouse_device.h"
 #include "device/mouse_pad_device.h"
 #include "platform/ui/builder.h"
 

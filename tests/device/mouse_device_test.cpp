@@ -294,6 +294,16 @@ TEST_F(MouseTest, MacrosFitTheMacroMemory) {
   sim->set_config_block(config);
   EXPECT_EQ(mouse->MacrosFit({0, 1}), 0);
   EXPECT_EQ(mouse->MacrosFit({}), 0);
+  // The upload reads the block again (no Prepare on a mouse) and sends the image.
+  config[6] = 2;
+  sim->set_config_block(config);
+  Commands();
+  EXPECT_EQ(mouse->UploadMacros({0, 1}), 0);
+  EXPECT_EQ(Commands(), (std::vector<uint8_t>{3, 1, 21, 21, 21, 21, 2}));
+  EXPECT_EQ(sim->macro_image().size(), 188u);
+  config[6] = 1;
+  sim->set_config_block(config);
+  EXPECT_EQ(mouse->UploadMacros({0, 1}), 16) << "60 bytes too large";
   EXPECT_EQ(mouse->LoadMacroEvents(1).size(), 30u);
   std::filesystem::remove(folder + "krevo_macro.config");
   EXPECT_TRUE(mouse->LoadMacroEvents(1).empty());
@@ -312,6 +322,30 @@ TEST_F(MouseTest, TheSameMouseMovesFromTheReceiverToTheCable) {
   ASSERT_EQ(mouse->WriteProfileSettings(2, 2, 0, 0, 0), 1);
   EXPECT_EQ(wired[0]->commands(), (std::vector<uint8_t>{1, 6, 6, 6, 6, 2})) << "no link question, 24-byte chunks kept";
   EXPECT_EQ(wired[0]->memory(256, 1), std::vector<uint8_t>{2});
+}
+
+TEST_F(MouseTest, KeyInformationTexts) {
+  Make("V23QN");
+  const std::string folder = GetUserDataFolder();
+  std::ofstream(folder + "mouse_profile.json") << R"({"Device":[{},{"KeyList":[
+    {"Assignment":2097408},{"Assignment":2097412},{"Assignment":1049600},{},{},{},{},{},{},{},{},{},{},
+    {"Assignment":13631744},{"Assignment":13632000},{"Assignment":13632256}]}],
+    "KeyValueList1":[{"value":0},{"value":5},{"value":11}]})";
+  std::ofstream(folder + "krevo_gm_Q740.config") << "{}";
+  mouse->LoadProfile();
+  mouse->BuildKeyInfoList();
+  std::filesystem::remove(folder + "krevo_gm_Q740.config");
+  auto* list = dynamic_cast<DuiLib::CListUI*>(Find("device_setkeyinfo_list"));
+  ASSERT_EQ(list->GetCount(), 16);
+  const auto text = [&](int row) {
+    return std::string(dynamic_cast<DuiLib::CContainerUI*>(list->GetItemAt(row))->GetItemAt(1)->GetText().GetData());
+  };
+  EXPECT_EQ(text(0), "keyboard_key_LCtrl");
+  EXPECT_EQ(text(1), "keyboard_key_LCtrl+keyboard_key_A");
+  EXPECT_EQ(text(2), "mouse_key_middle") << "bit 4 is the middle button";
+  EXPECT_EQ(text(13), "mouse_key_DPI_loop") << "a stored 0 is value 8";
+  EXPECT_EQ(text(14), "attack_text");
+  EXPECT_EQ(text(15), "mode_switch_text");
 }
 
 class DriverMouseTest : public MouseTest {

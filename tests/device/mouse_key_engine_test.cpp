@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "device/key_tables.h"
 #include "platform/core/clock.h"
 #include "platform/core/files.h"
 #include "platform/outside/outside_abi.h"
@@ -103,6 +104,11 @@ TEST(BuildKeyAssignmentData, TheEditedPathChoosesTheRecords) {
 }
 
 TEST(MacroCodeToInput, Table) {
+  // The virtual keys are a column of the key table's keyboard rows.
+  for (size_t i = 0; i < kKeyboardKeyRows; ++i) EXPECT_EQ(KeyboardKeyTable[i].code.type, 0x20) << i;
+  EXPECT_EQ(KeyboardKeyTable[kKeyboardKeyRows].code.type, 0x30);
+  EXPECT_EQ(KeyboardKeyTable[8].code.b2, 4);
+  EXPECT_EQ(KeyboardKeyVirtualKeys[8], 'A');
   EXPECT_EQ(MacroCodeToInput(1, 1), 0x201);
   EXPECT_EQ(MacroCodeToInput(1, 2), 0x204);
   EXPECT_EQ(MacroCodeToInput(1, 4), 0x207);
