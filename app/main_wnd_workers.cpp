@@ -196,9 +196,9 @@ void CMainWnd::StopWorkerThreads() {
     // Every wait of a worker watches its stop event, so the join always ends; a late worker is
     // traced, never killed.
     if (t->Stop(100))
-      DebugTrace("所有对象处于激发状态\n");
+      DebugTrace("所有对象处于激发状态");
     else
-      DebugTrace("所有对象处于非激发状态，超时 (slot %d)\n", slot);
+      DebugTrace("所有对象处于非激发状态，超时 (slot %d)", slot);
   }
   for (int slot = 0; slot < kWorkerSlotCount; ++slot) {
     m_Workers.threads[static_cast<size_t>(slot)].reset();

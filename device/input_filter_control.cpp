@@ -283,18 +283,25 @@ void InputFilterControl::SetStopFlag(int v) {
   if (v != 0) held_.store(0);
 }
 
-void InputFilterControl::PostMacroRequest(int mode, int macro, int param) {
+bool InputFilterControl::PostMacroRequest(int mode, int macro, int param, Event* stop) {
   if (IsBusy()) SetStopFlag(1);
   SetMacroRequest(mode, macro, param);
   // The player leaves its playback within the remaining delay of its current event.
-  while (IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (IsBusy()) {
+    if (stop ? stop->Wait(1) : (std::this_thread::sleep_for(std::chrono::milliseconds(1)), false)) return false;
+  }
   SetStopFlag(0);
+  return true;
 }
 
-void InputFilterControl::SleepInSteps(int ms) {
-  if (ms <= 0) return;
+bool InputFilterControl::SleepInSteps(int ms, Event* stop) {
+  if (ms <= 0) return !(stop && stop->IsSet());
   const int steps = ms / 15 + (ms % 15 != 0);  // rounded up without overflowing
-  for (int i = 0; i < steps; ++i) SleepMs(15);
+  for (int i = 0; i < steps; ++i) {
+    if (stop && stop->IsSet()) return false;
+    SleepMs(15);
+  }
+  return true;
 }
 
 }  // namespace kavulo

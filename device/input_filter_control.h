@@ -134,9 +134,17 @@ class InputFilterControl {
   int IsHeld() const { return held_.load(); }
   void SetBusy(int v) { busy_.store(v); }
   int IsBusy() const { return busy_.load(); }
-  void PostMacroRequest(int mode, int macro, int param);
+  // Stops a playback in progress, stores the request and starts the player once it is idle.
+  // The wait for the player also watches `stop` (the caller's thread stop event): false, with
+  // nothing started, when that was set first.
+  bool PostMacroRequest(int mode, int macro, int param, Event* stop = nullptr);
 
-  static void SleepInSteps(int ms);
+  // Sleeps ⌈ms / 15⌉ steps of 15 ms; false, cut short, when `stop` is set.
+  static bool SleepInSteps(int ms, Event* stop = nullptr);
+
+  // The open filter devices (re-arrival keeps the handles it has).
+  bool HasMouseFilter() const { return mouse_filter_ != nullptr; }
+  bool HasKeyboardFilter() const { return keyboard_filter_ != nullptr; }
 
  private:
   int Send(os::DeviceFile* device, uint32_t code, const void* data, size_t size, std::span<const Event* const> events);

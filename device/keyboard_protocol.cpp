@@ -57,26 +57,11 @@ int KeyboardProtocol::WriteKeyAssignments(uint8_t profile, std::span<const KeyLi
 }
 
 int KeyboardProtocol::UploadMacros(std::span<const int> list, const std::string& folder) {
-  const std::optional<MacroSet> set = LoadMacroSet(list, folder);
-  if (!set || list.empty()) return io_.UploadMacroImage({});
-  const uint64_t length = MacroImage::Length(*set);
-  if (length > MacroImage::kMaxLength) return io_.CheckMacrosFit(static_cast<uint32_t>(length));
-  std::vector<uint8_t> image;
-  try {
-    image = MacroImage::Build(*set);
-  } catch (const std::bad_alloc&) {
-    DebugTrace("no memory for a macro image of %llu bytes", static_cast<unsigned long long>(length));
-    return kDeviceWriteFailed;
-  }
-  return io_.UploadMacroImage(image);
+  return UploadMacroList(io_, list, folder);
 }
 
 int KeyboardProtocol::MacrosFit(std::span<const int> list, const std::string& folder) {
-  const std::optional<MacroSet> set = LoadMacroSet(list, folder);
-  const uint64_t length = set ? MacroImage::Length(*set) : 0;
-  const int too_large = io_.CheckMacrosFit(static_cast<uint32_t>(std::min<uint64_t>(length, UINT32_MAX)));
-  if (!set || list.empty()) return 0;
-  return too_large == 0 ? 1 : 0;
+  return MacroListFits(io_, list, folder);
 }
 
 }  // namespace kavulo

@@ -1,5 +1,9 @@
 #include "device/macro_image.h"
 
+#include <algorithm>
+#include <new>
+
+#include "device/device_records.h"
 #include "device/helpers.h"
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
@@ -64,6 +68,29 @@ std::vector<uint8_t> MacroImage::Build(const MacroSet& set) {
     position += 4 + 4 * events.size();
   }
   return image;
+}
+
+int UploadMacroList(DeviceRecordIo& io, std::span<const int> list, const std::string& folder) {
+  const std::optional<MacroSet> set = LoadMacroSet(list, folder);
+  if (!set || list.empty()) return io.UploadMacroImage({});
+  const uint64_t length = MacroImage::Length(*set);
+  if (length > MacroImage::kMaxLength) return io.CheckMacrosFit(static_cast<uint32_t>(length));
+  std::vector<uint8_t> image;
+  try {
+    image = MacroImage::Build(*set);
+  } catch (const std::bad_alloc&) {
+    DebugTrace("no memory for a macro image of %llu bytes", static_cast<unsigned long long>(length));
+    return kDeviceWriteFailed;
+  }
+  return io.UploadMacroImage(image);
+}
+
+int MacroListFits(DeviceRecordIo& io, std::span<const int> list, const std::string& folder) {
+  const std::optional<MacroSet> set = LoadMacroSet(list, folder);
+  const uint64_t length = set ? MacroImage::Length(*set) : 0;
+  const int too_large = io.CheckMacrosFit(static_cast<uint32_t>(std::min<uint64_t>(length, UINT32_MAX)));
+  if (!set || list.empty()) return 0;
+  return too_large == 0 ? 1 : 0;
 }
 
 }  // namespace kavulo

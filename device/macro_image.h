@@ -10,6 +10,8 @@
 
 namespace kavulo {
 
+class DeviceRecordIo;
+
 // One event as the device keeps it: delay (16-bit little-endian), type with bit 7 for a press,
 // button.
 using MacroImageEvent = std::array<uint8_t, 4>;
@@ -37,5 +39,15 @@ class MacroImage {
   // The image; empty when it would be longer than kMaxLength (no device holds that much).
   static std::vector<uint8_t> Build(const MacroSet& set);
 };
+
+// The image of the macros of `list` (positions in "<folder>krevo_macro.config") to the device,
+// in the device kind's upload transaction. 0 when the image was sent (or there is nothing to send:
+// empty list, unreadable library), k > 0 when it is too large by (k − 1) × 4 .. k × 4 − 1 bytes
+// (nothing sent), -1 when no buffer could be had or a mouse's link went, a negative device result
+// when the device refused it.
+int UploadMacroList(DeviceRecordIo& io, std::span<const int> list, const std::string& folder);
+// 1 when the image of the list fits the macro memory (read fresh); 0 otherwise, for an empty list
+// and for an unreadable library. Nothing is written.
+int MacroListFits(DeviceRecordIo& io, std::span<const int> list, const std::string& folder);
 
 }  // namespace kavulo

@@ -14,17 +14,6 @@ namespace kavulo {
 namespace {
 
 constexpr int kPadNotifyDelayMs = 500;
-constexpr const char kDefaultLightFile[] = "krevo_default_light.json";
-constexpr const char kUserLightFile[] = "krevo_light.config";
-
-// Fills `names` with the "LightName" of every element of `list`; a missing list keeps the old
-// names.
-void TakeLightNames(const Json::Value& list, std::vector<std::string>* names) {
-  if (list.isNull()) return;
-  names->clear();
-  if (!list.isArray()) return;
-  for (Json::ArrayIndex i = 0; i < list.size(); ++i) names->push_back(JsonString(list[i], "LightName"));
-}
 
 // Mode, brightness, speed index, colour cycle and colour of `s` into a pad block (the direction
 // and the profile number are the caller's).
@@ -36,18 +25,6 @@ void PutLightIntoBlock(const LightSettings& s, PadProfileBlock* block) {
   block->bytes[6] = s.red;
   block->bytes[7] = s.green;
   block->bytes[8] = s.blue;
-}
-
-DuiLib::CControlUI* FindByName(DuiLib::CControlUI* root, const char* name) {
-  auto* container = dynamic_cast<DuiLib::CContainerUI*>(root);
-  if (!container) return nullptr;
-  for (int i = 0; i < container->GetCount(); ++i) {
-    DuiLib::CControlUI* child = container->GetItemAt(i);
-    if (!child) continue;
-    if (child->GetName() == name) return child;
-    if (DuiLib::CControlUI* found = FindByName(child, name)) return found;
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -89,7 +66,7 @@ void CZolvarisMousePadDevice::BindPadControls() {
     ClearBindings();
     return;
   }
-  DuiLib::CControlUI* lights = FindByName(this, "device_key_light");
+  DuiLib::CControlUI* lights = FindPageControl("device_key_light");
   if (!lights) return;
   BindKeyButtons(dynamic_cast<DuiLib::CContainerUI*>(lights), true);
   if (!select_panel_) {
@@ -199,14 +176,7 @@ void CZolvarisMousePadDevice::LoadLibraryNames() {
     DebugTrace("pad device index %d out of range; light names kept", index);
     return;
   }
-  const auto at = static_cast<size_t>(index);
-  const Json::Value defaults = ReadJsonFile(GetDefaultDataFolder() + kDefaultLightFile);
-  if (!defaults.isNull()) {
-    TakeLightNames(JsonAt(JsonArray(defaults, "DefaultLightName"), at), &default_light_names_);
-    TakeLightNames(JsonAt(JsonArray(defaults, "AreaLightName"), at), &area_light_names_);
-  }
-  const Json::Value user = ReadJsonFile(GetUserDataFolder() + kUserLightFile);
-  TakeLightNames(JsonAt(JsonArray(user, "LightInfo"), at), &user_light_names_);
+  LoadLightNames(index);
 }
 
 // ---- Device ----

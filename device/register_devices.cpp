@@ -1,6 +1,7 @@
 #include "device/register_devices.h"
 
 #include "device/keyboard_device.h"
+#include "device/mouse_device.h"
 #include "device/mouse_pad_device.h"
 #include "platform/ui/builder.h"
 
@@ -16,6 +17,7 @@ DuiLib::CControlUI* Create() {
 void RegisterDeviceControls() {
   DuiLib::CControlFactory* factory = DuiLib::CControlFactory::GetInstance();
   factory->RegistControl("CZolvarisUSBDevice", &Create<CZolvarisUSBDevice>);
+  factory->RegistControl("CZolvarisMouseDevice", &Create<CZolvarisMouseDevice>);
   factory->RegistControl("CZolvarisKeyboardDevice", &Create<CZolvarisKeyboardDevice>);
   factory->RegistControl("CZolvarisMousePadDevice", &Create<CZolvarisMousePadDevice>);
 }

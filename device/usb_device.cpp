@@ -16,6 +16,27 @@ namespace {
 
 bool PrefixIs(const DuiLib::CDuiString& prefix, const char* expected) { return prefix.CompareNoCase(expected) == 0; }
 
+// Fills `names` with the "LightName" of every element of `list`; a missing list keeps the old
+// names.
+void TakeLightNames(const Json::Value& list, std::vector<std::string>* names) {
+  if (list.isNull()) return;
+  names->clear();
+  if (!list.isArray()) return;
+  for (Json::ArrayIndex i = 0; i < list.size(); ++i) names->push_back(JsonString(list[i], "LightName"));
+}
+
+DuiLib::CControlUI* FindByName(DuiLib::CControlUI* root, const char* name) {
+  auto* container = dynamic_cast<DuiLib::CContainerUI*>(root);
+  if (!container) return nullptr;
+  for (int i = 0; i < container->GetCount(); ++i) {
+    DuiLib::CControlUI* child = container->GetItemAt(i);
+    if (!child) continue;
+    if (child->GetName() == name) return child;
+    if (DuiLib::CControlUI* found = FindByName(child, name)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 CZolvarisUSBDevice::CZolvarisUSBDevice(hid::HidBackend* backend, RecordKind kind)
@@ -117,6 +138,19 @@ std::string CZolvarisUSBDevice::GetDefaultGamePath() { return GetDefaultDataFold
 std::string CZolvarisUSBDevice::GetUserDataFolder() { return kavulo::GetUserDataFolder(); }
 
 // ---- Binding ----
+
+void CZolvarisUSBDevice::LoadLightNames(int index) {
+  const auto at = static_cast<size_t>(index);
+  const Json::Value defaults = ReadJsonFile(GetDefaultDataFolder() + "krevo_default_light.json");
+  if (!defaults.isNull()) {
+    TakeLightNames(JsonAt(JsonArray(defaults, "DefaultLightName"), at), &default_light_names_);
+    TakeLightNames(JsonAt(JsonArray(defaults, "AreaLightName"), at), &area_light_names_);
+  }
+  const Json::Value user = ReadJsonFile(GetUserDataFolder() + "krevo_light.config");
+  TakeLightNames(JsonAt(JsonArray(user, "LightInfo"), at), &user_light_names_);
+}
+
+DuiLib::CControlUI* CZolvarisUSBDevice::FindPageControl(const char* name) { return FindByName(this, name); }
 
 void CZolvarisUSBDevice::ClearBindings() {
   SetKeyCount(0);

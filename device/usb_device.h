@@ -279,6 +279,11 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   void SetLed(int index, uint8_t red, uint8_t green, uint8_t blue, uint8_t level);
   // The speed table rows of a kind's table.
   void AppendSpeedRows(std::span<const std::array<uint8_t, 15>> rows);
+  // The default and area light names of section `index` from the default data, the user light
+  // names from the user's light library; a list that is missing keeps the old names.
+  void LoadLightNames(int index);
+  // The first control named `name` below the page, depth first; null when there is none.
+  DuiLib::CControlUI* FindPageControl(const char* name);
   // Binds the "DeviceKeyButton" children of `parent` by their names and user data.
   void BindKeyButtons(DuiLib::CContainerUI* parent, bool led_names_too);
   void ClearBindings();

@@ -1,5 +1,7 @@
-// Draws the skin's line icons into PNG files: one picture per icon in the dim text colour and
-// one in the bright text colour (hover). Run by the build: draw_skin_pictures <output folder>.
+// Draws the skin's pictures into PNG files: the line icons, one picture per icon in the dim text
+// colour and one in the bright text colour (hover); and the device pages' pictures (device
+// outlines, light masks, check boxes and slider thumbs) in the skin's colours. Run by the build:
+// draw_skin_pictures <output folder>.
 #include <cairo.h>
 
 #include <cmath>
@@ -18,6 +20,12 @@ struct Colour {
 };
 constexpr Colour kDim{0x9A / 255.0, 0xA0 / 255.0, 0xA6 / 255.0};
 constexpr Colour kBright{0xE8 / 255.0, 0xEA / 255.0, 0xED / 255.0};
+constexpr Colour kBackground{0x15 / 255.0, 0x17 / 255.0, 0x1C / 255.0};
+constexpr Colour kPanel{0x1E / 255.0, 0x21 / 255.0, 0x28 / 255.0};
+constexpr Colour kLine{0x2F / 255.0, 0x33 / 255.0, 0x3D / 255.0};
+constexpr Colour kAccent{0x2E / 255.0, 0xC4 / 255.0, 0xB6 / 255.0};
+constexpr Colour kAccentHot{0x45 / 255.0, 0xD6 / 255.0, 0xC9 / 255.0};
+constexpr Colour kWhite{1.0, 1.0, 1.0};
 
 using Draw = std::function<void(cairo_t*)>;
 
@@ -87,6 +95,163 @@ const std::vector<std::pair<std::string, Draw>>& Icons() {
   return icons;
 }
 
+void Source(cairo_t* cr, Colour c, double alpha = 1.0) { cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha); }
+
+void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+// Fills the current path and draws a line round it; by default as every device outline is drawn.
+void Body(cairo_t* cr, Colour fill = kPanel, Colour line = kLine, double width = 1.5, double fill_alpha = 1.0) {
+  Source(cr, fill, fill_alpha);
+  cairo_fill_preserve(cr);
+  Source(cr, line);
+  cairo_set_line_width(cr, width);
+  cairo_stroke(cr);
+}
+
+// A slider's thumb in one colour.
+std::function<void(cairo_t*)> Thumb(Colour c) {
+  return [c](cairo_t* cr) {
+    RoundRect(cr, 1, 1, 10, 14, 3);
+    Source(cr, c);
+    cairo_fill(cr);
+  };
+}
+
+struct Picture {
+  std::string name;
+  int width, height;
+  std::function<void(cairo_t*)> draw;
+};
+
+// Sizes and key places match the device pages written by scripts/gen-skin-layouts.py.
+const std::vector<Picture>& Pictures() {
+  static const std::vector<Picture> pictures = {
+      // What a lit key or LED shows: the white is tinted with the LED's colour when drawn.
+      {"devpage_key_light", 16, 16,
+       [](cairo_t* cr) {
+         RoundRect(cr, 1, 1, 14, 14, 4);
+         Body(cr, kWhite, kWhite, 2, 0.28);
+       }},
+      {"devpage_led_light", 12, 12,
+       [](cairo_t* cr) {
+         cairo_pattern_t* glow = cairo_pattern_create_radial(6, 6, 1, 6, 6, 6);
+         cairo_pattern_add_color_stop_rgba(glow, 0, 1, 1, 1, 1);
+         cairo_pattern_add_color_stop_rgba(glow, 0.6, 1, 1, 1, 0.9);
+         cairo_pattern_add_color_stop_rgba(glow, 1, 1, 1, 1, 0);
+         cairo_set_source(cr, glow);
+         cairo_arc(cr, 6, 6, 6, 0, 2 * M_PI);
+         cairo_fill(cr);
+         cairo_pattern_destroy(glow);
+       }},
+      {"devpage_check", 16, 16,
+       [](cairo_t* cr) {
+         RoundRect(cr, 1.5, 1.5, 13, 13, 3);
+         Body(cr, kBackground, kDim);
+       }},
+      {"devpage_check_on", 16, 16,
+       [](cairo_t* cr) {
+         RoundRect(cr, 1, 1, 14, 14, 3);
+         Source(cr, kAccent);
+         cairo_fill(cr);
+         Source(cr, kBackground);
+         cairo_set_line_width(cr, 2);
+         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+         Line(cr, 4.5, 8.5, 7, 11);
+         cairo_line_to(cr, 11.5, 5);
+         cairo_stroke(cr);
+       }},
+      {"devpage_thumb", 12, 16, Thumb(kBright)},
+      {"devpage_thumb_hot", 12, 16, Thumb(kAccentHot)},
+      {"device_keyboard", 752, 228,
+       [](cairo_t* cr) {
+         RoundRect(cr, 1, 1, 750, 226, 10);
+         Body(cr);
+         // The key plates: the macro column and the main block with the navigation and number keys.
+         RoundRect(cr, 12, 58, 38, 158, 6);
+         Body(cr, kBackground);
+         RoundRect(cr, 58, 12, 682, 204, 6);
+         Body(cr, kBackground);
+       }},
+      {"device_mouse", 300, 320,
+       [](cairo_t* cr) {
+         // The shell seen from above: narrow at the buttons, wide at the palm.
+         cairo_move_to(cr, 170, 20);
+         cairo_curve_to(cr, 215, 20, 250, 40, 252, 110);
+         cairo_curve_to(cr, 256, 180, 262, 250, 240, 290);
+         cairo_curve_to(cr, 220, 318, 120, 318, 100, 290);
+         cairo_curve_to(cr, 78, 250, 84, 180, 88, 110);
+         cairo_curve_to(cr, 90, 40, 125, 20, 170, 20);
+         cairo_close_path(cr);
+         Body(cr);
+         Source(cr, kLine);
+         cairo_set_line_width(cr, 1.5);
+         Line(cr, 170, 22, 170, 150);  // between the two main buttons
+         Line(cr, 90, 120, 250, 120);  // where the buttons end
+         cairo_stroke(cr);
+         cairo_arc(cr, 170, 226, 16, 0, 2 * M_PI);  // the logo
+         Body(cr, kBackground);
+       }},
+      {"device_pad", 560, 260,
+       [](cairo_t* cr) {
+         RoundRect(cr, 1, 1, 558, 258, 14);
+         Body(cr);
+         RoundRect(cr, 20, 20, 520, 220, 8);  // the light strip's path round the surface
+         Source(cr, kLine);
+         cairo_set_line_width(cr, 3);
+         cairo_stroke(cr);
+         RoundRect(cr, 34, 34, 492, 192, 6);
+         Body(cr, kBackground);
+       }},
+      {"device_headset", 224, 260,
+       [](cairo_t* cr) {
+         cairo_arc(cr, 112, 130, 84, M_PI, 2 * M_PI);  // the headband
+         Source(cr, kLine);
+         cairo_set_line_width(cr, 10);
+         cairo_stroke(cr);
+         for (double x : {8.0, 152.0}) {  // the two ear cups
+           RoundRect(cr, x, 106, 64, 96, 24);
+           Body(cr);
+         }
+         Line(cr, 40, 202, 60, 238);  // the microphone arm
+         Source(cr, kLine);
+         cairo_set_line_width(cr, 4);
+         cairo_stroke(cr);
+         cairo_arc(cr, 64, 242, 7, 0, 2 * M_PI);
+         Body(cr);
+       }},
+      {"device_hub", 360, 200,
+       [](cairo_t* cr) {
+         RoundRect(cr, 20, 40, 320, 136, 12);
+         Body(cr);
+         for (int i = 0; i < 4; ++i) {  // the ports
+           RoundRect(cr, 48 + i * 72, 72, 48, 20, 3);
+           Body(cr, kBackground);
+         }
+         RoundRect(cr, 36, 138, 288, 24, 12);  // the light bar
+         Body(cr, kBackground);
+       }},
+  };
+  return pictures;
+}
+
+bool DrawPicture(const std::string& path, const Picture& p) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.width, p.height);
+  cairo_t* cr = cairo_create(s);
+  p.draw(cr);
+  cairo_destroy(cr);
+  bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(s);
+  return ok;
+}
+
 bool DrawIcon(const std::string& path, const Draw& draw, Colour c) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
   cairo_t* cr = cairo_create(s);
@@ -113,6 +278,12 @@ int main(int argc, char** argv) {
   for (const auto& [name, draw] : Icons()) {
     if (!DrawIcon(out + name + ".png", draw, kDim) || !DrawIcon(out + name + "_hot.png", draw, kBright)) {
       std::fprintf(stderr, "draw_skin_pictures: cannot write %s%s\n", out.c_str(), name.c_str());
+      return 1;
+    }
+  }
+  for (const Picture& p : Pictures()) {
+    if (!DrawPicture(out + p.name + ".png", p)) {
+      std::fprintf(stderr, "draw_skin_pictures: cannot write %s%s.png\n", out.c_str(), p.name.c_str());
       return 1;
     }
   }

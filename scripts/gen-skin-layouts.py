@@ -15,6 +15,13 @@ def write(name, body):
         f.write(HEAD + body)
 
 
+def write_page(name, body):
+    folder = os.path.join(SKIN, "XML", "DeviceXml")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "w", encoding="utf-8") as f:
+        f.write(HEAD + body)
+
+
 def key(name, x, y, w=24, h=24, cls="DeviceKeyButton"):
     return (f'<{cls} name="{name}" float="true" pos="{x},{y},{x + w},{y + h}" style="led_key"/>')
 
@@ -155,8 +162,383 @@ def main_layout():
 '''
     write("main.xml", body)
 
+# ---- Device pages (XML/DeviceXml): the pages the device objects are built from ----
+# Every page's root is the device class; its select panel holds one "DeviceKeyButton" per key
+# ("key_N") and per LED (user data "light_M"). The device pictures are drawn by
+# programs/draw_skin_pictures.cpp at the sizes given here.
+KEY_LIGHT = "file='image/devpage_key_light.png' corner='5,5,5,5'"
+LED_LIGHT = "file='image/devpage_led_light.png'"
+
+
+def attr(value):
+    return value.replace("&", "&amp;").replace('"', "&quot;").replace("'", "&apos;")
+
+
+def page_styles():
+    check = "file='image/devpage_check{}.png' dest='0,4,16,20'"
+    thumb = "file='image/devpage_thumb{}.png'"
+    styles = {
+        "devpage_key": f'bkcolor="{PANEL_HOT}" hotbkcolor="{LINE}" pushedbkcolor="{ACCENT}" disabledbkcolor="{PANEL}" '
+                       f'bordersize="1" bordercolor="{LINE}" hotbordercolor="{ACCENT}" borderround="4,4" '
+                       f'lightimage="{KEY_LIGHT}"',
+        "devpage_led": f'bkcolor="{LINE}" hotbordercolor="{ACCENT_HOT}" bordersize="1" bordercolor="{BG}" '
+                       f'borderround="6,6" lightimage="{LED_LIGHT}"',
+        "devpage_title": f'height="24" font="4" textcolor="{TEXT}" resourcetext="true"',
+        "devpage_label": f'height="24" textcolor="{DIM}" resourcetext="true"',
+        "devpage_value": f'width="40" height="24" align="right" textcolor="{TEXT}"',
+        "devpage_option": f'height="28" textcolor="{DIM}" hottextcolor="{TEXT}" selectedtextcolor="{BG}" '
+                          f'hotbkcolor="{PANEL_HOT}" selectedbkcolor="{ACCENT}" bordersize="1" bordercolor="{LINE}" '
+                          f'borderround="6,6" align="center" resourcetext="true"',
+        "devpage_check": f'height="24" textcolor="{DIM}" hottextcolor="{TEXT}" selectedtextcolor="{ACCENT}" '
+                         f'textpadding="22,0,0,0" align="left" resourcetext="true" '
+                         f'normalimage="{check.format("")}" selectedimage="{check.format("_on")}"',
+        "devpage_slider": f'height="20" thumbsize="12,16" bkcolor="{LINE}" forecolor="{ACCENT}" '
+                          f'thumbimage="{thumb.format("")}" thumbhotimage="{thumb.format("_hot")}" '
+                          f'thumbpushedimage="{thumb.format("_hot")}"',
+        "devpage_card": f'bkcolor="{PANEL}" bordersize="1" bordercolor="{LINE}" borderround="6,6" '
+                        f'inset="12,8,12,8" childpadding="4"',
+        "devpage_button": f'height="28" textcolor="{TEXT}" bkcolor="{PANEL_HOT}" hotbkcolor="{LINE}" '
+                          f'pushedbkcolor="{ACCENT}" disabledtextcolor="{DIM}" borderround="6,6" resourcetext="true"',
+    }
+    return "".join(f'  <Style name="{n}" value="{attr(v)}"/>\n' for n, v in styles.items())
+
+
+def stem(file):
+    return os.path.splitext(file)[0]
+
+
+def page(root_class, body):
+    return (f'<Window>\n{page_styles()}  <{root_class} name="device_page" bkcolor="{BG}" inset="16,8,16,8" '
+            f'childpadding="16">\n{body}  </{root_class}>\n</Window>\n')
+
+
+def devkey(name, x, y, w, h, light=None, extra=""):
+    user = f' userdata="light_{light}"' if light is not None else ""
+    return (f'<DeviceKeyButton name="{name}"{user} float="true" pos="{x},{y},{x + w},{y + h}" '
+            f'style="devpage_key"{extra}/>')
+
+
+def devled(n, cx, cy, extra=""):
+    return (f'<DeviceKeyButton name="light_{n}" userdata="light_{n}" float="true" '
+            f'pos="{cx - 6},{cy - 6},{cx + 6},{cy + 6}" style="devpage_led"{extra}/>')
+
+
+def select_panel(name, picture, w, h, children, indent="    ", picture_size=None):
+    pw, ph = picture_size or (w, h)
+    image = attr(f"file='image/{picture}' dest='0,0,{pw},{ph}'")
+    return (f'{indent}<SelectPanel name="{name}" width="{w}" height="{h}" bkimage="{image}">\n' +
+            "".join(f"{indent}  {c}\n" for c in children) + f"{indent}</SelectPanel>\n")
+
+
+def label(key, style="devpage_label", extra=""):
+    return f'<Label text="{key}" style="{style}"{extra}/>'
+
+
+def slider(name, lo, hi, extra=""):
+    return f'<Slider name="{name}" style="devpage_slider" min="{lo}" max="{hi}" value="{lo}"{extra}/>'
+
+
+def hrow(*children, height=24, padding=8, extra=""):
+    return (f'<HorizontalLayout height="{height}" childpadding="{padding}"{extra}>' + "".join(children) +
+            "</HorizontalLayout>")
+
+
+def card(title, rows, extra="", indent="      "):
+    inner = "".join(f"{indent}  {r}\n" for r in rows)
+    return (f'{indent}<VerticalLayout style="devpage_card"{extra}>\n{indent}  {label(title, "devpage_title")}\n'
+            f"{inner}{indent}</VerticalLayout>\n")
+
+
+# Option groups live in the window's paint manager, which holds every device page: each page's
+# groups carry the page's name so that choosing on one page leaves the others alone.
+def options(prefix, keys, group, extra=""):
+    return hrow(*(f'<Option name="{prefix}{i}" text="{k}" group="{group}" style="devpage_option"{extra}/>'
+                  for i, k in enumerate(keys)), height=28)
+
+
+# Logical keys (device/keyboard_records.cpp) on the keyboard picture, in key units: (key, x, y,
+# width, height). The keys without a factory code (18..20, 62) and the Japanese ones have no place
+# on these layouts; their buttons are there, hidden.
+KB_UNIT, KB_MARGIN = 30, 16
+KB_PICTURE = (752, 228)
+
+
+def keyboard_keys(iso):
+    k = []
+
+    def add(key, x, y, w=1, h=1):
+        k.append((key, x, y, w, h))
+
+    add(0, 0, 0)
+    for i in range(4):
+        add(1 + i, 2 + i, 0)
+        add(5 + i, 6.5 + i, 0)
+        add(9 + i, 11 + i, 0)
+    for i, key in enumerate((13, 14, 15)):
+        add(key, 15.25 + i, 0)
+    for i, key in enumerate((16, 17, 18, 19)):
+        add(key, 18.5 + i, 0)
+    add(21, 0, 1.5)
+    for i in range(12):
+        add(22 + i, 1 + i, 1.5)
+    add(34, 13, 1.5, 2)
+    for i, key in enumerate((35, 36, 37)):
+        add(key, 15.25 + i, 1.5)
+    for i, key in enumerate((38, 39, 40, 41)):
+        add(key, 18.5 + i, 1.5)
+    add(42, 0, 2.5, 1.5)
+    for i in range(12):
+        add(43 + i, 1.5 + i, 2.5)
+    if not iso:
+        add(55, 13.5, 2.5, 1.5)
+    for i, key in enumerate((56, 57, 58)):
+        add(key, 15.25 + i, 2.5)
+    for i, key in enumerate((59, 60, 61)):
+        add(key, 18.5 + i, 2.5)
+    add(119, 21.5, 2.5, 1, 2)
+    add(63, 0, 3.5, 1.75)
+    for i in range(11):
+        add(64 + i, 1.75 + i, 3.5)
+    if iso:
+        add(104, 12.75, 3.5)
+        add(75, 13.75, 2.5, 1.25, 2)
+    else:
+        add(75, 12.75, 3.5, 2.25)
+    for i, key in enumerate((76, 77, 78)):
+        add(key, 18.5 + i, 3.5)
+    if iso:
+        add(84, 0, 4.5, 1.25)
+        add(102, 1.25, 4.5)
+    else:
+        add(84, 0, 4.5, 2.25)
+    for i in range(10):
+        add(85 + i, 2.25 + i, 4.5)
+    add(95, 12.25, 4.5, 2.75)
+    add(96, 16.25, 4.5)
+    for i, key in enumerate((97, 98, 99)):
+        add(key, 18.5 + i, 4.5)
+    add(118, 21.5, 4.5, 1, 2)
+    for key, x, w in ((105, 0, 1.25), (106, 1.25, 1.25), (107, 2.5, 1.25), (108, 3.75, 6.25), (109, 10, 1),
+                      (125, 11, 1), (110, 12, 1), (111, 13, 1), (112, 14, 1)):
+        add(key, x, 5.5, w)
+    for i, key in enumerate((113, 114, 115)):
+        add(key, 15.25 + i, 5.5)
+    add(116, 18.5, 5.5, 2)
+    add(117, 20.5, 5.5)
+    for i in range(5):  # the macro keys left of the main block
+        add(120 + i, -1.5, 1.5 + i)
+    return k
+
+
+def keyboard_panel(variant, iso):
+    placed = keyboard_keys(iso)
+    buttons = []
+    for key, x, y, w, h in placed:
+        px = KB_MARGIN + round((x + 1.5) * KB_UNIT) + 2
+        py = KB_MARGIN + round(y * KB_UNIT) + 2
+        buttons.append(devkey(f"key_{key}", px, py, round(w * KB_UNIT) - 4, round(h * KB_UNIT) - 4, key))
+    shown = {k[0] for k in placed}
+    for key in range(126):
+        if key not in shown:
+            buttons.append(devkey(f"key_{key}", 0, 0, 1, 1, key, ' visible="false"'))
+    return select_panel(f"keyboard_device_key_light_{variant}", "device_keyboard.png", *KB_PICTURE, buttons, "      ")
+
+
+def keyboard_page(file, variants):
+    pictures = "".join(keyboard_panel(v, iso) for v, iso in enumerate(variants))
+    rates = [f"devpage_rate_{r}" for r in (125, 250, 500, 1000)]
+    delays = [f"devpage_delay_{i}" for i in range(4)]
+    polling = card("devpage_polling", [options("polling_rate_option_", rates, f"{stem(file)}_polling", ' font="8"')],
+                   ' width="268"')
+    keys = card("devpage_kb_keys", [f'<CheckBox name="{n}" text="{k}" style="devpage_check"/>'
+                                    for n, k in (("winlockflag_option", "devpage_win_lock"),
+                                                 ("wflag_option", "devpage_w_flag"),
+                                                 ("6flag_option", "devpage_6key"))], ' width="188"')
+    repeat = card("devpage_repeat", [
+        hrow(label("devpage_repeat_rate", extra=' width="88"'), slider("repeat_rate_slider", 0, 31, ' padding="0,2,0,2"')),
+        options("repeat_delay_check_", delays, f"{stem(file)}_repeat_delay", ' font="8"'),
+        f'<Label name="repeat_delay_time_label1" height="20" textcolor="{DIM}"/>',
+        hrow(f'<RichEdit name="repeat_input_richedit" height="28" bkcolor="{BG}" bordersize="1" bordercolor="{LINE}" '
+             f'focusbordercolor="{ACCENT}" textcolor="{TEXT}" borderround="3,3" inset="6,4,6,4"/>',
+             '<Button name="reset_repeat_btn" text="devpage_clear" width="72" style="devpage_button"/>', height=28)])
+    body = (f'    <VerticalLayout childpadding="8">\n'
+            f'      <TabLayout name="keyboard_device_key_layout" width="{KB_PICTURE[0]}" height="{KB_PICTURE[1]}">\n'
+            f'{pictures}      </TabLayout>\n'
+            f'      <HorizontalLayout childpadding="8">\n{polling}{keys}{repeat}      </HorizontalLayout>\n'
+            f'      <Label name="text_test" visible="false"/>\n'
+            f'    </VerticalLayout>\n')
+    write_page(file, page("ZolvarisKeyboardDevice", body))
+
+
+# The mouse picture: the shell seen from above with its buttons, the side buttons on a plate left
+# of it, the LEDs along both flanks (0..5 left front to back, 6..11 right back to front, as the
+# running light pairs them) and round the back; the LED the logo shows sits on the palm.
+MS_PICTURE = (300, 320)
+
+
+def mouse_keys(count):
+    keys = [(0, 100, 34, 62, 80), (1, 178, 34, 62, 80), (2, 164, 44, 12, 36), (3, 84, 130, 10, 32),
+            (4, 84, 168, 10, 32), (5, 162, 88, 16, 12), (6, 162, 104, 16, 12), (7, 162, 124, 16, 14)]
+    for i in range(12):
+        keys.append((8 + i, 12 + (i % 3) * 22, 120 + (i // 3) * 24, 20, 22))
+    return [k for k in keys if k[0] < count]
+
+
+def mouse_leds(count, selected):
+    spots = {}
+    for i in range(6):
+        spots[i] = (108, 150 + i * 24)
+        spots[11 - i] = (232, 150 + i * 24)
+    for i in range(7):
+        spots[12 + i] = (122 + i * 16, 296 - abs(3 - i) * 4)
+    logo = selected if 0 <= selected < count else 0
+    spots[logo] = (170, 226)
+    return [devled(n, *spots[n], ' tooltip="logo"' if n == logo else "") for n in range(count)]
+
+
+def mouse_page(file, key_count, led_count, selected):
+    children = []
+    if key_count > 8:  # the side buttons' plate sits under them
+        children.append(f'<Control float="true" pos="6,112,78,222" bkcolor="{PANEL}" bordersize="1" '
+                        f'bordercolor="{LINE}" borderround="6,6"/>')
+    children += [devkey(f"key_{k}", x, y, w, h) for k, x, y, w, h in mouse_keys(key_count)]
+    children += mouse_leds(led_count, selected)
+    children.append(label("devpage_key_info", "devpage_title", ' float="true" pos="320,0,736,24"'))
+    children.append(f'<List name="device_setkeyinfo_list" float="true" pos="320,32,736,316" bkcolor="{PANEL}" '
+                    f'bordersize="1" bordercolor="{LINE}" borderround="6,6" inset="8,4,8,4" vscrollbar="true" '
+                    f'itemtextcolor="{TEXT}" itemhotbkcolor="{PANEL_HOT}"/>')
+    stages = "".join(
+        "        " + hrow(
+            f'<CheckBox name="DPI_enable_check_{n}" text="devpage_dpi_stage_{n + 1}" width="96" style="devpage_check" padding="0,6,0,6"/>',
+            f'<Button name="dpi_btn_{n}" width="20" height="20" padding="0,6,0,6" borderround="10,10" '
+            f'bordersize="1" bordercolor="{LINE}" bkcolor="{ACCENT}"/>',
+            slider(f"DPI_slider_{n}", 100, 16000, ' padding="0,8,0,8"'),
+            f'<Edit name="DPI_edit_{n}" width="72" height="28" padding="0,4,0,4" bkcolor="{BG}" bordersize="1" bordercolor="{LINE}" '
+            f'focusbordercolor="{ACCENT}" borderround="3,3" textcolor="{TEXT}" textpadding="6,0,6,0" '
+            f'numberonly="true" maxchar="5"/>',
+            height=36, extra=f' name="DPI_layout_{n}"') + "\n" for n in range(5))
+    rates = [f"devpage_rate_{r}" for r in (125, 250, 500, 1000, 2000)]
+
+    def setting(key, name, hi):
+        return hrow(label(key, extra=' width="200"'), slider(name, 0, hi, ' width="280" padding="0,2,0,2"'))
+
+    tabs = "".join(f'<Option name="mouse_device_seting_option_{i}" text="{k}" width="128" group="{stem(file)}_tabs" '
+                   f'style="devpage_option"{" selected=" + chr(34) + "true" + chr(34) if i == 0 else ""}/>'
+                   for i, k in enumerate(("devpage_tab_keys", "devpage_tab_dpi", "devpage_tab_performance")))
+    body = (f'    <VerticalLayout childpadding="8">\n'
+            f'      <HorizontalLayout name="mouse_option_layout" height="28" childpadding="8">{tabs}</HorizontalLayout>\n'
+            f'      <TabLayout name="mouse_device_seting_layout">\n'
+            f'{select_panel("mouse_device_key_light", "device_mouse.png", 768, MS_PICTURE[1], children, "        ", MS_PICTURE)}'
+            f'        <VerticalLayout style="devpage_card" childpadding="8">\n'
+            f'          {label("devpage_dpi_title", "devpage_title")}\n{stages}'
+            f'        </VerticalLayout>\n'
+            f'        <VerticalLayout style="devpage_card" childpadding="10">\n'
+            f'          {label("devpage_polling", "devpage_title")}\n'
+            f'          {options("polling_rate_option_", rates, f"{stem(file)}_polling", chr(32) + "width=" + chr(34) + "96" + chr(34))}\n'
+            f'          {setting("devpage_pointer_speed", "pointer_speed_slider", 9)}\n'
+            f'          <CheckBox name="pointer_precision_check" text="devpage_pointer_precision" style="devpage_check"/>\n'
+            f'          {setting("devpage_scroll_speed", "scroll_speed_slider", 9)}\n'
+            f'          <CheckBox name="scrolls_page_check" text="devpage_scroll_page" style="devpage_check"/>\n'
+            f'          {setting("devpage_double_click", "double_click_slider", 10)}\n'
+            f'        </VerticalLayout>\n'
+            f'      </TabLayout>\n'
+            f'      <Label name="text_test" visible="false"/>\n'
+            f'    </VerticalLayout>\n')
+    write_page(file, page("ZolvarisMouseDevice", body))
+
+
+def side_card(title, w, h):
+    return card(title, [label("devpage_select_hint", extra=' height="60" wordbreak="true" valign="top"')],
+                f' width="{w}" height="{h}"', "    ")
+
+
+def pad_page(file, led_count):
+    w, h = 560, 260
+    # The LEDs round the pad's edge, clockwise from the top left corner.
+    a, b = w - 40, h - 40
+    spots = []
+    for n in range(led_count):
+        d = n * 2 * (a + b) / led_count
+        if d < a:
+            spots.append((20 + d, 20))
+        elif d < a + b:
+            spots.append((w - 20, 20 + d - a))
+        elif d < 2 * a + b:
+            spots.append((w - 20 - (d - a - b), h - 20))
+        else:
+            spots.append((20, h - 20 - (d - 2 * a - b)))
+    leds = [devled(n, round(x), round(y)) for n, (x, y) in enumerate(spots)]
+    body = select_panel("device_key_light", "device_pad.png", w, h, leds) + side_card("devpage_pad_title", 192, h)
+    write_page(file, page("ZolvarisMousePadDevice", body))
+
+
+def hub_page(file, led_count):
+    w, h = 360, 200
+    leds = [devled(n, 48 + n * 24, 150) for n in range(led_count)]
+    body = select_panel("device_key_light", "device_hub.png", w, h, leds) + side_card("devpage_hub_title", 240, h)
+    write_page(file, page("ZolvarisUSBDevice", body))
+
+
+HS_SPEAKERS = ["C", "L", "LS", "LB", "RB", "RS", "SUB", "R"]
+
+
+def headset_page(file, led_count):
+    w, h = 224, 260
+    leds = [devled(n, 40 + n * 144, 150) for n in range(led_count)]
+
+    def volume(name, key):
+        return hrow(label(key, extra=' width="88"'), slider(name, 0, 100, ' padding="0,2,0,2"'),
+                    f'<Label name="{name}_value" style="devpage_value"/>')
+
+    bands = "".join(f'<VerticalLayout width="30" childpadding="2"><Slider name="HZ_Slider_{i}" style="devpage_slider" hor="false" '
+                    f'min="0" max="24" value="12" width="14" height="84" padding="8,0,8,0" thumbsize="14,10"/>{label(f"devpage_hs_band_{i}", extra=" height=" + chr(34) + "16" + chr(34) + " font=" + chr(34) + "8" + chr(34) + " align=" + chr(34) + "center" + chr(34))}'
+                    f'</VerticalLayout>' for i in range(8))
+    # The speaker places round the listener (the middle of the room).
+    places = {"C": (96, 0), "L": (40, 8), "R": (152, 8), "LS": (0, 44), "RS": (192, 44), "LB": (40, 80),
+              "RB": (152, 80), "SUB": (96, 80)}
+    room = "".join(
+        f'<CheckBox name="hs_slien_{s}_check" text="devpage_hs_speaker_{s}" float="true" '
+        f'pos="{places[s][0]},{places[s][1]},{places[s][0] + 56},{places[s][1] + 24}" style="devpage_check" font="8"/>'
+        for s in HS_SPEAKERS)
+    volumes = card("devpage_hs_volume", [
+        volume("hs_master_slider", "devpage_hs_master"), volume("hs_left_slider", "devpage_hs_left"),
+        volume("hs_right_slider", "devpage_hs_right"), volume("hs_mic_vol_slider", "devpage_hs_mic"),
+        hrow('<CheckBox name="hs_ENC_OnorOff_check" text="devpage_hs_enc" style="devpage_check"/>',
+             '<CheckBox name="hs_virtual_check" text="devpage_hs_virtual" style="devpage_check"/>')], "", "        ")
+    scenes = card("devpage_hs_scene", [
+        options("hs_scenes_btn_", [f"devpage_hs_scene_{i}" for i in range(4)], f"{stem(file)}_scenes", ' font="8"'),
+        hrow(bands, height=104, padding=0)], ' width="264"', "        ")
+    speakers = card("devpage_hs_speakers", [
+        options("hs_slien_check_", [f"devpage_hs_speaker_{s}" for s in HS_SPEAKERS], f"{stem(file)}_speakers", ' font="8"'),
+        f'<Container height="104">{room}</Container>'], ' width="300"', "        ")
+    position = card("devpage_hs_position", [
+        hrow(label("devpage_hs_distance", extra=' width="72"'), slider("hs_LB_slider", 0, 100, ' padding="0,2,0,2"')),
+        hrow(label("devpage_hs_angle", extra=' width="72"'), slider("hs_ANGLE_slider", 0, 100, ' padding="0,2,0,2"'))],
+        "", "        ")
+    body = (select_panel("device_key_light", "device_headset.png", w, h, leds) +
+            f'    <VerticalLayout childpadding="8">\n'
+            f'      <HorizontalLayout childpadding="8" height="196">\n{volumes}{scenes}      </HorizontalLayout>\n'
+            f'      <HorizontalLayout childpadding="8" height="196">\n{speakers}{position}      </HorizontalLayout>\n'
+            f'    </VerticalLayout>\n')
+    write_page(file, page("ZolvarisUSBDevice", body))
+
+
+def device_pages():
+    # Key count, LED count and the logo's LED of each mouse row of the device table.
+    mouse_page("mousedevice.xml", 6, 1, -1)
+    for file, leds, selected in (("RMV.xml", 19, 9), ("RLV.xml", 12, 0), ("RLM.xml", 15, 9), ("RLN.xml", 19, 9),
+                                 ("RLS.xml", 19, 9)):
+        mouse_page(file, 20, leds, selected)
+    for file in ("keyboarddevice.xml", "T52.xml", "TQH.xml"):
+        keyboard_page(file, [False])
+    keyboard_page("T41-US.xml", [False, True])  # the model picks its picture by a byte of its block
+    pad_page("mousepaddevice.xml", 15)
+    headset_page("hddevice.xml", 1)
+    hub_page("hubdevice.xml", 12)
+
 
 if __name__ == "__main__":
+    device_pages()
     keyboard()
     mouse()
     pad()

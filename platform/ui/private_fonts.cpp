@@ -41,7 +41,7 @@ bool IsFontFile(const std::string& path) {
 
 bool AddPrivateFontFile(const std::string& path) {
   if (path.empty() || !IsFontFile(path)) {
-    kavulo::DebugTrace("ui: font %s not added", path.c_str());
+    kavulo::DebugTrace("font %s not added", path.c_str());
     return false;
   }
   std::lock_guard lock(g_mu);
