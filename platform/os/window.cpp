@@ -93,6 +93,7 @@ std::map<uintptr_t, std::shared_ptr<Window>>& Windows() {
 }
 uintptr_t g_next_handle = 0x10000;
 HWND g_foreground = nullptr;
+HWND g_focus = nullptr;
 std::vector<MonitorInfo> g_monitors = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
 Point g_cursor{960, 540};
 
@@ -167,6 +168,7 @@ void EndThread(const std::shared_ptr<ThreadQueue>& q) {
     for (auto it = Windows().begin(); it != Windows().end();) {
       if (it->second->owner == q) {
         if (g_foreground == it->second->handle) g_foreground = nullptr;
+        if (g_focus == it->second->handle) g_focus = nullptr;
         for (ModalLoop* loop : it->second->modal_loops) loop->ended = true;
         dead.push_back(std::move(it->second));
         it = Windows().erase(it);
@@ -309,6 +311,21 @@ bool SendCrossThread(HWND hwnd, std::shared_ptr<SentCall> call, std::optional<Ti
   return WaitForReply(call, deadline, result);
 }
 
+// Gives the keyboard focus to `hwnd` (null: nobody); the window losing it hears of it first.
+HWND MoveFocus(HWND hwnd) {
+  HWND previous;
+  {
+    std::lock_guard lock(g_mu);
+    if (hwnd && !FindLocked(hwnd)) return nullptr;
+    previous = g_focus;
+    if (previous == hwnd) return previous;
+    g_focus = hwnd;
+  }
+  if (previous && IsWindow(previous)) Notify(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (hwnd) Notify(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+  return previous;
+}
+
 void Activate(HWND hwnd) {
   HWND previous;
   {
@@ -319,6 +336,7 @@ void Activate(HWND hwnd) {
   }
   if (previous) Notify(previous, WM_ACTIVATE, 0, 0);
   Notify(hwnd, WM_ACTIVATE, 1, 0);
+  MoveFocus(hwnd);
 }
 
 LPARAM SizeParam(const Rect& r) {
@@ -485,6 +503,7 @@ bool DestroyWindow(HWND hwnd) {
       tit = tit->first.first == Key(hwnd) ? q.timers.erase(tit) : std::next(tit);
     for (ModalLoop* loop : gone->modal_loops) loop->ended = true;
     if (g_foreground == hwnd) g_foreground = nullptr;
+    if (g_focus == hwnd) g_focus = nullptr;
     q.wake.Set();
   }
   gone.reset();  // the procedure and what it captured go outside the lock
@@ -776,6 +795,7 @@ bool ShowWindow(HWND hwnd, ShowCommand cmd) {
   if (visibility_changed) Notify(hwnd, WM_SHOWWINDOW, was_visible ? 0 : 1, 0);
   if (size_change) Notify(hwnd, WM_SIZE, size_change->first, SizeParam(size_change->second));
   if (activate) Activate(hwnd);
+  if ((cmd == ShowCommand::Hide || cmd == ShowCommand::Minimize) && GetFocus() == hwnd) MoveFocus(nullptr);
   return was_visible;
 }
 
@@ -853,6 +873,30 @@ bool SetForegroundWindow(HWND hwnd) {
 HWND GetForegroundWindow() {
   std::lock_guard lock(g_mu);
   return g_foreground;
+}
+
+HWND SetFocus(HWND hwnd) { return MoveFocus(hwnd); }
+
+HWND GetFocus() {
+  std::lock_guard lock(g_mu);
+  return g_focus;
+}
+
+// Windows have no frame here: the client area starts at the window's top-left corner.
+bool ClientToScreen(HWND hwnd, Point* pt) {
+  Rect r;
+  if (!pt || !GetWindowRect(hwnd, &r)) return false;
+  pt->x += r.left;
+  pt->y += r.top;
+  return true;
+}
+
+bool ScreenToClient(HWND hwnd, Point* pt) {
+  Rect r;
+  if (!pt || !GetWindowRect(hwnd, &r)) return false;
+  pt->x -= r.left;
+  pt->y -= r.top;
+  return true;
 }
 
 HWND GetParent(HWND hwnd) {

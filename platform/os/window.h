@@ -43,6 +43,9 @@ inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_NCDESTROY = 0x0082;
+inline constexpr UINT WM_NCCALCSIZE = 0x0083;
+inline constexpr UINT WM_NCPAINT = 0x0085;
+inline constexpr UINT WM_NCACTIVATE = 0x0086;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
 inline constexpr UINT WM_CHAR = 0x0102;
@@ -178,6 +181,17 @@ bool GetWindowRect(HWND hwnd, Rect* rect);
 bool IsTopmost(HWND hwnd);
 bool SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
+// Keyboard focus: one window at a time has it. Activating a window gives it the focus; SetFocus
+// gives it without activating (a popup that must not take the activation). The window that loses
+// it receives WM_KILLFOCUS (wparam: the window taking it, or 0), then the new one WM_SETFOCUS
+// (wparam: the window that had it). Hiding the focus window leaves nobody with it. SetFocus
+// returns the window that had the focus; null for a dead handle (nothing changes then).
+HWND SetFocus(HWND hwnd);
+HWND GetFocus();
+// Between a window's client coordinates and the screen. Windows have no frame, so the client
+// area starts at the window rectangle's top-left corner. False for a dead handle.
+bool ClientToScreen(HWND hwnd, Point* pt);
+bool ScreenToClient(HWND hwnd, Point* pt);
 HWND GetParent(HWND hwnd);
 // Centres on the owner, else on the work area of the screen.
 bool CenterWindow(HWND hwnd);

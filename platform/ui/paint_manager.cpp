@@ -6,6 +6,7 @@
 
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
+#include "platform/os/cursor.h"
 #include "platform/os/window.h"
 
 namespace DuiLib {
@@ -541,7 +542,7 @@ const UiImage* CPaintManagerUI::GetImageEx(const char* bitmap, const char*, DWOR
     kavulo::DebugTrace("refused image name %s", bitmap);
     return nullptr;
   }
-  auto img = UiImage::LoadPng(path, mask);
+  auto img = UiImage::Load(path, mask);
   if (!img) {
     kavulo::DebugTrace("cannot load image %s", path.c_str());
     return nullptr;
@@ -679,6 +680,8 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case os::WM_KEYUP:
     case os::WM_CHAR:
       return OnKeyMessage(uMsg, wParam, lParam);
+    case WM_SETCURSOR:
+      return OnSetCursorMessage(lRes);
     case os::WM_KILLFOCUS:
       return OnKillFocusMessage();
     case os::WM_DESTROY:
@@ -761,6 +764,7 @@ bool CPaintManagerUI::OnMouseMoveMessage(WPARAM wParam, LPARAM lParam) {
   m_ptLastMousePos = pt;
   CControlUI* c = EnabledControlAt(pt);
   SetHover(c, pt);
+  if (!m_pEventClick) UpdateCursor(c, pt);
   SendMouseEvent(UIEVENT_MOUSEMOVE, m_pEventClick ? m_pEventClick : c, wParam, lParam);
   return false;
 }
@@ -773,6 +777,7 @@ bool CPaintManagerUI::OnLeftButtonDown(UINT uMsg, WPARAM wParam, LPARAM lParam) 
   SetHover(c, pt);
   if (IsBeingRemoved(c)) return false;
   m_pEventClick = c;
+  TakeWindowFocus();
   SetFocus(c);
   SetCapture();
   SendMouseEvent(uMsg == os::WM_LBUTTONDOWN ? UIEVENT_BUTTONDOWN : UIEVENT_DBLCLICK, m_pEventClick, wParam, lParam);
@@ -793,6 +798,7 @@ bool CPaintManagerUI::OnRightButtonDown(WPARAM wParam, LPARAM lParam) {
   m_ptLastMousePos = pt;
   CControlUI* c = EnabledControlAt(pt);
   if (!c) return false;
+  TakeWindowFocus();
   SetFocus(c);
   SendMouseEvent(UIEVENT_RBUTTONDOWN, c, wParam, lParam);
   return false;
@@ -835,6 +841,29 @@ bool CPaintManagerUI::OnKeyMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   e.lParam = lParam;
   DispatchEvent(m_pFocus, e);
   return false;
+}
+
+// A click gives the window the keyboard focus, as the system does; the window that had it hears
+// WM_KILLFOCUS (a popup that closes then).
+void CPaintManagerUI::TakeWindowFocus() {
+  if (m_hWndPaint && os::GetFocus() != m_hWndPaint) os::SetFocus(m_hWndPaint);
+}
+
+void CPaintManagerUI::UpdateCursor(CControlUI* pControl, POINT pt) {
+  if (pControl && (pControl->GetControlFlags() & UIFLAG_SETCURSOR)) {
+    TEventUI e;
+    e.Type = UIEVENT_SETCURSOR;
+    e.ptMouse = pt;
+    DispatchEvent(pControl, e);
+    return;
+  }
+  os::SetCursor(os::LoadCursor(nullptr, os::IDC_ARROW));
+}
+
+bool CPaintManagerUI::OnSetCursorMessage(LRESULT& lRes) {
+  UpdateCursor(EnabledControlAt(m_ptLastMousePos), m_ptLastMousePos);
+  lRes = 1;
+  return true;
 }
 
 bool CPaintManagerUI::OnKillFocusMessage() {

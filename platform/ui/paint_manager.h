@@ -228,7 +228,12 @@ class CPaintManagerUI {
   bool OnMouseWheelMessage(WPARAM wParam, LPARAM lParam, LRESULT& lRes);
   bool OnMouseLeaveMessage();
   bool OnKeyMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+  bool OnSetCursorMessage(LRESULT& lRes);
   bool OnKillFocusMessage();
+  void TakeWindowFocus();
+  // The pointer's shape over `pControl`: the control sets it when it asks to (UIFLAG_SETCURSOR,
+  // answering UIEVENT_SETCURSOR), else the arrow.
+  void UpdateCursor(CControlUI* pControl, POINT pt);
   bool OnDestroyMessage();
 
   HWND m_hWndPaint = nullptr;

@@ -10,6 +10,10 @@
 
 namespace DuiLib {
 
+// Pictures are refused above this many pixels (4096 x 4096, 64 MiB once decoded): a picture a
+// user chose may be anything, and a window never needs more.
+inline constexpr long long kMaxImagePixels = 4096LL * 4096;
+
 // A decoded picture: premultiplied ARGB pixels, row after row, `width` pixels a row.
 struct UiImage {
   std::string name;
@@ -20,6 +24,16 @@ struct UiImage {
   // Loads a PNG file; nullptr when it cannot be read. `mask` (an RGB value with alpha 0xFF)
   // makes pixels of exactly that colour transparent.
   static std::unique_ptr<UiImage> LoadPng(const std::string& path, DWORD mask = 0);
+  // Loads a PNG, JPG, BMP or GIF file (a GIF's first frame); nullptr when it does not decode or
+  // is larger than kMaxImagePixels. `mask` as for LoadPng.
+  static std::unique_ptr<UiImage> Load(const std::string& path, DWORD mask = 0);
+  // Every frame of a GIF (one frame for the other kinds) with its delay in milliseconds; false
+  // when the file does not decode or its frames hold more than kMaxImagePixels together.
+  static bool LoadFrames(const std::string& path, std::vector<std::unique_ptr<UiImage>>* frames,
+                         std::vector<int>* delays_ms);
+  // Whether a picture the user chose can be shown, from its header alone (nothing is decoded).
+  enum class Check { Ok, Unreadable, NotAPicture, TooLarge };
+  static Check CheckPicture(const std::string& path, int* width = nullptr, int* height = nullptr);
   uint32_t Pixel(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 

@@ -12,7 +12,8 @@ namespace DuiLib {
 inline constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 inline constexpr DWORD UI_WNDSTYLE_FRAME = 0x16CF0000, UI_WNDSTYLE_DIALOG = 0x16C80000, UI_WNDSTYLE_CHILD = 0x56000000,
                        WS_POPUP = 0x80000000, WS_CLIPCHILDREN = 0x02000000, WS_EX_TOOLWINDOW = 0x00000080,
-                       WS_EX_TOPMOST = 0x00000008;
+                       WS_EX_TOPMOST = 0x00000008, WS_VISIBLE = 0x10000000, WS_CAPTION = 0x00C00000,
+                       WS_CLIPSIBLINGS = 0x04000000, WS_EX_NOACTIVATE = 0x08000000;
 inline constexpr UINT CS_DBLCLKS = 0x0008;
 
 class CWindowWnd {

@@ -529,5 +529,82 @@ TEST(WindowStateTest, FindWindowAndSystemEvents) {
   SetScreenRectForTest({0, 0, 1920, 1080}, {0, 0, 1920, 1040});
 }
 
+// Focus follows activation and can be given without it; the loser always hears first.
+TEST(FocusTest, ActivationMovesTheFocusWithKillBeforeSet) {
+  RecordingWindow a, b;
+  std::vector<std::pair<HWND, UINT>> order;
+  auto record = [&order](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m == WM_SETFOCUS || m == WM_KILLFOCUS || m == WM_ACTIVATE) order.push_back({h, m});
+    return false;
+  };
+  a.handler_ = record;
+  b.handler_ = record;
+  SetForegroundWindow(a.hwnd());
+  EXPECT_EQ(GetFocus(), a.hwnd());
+  order.clear();
+  SetForegroundWindow(b.hwnd());
+  EXPECT_EQ(GetFocus(), b.hwnd());
+  const std::vector<std::pair<HWND, UINT>> expected = {
+      {a.hwnd(), WM_ACTIVATE}, {b.hwnd(), WM_ACTIVATE}, {a.hwnd(), WM_KILLFOCUS}, {b.hwnd(), WM_SETFOCUS}};
+  EXPECT_EQ(order, expected);
+  // wparam names the other window.
+  EXPECT_EQ(a.Of(WM_KILLFOCUS).back().wparam, reinterpret_cast<WPARAM>(b.hwnd()));
+  EXPECT_EQ(b.Of(WM_SETFOCUS).back().wparam, reinterpret_cast<WPARAM>(a.hwnd()));
+}
+
+TEST(FocusTest, SetFocusGivesTheFocusWithoutTheActivation) {
+  RecordingWindow main, popup;
+  SetForegroundWindow(main.hwnd());
+  EXPECT_EQ(SetFocus(popup.hwnd()), main.hwnd());
+  EXPECT_EQ(GetFocus(), popup.hwnd());
+  EXPECT_EQ(GetForegroundWindow(), main.hwnd());
+  EXPECT_EQ(main.Count(WM_KILLFOCUS), 1u);
+  // Giving it again changes nothing; a dead handle is refused.
+  SetFocus(popup.hwnd());
+  EXPECT_EQ(popup.Count(WM_SETFOCUS), 1u);
+  HWND dead;
+  {
+    RecordingWindow gone;
+    dead = gone.hwnd();
+  }
+  EXPECT_EQ(SetFocus(dead), nullptr);
+  EXPECT_EQ(GetFocus(), popup.hwnd());
+  // Hidden, the focus window keeps nobody focused and hears of it.
+  ShowWindow(popup.hwnd(), ShowCommand::Show);
+  SetFocus(popup.hwnd());
+  size_t kills = popup.Count(WM_KILLFOCUS);
+  ShowWindow(popup.hwnd(), ShowCommand::Hide);
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(popup.Count(WM_KILLFOCUS), kills + 1);
+}
+
+TEST(FocusTest, AFocusChangeFromAnotherThreadArrivesPosted) {
+  RecordingWindow a;
+  std::thread([&] { SetFocus(a.hwnd()); }).join();
+  EXPECT_EQ(GetFocus(), a.hwnd());
+  EXPECT_EQ(a.Count(WM_SETFOCUS), 0u);
+  PumpMessages();
+  ASSERT_EQ(a.Count(WM_SETFOCUS), 1u);
+  EXPECT_EQ(a.Of(WM_SETFOCUS)[0].thread, std::this_thread::get_id());
+}
+
+TEST(CoordinatesTest, ClientAndScreenPointsConvertThroughTheWindowsCorner) {
+  RecordingWindow w(nullptr, {100, 50, 900, 622});
+  Point p{10, 20};
+  ASSERT_TRUE(ClientToScreen(w.hwnd(), &p));
+  EXPECT_EQ(p.x, 110);
+  EXPECT_EQ(p.y, 70);
+  ASSERT_TRUE(ScreenToClient(w.hwnd(), &p));
+  EXPECT_EQ(p.x, 10);
+  EXPECT_EQ(p.y, 20);
+  SetWindowPos(w.hwnd(), nullptr, -30, 5, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  p = {0, 0};
+  ClientToScreen(w.hwnd(), &p);
+  EXPECT_EQ(p.x, -30);
+  EXPECT_EQ(p.y, 5);
+  EXPECT_FALSE(ClientToScreen(nullptr, &p));
+  EXPECT_FALSE(ScreenToClient(w.hwnd(), nullptr));
+}
+
 }  // namespace
 }  // namespace os

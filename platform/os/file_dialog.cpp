@@ -1,0 +1,93 @@
+#include "platform/os/file_dialog.h"
+
+#include <filesystem>
+#include <mutex>
+
+#include "platform/core/trace.h"
+
+namespace os {
+namespace {
+
+std::mutex g_mu;
+OpenFileAnswerer g_answerer;
+
+std::string Trim(std::string_view s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(" \t");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+std::vector<std::string> Split(std::string_view s, char sep) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t at = s.find(sep, start);
+    parts.push_back(Trim(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start)));
+    if (at == std::string_view::npos) return parts;
+    start = at + 1;
+  }
+}
+
+}  // namespace
+
+std::vector<FileFilter> ParseFileFilter(std::string_view text) {
+  std::string flat(text);
+  for (char& c : flat)
+    if (c == '\0') c = '|';
+  std::vector<std::string> parts = Split(flat, '|');
+  std::vector<FileFilter> filters;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].empty() && parts[i + 1].empty()) break;
+    FileFilter f;
+    f.description = parts[i];
+    for (std::string& p : Split(parts[i + 1], ';'))
+      if (!p.empty()) f.patterns.push_back(std::move(p));
+    filters.push_back(std::move(f));
+  }
+  return filters;
+}
+
+OpenFileAnswerer SetOpenFileAnswerer(OpenFileAnswerer answerer) {
+  std::lock_guard lock(g_mu);
+  OpenFileAnswerer old = std::move(g_answerer);
+  g_answerer = std::move(answerer);
+  return old;
+}
+
+bool GetOpenFileName(const OpenFileRequest& request, std::string* path) {
+  OpenFileAnswerer answerer;
+  {
+    std::lock_guard lock(g_mu);
+    answerer = g_answerer;
+  }
+  if (!answerer) {
+    kavulo::DebugTrace("no open-file dialog on this desktop; taken as cancelled");
+    return false;
+  }
+  std::optional<std::string> answer = answerer(request);
+  if (!answer || answer->empty()) return false;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path chosen(*answer);
+  if (chosen.is_relative()) {
+    fs::path base = request.initial_folder.empty() ? fs::current_path(ec) : fs::path(request.initial_folder);
+    chosen = base / chosen;
+  }
+  const std::string& ext = request.default_extension;
+  if (!chosen.has_extension() && !ext.empty() && ext.find_first_of("*?") == std::string::npos)
+    chosen += (ext[0] == '.' ? "" : ".") + ext;
+  chosen = chosen.lexically_normal();
+  if ((request.flags & OFN_PATHMUSTEXIST) && !fs::is_directory(chosen.parent_path(), ec)) {
+    kavulo::DebugTrace("open-file dialog: folder of %s does not exist", chosen.string().c_str());
+    return false;
+  }
+  if ((request.flags & OFN_FILEMUSTEXIST) && !fs::is_regular_file(chosen, ec)) {
+    kavulo::DebugTrace("open-file dialog: %s is no existing file", chosen.string().c_str());
+    return false;
+  }
+  if (path) *path = chosen.string();
+  return true;
+}
+
+}  // namespace os
