@@ -67,6 +67,8 @@ HidCommandChannel::~HidCommandChannel() {
 
 bool HidCommandChannel::OpenPath(const std::string& path) {
   std::lock_guard<std::mutex> lock(io_lock_);
+  // A failed open keeps the handle and the open flag there were; a channel that never opened
+  // stays closed.
   if (!access_.Open(path, 1, 1, 1, 0)) return false;
   open_ = 1;
   return true;
@@ -74,7 +76,10 @@ bool HidCommandChannel::OpenPath(const std::string& path) {
 
 void HidCommandChannel::ClosePath() {
   open_ = 0;
-  // Close cancels a transfer in flight; the I/O lock is then free within its time-out.
+  // Closing ends a transfer in flight, so its holder lets go of the I/O lock at once; under the
+  // lock the channel is then closed for good, also when an open slipped in meanwhile.
+  access_.Close();
+  std::lock_guard<std::mutex> lock(io_lock_);
   access_.Close();
 }
 

@@ -131,6 +131,10 @@ TEST_F(HidDeviceAccessTest, PathLengthLimit) {
   EXPECT_EQ(counting.opens, 1);
   EXPECT_TRUE(access.IsOpen());  // the refused open left the open handle alone
   EXPECT_FALSE(access.Open("sim#nothing&col01#99", 1, 1, 1, 0));
+  EXPECT_TRUE(access.IsOpen()) << "a failed open keeps the handle there was";
+  EXPECT_EQ(access.path(), path259);
+  EXPECT_TRUE(access.Close());
+  EXPECT_FALSE(access.Open("sim#nothing&col01#99", 1, 1, 1, 0));
   EXPECT_FALSE(access.IsOpen());
   EXPECT_FALSE(access.Close());
 }
