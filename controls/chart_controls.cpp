@@ -41,10 +41,8 @@ void CCircleProgressUI::PaintForeImage(HDC) {}
 void CChartViewUI::AddItem(const std::string& text, double value) { m_items.push_back(Item{text, value}); }
 
 void CChartViewUI::SetAttribute(const char* pstrName, const char* pstrValue) {
-  CControlUI::SetAttribute(pstrName, pstrValue);
-  if (!pstrName) return;
   const char* v = pstrValue ? pstrValue : "";
-  const std::string name = pstrName;
+  const std::string name = pstrName ? pstrName : "";
   if (name == "view") {
     if (std::strcmp(v, "pie") == 0) m_bBarView = false;
     if (std::strcmp(v, "histpgram") == 0) m_bBarView = true;
@@ -62,6 +60,9 @@ void CChartViewUI::SetAttribute(const char* pstrName, const char* pstrValue) {
     m_bShowText = std::strcmp(v, "true") == 0;
   } else if (name == "font") {
     m_iFont = std::atoi(v);
+  } else {
+    // Only what the chart does not know goes on to the base, which traces what no class knows.
+    CControlUI::SetAttribute(pstrName, pstrValue);
   }
 }
 

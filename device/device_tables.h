@@ -18,32 +18,38 @@ inline constexpr size_t kFirmwareCatalogueCount = 15;
 // rows above 8 belong to models with their own device page.
 extern const std::array<DeviceIdentity, kHidInterfaceCount> HidInterfaceTable;
 
+// A model without a row in the power-switch layout: two values in use, both meaning none.
+inline constexpr int kNoPowerPage = -1;
+inline constexpr int kNoPowerPageOther = -2;
+
 // One entry of the device bar; its key is (vendor id, product id, type, sub type).
 struct DeviceOptionRow {
-  const char* option_layout;
-  const char* option_group;
-  const char* power_page_name;
-  const char* model_name;  // shown as it stands, leading blanks included
-  int tab_page;
-  int power_page;  // -1 and -2: none
-  int profile_section;
-  int vendor_id;
-  int product_id;
-  int device_type;
-  int sub_type;
+  const char* option_layout = "XML\\CustomControlXML\\DeviceOption.xml";
+  const char* option_group = "tab_header_device";
+  const char* power_page_name = "krevo_device_power_switch";
+  const char* model_name = "";  // shown as it stands, leading blanks included
+  int tab_page = 0;
+  int power_page = kNoPowerPage;
+  int profile_section = 0;
+  int vendor_id = 0;
+  int product_id = 0;
+  int device_type = DeviceTypeNone;
+  int sub_type = kSubTypeCommand;
 };
 extern const std::array<DeviceOptionRow, kDeviceOptionCount> DeviceOptionTable;
 
+inline constexpr int kNoSelectedLed = -1;
+
 // How the device page of option row i is built.
 struct DeviceKindRow {
-  int led_count;
-  int key_count;
-  int show_power;
-  int selected_led;  // -1 none; mice only
-  int onboard_profiles;
-  int onboard_game_modes;
-  const char* page_layout;
-  const char* config_name;
+  int led_count = 0;
+  int key_count = 0;
+  int show_power = 0;
+  int selected_led = kNoSelectedLed;  // mice only
+  int onboard_profiles = 0;
+  int onboard_game_modes = 0;
+  const char* page_layout = "";
+  const char* config_name = "krevo_light";
 };
 extern const std::array<DeviceKindRow, kDeviceOptionCount> DeviceKindTable;
 

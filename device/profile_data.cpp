@@ -1,5 +1,7 @@
 #include "device/profile_data.h"
 
+#include <span>
+
 #include "device/helpers.h"
 #include "device/json_access.h"
 #include "device/json_file.h"
@@ -16,6 +18,43 @@ uint32_t Low16(const Json::Value& v, const char* key) { return JsonUInt(v, key) 
 uint32_t Pack(uint32_t low, uint32_t high) { return (low & 0xFFFFu) | (high & 0xFFFFu) << 16; }
 Json::Value Half(uint32_t word, int which) {
   return Json::Value(static_cast<int>(which ? word >> 16 : word & 0xFFFFu));
+}
+
+template <typename Record>
+void ReadRecord(const Json::Value& v, std::span<const RecordKey<Record>> keys, Record& r) {
+  for (const auto& k : keys) {
+    if (k.word) {
+      uint32_t w = Low16(v, k.key);
+      (r.*k.word)[0] = static_cast<uint8_t>(w);
+      (r.*k.word)[1] = static_cast<uint8_t>(w >> 8);
+    } else if (k.number) {
+      r.*k.number = JsonInt(v, k.key);
+    } else {
+      r.*k.byte = k.flag ? (JsonBool(v, k.key) ? 1 : 0) : Byte(v, k.key);
+    }
+  }
+}
+
+template <typename Record>
+void WriteRecord(const Record& r, std::span<const RecordKey<Record>> keys, Json::Value& v) {
+  for (const auto& k : keys) {
+    if (k.word)
+      v[k.key] = (r.*k.word)[0] | (r.*k.word)[1] << 8;
+    else if (k.number)
+      v[k.key] = r.*k.number;
+    else
+      v[k.key] = static_cast<int>(r.*k.byte);
+  }
+}
+
+std::array<uint32_t, 3> ReadStages(const Json::Value& v, std::span<const PJ::StageKey> keys) {
+  std::array<uint32_t, 3> stages = {0, 0, 0};
+  for (const auto& k : keys) stages[k.stage] |= Low16(v, k.key) << (16 * k.half);
+  return stages;
+}
+
+void WriteStages(const std::array<uint32_t, 3>& stages, std::span<const PJ::StageKey> keys, Json::Value& v) {
+  for (const auto& k : keys) v[k.key] = Half(stages[k.stage], k.half);
 }
 
 // Makes `parent[key]` an object (replacing anything else there) and returns it.
@@ -108,14 +147,7 @@ LightSettings CBasicProfiledata::ReadLightInfo() {
     return light_settings_;
   }
   LightSettings s;
-  s.mode = Byte(info, "SelectItem");
-  s.brightness = Byte(info, "Light");
-  s.speed = Byte(info, "Speed");
-  s.direction = JsonBool(info, "Direction") ? 1 : 0;
-  s.colour_cycle = JsonBool(info, "MultiColor") ? 1 : 0;
-  s.red = Byte(info, "Red");
-  s.green = Byte(info, "Green");
-  s.blue = Byte(info, "Blue");
+  ReadRecord<LightSettings>(info, PJ::kLightInfoKeys, s);
   light_settings_ = s;
   return s;
 }
@@ -138,7 +170,7 @@ std::vector<KeyListRecord> CBasicProfiledata::ReadKeyList() {
     KeyListRecord r;
     r.key_index = static_cast<uint16_t>(i);
     r.key_index2 = static_cast<uint16_t>(i);
-    uint32_t a = JsonUInt(key, "Assignment"), d = JsonUInt(key, "DefaultAssignment");
+    uint32_t a = JsonUInt(key, PJ::kAssignment), d = JsonUInt(key, PJ::kDefaultAssignment);
     r.assignment[0] = static_cast<uint8_t>(a >> 16);
     r.assignment[1] = static_cast<uint8_t>(a >> 8);
     r.assignment[2] = static_cast<uint8_t>(a);
@@ -167,16 +199,7 @@ std::vector<LightEffectStep> CBasicProfiledata::ReadCustomEffectSteps() {
   for (Json::ArrayIndex i = 0; i < steps.size(); ++i) {
     const Json::Value& v = steps[i];
     LightEffectStep s;
-    s.kind = Byte(v, "LEDREGMode");
-    s.brightness = Byte(v, "LEDBrightness");
-    s.speed = Byte(v, "LEDSpeed");
-    s.direction = Byte(v, "LEDDirection");
-    s.colour_cycle = Byte(v, "LEDMultiColor");
-    s.red = Byte(v, "red");
-    s.green = Byte(v, "green");
-    s.blue = Byte(v, "blue");
-    s.time = JsonInt(v, "Time");
-    s.cyle = JsonInt(v, "Cyle");
+    ReadRecord<LightEffectStep>(v, PC::kLightStepKeys, s);
     effect_steps_.push_back(s);
   }
   return effect_steps_;
@@ -185,14 +208,7 @@ std::vector<LightEffectStep> CBasicProfiledata::ReadCustomEffectSteps() {
 void CBasicProfiledata::WriteLightInfo(const LightSettings& settings) {
   light_settings_ = settings;
   Json::Value info(Json::objectValue);
-  info["SelectItem"] = settings.mode;
-  info["Light"] = settings.brightness;
-  info["Speed"] = settings.speed;
-  info["MultiColor"] = settings.colour_cycle;
-  info["Direction"] = settings.direction;
-  info["Red"] = settings.red;
-  info["Green"] = settings.green;
-  info["Blue"] = settings.blue;
+  WriteRecord<LightSettings>(settings, PJ::kLightInfoKeys, info);
   SectionObject()[PJ::kLightInfo] = info;
 }
 
@@ -215,39 +231,28 @@ bool CBasicProfiledata::WriteWhole(const Json::Value& document, const std::strin
 
 std::array<uint32_t, 3> CKeyboardProfiledata::ReadSystemStages() {
   const Json::Value& s = JsonMember(section_, PJ::kSystemStages);
-  system_stages_ = {Pack(Low16(s, "Repeat"), Low16(s, "RepeatDelay")),
-                    Pack(Low16(s, "Key6Flag"), Low16(s, "PollingRate")), Pack(Low16(s, "WFlag"), Low16(s, "WinFlag"))};
+  system_stages_ = ReadStages(s, PJ::kKeyboardStageKeys);
   return system_stages_;
 }
 
 void CKeyboardProfiledata::WriteSystemStages(const std::array<uint32_t, 3>& stages) {
   system_stages_ = stages;
   Json::Value& s = ObjectMember(SectionObject(), PJ::kSystemStages);
-  s["Repeat"] = Half(stages[0], 0);
-  s["RepeatDelay"] = Half(stages[0], 1);
-  s["Key6Flag"] = Half(stages[1], 0);
-  s["PollingRate"] = Half(stages[1], 1);
-  s["WFlag"] = Half(stages[2], 0);
-  s["WinFlag"] = Half(stages[2], 1);
+  WriteStages(stages, PJ::kKeyboardStageKeys, s);
 }
 
 std::array<uint32_t, 3> CMouseProfiledata::ReadSystemStages() {
   const Json::Value& s = JsonMember(section_, PJ::kSystemStages);
   const Json::Value& report = JsonMember(section_, PJ::kReportStages);
-  system_stages_ = {Pack(Low16(s, "DoubleClickTime"), Low16(s, "MouseSpeed")),
-                    Pack(Low16(s, "PointerPrecision"), Low16(s, "ScorllPage")),
-                    Pack(Low16(s, "WheelScorlllinse"), report.isNull() ? 0 : Low16(report, PJ::kStageActive))};
+  system_stages_ = ReadStages(s, PJ::kMouseStageKeys);
+  system_stages_[2] = Pack(system_stages_[2], report.isNull() ? 0 : Low16(report, PJ::kStageActive));
   return system_stages_;
 }
 
 void CMouseProfiledata::WriteSystemStages(const std::array<uint32_t, 3>& stages) {
   system_stages_ = stages;
   Json::Value& s = ObjectMember(SectionObject(), PJ::kSystemStages);
-  s["DoubleClickTime"] = Half(stages[0], 0);
-  s["MouseSpeed"] = Half(stages[0], 1);
-  s["PointerPrecision"] = Half(stages[1], 0);
-  s["ScorllPage"] = Half(stages[1], 1);
-  s["WheelScorlllinse"] = Half(stages[2], 0);
+  WriteStages(stages, PJ::kMouseStageKeys, s);
   ObjectMember(section_, PJ::kReportStages)[PJ::kStageActive] = Half(stages[2], 1);
 }
 
@@ -259,13 +264,7 @@ std::vector<DpiStageRecord> CMouseProfiledata::ReadDpiStages() {
   for (Json::ArrayIndex i = 0; i < stages.size(); ++i) {
     const Json::Value& v = stages[i];
     DpiStageRecord r;
-    r.active = Byte(v, PJ::kStageActive);
-    r.xy = Byte(v, "StageXY");
-    r.SetDpiX(static_cast<uint16_t>(Low16(v, "StageDPIX")));
-    r.SetDpiY(static_cast<uint16_t>(Low16(v, "StageDPIY")));
-    r.red = Byte(v, "StageColorR");
-    r.green = Byte(v, "StageColorG");
-    r.blue = Byte(v, "StageColorB");
+    ReadRecord<DpiStageRecord>(v, PJ::kDpiStageKeys, r);
     if (i < dpi_stages_.size())
       dpi_stages_[i] = r;
     else
@@ -280,14 +279,7 @@ void CMouseProfiledata::WriteDpiStages(const std::vector<DpiStageRecord>& stages
   for (size_t i = 0; i < stages.size(); ++i) {
     Json::Value& v = list[static_cast<Json::ArrayIndex>(i)];
     if (!v.isObject()) v = Json::Value(Json::objectValue);
-    const DpiStageRecord& r = stages[i];
-    v[PJ::kStageActive] = r.active;
-    v["StageXY"] = r.xy;
-    v["StageDPIX"] = r.DpiX();
-    v["StageDPIY"] = r.DpiY();
-    v["StageColorR"] = r.red;
-    v["StageColorG"] = r.green;
-    v["StageColorB"] = r.blue;
+    WriteRecord<DpiStageRecord>(stages[i], PJ::kDpiStageKeys, v);
   }
 }
 
@@ -296,8 +288,8 @@ std::vector<CorrectSet> CMouseProfiledata::ReadCorrectInfo() {
   correct_sets_.clear();
   for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
     const Json::Value& v = list[i];
-    correct_sets_.push_back(
-        {Byte(v, "CorrectPixThresh"), Byte(v, "CorrectMinSq"), Byte(v, "CorrectSelect"), JsonString(v, "CorrectName")});
+    correct_sets_.push_back({Byte(v, PJ::kCorrectPixThresh), Byte(v, PJ::kCorrectMinSq), Byte(v, PJ::kCorrectSelect),
+                             JsonString(v, PJ::kCorrectName)});
   }
   return correct_sets_;
 }

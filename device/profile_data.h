@@ -84,6 +84,18 @@ struct CorrectSet {
   bool operator==(const CorrectSet&) const = default;
 };
 
+// One stored key of a record and the field it holds: a byte (`flag`: read as true or false,
+// written as 0 or 1), a little-endian 16-bit word or a 32-bit number. Reader and writer walk the
+// same table, so each key is spelled once, as stored (misspellings included).
+template <typename Record>
+struct RecordKey {
+  const char* key;
+  uint8_t Record::*byte = nullptr;
+  uint8_t (Record::*word)[2] = nullptr;
+  int32_t Record::*number = nullptr;
+  bool flag = false;
+};
+
 // Key names of the profile document, spelled as stored.
 namespace ProfileJson {
 inline constexpr const char kDevice[] = "Device";
@@ -96,8 +108,51 @@ inline constexpr const char kDPIStages[] = "DPIStages";
 inline constexpr const char kStageDPIs[] = "StageDPIs";
 inline constexpr const char kStageActive[] = "StageActive";
 inline constexpr const char kCorrectInfo[] = "CorrectInfo";
+// Keys of a "KeyList" element and of a "CorrectInfo" element (read only).
+inline constexpr const char kAssignment[] = "Assignment";
+inline constexpr const char kDefaultAssignment[] = "DefaultAssignment";
+inline constexpr const char kCorrectPixThresh[] = "CorrectPixThresh";
+inline constexpr const char kCorrectMinSq[] = "CorrectMinSq";
+inline constexpr const char kCorrectSelect[] = "CorrectSelect";
+inline constexpr const char kCorrectName[] = "CorrectName";
 // Sections beyond this index are not ours to create.
 inline constexpr int kMaxSectionIndex = 63;
+
+// "LightInfo" of a section.
+inline constexpr RecordKey<LightSettings> kLightInfoKeys[] = {
+    {.key = "SelectItem", .byte = &LightSettings::mode},
+    {.key = "Light", .byte = &LightSettings::brightness},
+    {.key = "Speed", .byte = &LightSettings::speed},
+    {.key = "MultiColor", .byte = &LightSettings::colour_cycle, .flag = true},
+    {.key = "Direction", .byte = &LightSettings::direction, .flag = true},
+    {.key = "Red", .byte = &LightSettings::red},
+    {.key = "Green", .byte = &LightSettings::green},
+    {.key = "Blue", .byte = &LightSettings::blue},
+};
+
+// One element of "DPIStages"."StageDPIs".
+inline constexpr RecordKey<DpiStageRecord> kDpiStageKeys[] = {
+    {.key = kStageActive, .byte = &DpiStageRecord::active}, {.key = "StageXY", .byte = &DpiStageRecord::xy},
+    {.key = "StageDPIX", .word = &DpiStageRecord::dpi_x},   {.key = "StageDPIY", .word = &DpiStageRecord::dpi_y},
+    {.key = "StageColorR", .byte = &DpiStageRecord::red},   {.key = "StageColorG", .byte = &DpiStageRecord::green},
+    {.key = "StageColorB", .byte = &DpiStageRecord::blue},
+};
+
+// "SystemStages": three words, each stored as two 16-bit halves under keys of their own.
+struct StageKey {
+  const char* key;
+  int stage;
+  int half;  // 0 the low 16 bits, 1 the high
+};
+inline constexpr StageKey kKeyboardStageKeys[] = {
+    {"Repeat", 0, 0},      {"RepeatDelay", 0, 1}, {"Key6Flag", 1, 0},
+    {"PollingRate", 1, 1}, {"WFlag", 2, 0},       {"WinFlag", 2, 1},
+};
+// The high half of the mouse's third word is "ReportStages"."StageActive".
+inline constexpr StageKey kMouseStageKeys[] = {
+    {"DoubleClickTime", 0, 0}, {"MouseSpeed", 0, 1},       {"PointerPrecision", 1, 0},
+    {"ScorllPage", 1, 1},      {"WheelScorlllinse", 2, 0},
+};
 }  // namespace ProfileJson
 
 // The companion light library "<user data folder><config name>.config": "LightInfo" holds, per
@@ -107,6 +162,19 @@ inline constexpr const char kLightInfo[] = "LightInfo";
 inline constexpr const char kGuid[] = "Guid";
 inline constexpr const char kLightFileSuffix[] = ".light";
 inline constexpr const char kLEDEffectList[] = "LEDEffectList";
+// One step of "LEDEffectList" (read only).
+inline constexpr RecordKey<LightEffectStep> kLightStepKeys[] = {
+    {.key = "LEDREGMode", .byte = &LightEffectStep::kind},
+    {.key = "LEDBrightness", .byte = &LightEffectStep::brightness},
+    {.key = "LEDSpeed", .byte = &LightEffectStep::speed},
+    {.key = "LEDDirection", .byte = &LightEffectStep::direction},
+    {.key = "LEDMultiColor", .byte = &LightEffectStep::colour_cycle},
+    {.key = "red", .byte = &LightEffectStep::red},
+    {.key = "green", .byte = &LightEffectStep::green},
+    {.key = "blue", .byte = &LightEffectStep::blue},
+    {.key = "Time", .number = &LightEffectStep::time},
+    {.key = "Cyle", .number = &LightEffectStep::cyle},
+};
 }  // namespace ProfileConfigJson
 
 class CBasicProfiledata {

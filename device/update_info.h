@@ -4,8 +4,16 @@
 
 namespace kavulo {
 
+// What an update is for.
+inline constexpr int kUpdateKindApplication = 0;
+inline constexpr int kUpdateKindMouse = 1;
+inline constexpr int kUpdateKindKeyboard = 2;
+inline constexpr int kUpdateKindPad = 3;
+inline constexpr int kUpdateKindHeadset = 4;
+inline constexpr int kUpdateKindHub = 5;
+
 struct UpdateInfo {
-  int kind = 0;  // 0 the application, 1 mouse, 2 keyboard, 3 mouse pad, 4 headset, 5 hub
+  int kind = kUpdateKindApplication;
   int sub_id = 0;
   int current_version = 0;  // filled at run time
   std::string brand;

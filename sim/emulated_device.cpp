@@ -16,37 +16,92 @@ uint16_t Sum(const uint8_t* r) {
   return static_cast<uint16_t>(s);
 }
 
-// Items of a report descriptor, written out by hand as a device's firmware carries them.
+// Items of a report descriptor, one per line, written out by hand as a device's firmware
+// carries them.
 void Add(std::vector<uint8_t>& d, std::initializer_list<uint8_t> bytes) { d.insert(d.end(), bytes); }
 
 void AddVendorCollection(std::vector<uint8_t>& d, uint16_t page, uint8_t usage) {
-  Add(d, {0x06, static_cast<uint8_t>(page & 0xFF), static_cast<uint8_t>(page >> 8)});  // usage page
-  Add(d, {0x09, usage, 0xA1, 0x01});                                                   // usage, application
-  Add(d, {0x85, 0x04, 0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x3F});          // id 4, 63 bytes
-  Add(d, {0x09, 0x01, 0x81, 0x02});                                                    // input
-  Add(d, {0x09, 0x02, 0x91, 0x02});                                                    // output
-  Add(d, {0xC0});
+  const auto page_low = static_cast<uint8_t>(page & 0xFF), page_high = static_cast<uint8_t>(page >> 8);
+  Add(d, {0x06, page_low, page_high});  // Usage Page (vendor)
+  Add(d, {0x09, usage});                // Usage
+  Add(d, {0xA1, 0x01});                 // Collection (Application)
+  Add(d, {0x85, 0x04});                 //   Report ID (4)
+  Add(d, {0x15, 0x00});                 //   Logical Minimum (0)
+  Add(d, {0x26, 0xFF, 0x00});           //   Logical Maximum (255)
+  Add(d, {0x75, 0x08});                 //   Report Size (8)
+  Add(d, {0x95, 0x3F});                 //   Report Count (63)
+  Add(d, {0x09, 0x01});                 //   Usage (1)
+  Add(d, {0x81, 0x02});                 //   Input (Data, Variable)
+  Add(d, {0x09, 0x02});                 //   Usage (2)
+  Add(d, {0x91, 0x02});                 //   Output (Data, Variable)
+  Add(d, {0xC0});                       // End Collection
 }
 
 void AddKeyboardCollection(std::vector<uint8_t>& d) {
-  Add(d, {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x85, 0x01});
-  Add(d, {0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x08, 0x81, 0x02});
-  Add(d, {0x19, 0x00, 0x29, 0xFF, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x06, 0x81, 0x00});
-  Add(d, {0xC0});
+  Add(d, {0x05, 0x01});        // Usage Page (Generic Desktop)
+  Add(d, {0x09, 0x06});        // Usage (Keyboard)
+  Add(d, {0xA1, 0x01});        // Collection (Application)
+  Add(d, {0x85, 0x01});        //   Report ID (1)
+  Add(d, {0x05, 0x07});        //   Usage Page (Keyboard)
+  Add(d, {0x19, 0xE0});        //   Usage Minimum (Left Control)
+  Add(d, {0x29, 0xE7});        //   Usage Maximum (Right GUI)
+  Add(d, {0x15, 0x00});        //   Logical Minimum (0)
+  Add(d, {0x25, 0x01});        //   Logical Maximum (1)
+  Add(d, {0x75, 0x01});        //   Report Size (1)
+  Add(d, {0x95, 0x08});        //   Report Count (8)
+  Add(d, {0x81, 0x02});        //   Input (Data, Variable): modifiers
+  Add(d, {0x19, 0x00});        //   Usage Minimum (0)
+  Add(d, {0x29, 0xFF});        //   Usage Maximum (255)
+  Add(d, {0x26, 0xFF, 0x00});  //   Logical Maximum (255)
+  Add(d, {0x75, 0x08});        //   Report Size (8)
+  Add(d, {0x95, 0x06});        //   Report Count (6)
+  Add(d, {0x81, 0x00});        //   Input (Data, Array): keys
+  Add(d, {0xC0});              // End Collection
 }
 
 void AddMouseCollection(std::vector<uint8_t>& d) {
-  Add(d, {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x02, 0x09, 0x01, 0xA1, 0x00});
-  Add(d, {0x05, 0x09, 0x19, 0x01, 0x29, 0x05, 0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x05, 0x81, 0x02});
-  Add(d, {0x75, 0x03, 0x95, 0x01, 0x81, 0x01});
-  Add(d, {0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x16, 0x01, 0x80, 0x26, 0xFF, 0x7F, 0x75, 0x10, 0x95, 0x02, 0x81, 0x06});
-  Add(d, {0xC0, 0xC0});
+  Add(d, {0x05, 0x01});        // Usage Page (Generic Desktop)
+  Add(d, {0x09, 0x02});        // Usage (Mouse)
+  Add(d, {0xA1, 0x01});        // Collection (Application)
+  Add(d, {0x85, 0x02});        //   Report ID (2)
+  Add(d, {0x09, 0x01});        //   Usage (Pointer)
+  Add(d, {0xA1, 0x00});        //   Collection (Physical)
+  Add(d, {0x05, 0x09});        //     Usage Page (Button)
+  Add(d, {0x19, 0x01});        //     Usage Minimum (1)
+  Add(d, {0x29, 0x05});        //     Usage Maximum (5)
+  Add(d, {0x15, 0x00});        //     Logical Minimum (0)
+  Add(d, {0x25, 0x01});        //     Logical Maximum (1)
+  Add(d, {0x75, 0x01});        //     Report Size (1)
+  Add(d, {0x95, 0x05});        //     Report Count (5)
+  Add(d, {0x81, 0x02});        //     Input (Data, Variable): buttons
+  Add(d, {0x75, 0x03});        //     Report Size (3)
+  Add(d, {0x95, 0x01});        //     Report Count (1)
+  Add(d, {0x81, 0x01});        //     Input (Constant): padding
+  Add(d, {0x05, 0x01});        //     Usage Page (Generic Desktop)
+  Add(d, {0x09, 0x30});        //     Usage (X)
+  Add(d, {0x09, 0x31});        //     Usage (Y)
+  Add(d, {0x16, 0x01, 0x80});  //     Logical Minimum (-32767)
+  Add(d, {0x26, 0xFF, 0x7F});  //     Logical Maximum (32767)
+  Add(d, {0x75, 0x10});        //     Report Size (16)
+  Add(d, {0x95, 0x02});        //     Report Count (2)
+  Add(d, {0x81, 0x06});        //     Input (Data, Variable, Relative)
+  Add(d, {0xC0});              //   End Collection
+  Add(d, {0xC0});              // End Collection
 }
 
 void AddConsumerCollection(std::vector<uint8_t>& d) {
-  Add(d, {0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x03});
-  Add(d, {0x19, 0x00, 0x2A, 0xFF, 0x07, 0x15, 0x00, 0x26, 0xFF, 0x07, 0x75, 0x10, 0x95, 0x01, 0x81, 0x00});
-  Add(d, {0xC0});
+  Add(d, {0x05, 0x0C});        // Usage Page (Consumer)
+  Add(d, {0x09, 0x01});        // Usage (Consumer Control)
+  Add(d, {0xA1, 0x01});        // Collection (Application)
+  Add(d, {0x85, 0x03});        //   Report ID (3)
+  Add(d, {0x19, 0x00});        //   Usage Minimum (0)
+  Add(d, {0x2A, 0xFF, 0x07});  //   Usage Maximum (0x7FF)
+  Add(d, {0x15, 0x00});        //   Logical Minimum (0)
+  Add(d, {0x26, 0xFF, 0x07});  //   Logical Maximum (0x7FF)
+  Add(d, {0x75, 0x10});        //   Report Size (16)
+  Add(d, {0x95, 0x01});        //   Report Count (1)
+  Add(d, {0x81, 0x00});        //   Input (Data, Array): notification codes
+  Add(d, {0xC0});              // End Collection
 }
 
 }  // namespace
@@ -84,15 +139,15 @@ hid::Attributes EmulatedDevice::attributes() const { return {model_.vendor_id, m
 
 std::vector<uint8_t> EmulatedDevice::report_descriptor() const {
   std::vector<uint8_t> d;
-  if (model_.command_page == 0xFF00) {
-    AddVendorCollection(d, 0xFF00, 0x01);
+  if (model_.command_page == kUsagePageGameModeCommand) {
+    AddVendorCollection(d, kUsagePageGameModeCommand, kUsageOther);
     AddMouseCollection(d);
     AddConsumerCollection(d);
   } else {
     AddKeyboardCollection(d);
     AddMouseCollection(d);
     AddConsumerCollection(d);
-    AddVendorCollection(d, 0xFF1C, 0x92);
+    AddVendorCollection(d, kUsagePageCommand, kUsageCommand);
   }
   return d;
 }

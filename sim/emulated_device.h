@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "device/device_identity.h"
 #include "platform/hid/sim_bus.h"
 #include "platform/outside/mouse_register_file.h"
 
@@ -23,9 +24,9 @@ struct DeviceModel {
   DeviceKind kind = DeviceKind::kKeyboard;
   uint16_t vendor_id = 0;
   uint16_t product_id = 0;
-  uint16_t command_page = 0xFF1C;  // 0xFF00: command collection 1 instead of 4
-  uint8_t key_positions = 0;       // config block byte 5
-  uint8_t macro_units = 16;        // config block byte 6, in 128-byte units
+  uint16_t command_page = kUsagePageCommand;  // the game-mode page: command collection 1 instead of 4
+  uint8_t key_positions = 0;                  // config block byte 5
+  uint8_t macro_units = 16;                   // config block byte 6, in 128-byte units
   uint8_t led_count = 0;
 };
 

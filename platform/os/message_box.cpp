@@ -13,7 +13,7 @@ constexpr size_t kKept = 64;
 }  // namespace
 
 int SystemMessageBox(HWND owner, const std::string& text, const std::string& caption, uint32_t flags) {
-  kavulo::DebugTrace("message box \"%s\": %s\n", caption.c_str(), text.c_str());
+  kavulo::DebugTrace("message box \"%s\": %s", caption.c_str(), text.c_str());
   std::lock_guard<std::mutex> lock(g_mu);
   if (g_shown.size() >= kKept) g_shown.erase(g_shown.begin());
   g_shown.push_back(SystemMessageBoxRecord{owner, text, caption, flags});

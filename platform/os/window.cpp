@@ -281,7 +281,9 @@ bool WaitForReply(const std::shared_ptr<SentCall>& call, std::optional<TimePoint
       if (call->state == SentCall::State::Abandoned) return false;
       bool aborted = q->abort && q->abort->IsSet();
       bool late = deadline && SteadyClock::now() >= *deadline;
-      if (aborted || late) {
+      // A closure already running may use what its sender holds: the sender waits for its end.
+      bool closure_running = call->action && call->state == SentCall::State::Running;
+      if ((aborted || late) && !closure_running) {
         // Not started yet: withdraw it, so it is not delivered after the sender gave up.
         call->state = SentCall::State::Abandoned;
         call->sender.reset();
@@ -579,6 +581,22 @@ bool SendMessageTimeout(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, int t
   std::optional<TimePoint> deadline;
   if (timeout_ms >= 0) deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
   return SendCrossThread(hwnd, call, deadline, result);
+}
+
+bool RunOnWindowThread(HWND hwnd, std::function<void()> task) {
+  if (!task) return false;
+  if (IsWindowOfCurrentThread(hwnd)) {
+    task();
+    return true;
+  }
+  auto call = std::make_shared<SentCall>();
+  call->hwnd = hwnd;
+  call->action = [task = std::move(task)] {
+    task();
+    return LRESULT{1};
+  };
+  LRESULT done = 0;
+  return SendCrossThread(hwnd, call, std::nullopt, &done) && done == 1;
 }
 
 SendAbortScope::SendAbortScope(kavulo::Event& stop) {

@@ -122,6 +122,10 @@ class SendAbortScope {
  private:
   kavulo::Event* previous_;
 };
+// Runs `task` on the window's thread, from its message loop (also inside modal loops), and
+// returns once it ran; from that thread it is a direct call. False when the window is gone or
+// its thread stops first, or when a SendAbortScope of the caller is set while it waits.
+bool RunOnWindowThread(HWND hwnd, std::function<void()> task);
 // True when the calling thread created the window.
 bool IsWindowOfCurrentThread(HWND hwnd);
 // Posts WM_QUIT to the calling thread's queue.

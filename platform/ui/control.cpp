@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "platform/core/trace.h"
 #include "platform/ui/paint_manager.h"
@@ -337,6 +341,20 @@ void CControlUI::ApplyAttributeList(const char* pstrList) {
   }
 }
 
+namespace {
+// An attribute no class of the control's chain knows (a misspelt "widht") is traced once per
+// class and name: layouts built again and again (a row per device) say it once.
+void TraceUnknownAttribute(const char* cls, const std::string& name) {
+  static std::mutex mu;
+  static std::set<std::pair<std::string, std::string>> seen;
+  {
+    std::lock_guard lock(mu);
+    if (!seen.emplace(cls ? cls : "", name).second) return;
+  }
+  kavulo::DebugTrace("unknown attribute %s of %s", name.c_str(), cls ? cls : "");
+}
+}  // namespace
+
 void CControlUI::SetAttribute(const char* n, const char* v) {
   std::string name = n ? n : "";
   const char* value = v ? v : "";
@@ -417,6 +435,8 @@ void CControlUI::SetAttribute(const char* n, const char* v) {
       ApplyAttributeList(shared.c_str());
     else
       kavulo::DebugTrace("style %s is unknown%s", value, m_pManager ? "" : " outside a window");
+  } else {
+    TraceUnknownAttribute(GetClass(), name);
   }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// Everything of the UI layer in one include.
+// Everything of the UI layer in one include. What code built on the layer may rely on is stated
+// in contract.h.
 #include "platform/ui/builder.h"
 #include "platform/ui/container.h"
+#include "platform/ui/contract.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dui_string.h"

@@ -67,6 +67,9 @@ inline constexpr WPARAM VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIF
 inline constexpr WORD MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008;
 inline constexpr UINT WM_MOUSELEAVE = 0x02A3, WM_MOUSEHOVER = 0x02A1, WM_CONTEXTMENU = 0x007B,
                       WM_RBUTTONDBLCLK = 0x0206, WM_GETMINMAXINFO = 0x0024, WM_SETCURSOR = 0x0020;
+// The non-client messages: the windows draw their own frame, so the window base answers these.
+inline constexpr UINT WM_NCCALCSIZE = 0x0083, WM_NCHITTEST = 0x0084, WM_NCPAINT = 0x0085, WM_NCACTIVATE = 0x0086;
+inline constexpr LRESULT HTCLIENT = 1, HTCAPTION = 2;
 
 // Events a control receives.
 enum UIEVENT_TYPE {
@@ -180,6 +183,14 @@ class IQueryControlText {
  public:
   virtual ~IQueryControlText() = default;
   virtual const char* QueryControlText(const char* lpstrId, const char* lpstrType) = 0;
+};
+
+// Asked for the tool tip of a control before it is shown; a window that answers may change the
+// text (the key-cover tips of the main window).
+class IToolTipCallBack {
+ public:
+  virtual ~IToolTipCallBack() = default;
+  virtual void OnToolTipQuery(CControlUI* pControl, CDuiString& sToolTip) { (void)pControl, (void)sToolTip; }
 };
 
 // A layout or resource given by name or by number.

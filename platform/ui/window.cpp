@@ -266,6 +266,34 @@ LRESULT WindowImplBase::OnMouseHover(UINT, WPARAM, LPARAM, bool& bHandled) {
   bHandled = false;
   return 0;
 }
+LRESULT WindowImplBase::OnNcActivate(UINT, WPARAM wParam, LPARAM, bool& bHandled) {
+  bHandled = true;
+  return wParam == 0 ? 1 : 0;
+}
+LRESULT WindowImplBase::OnNcCalcSize(UINT, WPARAM, LPARAM, bool& bHandled) {
+  bHandled = true;
+  return 0;
+}
+LRESULT WindowImplBase::OnNcPaint(UINT, WPARAM, LPARAM, bool& bHandled) {
+  bHandled = true;
+  return 0;
+}
+LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM lParam, bool& bHandled) {
+  bHandled = true;
+  // Screen coordinates in; the caption rectangle of the skin is relative to the window.
+  RECT rc;
+  if (!m_hWnd || !os::GetWindowRect(m_hWnd, &rc)) return HTCLIENT;
+  int x = static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))) - rc.left;
+  int y = static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam))) - rc.top;
+  RECT caption = m_pm.GetCaptionRect();
+  if (x >= caption.left && x < rc.width() - caption.right && y >= caption.top && y < caption.bottom) {
+    POINT pt{x, y};
+    CControlUI* hit = m_pm.FindControl(pt);
+    // Buttons and other active controls in the caption stay clickable.
+    if (!hit || std::string(hit->GetClass()).find("Button") == std::string::npos) return HTCAPTION;
+  }
+  return HTCLIENT;
+}
 LRESULT WindowImplBase::HandleCustomMessage(UINT, WPARAM, LPARAM, bool& bHandled) {
   bHandled = false;
   return 0;
@@ -316,6 +344,18 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_MOUSEHOVER:
       lRes = OnMouseHover(uMsg, wParam, lParam, bHandled);
+      break;
+    case WM_NCACTIVATE:
+      lRes = OnNcActivate(uMsg, wParam, lParam, bHandled);
+      break;
+    case WM_NCCALCSIZE:
+      lRes = OnNcCalcSize(uMsg, wParam, lParam, bHandled);
+      break;
+    case WM_NCPAINT:
+      lRes = OnNcPaint(uMsg, wParam, lParam, bHandled);
+      break;
+    case WM_NCHITTEST:
+      lRes = OnNcHitTest(uMsg, wParam, lParam, bHandled);
       break;
     default:
       bHandled = false;

@@ -81,7 +81,8 @@ class WindowImplBase : public CWindowWnd,
                        public INotifyUI,
                        public IMessageFilterUI,
                        public IDialogBuilderCallback,
-                       public IQueryControlText {
+                       public IQueryControlText,
+                       public IToolTipCallBack {
  public:
   WindowImplBase();
   ~WindowImplBase() override;
@@ -118,6 +119,12 @@ class WindowImplBase : public CWindowWnd,
   virtual LRESULT OnLButtonUp(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
   virtual LRESULT OnMouseMove(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
   virtual LRESULT OnMouseHover(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
+  // The frame is the window's own: no system frame is drawn, the client area is the whole
+  // window, and the hit test answers the caption rectangle of the skin as caption.
+  virtual LRESULT OnNcActivate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
+  virtual LRESULT OnNcCalcSize(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
+  virtual LRESULT OnNcPaint(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
+  virtual LRESULT OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
   // Messages the specific handlers left: runs while still unhandled, before the paint manager.
   virtual LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
@@ -126,6 +133,31 @@ class WindowImplBase : public CWindowWnd,
 
  protected:
   CPaintManagerUI m_pm;
+};
+
+// The events of an embedded browser control. There is no browser here; windows that host one
+// derive from this and override what they answer, the others keep these empty answers.
+class CWebBrowserEventHandler {
+ public:
+  static constexpr LRESULT E_NOTIMPL = static_cast<LRESULT>(static_cast<int32_t>(0x80004001u));
+  struct DOCHOSTUIINFO {
+    DWORD cbSize = 0;
+    DWORD dwFlags = 0;
+    DWORD dwDoubleClick = 0;
+  };
+  virtual ~CWebBrowserEventHandler() = default;
+  virtual void BeforeNavigate2(const char* url, bool& cancel) { (void)url, (void)cancel; }
+  virtual void NavigateComplete2(const char* url) { (void)url; }
+  virtual void NavigateError(const char* url, bool& cancel) { (void)url, (void)cancel; }
+  virtual void TitleChange(const char* title) { (void)title; }
+  virtual LRESULT GetHostInfo(DOCHOSTUIINFO* info) {
+    (void)info;
+    return E_NOTIMPL;
+  }
+  virtual LRESULT TranslateUrl(const char* url, std::string* translated) {
+    (void)url, (void)translated;
+    return E_NOTIMPL;
+  }
 };
 
 }  // namespace DuiLib

@@ -12,6 +12,7 @@
 #include "platform/hid/hidraw.h"
 #include "platform/hid/sim_bus.h"
 #include "sim/sim_devices.h"
+#include "tests/platform/hid/descriptors.h"
 
 namespace kavulo {
 namespace {
@@ -190,8 +191,7 @@ TEST(HidDeviceAccessHidraw, CloseEndsABlockingReadOnANode) {
   o.query_node = [](int, hid::HidrawNodeInfo* info) {
     info->vendor_id = 0xDC5A;
     info->product_id = 0x6070;
-    info->report_descriptor = {0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x03, 0x19, 0x00, 0x2A, 0xFF, 0x07,
-                               0x15, 0x00, 0x26, 0xFF, 0x07, 0x75, 0x10, 0x95, 0x01, 0x81, 0x00, 0xC0};
+    info->report_descriptor = kavulo::test::kConsumerDescriptor;
     return true;
   };
   hid::HidrawBackend backend(o);

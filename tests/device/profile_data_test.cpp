@@ -244,6 +244,30 @@ TEST_F(ProfileDataTest, PackedSystemStagesRoundTripAbove0x8000) {
   EXPECT_EQ(keyboard2.ReadSystemStages(), words);
 }
 
+// The keys a save writes are the stored spellings, misspellings included, each record's whole set.
+TEST_F(ProfileDataTest, SavedRecordsUseTheStoredSpellings) {
+  CMouseProfiledata mouse;
+  CKeyboardProfiledata keyboard;
+  Prepare(mouse, 1);
+  Prepare(keyboard, 0);
+  mouse.WriteLightInfo(LightSettings{});
+  mouse.WriteSystemStages({1, 2, 3});
+  mouse.WriteDpiStages({DpiStageRecord{}});
+  keyboard.WriteSystemStages({1, 2, 3});
+  ASSERT_TRUE(mouse.Save());
+  ASSERT_TRUE(keyboard.Save());
+  Json::Value doc = ReadJsonFile(profile_path_);
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(doc["Device"][1]["LightInfo"].getMemberNames(),
+            (Names{"Blue", "Direction", "Green", "Light", "MultiColor", "Red", "SelectItem", "Speed"}));
+  EXPECT_EQ(doc["Device"][1]["SystemStages"].getMemberNames(),
+            (Names{"DoubleClickTime", "MouseSpeed", "PointerPrecision", "ScorllPage", "WheelScorlllinse"}));
+  EXPECT_EQ(doc["Device"][1]["DPIStages"]["StageDPIs"][0].getMemberNames(),
+            (Names{"StageActive", "StageColorB", "StageColorG", "StageColorR", "StageDPIX", "StageDPIY", "StageXY"}));
+  EXPECT_EQ(doc["Device"][0]["SystemStages"].getMemberNames(),
+            (Names{"Key6Flag", "PollingRate", "Repeat", "RepeatDelay", "WFlag", "WinFlag"}));
+}
+
 TEST_F(ProfileDataTest, LightInfoIsReplacedWholeAndFlagsReadAsBooleans) {
   dir_.Write("game.json",
              R"({"Device": [{"LightInfo": {"SelectItem": 2, "MultiColor": 2, "Direction": 5, "Extra": "x"}}]})");

@@ -71,7 +71,11 @@ TEST(Hidraw, EnumerationFollowsTheTree) {
   EXPECT_EQ(paths, std::vector<std::string>{"hid#vid_dc5a&pid_2101&mi_00&col01#hidraw10"});
 
   // A node whose descriptor does not parse is left out, the others stay.
-  sysfs.AddNode("hidraw3", 0xDC5A, 0x2201, 1, {0x05, 0x0C, 0xA1});
+  const std::vector<uint8_t> cut_short = {
+      0x05, 0x0C,  // Usage Page (Consumer)
+      0xA1,        // Collection, its data byte missing
+  };
+  sysfs.AddNode("hidraw3", 0xDC5A, 0x2201, 1, cut_short);
   ASSERT_TRUE(backend.Enumerate(&paths));
   EXPECT_EQ(paths.size(), 1u);
 }
@@ -201,7 +205,11 @@ TEST(Hidraw, OpenRefusesUnknownAndBrokenNodes) {
   HidrawBackend backend(nodes.Options("/nonexistent", kavulo::test::kVendorDescriptor));
   EXPECT_FALSE(backend.Open("hid#vid_dc5a&pid_6070&mi_01&col02#hidraw0", {}));  // no second collection
   EXPECT_FALSE(backend.Open("hid#vid_dc5a&pid_6070&mi_01&col01#../hidraw0", {}));
-  HidrawBackend broken(nodes.Options("/nonexistent", {0x05, 0x0C, 0xA1, 0x01}));
+  const std::vector<uint8_t> never_closed = {
+      0x05, 0x0C,  // Usage Page (Consumer)
+      0xA1, 0x01,  // Collection (Application), never closed
+  };
+  HidrawBackend broken(nodes.Options("/nonexistent", never_closed));
   EXPECT_FALSE(broken.Open("hid#vid_dc5a&pid_6070&mi_01&col01#hidraw0", {}));
   HidrawOptions no_node;
   no_node.dev_root = "/nonexistent";

@@ -115,7 +115,11 @@ TEST(SimBus, SharingRules) {
 TEST(SimBus, RefusesBrokenDescriptor) {
   class Broken : public EchoEndpoint {
    public:
-    std::vector<uint8_t> report_descriptor() const override { return {0xA1, 0x01}; }
+    std::vector<uint8_t> report_descriptor() const override {
+      return {
+          0xA1, 0x01,  // Collection (Application), never closed
+      };
+    }
   };
   SimBus bus;
   EXPECT_FALSE(bus.Plug(std::make_shared<Broken>()));

@@ -149,6 +149,33 @@ TEST(WindowTest, SendFromWorkerRunsOnOwnerAndReturnsResult) {
   EXPECT_EQ(SendMessage(w.hwnd(), WM_USER + 99, 5, 0), 10);
 }
 
+TEST(WindowTest, ClosureRunsOnTheWindowThread) {
+  RecordingWindow w;
+  const std::thread::id ui = std::this_thread::get_id();
+  std::thread::id ran_on;
+  EXPECT_TRUE(RunOnWindowThread(w.hwnd(), [&] { ran_on = std::this_thread::get_id(); }));  // own thread: direct
+  EXPECT_EQ(ran_on, ui);
+  ran_on = {};
+  std::atomic<bool> result{false};
+  std::thread worker([&] { result = RunOnWindowThread(w.hwnd(), [&] { ran_on = std::this_thread::get_id(); }); });
+  while (ran_on == std::thread::id()) PumpMessages(10);
+  worker.join();
+  EXPECT_TRUE(result);
+  EXPECT_EQ(ran_on, ui);
+  // A worker whose stop is set gives up waiting for a thread that does not pump.
+  kavulo::Event stop;
+  std::atomic<bool> gave_up{false};
+  std::thread blocked([&] {
+    SendAbortScope abort(stop);
+    gave_up = !RunOnWindowThread(w.hwnd(), [] {});
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  stop.Set();
+  blocked.join();
+  EXPECT_TRUE(gave_up);
+  PumpMessages(10);
+}
+
 TEST(WindowTest, SendFromWorkerIsServedInsideModalLoop) {
   RecordingWindow owner;
   RecordingWindow dialog(owner.hwnd());

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/core/trace.h"
 #include "platform/ui/testing/ui_driver.h"
 #include "tests/platform/ui/ui_test_util.h"
@@ -157,6 +159,34 @@ TEST(UiBuilder, UnknownClassesGoToTheCallbackThenToTheFactory) {
   EXPECT_THAT(cb.asked, ElementsAre("Gauge", "Dial", "Nonsense"));
 }
 
+// An attribute no class of the element's chain knows is traced once per class and name; the
+// control is built with the attributes it knows.
+TEST(UiBuilder, Rule9UnknownAttributeIsTracedOncePerClassAndName) {
+  CPaintManagerUI pm;
+  kavulo::TraceCapture trace;
+  CDialogBuilder b;
+  CControlUI* root = b.Create(
+      "<VerticalLayout><Label name=\"a\" widht=\"30\" height=\"20\"/><Label name=\"b\" widht=\"40\"/>"
+      "<Button name=\"c\" widht=\"50\"/><Label name=\"d\" hieght=\"5\" width=\"60\"/></VerticalLayout>",
+      STRINGorID(""), nullptr, &pm);
+  ASSERT_NE(root, nullptr);
+  pm.AttachDialog(root);
+  EXPECT_EQ(pm.FindControl("a")->GetFixedHeight(), 20);
+  EXPECT_EQ(pm.FindControl("d")->GetFixedWidth(), 60);
+  auto count = [&](const std::string& line) {
+    auto lines = trace.lines();
+    return std::count(lines.begin(), lines.end(), line);
+  };
+  EXPECT_EQ(count("ui: unknown attribute widht of LabelUI"), 1);
+  EXPECT_EQ(count("ui: unknown attribute widht of ButtonUI"), 1);
+  EXPECT_EQ(count("ui: unknown attribute hieght of LabelUI"), 1);
+  // A second layout with the same mistake says nothing new.
+  trace.Clear();
+  CDialogBuilder again;
+  delete again.Create("<Label widht=\"30\"/>", STRINGorID(""), nullptr, nullptr);
+  EXPECT_TRUE(trace.lines().empty());
+}
+
 TEST(UiBuilder, SkinNamesBackslashesAndBrokenFiles) {
   uitest::LayoutFolder folder;
   ASSERT_TRUE(CResourceManager::GetInstance().LoadResource("res.xml"));
@@ -208,7 +238,8 @@ TEST(UiBuilder, BuildsIntoAParentContainer) {
   EXPECT_EQ(pm.FindControl("l")->GetParent(), pm.FindControl("row"));
 }
 
-// ---- contract rule 1: synchronous notifications ----
+// ---- the rules of platform/ui/contract.h ----
+// ---- rule 1: synchronous notifications ----
 class Counter : public INotifyUI {
  public:
   explicit Counter(int* n) : n_(n) {}
@@ -239,7 +270,7 @@ class SelfRemover : public INotifyUI {
   int calls = 0;
 };
 
-TEST_F(MainLayout, NotifierRemovedDuringDispatchIsNotCalled) {
+TEST_F(MainLayout, Rule1NotifierRemovedDuringDispatchIsNotCalled) {
   int count = 0;
   Counter later(&count);
   SelfRemover remover(&pm_, &later);
@@ -673,7 +704,7 @@ class RemovesSender : public INotifyUI {
   CContainerUI* c_;
 };
 
-TEST_F(MainLayout, ControlRemovedByItsOwnNotificationIsDestroyedAfterTheDispatch) {
+TEST_F(MainLayout, Rule8ControlRemovedByItsOwnNotificationIsDestroyedAfterTheDispatch) {
   RemovesSender remover(Get<CContainerUI>("bar", "Container"));
   pm_.AddNotifier(&remover);
   UiDriver d(&pm_);
@@ -685,7 +716,7 @@ TEST_F(MainLayout, ControlRemovedByItsOwnNotificationIsDestroyedAfterTheDispatch
 
 // A press moves the focus first; the control pressed may be removed by the "killfocus" that
 // the focus change sends before the press itself reaches it.
-TEST_F(MainLayout, ControlRemovedWhileTheFocusMovesToItTakesNoPress) {
+TEST_F(MainLayout, Rule8ControlRemovedWhileTheFocusMovesToItTakesNoPress) {
   auto* bar = Get<CContainerUI>("bar", "Container");
   struct RemoveOnKillFocus : INotifyUI {
     CContainerUI* bar;
@@ -734,7 +765,7 @@ TEST_F(MainLayout, StyleAttributeSetInCodeBeforeAndAfterTheControlJoinsAWindow) 
 
 // Removing the part of the tree that holds the focus, from inside a handler, is as quiet as
 // removing it anywhere else: the focused edit sends no "killfocus" on its way out.
-TEST_F(MainLayout, RemovingTheFocusedPartFromAHandlerSendsNoKillFocus) {
+TEST_F(MainLayout, Rule8RemovingTheFocusedPartFromAHandlerSendsNoKillFocus) {
   auto* tabs = Get<CContainerUI>("tabs", "Container");
   struct RemoveOnReturn : INotifyUI {
     CContainerUI* tabs;

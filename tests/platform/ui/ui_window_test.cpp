@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, ModalTest,
                          ::testing::Values(ModalCase{"confirm", 1}, ModalCase{"cancel", 0}, ModalCase{"escape", 0},
                                            ModalCase{"closebtn", 0}, ModalCase{"destroy", 0}));
 
-// ---- rule 7: control timers ----
+// ---- rule 7 of platform/ui/contract.h: control timers ----
 class TimerProbe : public CControlUI {
  public:
   void DoEvent(TEventUI& event) override {
@@ -397,7 +397,7 @@ TEST_F(WindowTest, Rule7WorkerThreadsArmAndKillWhileTheWindowRuns) {
   for (TimerProbe* p : probes) pm.KillTimer(p);
 }
 
-TEST_F(WindowTest, ControlTimerKilledByTheWindowResumesWhenTheControlRearms) {
+TEST_F(WindowTest, Rule7ControlTimerKilledByTheWindowResumesWhenTheControlRearms) {
   HWND h = CreateMain();
   auto* host = static_cast<CContainerUI*>(wnd_.GetPaintManager().FindControl("bar")->GetInterface("Container"));
   auto* probe = new TimerProbe;

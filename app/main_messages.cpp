@@ -1,0 +1,30 @@
+#include "app/main_messages.h"
+
+#include "platform/core/trace.h"
+
+namespace kavulo {
+
+ProgramMessageIds& ProgramMessages() {
+  static ProgramMessageIds ids;
+  return ids;
+}
+
+bool RegisterShellMessage() {
+  // Public: a second start of the program (the same user only) wakes the first with it.
+  UINT id = os::RegisterWindowMessage(kShellMessageName, true);
+  DebugTrace("软件标示：%u", id);
+  if (id < os::kFirstRegisteredMessage || id > os::kLastRegisteredMessage) return false;
+  ProgramMessages().shell = id;
+  return true;
+}
+
+void RegisterGuidMessages() {
+  auto& ids = ProgramMessages();
+  // All three travel between programs: the updater's progress and the lighting hand-over come
+  // in, the lighting announcement goes out.
+  ids.updater = os::RegisterWindowMessage(kUpdaterMessageName, true);
+  ids.lighting_owner = os::RegisterWindowMessage(kLightingOwnerMessageName, true);
+  ids.lighting_handover = os::RegisterWindowMessage(kLightingHandOverMessageName, true);
+}
+
+}  // namespace kavulo

@@ -1,0 +1,400 @@
+#pragma once
+// The configuration program's one main window: the hub where control notifications, private
+// window messages and timers arrive, the owner of the main window's device channels, the
+// worker threads and the game-mode state.
+#include <json/value.h>
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/cloud_updates.h"
+#include "app/device_pages.h"
+#include "app/function_editor.h"
+#include "app/game_modes.h"
+#include "app/main_messages.h"
+#include "app/skin_frame.h"
+#include "device/device_hook.h"
+#include "device/device_identity.h"
+#include "device/hid_command_channel.h"
+#include "device/profile_records.h"
+#include "platform/core/thread.h"
+#include "platform/ui/ui.h"
+
+namespace kavulo {
+
+class CMainWnd;
+
+// The main window's handle, for every thread that talks to it.
+extern std::atomic<os::HWND> g_MainWindowHandle;
+// Cleared on power suspend, set on resume: the private dispatch is off in between.
+extern std::atomic<uint8_t> g_PowerGate;
+// The primary screen's size, taken once at start-up.
+extern std::atomic<int> g_ScreenWidth, g_ScreenHeight;
+// Set by device arrival and the device-opened timers; the update check looks at it.
+Event& UpdateRecheckEvent();
+
+// Places a sub-window right-aligned under the main window's title bar, hidden.
+void PlaceRightAligned(os::HWND main, os::HWND sub, const DuiLib::CDPI& dpi);
+// The DPI stage a deferred click acts on (set by the DPI stage buttons).
+int& PendingDpiStage();
+// The UI DPI for a monitor of that size.
+int ChooseUiDpi(int width, int height);
+// The font a language index selects after `previous`; null: the fonts stay.
+const char* ChooseLanguageFont(int index, int previous);
+
+// Handed to every worker thread.
+struct WorkerThreadParam {
+  CMainWnd* owner = nullptr;
+  Event* stop_event = nullptr;
+};
+
+// The slots of the worker table.
+enum WorkerSlot : int {
+  kSlotDeviceCapture = 0,
+  kSlotUpdateCheck = 1,
+  kSlotMouseEvent = 2,
+  kSlotReceiverEvent = 3,
+  kSlotKeyboardEvent = 4,
+  kSlotKeyboardLight = 5,
+  kSlotMouseLight = 6,
+  kSlotPadLight = 7,
+  kSlotSynchroLight = 8,
+  kSlotHubLight = 9,
+  kSlotHeadsetLight = 10,
+  kSlotProcessDetection = 12,
+  kWorkerSlotCount = 20,
+};
+
+struct WorkerThreadTable {
+  std::array<std::unique_ptr<Event>, kWorkerSlotCount> stop_events;
+  std::array<std::unique_ptr<StoppableThread>, kWorkerSlotCount> threads;
+  std::array<std::unique_ptr<WorkerThreadParam>, kWorkerSlotCount> params;
+};
+
+// The notify pump of the virtual window "mainpage": its three entries do nothing.
+class CMainPage : public DuiLib::CNotifyPump {
+ public:
+  void SetPaintMgr(DuiLib::CPaintManagerUI* pm) { m_pPaintManager = pm; }
+  virtual void OnClick(DuiLib::TNotifyUI&) {}
+  virtual void OnSelectChanged(DuiLib::TNotifyUI&) {}
+  virtual void OnItemClick(DuiLib::TNotifyUI&) {}
+  DUI_DECLARE_MESSAGE_MAP()
+
+ private:
+  DuiLib::CPaintManagerUI* m_pPaintManager = nullptr;
+};
+
+// The subsystems above the shell, installed before the window is created.
+struct MainWindowServices {
+  std::unique_ptr<DevicePageServices> pages = std::make_unique<DevicePageServices>();
+  std::unique_ptr<FunctionEditorServices> editor = std::make_unique<FunctionEditorServices>();
+  std::unique_ptr<GameModeServices> game_modes = std::make_unique<GameModeServices>();
+  std::unique_ptr<CloudUpdateServices> cloud = std::make_unique<CloudUpdateServices>();
+};
+
+// A device-list row reported by the detection thread: the added and removed rows are queued
+// while the power gate is closed and handed over on resume.
+struct PendingDeviceEvent {
+  UINT msg;
+  WPARAM wparam;
+  LPARAM lparam;
+};
+
+class CMainWnd : public DuiLib::WindowImplBase,
+                 public DuiLib::CWebBrowserEventHandler,
+                 public ReceiverImpl<int, SkinChangedParam> {
+ public:
+  // The nine channels of the main window, in declaration order.
+  enum Channel {
+    kKeyboard,
+    kKeyboardNotify,
+    kWiredMouse,
+    kWiredMouseNotify,
+    kReceiver,
+    kReceiverNotify,
+    kPad,
+    kHub,
+    kHeadsetLight,
+    kChannelCount
+  };
+  // Language fonts.
+  static constexpr const char* kSimplifiedChineseFont = "汉仪菱心体简";
+  static constexpr const char* kTraditionalChineseFont = "Noto Sans CJK TC Regular";
+  static constexpr const char* kThaiFont = "Noto Sans Thai";
+  static constexpr const char* kLatinFont = "Verdana";
+  static constexpr const char* kTrayTip = "Dovra";
+  static constexpr UINT kIconId = 107;
+
+  CMainWnd();
+  explicit CMainWnd(MainWindowServices services);
+  ~CMainWnd() override;
+
+  // Window base overrides.
+  const char* WindowClass() const override { return "MainWnd"; }
+  UINT GetClassStyle() const override { return DuiLib::CS_DBLCLKS; }
+  void OnFinalMessage(HWND hWnd) override;
+  void InitWindow() override;
+  DuiLib::CDuiString SkinFileName() override { return "XML_MAIN"; }
+  LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  LRESULT OnGetMinMaxInfo(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  LRESULT OnLButtonDown(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  LRESULT OnLButtonUp(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  LRESULT OnMouseMove(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  virtual LRESULT OnTimerEvent(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
+  DUI_DECLARE_MESSAGE_MAP()
+  void Notify(DuiLib::TNotifyUI& msg) override;
+  DuiLib::CControlUI* CreateControl(const char* pstrClass) override;
+  const char* QueryControlText(const char* lpstrId, const char* lpstrType) override;
+  // Browser events.
+  LRESULT GetHostInfo(DOCHOSTUIINFO* info) override { return HostUiFlags(info); }
+  LRESULT HostUiFlags(DOCHOSTUIINFO* info);
+  LRESULT ReturnNotImplemented() { return E_NOTIMPL; }
+  // The skin-change broadcast: a colour or an image for "root".
+  int OnSkinChanged(SkinChangedParam param);
+  int Receive(SkinChangedParam param) override { return OnSkinChanged(std::move(param)); }
+
+  // Start-up and shut-down.
+  void OnWindowInit();
+  void CloseChildWindows();
+  void StartWorkerThreads();
+  void StopWorkerThreads();
+  // The device bar's entries of the fixed kinds (hidden until a device of the kind arrives).
+  void BuildDeviceBar();
+  void ShowKnownDevices();
+  void RemoveKnownDevices();
+  void LoadMacroNames();
+
+  // Timers, tray, language, placement.
+  void WakeMainWindow(int flag);
+  void ShowTrayMenu();
+  void PlaceOnMonitor();
+  int LoadLanguageSetting();
+  void ApplyLanguage(int index);
+  void SaveLanguageSetting(int id);
+  void SelectLanguageFont(const char* font);
+  void AdjustLanguageLabels();
+
+  // Sub-window launches.
+  void OpenCloudWindow();
+  void OpenSceneWindow();
+  void OpenCalibrationWindow();
+  void OnLightKeyClick(DuiLib::CControlUI* panel);
+
+  // Game-mode state views.
+  int GetViewedGameModeSlot() const { return ViewedGameModeSlot(m_gm); }
+  bool IsGameModeActive() const { return m_gm.game_mode_view; }
+  bool IsSpecialGameModeKind() const { return m_gm.m_bSpecialGm && m_gm.special_kind >= 1 && m_gm.special_kind <= 3; }
+
+  // Handlers of the device Parts (device list, arrival and removal, configuration reads, main
+  // window clicks and settings controls); the shell routes to them.
+  void OnDeviceAdded(WPARAM wParam, LPARAM lParam);
+  void OnDeviceRemoved(WPARAM wParam, LPARAM lParam);
+  int CountConnectedDevices();
+  void ReadMouseConfig();
+  void ReadMouseProfile();
+  void ReadPadConfigA();
+  void ReadPadConfigB();
+  void RefreshKeyInfoList(int flag);
+  void OnWindowSize(DuiLib::CControlUI* sender);
+  void OnItemClick(DuiLib::CControlUI* sender);
+  void OnDoubleClick(DuiLib::TNotifyUI& msg);
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+  void OnSelectChanged(DuiLib::CControlUI* sender);
+  void OnValueChanged(DuiLib::CControlUI* sender);
+  void OnMoveValueChanged(DuiLib::CControlUI* sender);
+  void OnItemSelect(DuiLib::CControlUI* sender);
+  void OnKillFocus(DuiLib::CControlUI* sender);
+  void OnSelectEnd(DuiLib::TNotifyUI& msg);
+  void OnDeferredClick(int stage);
+  // The language texts the device controls build themselves (key information, tips).
+  void RefreshDeviceLanguageTexts();
+  // The device-list row with these ids, type and sub type; -1 when none.
+  int FindHidInterfaceRow(int vendor_id, int product_id, int device_type, int sub_type) const;
+  // Device-bar items and pages of the models with pages of their own.
+  void CreateKeyboardBarItem(int row, int sub_type);
+  void CreateMouseBarItem(int row, int sub_type);
+  void CreatePadBarItem(int row, int sub_type);
+  void DestroyKeyboardBarItem(int row, int sub_type);
+  void DestroyMouseBarItem(int row, int sub_type);
+  // One pass of the device detection (a full scan of the HID collections); the detection
+  // thread calls it every ~100 ms.
+  void DeviceScanPass(Event& stop);
+
+  // The sub-layout that could not be built, empty when the whole skin was.
+  const std::string& skin_error() const { return m_sSkinError; }
+  // Accessors for the subsystems and tests.
+  MainWindowServices& services() { return m_services; }
+  HidCommandChannel& channel(Channel c) { return *m_channels[c]; }
+  GameModeSlotState& game_mode_state() { return m_gm; }
+  UsageAdvisor& usage_advisor() { return m_UsageAdvisor; }
+  SoftLightState& light_state(LightKind k) { return m_softLight[static_cast<int>(k)]; }
+  int language_index() const { return m_nLanguageIndex; }
+  int ui_dpi() const { return m_nUiDpi; }
+  int lighting_control() const { return m_nLightingControl.load(); }
+  bool start_hidden() const { return m_bStartHidden.load(); }
+  void SetStartHidden(bool on) { m_bStartHidden = on; }
+  bool first_scan_done() const { return m_bFirstScanDone.load(); }
+  bool init_done() const { return m_bInitDone; }
+  bool calibrating() const { return m_nCalibrating != 0; }
+  int profile_read_flag() const { return m_nProfileRead; }
+  int window_active() const { return m_nWindowActive; }
+  int panel_redraw() const { return m_nPanelRedraw; }
+  int display_changed() const { return m_nDisplayChanged; }
+  int shown_page_kind() const { return m_nShownPageKind; }
+  void SetShownPageKind(int kind) { m_nShownPageKind = kind; }
+  bool worker_running(int slot) const;
+  HWND settings_window() const { return m_hSettingsWnd; }
+  void SetSettingsWindow(HWND h) { m_hSettingsWnd = h; }
+  HWND calibration_window() const { return m_hCalibrationWnd; }
+  HWND modal_child() const { return m_hModalChild; }
+  HWND game_mode_editor() const { return m_hGameModeEditor; }
+  void SetChildWindows(HWND modal_child, HWND gm_editor, HWND calibration, HWND settings);
+  DuiLib::CTrayIcon& tray() { return m_TrayIcon; }
+  DuiLib::CMenuWnd* open_menu() const { return m_hMenu && os::IsWindow(m_hMenu) ? m_pMenu : nullptr; }
+  const std::vector<DeviceIdentity> device_list() const;
+  const std::vector<std::string>& macro_names() const { return m_MacroNames; }
+  const std::vector<std::string>& light_names(int list) const { return m_LightNames[static_cast<size_t>(list)]; }
+  const std::string& shown_profile_stem() const { return m_sGmProfileStem; }
+  void SetShownProfileStem(std::string stem) { m_sGmProfileStem = std::move(stem); }
+  DuiLib::CControlUI* title_button(int i) const { return m_pTitleButtons[static_cast<size_t>(i)]; }
+  size_t keyboard_led_count() const { return m_KeyboardLeds.size(); }
+  size_t mouse_led_count() const { return m_MouseLeds.size(); }
+  size_t pad_led_count() const { return m_PadLeds.size(); }
+  size_t hub_led_count() const { return m_HubLeds.size(); }
+  size_t headset_led_count() const { return m_HeadsetLeds.size(); }
+  // The main window's copy of the mouse's profile block.
+  std::array<uint8_t, 74>& mouse_block() { return m_MouseBlock; }
+  // The device events that waited for the resume.
+  size_t pending_device_events() const { return m_PendingDeviceEvents.size(); }
+  // The selection of LEDs a panel of LED buttons marks for the editor (one entry per LED); the
+  // key index of the last LED name read. Empty when the editor must not open.
+  // `mark_of` reads a LED button's mark; `any_marked_opens`: a partial selection opens it too.
+  static std::vector<uint8_t> CollectLedSelection(DuiLib::CControlUI* panel, int led_count, bool any_marked_opens,
+                                                  const std::function<int(DuiLib::CControlUI*)>& mark_of,
+                                                  int* key_index);
+  // What the editor launch needs of the device selected in the device bar.
+  struct SelectedDevice {
+    bool synchro = false;
+    uint16_t vendor_id = 0, product_id = 0;
+    int device_type = 0, sub_type = 0, led_count = 0, profile_section = 0;
+    bool driver_mode = false;
+    std::function<int(DuiLib::CControlUI*)> led_mark;
+    // After the editor saved: reload and write the device's profile.
+    std::function<void(CMainWnd&)> after_edit;
+  };
+  bool GetSelectedDevice(SelectedDevice* out);
+
+  // Light-loop tables: the mode rows of a kind and the speed table.
+  struct LightModeRow {
+    int mode;
+    LightEffect effect;
+    int row;  // -1: every tick, no threshold
+  };
+  static const std::vector<LightModeRow>& LightModeTable(LightKind kind);
+  static int LightSpeedThreshold(LightKind kind, int row, int speed);
+
+  // Worker thread bodies.
+  static void DeviceCaptureThread(WorkerThreadParam* p);
+  static void UpdateCheckThread(WorkerThreadParam* p);
+  static void KeyboardEventThread(WorkerThreadParam* p);
+  static void MouseEventThread(WorkerThreadParam* p);
+  static void ReceiverEventThread(WorkerThreadParam* p);
+  static void KeyboardLightThread(WorkerThreadParam* p);
+  static void MouseLightThread(WorkerThreadParam* p);
+  static void PadLightThread(WorkerThreadParam* p);
+  static void HubLightThread(WorkerThreadParam* p);
+  static void HeadsetLightThread(WorkerThreadParam* p);
+  static void SynchroLightThread(WorkerThreadParam* p);
+  static void ProcessDetectionThread(WorkerThreadParam* p);
+
+  // A listener's reaction to one notification code (the scene-advice counter is the thread's).
+  enum class ListenerKind { Keyboard, WiredMouse, Receiver };
+  void OnListenerCode(ListenerKind kind, uint16_t code, int& scene_counter);
+
+ private:
+  void Construct();
+  void HandleCalibrationMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+  HidCommandChannel* CalibrationChannel();
+  void HandleProfileRead(WPARAM wParam, LPARAM lParam);
+  bool HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
+  void OnTrayNotify(LPARAM lParam);
+  void OnMenuCommand(WPARAM wParam, bool& bHandled);
+  void DestroyOpenMenu();
+  void OnLightFollowUp(uintptr_t id);
+  void SendMouseState();
+  void ScheduleClockTick();
+  void OnLanguageChanged(WPARAM index);
+  void SetNoDeviceLinkVisible();
+  bool AnyMouseChannelOpen() const;
+  void RunLightLoop(LightKind kind, Event& stop);
+  void RunListener(ListenerKind kind, Event& stop);
+  void RunWindowInitSeeding();
+  void LoadUsageSettings(const Json::Value& special);
+  void LoadLightNames();
+  DuiLib::CControlUI* Find(const char* name) { return m_pm.FindControl(name); }
+
+  // Members, in the order the window keeps them.
+  int m_nLanguageIndex = -1;
+  WorkerThreadTable m_Workers;
+  std::vector<std::string> m_MacroNames;
+  std::vector<std::string> m_GameProcessPaths;
+  std::map<std::string, int> m_GameProcessSlots;
+  int m_nReserved0 = 0;
+  std::atomic<int> m_nLightingControl{1};
+  std::vector<DuiLib::CControlUI*> m_MouseKeys, m_MouseKeys2;
+  std::vector<LedEffectEntry> m_MouseLeds;
+  std::vector<DuiLib::CControlUI*> m_PadKeys, m_PadGrid;
+  std::vector<LedEffectEntry> m_PadLeds;
+  std::vector<DuiLib::CControlUI*> m_HeadsetKeys;
+  std::vector<LedEffectEntry> m_HeadsetLeds;
+  std::vector<DuiLib::CControlUI*> m_KeyboardKeys;
+  std::vector<LedEffectEntry> m_KeyboardLeds;
+  std::vector<DuiLib::CControlUI*> m_HubKeys;
+  std::vector<LedEffectEntry> m_HubLeds;
+  std::array<SoftLightState, kLightKindCount> m_softLight;
+  std::atomic<bool> m_bStartHidden{false};
+  std::atomic<bool> m_bFirstScanDone{false};
+  std::array<DuiLib::CControlUI*, 9> m_pTitleButtons{};
+  DuiLib::CMenuWnd* m_pMenu = nullptr;
+  // The open menu's window: a menu deletes itself with its window, so the pointer is good only
+  // while this handle is a window.
+  HWND m_hMenu = nullptr;
+  DuiLib::CTrayIcon m_TrayIcon;
+  CMainPage m_MainPage;
+  std::array<std::unique_ptr<HidCommandChannel>, kChannelCount> m_channels;
+  // The device list (rows of the HID interface table) and the device-control lists, shared with
+  // the detection thread.
+  mutable std::mutex m_DeviceListLock;
+  std::vector<DeviceIdentity> m_DeviceList;
+  std::vector<bool> m_DevicePresent;
+  std::atomic<int> m_nShownPageKind{0};
+  CDeviceHook m_DeviceHook;
+  int m_nProfileRead = 0;
+  std::atomic<int> m_nCalibrating{0};
+  bool m_bLibraryView = false;
+  std::string m_sGmProfileStem, m_sLibraryProfileStem, m_sFirstCardStem, m_sSpareStem;
+  GameModeSlotState m_gm;
+  HWND m_hModalChild = nullptr, m_hGameModeEditor = nullptr, m_hCalibrationWnd = nullptr, m_hSettingsWnd = nullptr;
+  UsageAdvisor m_UsageAdvisor;
+  std::array<std::vector<std::string>, 4> m_LightNames;
+  std::atomic<int> m_nUiDpi{96};
+  int m_nDisplayChanged = 0;
+  int m_nWindowActive = 0;
+  std::atomic<int> m_nPanelRedraw{0};
+  bool SuppressDeferredClick = false;
+  bool m_bInitDone = false;
+  std::deque<PendingDeviceEvent> m_PendingDeviceEvents;
+  std::array<uint8_t, 74> m_MouseBlock{};
+  std::string m_sSkinError;
+  MainWindowServices m_services;
+};
+
+}  // namespace kavulo

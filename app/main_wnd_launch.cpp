@@ -1,0 +1,135 @@
+// The modal sub-windows the main window opens itself: cloud, usage advisor, sensor calibration
+// and the device function editor for a selection of LEDs.
+#include <strings.h>
+
+#include "app/data_folders.h"
+#include "app/main_wnd.h"
+#include "device/helpers.h"
+#include "device/json_file.h"
+#include "device/usb_ids.h"
+#include "platform/core/trace.h"
+
+namespace kavulo {
+namespace {
+
+constexpr DWORD kLaunchStyle = 0x90000000;  // popup, visible
+
+void CreateSubWindow(DuiLib::WindowImplBase& w, HWND owner, const char* title) {
+  w.Create(owner, title, kLaunchStyle, DuiLib::WS_EX_TOOLWINDOW, 0, 0, 800, 572);
+}
+
+}  // namespace
+
+// Right-aligned under the main window's title bar, hidden until the modal run shows it.
+void PlaceRightAligned(HWND main, HWND sub, const DuiLib::CDPI& dpi) {
+  os::Rect rc_main, rc_sub;
+  if (!os::GetWindowRect(main, &rc_main) || !os::GetWindowRect(sub, &rc_sub)) return;
+  int x = rc_main.right - rc_sub.width() - dpi.Scale(30);
+  int y = rc_main.top + dpi.Scale(60);
+  os::SetWindowPos(sub, nullptr, x, y, rc_sub.width(), rc_sub.height(), os::SWP_HIDEWINDOW);
+}
+
+void CMainWnd::OpenCloudWindow() {
+  auto wnd = m_services.cloud->MakeCloudWindow();
+  if (!wnd) return;
+  CreateSubWindow(*wnd, m_hWnd, "CloudWnd");
+  if (!wnd->GetHWND()) return;
+  PlaceRightAligned(m_hWnd, wnd->GetHWND(), *m_pm.GetDPIObj());
+  wnd->ShowModal();
+}
+
+void CMainWnd::OpenSceneWindow() {
+  auto wnd = m_services.game_modes->MakeUsageAdvisorWindow();
+  if (!wnd) return;
+  CreateSubWindow(*wnd, m_hWnd, "VigilOxasWnd");
+  if (!wnd->GetHWND()) return;
+  PlaceRightAligned(m_hWnd, wnd->GetHWND(), *m_pm.GetDPIObj());
+  wnd->SetPromptMode(0, m_nUiDpi, 0);
+  if (wnd->ShowModal() != 1) return;
+  Json::Value special = ReadJsonFile(GetUserDataFolder(m_hWnd) + "krevo_special_gm.config");
+  if (special.isNull() || !special.isObject()) return;
+  const Json::Value& info = special["VigilOxasInfo"];
+  if (!info.isObject()) return;
+  auto flag = [](const Json::Value& v, const char* key) { return v.isObject() && v[key].isBool() && v[key].asBool(); };
+  m_UsageAdvisor.SetActivated(flag(info, "ActivateVigilOxas"));
+  m_UsageAdvisor.SetStarted(flag(info, "StarteVigilOxas"));
+  if (info["VigilOxasSense"].isArray())
+    for (Json::ArrayIndex i = 0; i < info["VigilOxasSense"].size(); ++i)
+      m_UsageAdvisor.SetSenseFlag(static_cast<int>(i), flag(info["VigilOxasSense"][i], "SenseFlags"));
+  if (m_UsageAdvisor.IsActivated()) m_gm.m_bSpecialGm = true;
+  if (!IsSpecialGameModeKind()) m_services.pages->UpdateSpecialGameMode(*this, 2, 0);
+}
+
+void CMainWnd::OpenCalibrationWindow() {
+  // The stem comes from data: only a plain file name is read.
+  if (!IsSafeFileName(m_sGmProfileStem + ".json")) return;
+  std::string path = GetUserDataFolder(m_hWnd) + m_sGmProfileStem + ".json";
+  Json::Value profile = ReadJsonFile(path);
+  if (profile.isNull()) return;
+  auto wnd = m_services.editor->MakeCalibrationWindow();
+  if (!wnd) return;
+  CreateSubWindow(*wnd, m_hWnd, "CorrectWnd");
+  if (!wnd->GetHWND()) return;
+  m_hCalibrationWnd = wnd->GetHWND();
+  wnd->SetProfile(profile, path, m_nUiDpi);
+  wnd->CenterWindow();
+  wnd->ShowModal();
+  m_hCalibrationWnd = nullptr;
+}
+
+std::vector<uint8_t> CMainWnd::CollectLedSelection(DuiLib::CControlUI* panel, int led_count, bool any_marked_opens,
+                                                   const std::function<int(DuiLib::CControlUI*)>& mark_of,
+                                                   int* key_index) {
+  std::vector<uint8_t> selection(static_cast<size_t>(std::max(led_count, 0)), 0);
+  auto* box = panel ? static_cast<DuiLib::CContainerUI*>(panel->GetInterface("Container")) : nullptr;
+  if (!box) return {};
+  bool marked = false;
+  for (int i = 0; i < box->GetCount(); ++i) {
+    DuiLib::CControlUI* button = box->GetItemAt(i);
+    if (!button || strcasecmp(button->GetClass(), "DeviceKeyButton") != 0) continue;
+    for (const std::string& name : {button->GetName().str(), button->GetUserData().str()}) {
+      std::string prefix;
+      int k = 0;
+      if (!SplitIndexedName(name, prefix, k) || strcasecmp(prefix.c_str(), "light_") != 0) continue;
+      int value = mark_of ? mark_of(button) : 0;
+      if (value != 0) marked = true;
+      if (!button->IsVisible()) value = 1;
+      if (k >= 0 && k < led_count) selection[static_cast<size_t>(k)] = static_cast<uint8_t>(value);
+      if (key_index) *key_index = k;
+    }
+  }
+  if (!any_marked_opens)
+    for (uint8_t v : selection)
+      if (v != 1) marked = false;
+  if (!marked) return {};
+  return selection;
+}
+
+void CMainWnd::OnLightKeyClick(DuiLib::CControlUI* panel) {
+  SelectedDevice device;
+  if (!GetSelectedDevice(&device)) return;
+  if (device.synchro) return;
+  bool t607 = device.device_type == DeviceTypeKeyboard && device.product_id == kProductIdT607;
+  int key_index = 0;
+  std::vector<uint8_t> selection = CollectLedSelection(panel, device.led_count, t607, device.led_mark, &key_index);
+  if (selection.empty()) return;
+  const std::string& stem = device.driver_mode ? m_sLibraryProfileStem : m_sGmProfileStem;
+  if (!IsSafeFileName(stem + ".json")) return;
+  std::string path = GetUserDataFolder(m_hWnd) + stem + ".json";
+  Json::Value profile = ReadJsonFile(path);
+  if (profile.isNull()) return;
+  auto editor = m_services.editor->MakeDeviceFunctionEditor();
+  if (!editor) return;
+  CreateSubWindow(*editor, m_hWnd, "DeviceSetWnd");
+  if (!editor->GetHWND()) return;
+  m_hModalChild = editor->GetHWND();
+  editor->SetDeviceInfoIndexed(selection, 2, profile, path, static_cast<uint16_t>(key_index), device.device_type,
+                               device.profile_section, m_nUiDpi);
+  editor->SetDriverModeFlag(device.driver_mode);
+  editor->CenterWindow();
+  int result = editor->ShowModal();
+  m_hModalChild = nullptr;
+  if (result == 1 && device.after_edit) device.after_edit(*this);
+}
+
+}  // namespace kavulo

@@ -1,0 +1,365 @@
+// The main window's worker threads: the table, its start and stop, the three device-event
+// listeners, the light loops and the loops whose passes belong to other subsystems.
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "app/main_wnd.h"
+#include "platform/core/trace.h"
+
+namespace kavulo {
+namespace {
+
+using Row = CMainWnd::LightModeRow;
+using E = LightEffect;
+
+const std::vector<Row> kKeyboardModes = {
+    {0, E::KeyboardBreathingEffect, 0},
+    {1, E::KeyboardStaticEffect, 1},
+    {2, E::KeyboardBlinkEffect, 2},
+    {3, E::KeyboardRippleEffect, 3},
+    {4, E::KeyboardPatternSweepEffect, 4},
+    {5, E::KeyboardColumnWaveEffect, 5},
+    {6, E::KeyboardNeighbourGlowEffect, 6},
+    {7, E::KeyboardSpectrumEffect, 7},
+    {8, E::KeyboardRainbowCycleEffect, 8},
+    {9, E::KeyboardCentreRippleEffect, 9},
+    {10, E::KeyboardPhasedAnimationEffect, 10},
+    {11, E::KeyboardFourColourBreathingEffect, 0},
+    {12, E::KeyboardFourColourBlinkEffect, 2},
+    {13, E::KeyboardLightsOffEffect, 13},
+};
+const std::vector<Row> kMouseModes = {
+    {0, E::MouseColourWaveEffect, 0},
+    {1, E::MouseBlinkEffect, 1},
+    {2, E::MouseBreathingEffect, 2},
+    {3, E::MouseStaticEffect, 2},
+    {4, E::MouseFlowEffect, 4},
+    {5, E::MouseSpectrumEffect, 5},
+    {6, E::MouseFourColourBreathingEffect, 2},
+    {7, E::MouseFourColourBlinkEffect, 1},
+    {8, E::MouseLightsOffEffect, 8},
+};
+const std::vector<Row> kPadModes = {
+    {0, E::PadBreathingEffect, 0},  {1, E::PadStaticEffect, 1},   {2, E::PadBlinkEffect, 2},
+    {3, E::PadColourWaveEffect, 3}, {4, E::PadSpectrumEffect, 4}, {5, E::PadLightsOffEffect, 0},
+};
+const std::vector<Row> kHubModes = {
+    {0, E::HubBreathingEffect, 0},  {1, E::HubStaticEffect, 1},   {2, E::HubBlinkEffect, 2},
+    {3, E::HubColourWaveEffect, 3}, {4, E::HubSpectrumEffect, 4}, {5, E::HubLightsOffEffect, 5},
+};
+const std::vector<Row> kHeadsetModes = {
+    {0, E::HeadsetBreathingEffect, 0}, {1, E::HeadsetStaticEffect, 1},     {2, E::HeadsetBlinkEffect, 2},
+    {3, E::HeadsetSpectrumEffect, 3},  {4, E::HeadsetLightsOffEffect, -1},
+};
+const std::vector<Row> kSynchroModes = {
+    {0, E::SynchroBreathingEffect, 0}, {1, E::SynchroStaticEffect, 1},    {2, E::SynchroBlinkEffect, 2},
+    {3, E::SynchroSpectrumEffect, 3},  {4, E::SynchroLightsOffEffect, 4},
+};
+
+// Ticks between two effect steps, by kind, row and speed index (rows absent here are zero).
+struct SpeedRow {
+  int row;
+  int ticks[3];
+};
+const std::vector<SpeedRow> kKeyboardSpeeds = {{0, {20, 12, 5}}, {1, {12, 8, 4}}, {2, {21, 12, 5}}, {3, {5, 3, 1}},
+                                               {4, {5, 3, 0}},   {5, {2, 1, 0}},  {6, {2, 1, 0}},   {7, {12, 8, 5}},
+                                               {8, {5, 4, 3}},   {9, {7, 5, 3}},  {10, {3, 2, 1}},  {13, {21, 14, 7}}};
+const std::vector<SpeedRow> kMouseSpeeds = {{0, {9, 6, 3}}, {1, {9, 6, 3}},  {2, {9, 6, 3}},
+                                            {4, {9, 6, 3}}, {5, {12, 9, 6}}, {8, {21, 14, 7}}};
+const std::vector<SpeedRow> kPadSpeeds = {
+    {0, {21, 14, 7}}, {1, {21, 14, 7}}, {2, {21, 14, 7}}, {3, {84, 70, 56}}, {4, {21, 14, 7}}};
+const std::vector<SpeedRow> kHubSpeeds = {{0, {21, 14, 7}},  {1, {21, 14, 7}}, {2, {21, 14, 7}},
+                                          {3, {28, 21, 14}}, {4, {21, 14, 7}}, {5, {21, 14, 7}}};
+const std::vector<SpeedRow> kHeadsetSpeeds = {{0, {21, 14, 7}}, {1, {21, 14, 7}}, {2, {21, 14, 7}}, {3, {21, 14, 7}}};
+const std::vector<SpeedRow> kSynchroSpeeds = {
+    {0, {11, 5, 2}}, {1, {21, 14, 7}}, {2, {21, 14, 7}}, {3, {21, 14, 7}}, {4, {21, 14, 7}}};
+
+const std::vector<SpeedRow>& SpeedTable(LightKind k) {
+  switch (k) {
+    case LightKind::Keyboard:
+      return kKeyboardSpeeds;
+    case LightKind::Mouse:
+      return kMouseSpeeds;
+    case LightKind::Pad:
+      return kPadSpeeds;
+    case LightKind::Hub:
+      return kHubSpeeds;
+    case LightKind::Headset:
+      return kHeadsetSpeeds;
+    default:
+      return kSynchroSpeeds;
+  }
+}
+
+// Per kind: the idle sleep, the tick, the custom player and the per-LED runner.
+struct LoopKind {
+  int idle_ms;
+  int tick_ms;
+  std::optional<LightEffect> custom;
+  std::optional<LightEffect> per_led;
+  const char* exit_trace;
+};
+LoopKind LoopOf(LightKind k) {
+  switch (k) {
+    case LightKind::Keyboard:
+      return {100, 4, E::PlayKeyboardCustomAnimation, E::RunKeyboardLedEffects, "键盘灯光线程设定退出"};
+    case LightKind::Mouse:
+      return {100, 1, E::PlayMouseCustomAnimation, E::RunMouseLedEffects, "鼠标灯光线程设定退出"};
+    case LightKind::Pad:
+      return {1000, 1, E::PlayPadCustomAnimation, std::nullopt, "鼠标垫灯光线程设定退出"};
+    case LightKind::Hub:
+      return {100, 1, E::PlayHubCustomAnimation, E::RunHubLedEffects, "HUB灯光线程设定退出"};
+    case LightKind::Headset:
+      return {100, 1, E::PlayHeadsetCustomAnimation, std::nullopt, "HeadSet灯光线程设定退出"};
+    default:
+      return {1000, 3, std::nullopt, std::nullopt, "同步灯光线程设定退出"};
+  }
+}
+
+constexpr int kLightStartDelayMs = 3000;
+// A listener's read gives way this often to look at its stop event.
+constexpr int kListenerReadSliceMs = 50;
+// The detection's poll period.
+constexpr int kScanPeriodMs = 100;
+
+}  // namespace
+
+const std::vector<CMainWnd::LightModeRow>& CMainWnd::LightModeTable(LightKind kind) {
+  switch (kind) {
+    case LightKind::Keyboard:
+      return kKeyboardModes;
+    case LightKind::Mouse:
+      return kMouseModes;
+    case LightKind::Pad:
+      return kPadModes;
+    case LightKind::Hub:
+      return kHubModes;
+    case LightKind::Headset:
+      return kHeadsetModes;
+    default:
+      return kSynchroModes;
+  }
+}
+
+int CMainWnd::LightSpeedThreshold(LightKind kind, int row, int speed) {
+  if (speed < 0 || speed > 2) return 0;
+  for (const SpeedRow& r : SpeedTable(kind))
+    if (r.row == row) return r.ticks[speed];
+  return 0;
+}
+
+void CMainWnd::StartWorkerThreads() {
+  for (Channel c : {kWiredMouse, kReceiver, kPad, kKeyboard, kHub, kHeadsetLight})
+    m_channels[c]->SetTarget(0, 0, kUsageCommand, kUsagePageCommand);
+  m_channels[kReceiver]->SetTimeoutMode(HidCommandChannel::SlowLinkMode);
+  UpdateRecheckEvent().ResetEvent();
+  using Proc = void (*)(WorkerThreadParam*);
+  static constexpr std::pair<int, Proc> kThreads[] = {
+      {kSlotDeviceCapture, &DeviceCaptureThread}, {kSlotUpdateCheck, &UpdateCheckThread},
+      {kSlotMouseEvent, &MouseEventThread},       {kSlotReceiverEvent, &ReceiverEventThread},
+      {kSlotKeyboardEvent, &KeyboardEventThread}, {kSlotKeyboardLight, &KeyboardLightThread},
+      {kSlotMouseLight, &MouseLightThread},       {kSlotPadLight, &PadLightThread},
+      {kSlotSynchroLight, &SynchroLightThread},   {kSlotHubLight, &HubLightThread},
+      {kSlotHeadsetLight, &HeadsetLightThread},   {kSlotProcessDetection, &ProcessDetectionThread},
+  };
+  for (int slot = 0; slot < kWorkerSlotCount; ++slot) {
+    auto& thread = m_Workers.threads[static_cast<size_t>(slot)];
+    thread = std::make_unique<StoppableThread>();
+    // The slot's stop event is its thread's own, so that setting it reaches the thread's waits.
+    m_Workers.params[static_cast<size_t>(slot)] =
+        std::make_unique<WorkerThreadParam>(WorkerThreadParam{this, &thread->stop_event()});
+  }
+  for (const auto& [slot, proc] : kThreads) {
+    WorkerThreadParam* param = m_Workers.params[static_cast<size_t>(slot)].get();
+    m_Workers.threads[static_cast<size_t>(slot)]->Start("worker-" + std::to_string(slot),
+                                                        [proc, param](Event&) { proc(param); });
+  }
+}
+
+void CMainWnd::StopWorkerThreads() {
+  bool any = false;
+  for (const auto& t : m_Workers.threads) any = any || t;
+  if (!any) return;
+  if (m_hWnd) ShowWindow(false);
+  if (m_channels[kHeadsetLight]->IsOpen()) m_services.pages->SwitchHeadsetLightOff(*this);
+  for (auto& t : m_Workers.threads)
+    if (t) t->stop_event().Set();
+  for (int slot = 0; slot < kWorkerSlotCount; ++slot) {
+    auto& t = m_Workers.threads[static_cast<size_t>(slot)];
+    if (!t) continue;
+    // Every wait of a worker watches its stop event, so the join always ends; a late worker is
+    // traced, never killed.
+    if (t->Stop(100))
+      DebugTrace("所有对象处于激发状态\n");
+    else
+      DebugTrace("所有对象处于非激发状态，超时 (slot %d)\n", slot);
+  }
+  for (int slot = 0; slot < kWorkerSlotCount; ++slot) {
+    m_Workers.threads[static_cast<size_t>(slot)].reset();
+    m_Workers.params[static_cast<size_t>(slot)].reset();
+  }
+}
+
+void CMainWnd::OnListenerCode(ListenerKind kind, uint16_t code, int& scene_counter) {
+  HWND main = g_MainWindowHandle.load();
+  if (!main) return;
+  if (kind == ListenerKind::Keyboard) {
+    DebugTrace("接收到同步信息--%x", code);
+    if (code == 0x401)
+      os::SetTimer(main, TIMER_MAIN_KEYBOARD_PROFILE_CHANGED, kKeyboardProfileDelayMs);
+    else if (code >= 0x500 && code <= 0x5FF)
+      os::SendMessage(main, WM_MAIN_KEY_SYNC_MSG, code - 0x500u, 1);
+    else if (code >= 0x600 && code <= 0x6FF)
+      os::SendMessage(main, WM_MAIN_KEY_SYNC_MSG, code - 0x600u, 2);
+    return;
+  }
+  switch (code) {
+    case 0x401:
+      if (kind == ListenerKind::Receiver) DebugTrace("2.4G接收到同步信息要求");
+      os::SetTimer(main, TIMER_MAIN_MOUSE_PROFILE_CHANGED,
+                   kind == ListenerKind::Receiver ? kReceiverProfileDelayMs : kWiredMouseProfileDelayMs);
+      break;
+    case 0x404:
+      os::PostMessage(main, WM_MAIN_SCENE_ADVICE_MSG, static_cast<WPARAM>(scene_counter), 0);
+      scene_counter = scene_counter + 1 >= 4 ? 0 : scene_counter + 1;
+      break;
+    case 0x408:
+      os::SendMessage(main, WM_CORRECT_FAIL_MSG, 0, 0);
+      break;
+    case 0x409:
+      os::SendMessage(main, WM_CORRECT_DONE_MSG, 0, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void CMainWnd::RunListener(ListenerKind kind, Event& stop) {
+  // A send to the window thread gives way when the window thread stops this worker.
+  os::SendAbortScope abort(stop);
+  Channel ch = kind == ListenerKind::Keyboard     ? kKeyboardNotify
+               : kind == ListenerKind::WiredMouse ? kWiredMouseNotify
+                                                  : kReceiverNotify;
+  int scene_counter = 0;
+  while (!stop.Wait(1)) {
+    HidCommandChannel& channel = *m_channels[ch];
+    if (!channel.IsOpen()) continue;
+    uint16_t code = 0;
+    uint32_t read = 0;
+    // A sliced read instead of an endless one: the stop is seen between two slices.
+    if (!channel.access().ReadInputUsage(kListenerReadSliceMs, &code, &read)) continue;
+    OnListenerCode(kind, code, scene_counter);
+  }
+  DebugTrace("%s", kind == ListenerKind::Keyboard     ? "键盘同步线程设定退出"
+                   : kind == ListenerKind::WiredMouse ? "鼠标同步线程设定测试退出1"
+                                                      : "2.4G鼠标同步线程设定测试退出1");
+}
+
+void CMainWnd::RunLightLoop(LightKind kind, Event& stop) {
+  const LoopKind loop = LoopOf(kind);
+  if (kind != LightKind::Synchro && stop.Wait(kLightStartDelayMs)) {
+    DebugTrace("%s", loop.exit_trace);
+    return;
+  }
+  int counter = 0;
+  auto& pages = *m_services.pages;
+  while (!stop.Wait(1)) {
+    bool open = false, synchro = false;
+    switch (kind) {
+      case LightKind::Mouse: {
+        bool wired = m_channels[kWiredMouse]->IsOpen(), receiver = m_channels[kReceiver]->IsOpen();
+        open = wired || receiver;
+        synchro = open && (!wired || m_channels[kWiredMouse]->IsSynchro()) &&
+                  (!receiver || m_channels[kReceiver]->IsSynchro());
+        break;
+      }
+      case LightKind::Synchro: {
+        bool any_open = false, any_marked = false;
+        for (Channel c : {kReceiver, kWiredMouse, kPad, kKeyboard, kHub, kHeadsetLight}) {
+          any_open = any_open || m_channels[c]->IsOpen();
+          any_marked = any_marked || (m_channels[c]->IsOpen() && m_channels[c]->IsSynchro());
+        }
+        open = any_open && any_marked;
+        break;
+      }
+      default: {
+        Channel c = kind == LightKind::Keyboard ? kKeyboard
+                    : kind == LightKind::Pad    ? kPad
+                    : kind == LightKind::Hub    ? kHub
+                                                : kHeadsetLight;
+        open = m_channels[c]->IsOpen();
+        synchro = open && m_channels[c]->IsSynchro();
+        break;
+      }
+    }
+    if (!open) {
+      if (stop.Wait(loop.idle_ms)) break;
+      continue;
+    }
+    if (synchro) continue;
+    if (stop.Wait(loop.tick_ms)) break;
+    ++counter;
+    const SoftLightState& state = m_softLight[static_cast<int>(kind)];
+    int mode = state.mode(), speed = state.speed();
+    const Row* row = nullptr;
+    for (const Row& r : LightModeTable(kind))
+      if (r.mode == mode) row = &r;
+    if (row && row->row < 0) {
+      pages.RunEffect(*this, row->effect);
+    } else if (row) {
+      if (counter >= LightSpeedThreshold(kind, row->row, speed)) {
+        pages.RunEffect(*this, row->effect);
+        counter = 0;
+      }
+    } else if (loop.custom) {
+      pages.RunEffect(*this, *loop.custom);
+    }
+    if (loop.per_led) pages.RunEffect(*this, *loop.per_led);
+    if (kind == LightKind::Mouse && counter >= 255) counter = 0;
+  }
+  DebugTrace("%s", loop.exit_trace);
+}
+
+void CMainWnd::KeyboardEventThread(WorkerThreadParam* p) {
+  p->owner->RunListener(ListenerKind::Keyboard, *p->stop_event);
+}
+void CMainWnd::MouseEventThread(WorkerThreadParam* p) {
+  p->owner->RunListener(ListenerKind::WiredMouse, *p->stop_event);
+}
+void CMainWnd::ReceiverEventThread(WorkerThreadParam* p) {
+  p->owner->RunListener(ListenerKind::Receiver, *p->stop_event);
+}
+void CMainWnd::KeyboardLightThread(WorkerThreadParam* p) {
+  p->owner->RunLightLoop(LightKind::Keyboard, *p->stop_event);
+}
+void CMainWnd::MouseLightThread(WorkerThreadParam* p) { p->owner->RunLightLoop(LightKind::Mouse, *p->stop_event); }
+void CMainWnd::PadLightThread(WorkerThreadParam* p) { p->owner->RunLightLoop(LightKind::Pad, *p->stop_event); }
+void CMainWnd::HubLightThread(WorkerThreadParam* p) { p->owner->RunLightLoop(LightKind::Hub, *p->stop_event); }
+void CMainWnd::HeadsetLightThread(WorkerThreadParam* p) { p->owner->RunLightLoop(LightKind::Headset, *p->stop_event); }
+void CMainWnd::SynchroLightThread(WorkerThreadParam* p) { p->owner->RunLightLoop(LightKind::Synchro, *p->stop_event); }
+
+void CMainWnd::UpdateCheckThread(WorkerThreadParam* p) {
+  os::SendAbortScope abort(*p->stop_event);
+  while (!p->stop_event->Wait(1)) p->owner->m_services.cloud->UpdateCheckPass(*p->owner, UpdateRecheckEvent());
+}
+
+void CMainWnd::ProcessDetectionThread(WorkerThreadParam* p) {
+  os::SendAbortScope abort(*p->stop_event);
+  while (!p->stop_event->Wait(kScanPeriodMs)) p->owner->m_services.game_modes->ProcessDetectionPass(*p->owner);
+}
+
+void CMainWnd::DeviceCaptureThread(WorkerThreadParam* p) {
+  os::SendAbortScope abort(*p->stop_event);
+  CMainWnd& self = *p->owner;
+  do {
+    self.DeviceScanPass(*p->stop_event);
+    if (!self.m_bFirstScanDone.exchange(true)) {
+      // The devices are known: the window may show itself now, unless it starts in the tray.
+      if (!self.m_bStartHidden.load())
+        if (HWND main = g_MainWindowHandle.load()) os::PostMessage(main, ProgramMessages().shell.load(), 0, 0);
+    }
+  } while (!p->stop_event->Wait(kScanPeriodMs));
+}
+
+}  // namespace kavulo

@@ -1,0 +1,120 @@
+#include "app/startup.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/core/files.h"
+#include "platform/core/trace.h"
+#include "platform/os/instance.h"
+#include "platform/os/process.h"
+#include "platform/ui/private_fonts.h"
+
+namespace kavulo {
+
+PrivateFontLoader::PrivateFontLoader() : path_(GetProgramFolder()) {}
+
+bool PrivateFontLoader::Load(const std::string& file) {
+  std::string relative = file;
+  for (char& c : relative)
+    if (c == '\\') c = '/';
+  path_ += relative;
+  // A font that cannot be read or added is skipped; the program runs with the others.
+  if (!ReadWholeFile(path_)) return false;
+  loaded_ = DuiLib::AddPrivateFontFile(path_);
+  return loaded_;
+}
+
+void PrivateFontLoader::Unload() {
+  if (loaded_) DuiLib::RemovePrivateFontFile(path_);
+  loaded_ = false;
+}
+
+void StartRestoreDaemon() {
+  std::string path = GetProgramFolder() + kRestoreDaemonName;
+  DebugTrace("%s", path.c_str());
+  os::StartOptions options;
+  options.hidden = true;
+  if (!os::StartProcess(path, {}, options)) DebugTrace("restore daemon not started: %s", path.c_str());
+}
+
+bool InitUiResources(const ControlCreators& creators) {
+  DuiLib::CPaintManagerUI::SetResourceType(DuiLib::UILIB_FILE);
+  std::string skin = DuiLib::CPaintManagerUI::GetInstancePath().str() + "skin/";
+  DuiLib::CPaintManagerUI::SetResourcePath(skin.c_str());
+  bool ok = DuiLib::CResourceManager::GetInstance().LoadResource("res.xml", nullptr);
+  auto* factory = DuiLib::CControlFactory::GetInstance();
+  for (const char* name : kStartupControlClasses)
+    for (const auto& [n, creator] : creators)
+      if (n == name && creator) factory->RegistControl(name, creator);
+  return ok;
+}
+
+bool IsStartHiddenSwitch(const std::string& command_line) { return strcasecmp(command_line.c_str(), "/F") == 0; }
+
+namespace {
+
+struct Fonts {
+  std::array<std::unique_ptr<PrivateFontLoader>, 4> loaders;
+  Fonts() {
+    for (size_t i = 0; i < 4; ++i) {
+      loaders[i] = std::make_unique<PrivateFontLoader>();
+      loaders[i]->Load(kPrivateFonts[i]);
+    }
+  }
+  // Removed last to first; then nothing draws text any more.
+  ~Fonts() {
+    for (size_t i = 4; i-- > 0;) loaders[i].reset();
+    DuiLib::ReleaseFontCaches();
+  }
+};
+
+}  // namespace
+
+int WinMain(const std::string& command_line, MainWindowServices services, const ControlCreators& creators) {
+  Fonts fonts;
+  if (!RegisterShellMessage()) return 0;
+  bool already = false;
+  std::unique_ptr<os::InstanceLock> lock = os::InstanceLock::Create(kProgramInstanceLockName, &already);
+  if (lock && already) {
+    os::BroadcastRegisteredMessage(ProgramMessages().shell.load(), 0, 1);
+    return 0;
+  }
+  // Without a lock the daemon would restore the hardware at once: it is not started then.
+  if (lock)
+    StartRestoreDaemon();
+  else
+    DebugTrace("the single-instance lock could not be made; the restore daemon is not started");
+  DuiLib::CPaintManagerUI::SetInstance(nullptr);
+  if (!InitUiResources(creators)) DebugTrace("skin resource map res.xml not read");
+  RegisterGuidMessages();
+
+  auto main = std::make_unique<CMainWnd>(std::move(services));
+  // The switch is read before the window exists, so the first scan already sees it.
+  if (IsStartHiddenSwitch(command_line)) {
+    main->SetStartHidden(true);
+    DebugTrace("555555555555555555555");
+  }
+  DebugTrace("参数是%s", command_line.c_str());
+  main->Create(nullptr, "Dovra", 0x96CA0000, 0, 0, 0, 800, 572);
+  if (!main->GetHWND() || !main->skin_error().empty()) {
+    std::string what = main->skin_error().empty() ? "XML_MAIN" : main->skin_error();
+    std::fprintf(stderr, "Kavulo: the skin could not be built (%s under %s); the program ends.\n", what.c_str(),
+                 DuiLib::CPaintManagerUI::GetResourcePath().GetData());
+    main.reset();
+    DuiLib::CResourceManager::GetInstance().Release();
+    return 1;
+  }
+  main->SetIcon(CMainWnd::kIconId);
+  main->CenterWindow();
+  DuiLib::CPaintManagerUI::MessageLoop();
+  main.reset();
+  DuiLib::CResourceManager::GetInstance().Release();
+  // From here the daemon finds no lock and restores the hardware.
+  lock.reset();
+  os::ReapExitedProcesses();
+  return 0;
+}
+
+}  // namespace kavulo

@@ -1,0 +1,67 @@
+#pragma once
+// The program's start and end: private fonts, the single instance, the restore daemon, the
+// skin resources and control classes, the main window and its message loop.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/main_wnd.h"
+#include "device/program_names.h"
+
+namespace kavulo {
+
+inline constexpr const char* kRestoreDaemonName = "Zentoria";
+
+// One private font file of the program's "Font" folder.
+class PrivateFontLoader {
+ public:
+  PrivateFontLoader();
+  ~PrivateFontLoader() { Unload(); }
+  PrivateFontLoader(const PrivateFontLoader&) = delete;
+  PrivateFontLoader& operator=(const PrivateFontLoader&) = delete;
+  // `file` relative to the program's folder ('\' separators allowed); true when it was added.
+  bool Load(const std::string& file);
+  void Unload();
+  bool loaded() const { return loaded_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool loaded_ = false;
+};
+
+// The private fonts, in load order.
+inline constexpr const char* kPrivateFonts[4] = {"Font\\Simplified_Chinese.ttf", "Font\\Galdric-Regular.otf",
+                                                 "Font\\NotoSansThai-Regular.ttf", "Font\\NotoSansCJKtc-Regular.otf"};
+
+// The control classes registered with the control factory at start-up, in this order.
+inline constexpr const char* kStartupControlClasses[15] = {"CCircleProgressUI",
+                                                           "CChartViewUI",
+                                                           "CWndUI",
+                                                           "CSelectPanelUI",
+                                                           "CDeviceKeyButtonUI",
+                                                           "CCloudShareListItemUI",
+                                                           "CUpdateInfoListItemUI",
+                                                           "CDeviceOptionUI",
+                                                           "CMpDevicePowerUI",
+                                                           "CComboEditContainerElementUI",
+                                                           "CHandImgButtonUI",
+                                                           "CHandImgSelectButtonUI",
+                                                           "CRedioMacroButtonUI",
+                                                           "CZolvarisUSBDevice",
+                                                           "CZolvarisMousePadDevice"};
+using ControlCreators = std::vector<std::pair<std::string, DuiLib::CControlFactory::CreateClass>>;
+
+// Starts the restore daemon from the program's folder, hidden; nothing waits for it.
+void StartRestoreDaemon();
+// Skin folder, resource map and the control classes (those with a creator, in table order).
+// False when the resource map cannot be read.
+bool InitUiResources(const ControlCreators& creators);
+// What the program was started with: the whole command line equal to "/F" (any case) starts
+// it in the tray.
+bool IsStartHiddenSwitch(const std::string& command_line);
+
+// The program from start to end; returns the exit code: 0, or 1 when the skin cannot be built.
+int WinMain(const std::string& command_line, MainWindowServices services = {}, const ControlCreators& creators = {});
+
+}  // namespace kavulo

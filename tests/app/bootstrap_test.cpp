@@ -1,0 +1,165 @@
+// The user's data files at first start and after an upgrade.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/bootstrap.h"
+#include "app/game_modes.h"
+#include "device/json_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace kavulo::test {
+namespace {
+
+Json::Value Entry(const std::string& uuid, bool hardware) {
+  Json::Value e(Json::objectValue);
+  e["game_uuid"] = uuid;
+  e["GamePosition"] = hardware;
+  return e;
+}
+
+Json::Value List(std::initializer_list<Json::Value> entries) {
+  Json::Value v(Json::objectValue);
+  v["gamemodeinfo"] = Json::Value(Json::arrayValue);
+  for (const auto& e : entries) v["gamemodeinfo"].append(e);
+  return v;
+}
+
+std::vector<std::string> Uuids(const Json::Value& list) {
+  std::vector<std::string> out;
+  for (const auto& e : list["gamemodeinfo"]) out.push_back(e["game_uuid"].asString());
+  return out;
+}
+
+const Json::Value kDefaults =
+    List({Entry("D0", true), Entry("D1", true), Entry("D2", true), Entry("D3", true), Entry("D4", true)});
+
+TEST(DefaultGameMerge, FillsTheHardwarePositionsAndMovesUserEntriesBack) {
+  struct Case {
+    Json::Value user;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {List({Entry("H0", true), Entry("S1", false), Entry("S2", false)}), {"H0", "D1", "D2", "D3", "D4", "S1", "S2"}},
+      {List({Entry("H0", true), Entry("H1", true)}), {"H0", "H1", "D2", "D3", "D4"}},
+      {List({Entry("H0", true), Entry("H1", true), Entry("H2", true)}), {"H0", "H1", "H2", "D3", "D4"}},
+      {List({Entry("H0", true), Entry("H1", true), Entry("H2", true), Entry("H3", true), Entry("H4", true),
+             Entry("S5", false)}),
+       {"H0", "H1", "H2", "H3", "H4", "S5"}},
+      {List({}), {"D0", "D1", "D2", "D3", "D4"}},
+  };
+  for (const Case& c : cases) {
+    Json::Value user = c.user;
+    MergeDefaultGames(user, kDefaults);
+    EXPECT_EQ(Uuids(user), c.expected);
+  }
+  Json::Value user = List({Entry("H0", true), Entry("S1", false)});
+  MergeDefaultGames(user, kDefaults);
+  const Json::Value& moved = user["gamemodeinfo"][5];
+  EXPECT_EQ(moved["game_uuid"].asString(), "S1");
+  EXPECT_TRUE(moved["GamePosition"].isInt());
+  EXPECT_EQ(moved["GamePosition"].asInt(), 0);
+  // A short default list leaves the user's entries where it has none; no null entries appear.
+  Json::Value mine = List({Entry("H0", true), Entry("S1", false), Entry("S2", false)});
+  MergeDefaultGames(mine, List({Entry("D0", true), Entry("D1", true)}));
+  EXPECT_EQ(Uuids(mine), (std::vector<std::string>{"H0", "D1", "S2", "S1"}));
+}
+
+class SeedTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    defaults_ = (dir_ / "DefaultData").string() + "/";
+    user_ = (dir_ / "user").string() + "/";
+    std::filesystem::create_directories(user_);
+    std::filesystem::create_directories(defaults_);
+    WriteJsonFile(defaults_ + "krevo_gm.config", kDefaults);
+    for (int i = 1; i <= 5; ++i) WriteJsonFile(defaults_ + "Default_Game" + std::to_string(i) + ".json", Game(i));
+    WriteJsonFile(defaults_ + "krevo_gm_Q740.config", List({Entry("lib-uuid", true)}));
+    WriteJsonFile(defaults_ + "DefaultQ740Game.json", Game(40));
+    Json::Value special(Json::objectValue);
+    special["VigilOxasInfo"]["ActivateVigilOxas"] = false;
+    WriteJsonFile(defaults_ + "krevo_special_gm.config", special);
+    for (const char* n :
+         {"vigil_oxas.json", "special_game_mode1.json", "special_game_mode2.json", "special_game_mode3.json"})
+      WriteJsonFile(defaults_ + n, Game(7));
+  }
+  static Json::Value Game(int n) {
+    Json::Value g(Json::objectValue);
+    g["n"] = n;
+    return g;
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(user_ + name); }
+
+  TempDir dir_;
+  std::string defaults_, user_;
+};
+
+TEST_F(SeedTest, FreshInstallCreatesEveryFile) {
+  UsageAdvisor advisor;
+  SeedGameLibrary(user_, defaults_);
+  EXPECT_FALSE(SeedSpecialGameModes(user_, defaults_, advisor));
+  SeedGameModeList(user_, defaults_);
+  for (const char* n : {"krevo_gm_Q740.config", "lib-uuid.json", "krevo_special_gm.config", "vigil_oxas.json",
+                        "special_game_mode1.json", "special_game_mode2.json", "special_game_mode3.json",
+                        "krevo_gm.config", "Default_Game1.json", "Default_Game5.json", "soft_ver.json"})
+    EXPECT_TRUE(Exists(n)) << n;
+  EXPECT_EQ(ReadJsonFile(user_ + "soft_ver.json")["soft_ver"].asString(), "0103.13");
+  EXPECT_EQ(ReadJsonFile(user_ + "lib-uuid.json")["n"].asInt(), 40);
+  EXPECT_EQ(Uuids(ReadJsonFile(user_ + "krevo_gm.config")), Uuids(kDefaults));
+  EXPECT_EQ(advisor.hour(), 9);
+  EXPECT_EQ(advisor.minute(), 0);
+  EXPECT_FALSE(advisor.IsActivated());
+}
+
+TEST_F(SeedTest, UpgradeMergesOnceAndOverwritesTheDefaultGames) {
+  WriteJsonFile(user_ + "krevo_gm.config", List({Entry("H0", true), Entry("S1", false)}));
+  WriteJsonFile(user_ + "Default_Game2.json", Game(99));
+  SeedGameModeList(user_, defaults_);
+  EXPECT_EQ(Uuids(ReadJsonFile(user_ + "krevo_gm.config")),
+            (std::vector<std::string>{"H0", "D1", "D2", "D3", "D4", "S1"}));
+  EXPECT_EQ(ReadJsonFile(user_ + "Default_Game2.json")["n"].asInt(), 2);
+  // The user's own list afterwards is left as it is.
+  WriteJsonFile(user_ + "krevo_gm.config", List({Entry("Mine", true)}));
+  SeedGameModeList(user_, defaults_);
+  EXPECT_EQ(Uuids(ReadJsonFile(user_ + "krevo_gm.config")), std::vector<std::string>{"Mine"});
+}
+
+TEST_F(SeedTest, UsageSettingsAreReadFromTheUsersFile) {
+  Json::Value special(Json::objectValue);
+  Json::Value& info = special["VigilOxasInfo"];
+  info["ActivateVigilOxas"] = true;
+  info["StarteVigilOxas"] = true;
+  for (int i = 0; i < 7; ++i) info["VigilOxasSense"][i]["SenseFlags"] = true;
+  info["VigilOxaswHour"] = 25;
+  info["VigilOxaswMinute"] = 10;
+  WriteJsonFile(user_ + "krevo_special_gm.config", special);
+  UsageAdvisor advisor;
+  EXPECT_TRUE(SeedSpecialGameModes(user_, defaults_, advisor));
+  EXPECT_TRUE(advisor.IsStarted());
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(advisor.GetSenseFlag(i));
+  EXPECT_FALSE(advisor.GetSenseFlag(5));
+  EXPECT_EQ(advisor.hour(), 18);  // hour 25 is refused
+  EXPECT_FALSE(Exists("vigil_oxas.json"));
+}
+
+TEST_F(SeedTest, BrokenUserFileIsKeptAsideAndReplaced) {
+  std::ofstream(user_ + "krevo_special_gm.config") << "{ broken";
+  UsageAdvisor advisor;
+  SeedSpecialGameModes(user_, defaults_, advisor);
+  EXPECT_TRUE(ReadJsonFile(user_ + "krevo_special_gm.config").isObject());
+  EXPECT_TRUE(Exists("krevo_special_gm.config.broken-1"));
+  EXPECT_TRUE(Exists("special_game_mode3.json"));
+}
+
+TEST_F(SeedTest, NamesFromDataAndMissingDefaultsWriteNothingAmiss) {
+  WriteJsonFile(defaults_ + "krevo_gm_Q740.config", List({Entry("../escape", true)}));
+  std::filesystem::remove(defaults_ + "Default_Game3.json");
+  SeedGameLibrary(user_, defaults_);
+  SeedGameModeList(user_, defaults_);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "escape.json"));
+  EXPECT_FALSE(Exists("Default_Game3.json"));  // nothing to copy: no file holding null
+  EXPECT_TRUE(Exists("Default_Game4.json"));
+}
+
+}  // namespace
+}  // namespace kavulo::test

@@ -1,0 +1,149 @@
+#pragma once
+// The main window built from the real skin beside the programs, with recording stand-ins for
+// the subsystems above the shell and a private emulated bus.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/main_wnd.h"
+#include "app/startup.h"
+#include "platform/core/files.h"
+#include "platform/hid/hid.h"
+#include "platform/hid/sim_bus.h"
+#include "platform/os/settings.h"
+#include "platform/ui/private_fonts.h"
+#include "platform/ui/testing/ui_driver.h"
+#include "sim/sim_devices.h"
+#include "tests/support/temp_dir.h"
+
+namespace kavulo::test {
+
+// Everything the stand-ins were asked, in order, from any thread.
+class CallLog {
+ public:
+  void Add(std::string s) {
+    std::lock_guard lock(mu_);
+    calls_.push_back(std::move(s));
+  }
+  std::vector<std::string> calls() const {
+    std::lock_guard lock(mu_);
+    return calls_;
+  }
+  int Count(const std::string& s) const {
+    std::lock_guard lock(mu_);
+    int n = 0;
+    for (const auto& c : calls_) n += c == s;
+    return n;
+  }
+  void Clear() {
+    std::lock_guard lock(mu_);
+    calls_.clear();
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::string> calls_;
+};
+
+class RecordingPages : public DevicePageServices {
+ public:
+  explicit RecordingPages(CallLog& log) : log_(log) {}
+  void SetDevicesRedrawPanel(CMainWnd&, int f) override { log_.Add("redraw " + std::to_string(f)); }
+  void SetDevicesLightsOn(CMainWnd&, int f) override { log_.Add("lights " + std::to_string(f)); }
+  void SendLightFrame(CMainWnd&, LightKind k) override { log_.Add("frame " + std::to_string(static_cast<int>(k))); }
+  void UpdateSpecialGameMode(CMainWnd&, WPARAM w, LPARAM l) override {
+    log_.Add("special " + std::to_string(w) + "," + std::to_string(l));
+  }
+  void OnKeySyncMessage(CMainWnd&, WPARAM k, LPARAM s) override {
+    log_.Add("key " + std::to_string(k) + "," + std::to_string(s));
+  }
+  void PollMouseBattery(CMainWnd&) override { log_.Add("battery"); }
+  void LoadProfilePages(CMainWnd&) override { log_.Add("pages"); }
+  void RunEffect(CMainWnd&, LightEffect e) override { log_.Add("effect " + std::to_string(static_cast<int>(e))); }
+
+ private:
+  CallLog& log_;
+};
+
+class RecordingGameModes : public GameModeServices {
+ public:
+  explicit RecordingGameModes(CallLog& log) : log_(log) {}
+  void BuildGameModePage(CMainWnd&) override { log_.Add("gm page"); }
+  void ShowSceneAdvice(CMainWnd&, WPARAM w, LPARAM) override { log_.Add("scene " + std::to_string(w)); }
+  void DeleteGameMode(CMainWnd&, DuiLib::CControlUI*) override { log_.Add("wpremove"); }
+  void AddGameMode(CMainWnd&, DuiLib::CControlUI*) override { log_.Add("wpadd"); }
+  void EditGameMode(CMainWnd&, DuiLib::CControlUI*) override { log_.Add("wpedit"); }
+  void SelectGameMode(CMainWnd&, DuiLib::CControlUI*) override { log_.Add("wpselect"); }
+
+ private:
+  CallLog& log_;
+};
+
+// The LED buttons' class comes with the device objects; a plain button stands in here.
+class StandInKeyButton : public DuiLib::CButtonUI {
+ public:
+  const char* GetClass() const override { return "DeviceKeyButton"; }
+  static DuiLib::CControlUI* Make() { return new StandInKeyButton; }
+};
+
+// Text drawing loads fonts, whose caches would show as leaks at exit under the sanitizers.
+class FontCacheRelease : public ::testing::Environment {
+ public:
+  void TearDown() override { DuiLib::ReleaseFontCaches(); }
+};
+inline ::testing::Environment* const kFontCacheRelease = ::testing::AddGlobalTestEnvironment(new FontCacheRelease);
+
+class MainWndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetProgramFolderForTest(KAVULO_TEST_BIN_DIR);
+    os::SetSettingsFileForTest(dir_ / "settings.json");
+    hid::SetHidBackendForTest(&bus_);
+    ASSERT_TRUE(InitUiResources({{"CDeviceKeyButtonUI", &StandInKeyButton::Make}}));
+    ASSERT_TRUE(RegisterShellMessage());
+    RegisterGuidMessages();
+    g_PowerGate = 1;
+  }
+  void TearDown() override {
+    Destroy();
+    hid::SetHidBackendForTest(nullptr);
+    os::SetSettingsFileForTest({});
+    SetProgramFolderForTest("");
+  }
+  // Creates the window as the program does and runs its "windowinit".
+  CMainWnd& Open(bool start_hidden = false) {
+    MainWindowServices s;
+    s.pages = std::make_unique<RecordingPages>(log_);
+    s.game_modes = std::make_unique<RecordingGameModes>(log_);
+    wnd_ = std::make_unique<CMainWnd>(std::move(s));
+    wnd_->SetStartHidden(start_hidden);
+    EXPECT_NE(wnd_->Create(nullptr, "Dovra", 0x96CA0000, 0, 0, 0, 800, 572), nullptr);
+    EXPECT_TRUE(wnd_->skin_error().empty()) << wnd_->skin_error();
+    os::PumpMessages(200);
+    // The first full scan wakes the window (unless it starts in the tray); tests start after it.
+    if (!start_hidden) {
+      for (int i = 0; i < 200 && !wnd_->first_scan_done(); ++i) os::RunMessagesFor(5);
+      os::PumpMessages(50);
+    }
+    return *wnd_;
+  }
+  void Destroy() {
+    if (!wnd_) return;
+    if (os::IsWindow(wnd_->GetHWND())) os::DestroyWindow(wnd_->GetHWND());
+    // The quit the window posted is taken, so the next test's loops run.
+    if (os::QuitPending()) os::RunMessageLoop();
+    wnd_.reset();
+  }
+  void PlugAll() { plugged_ = sim::PlugDevices(bus_, "keyboard,mouse,receiver,pad,hub,headset"); }
+
+  TempDir dir_;
+  hid::SimBus bus_;
+  std::vector<std::shared_ptr<sim::EmulatedDevice>> plugged_;
+  CallLog log_;
+  std::unique_ptr<CMainWnd> wnd_;
+};
+
+}  // namespace kavulo::test

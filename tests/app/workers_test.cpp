@@ -1,0 +1,110 @@
+// The worker threads: the light-loop tables, the listeners' reactions, and a stop that always
+// ends, also while a worker is blocked in a device read or in a send to the window thread.
+#include <chrono>
+#include <thread>
+
+#include "main_wnd_fixture.h"
+
+namespace kavulo::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TEST(LightTables, RowsAndThresholds) {
+  EXPECT_EQ(CMainWnd::LightSpeedThreshold(LightKind::Keyboard, 0, 0), 20);
+  EXPECT_EQ(CMainWnd::LightSpeedThreshold(LightKind::Keyboard, 13, 2), 7);
+  EXPECT_EQ(CMainWnd::LightSpeedThreshold(LightKind::Mouse, 5, 1), 9);
+  EXPECT_EQ(CMainWnd::LightSpeedThreshold(LightKind::Pad, 3, 0), 84);
+  EXPECT_EQ(CMainWnd::LightSpeedThreshold(LightKind::Hub, 3, 2), 14);
+  EXPECT_EQ(CMainWnd::LightSpeedThreshold(LightKind::Synchro, 0, 0), 11);
+  EXPECT_EQ(CMainWnd::LightSpeedThreshold(LightKind::Mouse, 3, 0), 0);  // a row without values
+  EXPECT_EQ(CMainWnd::LightSpeedThreshold(LightKind::Mouse, 0, 3), 0);  // a speed out of range
+  auto row_of = [](LightKind k, int mode) {
+    for (const auto& r : CMainWnd::LightModeTable(k))
+      if (r.mode == mode) return r.row;
+    return -2;  // no row: the custom animation plays
+  };
+  EXPECT_EQ(row_of(LightKind::Keyboard, 14), -2);
+  EXPECT_EQ(row_of(LightKind::Keyboard, 11), 0);
+  EXPECT_EQ(row_of(LightKind::Pad, 5), 0);
+  EXPECT_EQ(row_of(LightKind::Mouse, 3), 2);
+  EXPECT_EQ(row_of(LightKind::Headset, 4), -1);  // every tick
+}
+
+TEST_F(MainWndTest, ListenerCodesBecomeMessagesAndTimers) {
+  CMainWnd& w = Open();
+  log_.Clear();
+  int keyboard = 0, wired = 0, receiver = 0;
+  w.OnListenerCode(CMainWnd::ListenerKind::Keyboard, 0x5FF, keyboard);
+  w.OnListenerCode(CMainWnd::ListenerKind::Keyboard, 0x600, keyboard);
+  w.OnListenerCode(CMainWnd::ListenerKind::Keyboard, 0x700, keyboard);
+  EXPECT_EQ(log_.calls(), (std::vector<std::string>{"key 255,1", "key 0,2"}));
+  log_.Clear();
+  for (int i = 0; i < 5; ++i) w.OnListenerCode(CMainWnd::ListenerKind::WiredMouse, 0x404, wired);
+  w.OnListenerCode(CMainWnd::ListenerKind::Receiver, 0x404, receiver);
+  os::PumpMessages(50);
+  EXPECT_EQ(log_.calls(), (std::vector<std::string>{"scene 0", "scene 1", "scene 2", "scene 3", "scene 0", "scene 0"}));
+}
+
+TEST_F(MainWndTest, KeyboardListenerReadsTheNotificationChannel) {
+  PlugAll();
+  CMainWnd& w = Open();
+  auto& keyboard = *plugged_[0];
+  ASSERT_TRUE(w.channel(CMainWnd::kKeyboardNotify)
+                  .OpenPath(sim::FindCollectionPath(bus_, keyboard, keyboard.notification_collection())));
+  log_.Clear();
+  keyboard.PressKey(7);
+  keyboard.ReleaseKey(7);
+  for (int i = 0; i < 50 && log_.Count("key 7,2") == 0; ++i) os::RunMessagesFor(10);
+  auto calls = log_.calls();
+  std::vector<std::string> keys;
+  for (const auto& c : calls)
+    if (c.rfind("key ", 0) == 0) keys.push_back(c);
+  EXPECT_EQ(keys, (std::vector<std::string>{"key 7,1", "key 7,2"}));
+}
+
+TEST_F(MainWndTest, StopEndsWorkersBlockedInReadsAndSends) {
+  PlugAll();
+  CMainWnd& w = Open();
+  auto& keyboard = *plugged_[0];
+  ASSERT_TRUE(w.channel(CMainWnd::kKeyboardNotify)
+                  .OpenPath(sim::FindCollectionPath(bus_, keyboard, keyboard.notification_collection())));
+  ASSERT_TRUE(w.channel(CMainWnd::kWiredMouseNotify)
+                  .OpenPath(sim::FindCollectionPath(bus_, *plugged_[1], plugged_[1]->notification_collection())));
+  // The keyboard listener sends to this thread, which does not pump: it stays blocked in the
+  // send while the mouse listener waits in its read.
+  keyboard.PressKey(3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto start = Clock::now();
+  w.StopWorkerThreads();
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  EXPECT_LT(took, 1500);
+  for (int slot = 0; slot < kWorkerSlotCount; ++slot) EXPECT_FALSE(w.worker_running(slot)) << slot;
+  EXPECT_EQ(log_.Count("key 3,1"), 0);
+}
+
+TEST_F(MainWndTest, LightLoopStepsTheEffectOfTheMode) {
+  PlugAll();
+  CMainWnd& w = Open();
+  auto& pad = *plugged_[3];
+  ASSERT_TRUE(w.channel(CMainWnd::kPad).OpenPath(sim::FindCollectionPath(bus_, pad, pad.command_collection())));
+  w.light_state(LightKind::Pad).bytes[SoftLightState::kModeByte] = 1;   // static, row 1
+  w.light_state(LightKind::Pad).bytes[SoftLightState::kSpeedByte] = 2;  // 7 ticks
+  const std::string step = "effect " + std::to_string(static_cast<int>(LightEffect::PadStaticEffect));
+  // The loops start 3 s after the threads.
+  for (int i = 0; i < 400 && log_.Count(step) < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(log_.Count(step), 3);
+  // Marked for synchronised lighting, the pad's own loop stops stepping.
+  w.channel(CMainWnd::kPad).SetSynchro(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  int before = log_.Count(step);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_LE(log_.Count(step), before + 1);  // one step may have passed its check already
+  // The synchronised loop notices within its idle second.
+  const std::string synchro = "effect " + std::to_string(static_cast<int>(LightEffect::SynchroBreathingEffect));
+  for (int i = 0; i < 150 && log_.Count(synchro) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GT(log_.Count(synchro), 0);
+}
+
+}  // namespace
+}  // namespace kavulo::test
