@@ -104,9 +104,9 @@ int FindHidInterfaceRow(int vendor_id, int product_id, int device_type, int sub_
   return -1;
 }
 
-bool HeadsetPresence::HeadsetPresent() const {
-  for (size_t i = 0; i < count && i < std::size(a); ++i)
-    if (a[i] == 0 && b[i] == 0) return true;
+bool HeadsetPresent(const HeadsetPresenceRecord& record) {
+  for (size_t i = 0; i < record.count && i < std::size(record.a); ++i)
+    if (record.a[i] == 0 && record.b[i] == 0) return true;
   return false;
 }
 
@@ -152,8 +152,8 @@ void DeviceCapturePass::Enumerate() {
 }
 
 void DeviceCapturePass::CheckHeadset() {
-  HeadsetPresence presence;
-  const bool present = sink_.SearchHeadset(&presence) && presence.HeadsetPresent();
+  HeadsetPresenceRecord presence{};
+  const bool present = sink_.SearchHeadset(&presence) && HeadsetPresent(presence);
   const bool open = sink_.IsHeadsetOpen();
   if (!open && present)
     sink_.HeadsetArrived();

@@ -10,6 +10,7 @@
 #include "device/device_identity.h"
 #include "device/hid_device_access.h"
 #include "platform/hid/hid.h"
+#include "platform/outside/headset_abi.h"
 
 namespace kavulo {
 
@@ -48,15 +49,10 @@ class DeviceList {
 // The first interface-table row with these four values; -1 when none.
 int FindHidInterfaceRow(int vendor_id, int product_id, int device_type, int sub_type);
 
-// What the headset audio library fills in when asked for the present headsets: a count, then two
-// arrays; an entry below the count with both values 0 is a headset.
-struct HeadsetPresence {
-  uint16_t count = 0;
-  uint16_t a[128] = {};
-  uint16_t b[128] = {};
-  bool HeadsetPresent() const;
-};
-static_assert(sizeof(HeadsetPresence) == 514);
+// What the headset audio library fills in when asked for the present headsets: an entry below
+// the count with both values 0 is a headset.
+bool HeadsetPresent(const HeadsetPresenceRecord& record);
+static_assert(sizeof(HeadsetPresenceRecord) == 514);
 
 // The main window's side of a pass. Every call except SearchHeadset runs the main window's work
 // to its end before it returns (the window's thread handles it while the pass waits).
@@ -68,7 +64,7 @@ class DeviceCaptureSink {
   // After the first completed enumeration of the run.
   virtual void FirstScanDone() = 0;
   // Fills the record under the headset-library lock; false when the library cannot be asked.
-  virtual bool SearchHeadset(HeadsetPresence* presence) = 0;
+  virtual bool SearchHeadset(HeadsetPresenceRecord* presence) = 0;
   virtual bool IsHeadsetOpen() = 0;
   virtual void HeadsetArrived() = 0;
   virtual void HeadsetLeft() = 0;

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/cloud_updates.h"
+#include "app/device_detection.h"
+#include "app/device_option.h"
 #include "app/device_pages.h"
 #include "app/function_editor.h"
 #include "app/game_modes.h"
@@ -197,7 +199,26 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // window clicks and settings controls); the shell routes to them.
   void OnDeviceAdded(WPARAM wParam, LPARAM lParam);
   void OnDeviceRemoved(WPARAM wParam, LPARAM lParam);
+  // The connected entries of the device bar.
   int CountConnectedDevices();
+  bool CountConnectedDevices(int& first, int& count);
+  // The device list.
+  bool IsDeviceListComplete() const { return m_DeviceList.IsDeviceListComplete(); }
+  bool FindSupportedInterface(const DeviceIdentity& probe) const { return m_DeviceList.FindSupportedInterface(probe); }
+  bool StoreOpenedInterface(DeviceIdentity& probe, unsigned& row) {
+    return m_DeviceList.StoreOpenedInterface(probe, row);
+  }
+  // The device bar: shows or hides entry n and, with `select`, selects it and its pages.
+  void DeviceSelectChanger(int n_nSelectItem, bool n_bControlEnble, bool n_bControlSelectChanger);
+  // Hides entry e; when it was the selected connected entry the next connected one is selected.
+  void SelectDeviceByIndex(int entry);
+  void OnDeviceSelect();
+  DuiLib::CDeviceOptionUI* DeviceEntry(int index);
+  CZolvarisUSBDevice* GetSelectedDeviceControl();
+  static int FindDeviceOptionRow(int vid, int pid, int type, int sub_type);
+  int selected_entry() const { return m_nSelectedEntry; }
+  // Held around every call into the headset audio library.
+  std::mutex& headset_library_lock() { return m_HeadsetLibraryLock; }
   void ReadMouseConfig();
   void ReadMouseProfile();
   void ReadPadConfigA();
@@ -242,6 +263,7 @@ class CMainWnd : public DuiLib::WindowImplBase,
   bool start_hidden() const { return m_bStartHidden.load(); }
   void SetStartHidden(bool on) { m_bStartHidden = on; }
   bool first_scan_done() const { return m_bFirstScanDone.load(); }
+  void MarkFirstScanDone() { m_bFirstScanDone = true; }
   bool init_done() const { return m_bInitDone; }
   bool calibrating() const { return m_nCalibrating != 0; }
   int profile_read_flag() const { return m_nProfileRead; }
@@ -370,11 +392,13 @@ class CMainWnd : public DuiLib::WindowImplBase,
   DuiLib::CTrayIcon m_TrayIcon;
   CMainPage m_MainPage;
   std::array<std::unique_ptr<HidCommandChannel>, kChannelCount> m_channels;
-  // The device list (rows of the HID interface table) and the device-control lists, shared with
-  // the detection thread.
-  mutable std::mutex m_DeviceListLock;
-  std::vector<DeviceIdentity> m_DeviceList;
-  std::vector<bool> m_DevicePresent;
+  // The device list (rows of the HID interface table), shared with the detection thread, which
+  // keeps its pass (and the pass its probe) for the life of the window.
+  DeviceList m_DeviceList;
+  std::unique_ptr<DeviceCapturePass> m_pCapturePass;
+  std::unique_ptr<DeviceCaptureSink> m_pCaptureSink;
+  std::mutex m_HeadsetLibraryLock;
+  int m_nSelectedEntry = -1, m_nSelectedType = 0, m_nSelectedSubType = 0;
   std::atomic<int> m_nShownPageKind{0};
   CDeviceHook m_DeviceHook;
   int m_nProfileRead = 0;

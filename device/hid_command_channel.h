@@ -104,6 +104,9 @@ class HidCommandChannel {
   bool OpenPath(const std::string& path);
   void ClosePath();
   bool IsOpen() const { return open_ != 0; }
+  // For a channel that stands for a device reached another way (the headset, through its
+  // library): its open flag alone says whether the device is there.
+  void MarkOpen(bool open) { open_ = open ? 1 : 0; }
   void SetSuspended(bool suspended) { suspended_ = suspended ? 1 : 0; }
   bool IsSuspended() const { return suspended_ != 0; }
   void SetSynchro(bool on) { synchro_ = on ? 1 : 0; }

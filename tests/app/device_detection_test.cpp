@@ -23,7 +23,7 @@ class RecordingSink : public DeviceCaptureSink {
   void DeviceAdded(unsigned row) override { events.push_back("add " + std::to_string(row)); }
   void DeviceRemoved(unsigned row) override { events.push_back("remove " + std::to_string(row)); }
   void FirstScanDone() override { events.push_back("first scan"); }
-  bool SearchHeadset(HeadsetPresence* presence) override {
+  bool SearchHeadset(HeadsetPresenceRecord* presence) override {
     if (!library_bound) return false;
     *presence = headset;
     return true;
@@ -40,7 +40,7 @@ class RecordingSink : public DeviceCaptureSink {
   std::vector<std::string> Take() { return std::exchange(events, {}); }
 
   std::vector<std::string> events;
-  HeadsetPresence headset;
+  HeadsetPresenceRecord headset{};
   bool library_bound = true;
   bool headset_open = false;
 };

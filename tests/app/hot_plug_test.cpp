@@ -1,0 +1,73 @@
+// Devices plugged and pulled while the main window runs: the real capture thread finds them on
+// the emulated bus, the window opens their channels and shows their entries, and starts them.
+#include <chrono>
+
+#include "main_wnd_fixture.h"
+#include "sim/hot_plug.h"
+
+namespace kavulo::test {
+namespace {
+
+// Runs the window's messages until `done` holds or two seconds passed.
+template <typename F>
+bool RunUntil(F done) {
+  for (int i = 0; i < 400; ++i) {
+    if (done()) return true;
+    os::RunMessagesFor(5);
+  }
+  return done();
+}
+
+TEST_F(MainWndTest, HotPlugShowsTheEntryOpensTheChannelStartsTheDeviceAndUndoesItOnRemoval) {
+  CMainWnd& w = Open();
+  sim::HotPlug plug(bus_);
+  ASSERT_TRUE(plug.Listen());
+  DuiLib::CDeviceOptionUI* entry = w.DeviceEntry(1);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_FALSE(entry->IsConnected());
+  EXPECT_EQ(w.CountConnectedDevices(), 0);
+  log_.Clear();
+
+  // Plugged through the control message, as the sim-plug tool sends it.
+  ASSERT_TRUE(sim::SendHotPlugRequest("keyboard", true));
+  ASSERT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboard).IsOpen() && entry->IsConnected(); }));
+  EXPECT_TRUE(entry->IsSelected()) << "the only connected entry is selected";
+  EXPECT_FALSE(w.GetPaintManager().FindControl("No_device_Link")->IsVisible());
+  EXPECT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboardNotify).IsOpen(); }));
+  // The keyboard starts 500 ms after its channel opened: its pages are then filled.
+  EXPECT_EQ(log_.Count("pages"), 0);
+  EXPECT_TRUE(RunUntil([&] { return log_.Count("pages") == 1; }));
+  EXPECT_EQ(w.CountConnectedDevices(), 1);
+
+  ASSERT_TRUE(sim::SendHotPlugRequest("keyboard", false));
+  ASSERT_TRUE(RunUntil([&] { return !w.channel(CMainWnd::kKeyboard).IsOpen() && !entry->IsConnected(); }));
+  EXPECT_FALSE(w.channel(CMainWnd::kKeyboardNotify).IsOpen());
+  EXPECT_FALSE(w.channel(CMainWnd::kKeyboard).access().IsOpen());
+  EXPECT_FALSE(entry->IsVisible());
+  EXPECT_TRUE(w.GetPaintManager().FindControl("No_device_Link")->IsVisible());
+  EXPECT_EQ(plug.plugged_count(), 0u);
+
+  // It comes back: found again by the next enumeration.
+  ASSERT_TRUE(plug.Plug("keyboard"));
+  EXPECT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboard).IsOpen() && entry->IsConnected(); }));
+}
+
+TEST_F(MainWndTest, SecondDeviceKeepsTheFirstSelectedAndTakesOverWhenTheFirstGoes) {
+  CMainWnd& w = Open();
+  sim::HotPlug plug(bus_);
+  ASSERT_TRUE(plug.Plug("keyboard"));
+  ASSERT_TRUE(RunUntil([&] { return w.DeviceEntry(1)->IsConnected(); }));
+  // The fixed rows share their ids, so the second device of the zero ids is the wired mouse.
+  ASSERT_TRUE(plug.Plug("mouse"));
+  ASSERT_TRUE(RunUntil([&] { return w.DeviceEntry(0)->IsConnected(); }));
+  EXPECT_TRUE(w.DeviceEntry(1)->IsSelected());
+  EXPECT_FALSE(w.DeviceEntry(0)->IsSelected()) << "a second arrival does not take the selection";
+  // Pulling the keyboard (the first device on the bus) moves the selection to the mouse's entry.
+  bus_.Unplug(const_cast<hid::SimEndpoint*>(bus_.OwnerOf(w.device_list()[0].path)));
+  ASSERT_TRUE(RunUntil([&] { return !w.DeviceEntry(1)->IsConnected(); }));
+  EXPECT_TRUE(w.DeviceEntry(0)->IsSelected());
+  EXPECT_EQ(w.CountConnectedDevices(), 1);
+}
+
+}  // namespace
+}  // namespace kavulo::test
