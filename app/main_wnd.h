@@ -24,6 +24,7 @@
 #include "app/skin_frame.h"
 #include "device/device_hook.h"
 #include "device/device_identity.h"
+#include "device/device_tables.h"
 #include "device/hid_command_channel.h"
 #include "device/profile_records.h"
 #include "platform/core/thread.h"
@@ -240,11 +241,29 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // The device-list row with these ids, type and sub type; -1 when none.
   int FindHidInterfaceRow(int vendor_id, int product_id, int device_type, int sub_type) const;
   // Device-bar items and pages of the models with pages of their own.
-  void CreateKeyboardBarItem(int row, int sub_type);
-  void CreateMouseBarItem(int row, int sub_type);
-  void CreatePadBarItem(int row, int sub_type);
+  // 1 when the item was built.
+  int CreateKeyboardBarItem(int row, int sub_type);
+  int CreateMouseBarItem(int row, int sub_type);
+  int CreatePadBarItem(int row, int sub_type);
   void DestroyKeyboardBarItem(int row, int sub_type);
   void DestroyMouseBarItem(int row, int sub_type);
+  void RemoveBarItem(int powerIndex, int tabIndex);
+  // Arrival and removal of the model rows (served by device objects).
+  void OnKeyboardModelAdded(unsigned row);
+  void OnKeyboardModelRemoved(unsigned row);
+  void OnMouseModelAdded(unsigned row);
+  void OnMouseModelRemoved(unsigned row);
+  void OnPadModelAdded(unsigned row);
+  void OnPadModelRemoved(unsigned row);
+  bool IsPairPartnerConnected(unsigned row) const;
+  void OnPairedMouseAdded(unsigned row);
+  void AddDeviceControl(unsigned row, int device_type);
+  void RemoveDeviceControl(unsigned row, int device_type);
+  // The bar entry of an option-table row; null when its item was not built.
+  DuiLib::CDeviceOptionUI* OptionEntry(size_t option_row) const;
+  const std::vector<CZolvarisUSBDevice*>& mice() const { return m_Mice; }
+  const std::vector<CZolvarisUSBDevice*>& keyboards() const { return m_Keyboards; }
+  const std::vector<CZolvarisUSBDevice*>& pads() const { return m_Pads; }
   // One pass of the device detection (a full scan of the HID collections); the detection
   // thread calls it every ~100 ms.
   void DeviceScanPass(Event& stop);
@@ -399,6 +418,17 @@ class CMainWnd : public DuiLib::WindowImplBase,
   std::unique_ptr<DeviceCaptureSink> m_pCaptureSink;
   std::mutex m_HeadsetLibraryLock;
   int m_nSelectedEntry = -1, m_nSelectedType = 0, m_nSelectedSubType = 0;
+  // Device objects of the model rows in creation order (owned by "krevo_device_switch"), their
+  // power rows, and the bar entry of each option-table row: a model whose item failed to build
+  // has none, and no later entry is taken for it.
+  std::vector<CZolvarisUSBDevice*> m_Mice, m_Keyboards, m_Pads;
+  std::vector<DuiLib::CMpDevicePowerUI*> m_PowerRows;
+  std::array<DuiLib::CDeviceOptionUI*, kDeviceOptionCount> m_OptionEntries{};
+  int CreateBarItem(int row, int sub_type, int kind);
+  void DestroyBarItem(std::vector<CZolvarisUSBDevice*>& list, int row);
+  void ModelCommandAdded(std::vector<CZolvarisUSBDevice*>& list, unsigned row, bool mouse);
+  void ModelCommandRemoved(std::vector<CZolvarisUSBDevice*>& list, unsigned row);
+  int EntryIndexOf(CZolvarisUSBDevice* device);
   std::atomic<int> m_nShownPageKind{0};
   CDeviceHook m_DeviceHook;
   int m_nProfileRead = 0;

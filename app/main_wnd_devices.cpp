@@ -263,8 +263,16 @@ void CMainWnd::OnDeviceAdded(WPARAM wParam, LPARAM) {
       if (ch.IsOpen() && f->timer) os::SetTimer(m_hWnd, f->timer, kDeviceOpenedDelayMs);
     }
   } else {
-    if (id.device_type == 1) DebugTrace("添加一个键盘设备");
-    if (id.device_type == 2 || id.device_type == 6) DebugTrace("添加一个鼠标设备");
+    const unsigned r = static_cast<unsigned>(row);
+    if (id.device_type == 1) {
+      DebugTrace("添加一个键盘设备");
+      OnKeyboardModelAdded(r);
+    } else if (id.device_type == 2 || id.device_type == 6) {
+      DebugTrace("添加一个鼠标设备");
+      OnMouseModelAdded(r);
+    } else if (id.device_type == 3) {
+      OnPadModelAdded(r);
+    }
     UpdateRecheckEvent().Set();
   }
   WakeMainWindow(0);
@@ -300,17 +308,20 @@ void CMainWnd::OnDeviceRemoved(WPARAM wParam, LPARAM) {
     }
     return;
   }
-  if (id.device_type == 1) DebugTrace("删除一个键盘设备");
-  if (id.device_type == 2 || id.device_type == 6) DebugTrace("删除一个鼠标设备");
-  if (id.device_type == 3) DebugTrace("删除一个鼠标垫设备");
+  const unsigned r = static_cast<unsigned>(row);
+  if (id.device_type == 1) {
+    DebugTrace("删除一个键盘设备");
+    OnKeyboardModelRemoved(r);
+  } else if (id.device_type == 2 || id.device_type == 6) {
+    DebugTrace("删除一个鼠标设备");
+    OnMouseModelRemoved(r);
+  } else if (id.device_type == 3) {
+    DebugTrace("删除一个鼠标垫设备");
+    OnPadModelRemoved(r);
+  }
 }
 
 bool CMainWnd::GetSelectedDevice(SelectedDevice*) { return false; }
-void CMainWnd::CreateKeyboardBarItem(int, int) {}
-void CMainWnd::CreateMouseBarItem(int, int) {}
-void CMainWnd::CreatePadBarItem(int, int) {}
-void CMainWnd::DestroyKeyboardBarItem(int, int) {}
-void CMainWnd::DestroyMouseBarItem(int, int) {}
 
 int CMainWnd::FindHidInterfaceRow(int vendor_id, int product_id, int device_type, int sub_type) const {
   return ::kavulo::FindHidInterfaceRow(vendor_id, product_id, device_type, sub_type);

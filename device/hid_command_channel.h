@@ -98,6 +98,8 @@ class HidCommandChannel {
   void SetTarget(uint16_t vendor_id, uint16_t product_id, uint16_t usage, uint16_t usage_page);
   void SetTimeoutMode(int mode);
   bool IsSlowLink() const { return slow_link_ != 0; }
+  // The link flag alone, for a mouse that moves between cable and receiver (the chunk size stays).
+  void SetSlowLink(bool on) { slow_link_ = on ? 1 : 0; }
   uint8_t chunk_size() const { return chunk_size_; }
 
   // Opening and closing by the owner.

@@ -2,6 +2,7 @@
 // the emulated bus, the window opens their channels and shows their entries, and starts them.
 #include <chrono>
 
+#include "device/usb_ids.h"
 #include "main_wnd_fixture.h"
 #include "sim/hot_plug.h"
 
@@ -41,7 +42,7 @@ TEST_F(MainWndTest, HotPlugShowsTheEntryOpensTheChannelStartsTheDeviceAndUndoesI
 
   ASSERT_TRUE(sim::SendHotPlugRequest("keyboard", false));
   ASSERT_TRUE(RunUntil([&] { return !w.channel(CMainWnd::kKeyboard).IsOpen() && !entry->IsConnected(); }));
-  EXPECT_FALSE(w.channel(CMainWnd::kKeyboardNotify).IsOpen());
+  EXPECT_TRUE(RunUntil([&] { return !w.channel(CMainWnd::kKeyboardNotify).IsOpen(); }));
   EXPECT_FALSE(w.channel(CMainWnd::kKeyboard).access().IsOpen());
   EXPECT_FALSE(entry->IsVisible());
   EXPECT_TRUE(w.GetPaintManager().FindControl("No_device_Link")->IsVisible());
@@ -67,6 +68,24 @@ TEST_F(MainWndTest, SecondDeviceKeepsTheFirstSelectedAndTakesOverWhenTheFirstGoe
   ASSERT_TRUE(RunUntil([&] { return !w.DeviceEntry(1)->IsConnected(); }));
   EXPECT_TRUE(w.DeviceEntry(0)->IsSelected());
   EXPECT_EQ(w.CountConnectedDevices(), 1);
+}
+
+TEST_F(MainWndTest, AModelWithoutItsItemIsIgnoredAndShiftsNoEntry) {
+  CMainWnd& w = Open();
+  // The skin here carries no model pages: no model item is built, the fixed entries keep their
+  // positions and a model that arrives changes nothing in the bar.
+  for (size_t m = 5; m < kDeviceOptionCount; ++m) EXPECT_EQ(w.OptionEntry(m), nullptr) << m;
+  auto* bar = static_cast<DuiLib::CContainerUI*>(w.GetPaintManager().FindControl("device_select_layout"));
+  ASSERT_EQ(bar->GetCount(), 5);
+  sim::HotPlug plug(bus_);
+  ASSERT_TRUE(plug.Plug("T607"));
+  const int row = FindHidInterfaceRow(kBrandVendorId, kProductIdT607, 1, 0);
+  ASSERT_TRUE(RunUntil([&] { return w.device_list()[static_cast<size_t>(row)].present != 0; }));
+  os::RunMessagesFor(20);
+  EXPECT_EQ(w.CountConnectedDevices(), 0);
+  EXPECT_EQ(bar->GetCount(), 5);
+  ASSERT_TRUE(plug.Unplug("T607"));
+  EXPECT_TRUE(RunUntil([&] { return w.device_list()[static_cast<size_t>(row)].present == 0; }));
 }
 
 }  // namespace
