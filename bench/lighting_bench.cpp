@@ -90,15 +90,23 @@ void BM_LightThreadCpuShare(benchmark::State& state) {
   CZolvarisMousePadDevice pad(&bus);  // the pad's thread; its modes run the generic effects too
   pad.SetLedCount(device->model().led_count);
   pad.SetName("bench");
+  // The LED picture the pad binds to; without it the pad has no speed rows and never steps.
+  auto* lights = new DuiLib::CSelectPanelUI;
+  lights->SetName("device_key_light");
+  pad.Add(lights);
   pad.BindPageControls();
   pad.command_channel().OpenPath(sim::FindCollectionPath(bus, *device, device->command_collection()));
   for (auto _ : state) {
     pad.StartLightThread();
     const double cpu0 = ProcessCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(2)) {
-      if (state.range(1)) pad.SendLightFrame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (state.range(1)) {
+      while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(2)) {
+        pad.SendLightFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    } else {
+      std::this_thread::sleep_for(std::chrono::seconds(2));  // the light thread alone
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = ProcessCpuSeconds() - cpu0;

@@ -22,9 +22,10 @@ void CCircleProgressUI::PaintBkColor(HDC hDC) {
 }
 
 int CCircleProgressUI::SweepDegrees() const {
-  const int range = m_nMax - m_nMin;
+  // The range of two ints needs more than an int; a sweep beyond a whole turn draws the whole ring.
+  const double range = static_cast<double>(m_nMax) - static_cast<double>(m_nMin);
   if (range == 0) return 0;
-  return static_cast<int>(m_nValue * 1.0 / range * 360);
+  return static_cast<int>(std::clamp(m_nValue / range * 360, -360.0, 360.0));
 }
 
 void CCircleProgressUI::PaintForeColor(HDC hDC) {

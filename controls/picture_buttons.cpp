@@ -1,5 +1,6 @@
 #include "controls/picture_buttons.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -218,8 +219,10 @@ void CHandImgSelectButtonUI::OnDrag(POINT pt) {
   auto move = [](int d, int& lo, int& hi, int size) {
     if (d < 0) {
       if (hi < size) {
-        lo -= d;
-        hi -= d;
+        // A fast move stops at the far edge, as one towards the near edge stops at 0.
+        const int step = std::min(-d, size - hi);
+        lo += step;
+        hi += step;
       }
     } else if (lo > 0) {
       if (d < lo) {

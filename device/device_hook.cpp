@@ -61,6 +61,7 @@ struct CaptureState {
   void* keyboard_hook = nullptr;
   bool library_active = false;
   os::HWND target = nullptr;
+  int value = 0;
   int mode = 0;
 };
 
@@ -121,7 +122,7 @@ os::UINT HookMessageForMode(int mode) {
 
 CDeviceHook::~CDeviceHook() { Unhook(); }
 
-bool CDeviceHook::SetHook(int mode, os::HWND target, bool keyboard_hook, bool library_capture) {
+int CDeviceHook::SetHook(int value, int mode, os::HWND target, bool keyboard_hook, bool library_capture) {
   const CaptureLibrary& lib = Library();
   CaptureState& s = State();
   std::lock_guard<std::mutex> lock(s.mu);
@@ -130,16 +131,17 @@ bool CDeviceHook::SetHook(int mode, os::HWND target, bool keyboard_hook, bool li
     s.keyboard_hook = lib.set_keyboard_hook ? lib.set_keyboard_hook(KeyboardHookProc) : nullptr;
     if (!s.keyboard_hook) {
       DebugTrace("keyboard capture could not be installed");
-      return false;
+      return 0;
     }
   }
   if (library_capture) {
     if (lib.install) lib.install(target, mode);
     s.library_active = true;
   }
+  s.value = value;
   s.target = target;
   s.mode = mode;
-  return true;
+  return 1;
 }
 
 int CDeviceHook::Unhook() {
@@ -175,6 +177,11 @@ intptr_t CDeviceHook::KeyboardHookProc(int code, uintptr_t message, const LatchK
   }
   if (record->vkCode == VK_CAPITAL || record->vkCode == VK_NUMLOCK || record->vkCode == VK_SCROLL) return pass();
   return 1;
+}
+
+int CDeviceHook::CurrentValue() {
+  std::lock_guard<std::mutex> lock(State().mu);
+  return State().value;
 }
 
 int CDeviceHook::CurrentMode() {

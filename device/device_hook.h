@@ -68,15 +68,17 @@ class CDeviceHook {
   CDeviceHook(const CDeviceHook&) = delete;
   CDeviceHook& operator=(const CDeviceHook&) = delete;
 
-  // Ends an active capture, then starts the asked ones for `target`. False when the keyboard
-  // hook cannot be installed (the previous mode and window stay recorded).
-  bool SetHook(int mode, os::HWND target, bool keyboard_hook, bool library_capture);
+  // Ends an active capture, then starts the asked ones for `target` and stores `value`, `mode` and
+  // `target`: 1. 0 when the keyboard hook cannot be installed (the previous value, mode and window
+  // stay recorded).
+  int SetHook(int value, int mode, os::HWND target, bool keyboard_hook, bool library_capture);
   // Removes the keyboard hook (its result; 0 when none was installed) and ends the library capture.
   int Unhook();
 
   static intptr_t KeyboardHookProc(int code, uintptr_t message, const LatchKeyRecord* record);
 
   // The capture state (process-wide).
+  static int CurrentValue();
   static int CurrentMode();
   static os::HWND CurrentTarget();
   static bool KeyboardHookActive();

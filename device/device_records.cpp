@@ -127,10 +127,12 @@ int DeviceRecordIo::OversizeResult(uint32_t length) const {
 int DeviceRecordIo::ReadKeyboardTables(std::vector<uint8_t>* key_map, std::vector<uint8_t>* light_map) {
   if (!channel_.IsOpen()) return kDeviceNoReply;
   int result = channel_.Begin();
-  // A failed read leaves the previous block in place.
+  // A failed read leaves the previous block in place, and no table is read with a size not read.
   int r = channel_.ReadConfigBlock(config_.bytes.data());
   if (result == kDeviceOk) result = r;
-  if (!channel_.SetTransferSize(3u * config_.key_position_count())) {
+  if (r != kDeviceOk) {
+    DebugTrace("key and light tables not read: the configuration block could not be read");
+  } else if (!channel_.SetTransferSize(3u * config_.key_position_count())) {
     DebugTrace("key table of %u positions does not fit the transfer", config_.key_position_count());
     if (result == kDeviceOk) result = kDeviceBadArgument;
   } else {
@@ -197,6 +199,10 @@ int DeviceRecordIo::ReadActiveProfileBlock(std::vector<uint8_t>* block, uint8_t*
       int r = channel_.ReadMemory(&p, 1, kActiveProfileIndexOffset);
       // Neither a number nor a block that was not read is taken for the device's.
       if (r != kDeviceOk) return r;
+      if (p > kMaxProfileNumber) {
+        DebugTrace("device reports profile %u, beyond the last one; nothing read", p);
+        return kDeviceBadArgument;
+      }
     }
     int r = channel_.ReadMemory(data.data(), layout.size, ProfileBlockOffset(kind_, p, has_onboard_profiles_));
     if (r != kDeviceOk) return r;
@@ -231,24 +237,35 @@ int DeviceRecordIo::WriteProfileBlock(uint8_t profile, std::span<const uint8_t> 
 }
 
 int DeviceRecordIo::WriteKeyTable(uint8_t profile, std::span<const uint8_t> table, uint32_t stride) {
-  if (table.size() < channel_.transfer_size()) return kDeviceBadArgument;
   if (!channel_.IsOpen()) return kDeviceNoReply;
   const bool mouse = kind_ == RecordKind::kMouse;
   if (mouse) {
     if (!LinkUp()) return kDeviceNoReply;
-    int r = channel_.ReadConfigBlock(config_.bytes.data());
-    if (r != kDeviceOk) return r;
   } else {
     channel_.Prepare();
-    channel_.ReadConfigBlock(config_.bytes.data());
   }
+  // The table's length is the device's, from the block read just now: a size left from a failed
+  // attach read would write over the next profiles' tables, or send nothing and call it done.
+  DeviceConfigBlock fresh;
+  int r = channel_.ReadConfigBlock(fresh.bytes.data());
+  if (r != kDeviceOk) {
+    DebugTrace("key table not written: the configuration block could not be read");
+    return r;
+  }
+  config_ = fresh;
+  const uint32_t length = 3u * config_.key_position_count();
+  if (length == 0 || !channel_.SetTransferSize(length)) {
+    DebugTrace("key table not written: %u bytes do not fit a transfer", length);
+    return kDeviceBadArgument;
+  }
+  if (table.size() < length) return kDeviceBadArgument;
   if (mouse && !LinkUp()) return kDeviceNoReply;
   int result = channel_.Begin();
   if (result == kDeviceOk) {
     if (mouse && !LinkUp()) return kDeviceNoReply;
     result = channel_.WriteKeyMap(table.data(), has_onboard_profiles_ ? profile : 0, stride);
   }
-  int r = CloseTransaction();
+  r = CloseTransaction();
   return result == kDeviceOk ? r : result;
 }
 

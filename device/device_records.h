@@ -52,6 +52,8 @@ struct ProfileBlockLayout {
 };
 ProfileBlockLayout ProfileLayout(RecordKind kind);
 inline constexpr uint32_t kActiveProfileIndexOffset = 0;
+// Profiles are numbered 0..9 on every device.
+inline constexpr uint8_t kMaxProfileNumber = 9;
 uint32_t ProfileBlockOffset(RecordKind kind, uint8_t profile, bool has_onboard_profiles);
 
 // The head every profile block shares (bytes 0..8).
@@ -139,7 +141,8 @@ class DeviceRecordIo {
   // Writes a profile block at the profile's place. The block is in the device's form, as
   // ReadActiveProfile gives it and PackProfileHead fills it (the speed already stored as 2 − index).
   int WriteProfileBlock(uint8_t profile, std::span<const uint8_t> block);
-  // Writes a key table of transfer-size bytes for a profile (index 0 without on-board profiles).
+  // Writes a key table for a profile (index 0 without on-board profiles), as long as the configuration
+  // block read just before says; when that read fails nothing is sent.
   int WriteKeyTable(uint8_t profile, std::span<const uint8_t> table, uint32_t stride);
   // Uploads a macro image; k > 0 when it is (k − 1) × 4 .. k × 4 − 1 bytes too large (nothing sent).
   int UploadMacroImage(std::span<const uint8_t> image);

@@ -83,8 +83,8 @@ void ShowLoadError() {
     std::shared_lock<std::shared_mutex> lock(g_lock);
     error = g_last_error;
   }
-  char text[1024];
-  std::snprintf(text, sizeof text, "error %d: %s", error.code, error.text.c_str());
+  // "error %d: %s", whatever the length of the system's text (a long program path stays whole).
+  const std::string text = "error " + std::to_string(error.code) + ": " + error.text;
   os::SystemMessageBox(nullptr, text, "Error", os::MB_OK);
 }
 

@@ -1,5 +1,6 @@
 #include "device/helpers.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -96,6 +97,8 @@ bool ParseMacroImageEvent(const Json::Value& event, uint8_t out[4]) {
   // The recorder stores the delay as decimal text; a plain number means the same.
   const Json::Value& delay_value = JsonGet(event, "Delay");
   int delay = delay_value.isString() ? ReadDecimal(JsonToString(delay_value)) : JsonToInt(delay_value);
+  // The device holds 16 bits: a longer wait is the longest it can do, not its low bits.
+  delay = std::clamp(delay, 0, 0xFFFF);
   out[0] = static_cast<uint8_t>(delay & 0xFF);
   out[1] = static_cast<uint8_t>((delay >> 8) & 0xFF);
   // Bit 7 is the press flag alone: a type that large must not read as a press.

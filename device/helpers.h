@@ -36,7 +36,7 @@ uint16_t ParseInterface(std::string_view path);
 uint16_t ParseCollection(std::string_view path);
 
 // One stored macro event {"Action", "Button", "Type", "Delay"} as the 4 bytes the device keeps:
-// delay (little-endian), type with bit 7 set for a press, button. False (and four zero bytes)
+// delay in ms (little-endian, 0..65535), type with bit 7 set for a press, button. False (and four zero bytes)
 // when the event is no object.
 bool ParseMacroImageEvent(const Json::Value& event, uint8_t out[4]);
 

@@ -67,15 +67,17 @@ HidCommandChannel::~HidCommandChannel() {
 
 bool HidCommandChannel::OpenPath(const std::string& path) {
   std::lock_guard<std::mutex> lock(io_lock_);
-  // A failed open keeps the handle and the open flag there were; a channel that never opened
-  // stays closed.
+  // A failed open keeps the handle and the open flag there were (the access keeps its handle);
+  // a channel that never opened stays closed.
   if (!access_.Open(path, 1, 1, 1, 0)) return false;
+  marked_ = 0;
   open_ = 1;
   return true;
 }
 
 void HidCommandChannel::ClosePath() {
   open_ = 0;
+  marked_ = 0;
   // Closing ends a transfer in flight, so its holder lets go of the I/O lock at once; under the
   // lock the channel is then closed for good, also when an open slipped in meanwhile.
   access_.Close();

@@ -105,10 +105,15 @@ class HidCommandChannel {
   // Opening and closing by the owner.
   bool OpenPath(const std::string& path);
   void ClosePath();
-  bool IsOpen() const { return open_ != 0; }
+  // Open by the owner and still holding a handle (a failed Reopen of the access drops it), or
+  // marked open.
+  bool IsOpen() const { return open_ != 0 && (marked_ != 0 || access_.IsOpen()); }
   // For a channel that stands for a device reached another way (the headset, through its
   // library): its open flag alone says whether the device is there.
-  void MarkOpen(bool open) { open_ = open ? 1 : 0; }
+  void MarkOpen(bool open) {
+    marked_ = open ? 1 : 0;
+    open_ = open ? 1 : 0;
+  }
   void SetSuspended(bool suspended) { suspended_ = suspended ? 1 : 0; }
   bool IsSuspended() const { return suspended_ != 0; }
   void SetSynchro(bool on) { synchro_ = on ? 1 : 0; }
@@ -141,6 +146,7 @@ class HidCommandChannel {
   uint16_t target_vid_ = 0, target_pid_ = 0, target_usage_ = 0, target_usage_page_ = 0;
   std::atomic<int> suspended_{0};
   std::atomic<int> open_{0};
+  std::atomic<int> marked_{0};
   std::atomic<int> synchro_{0};
   HidDeviceAccess access_;
   std::mutex io_lock_, command_lock_, light_frame_lock_;

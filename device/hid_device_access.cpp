@@ -86,6 +86,31 @@ bool HidDeviceAccess::IsOpen() const {
   return handle_ != nullptr;
 }
 
+std::string HidDeviceAccess::path() const {
+  std::lock_guard<std::mutex> lock(state_mu_);
+  return handle_ ? path_ : std::string();
+}
+
+hid::Attributes HidDeviceAccess::attributes() const {
+  std::lock_guard<std::mutex> lock(state_mu_);
+  return attributes_;
+}
+
+uint16_t HidDeviceAccess::usage_page() const {
+  std::lock_guard<std::mutex> lock(state_mu_);
+  return preparsed_ ? preparsed_->usage_page : 0;
+}
+
+uint16_t HidDeviceAccess::usage() const {
+  std::lock_guard<std::mutex> lock(state_mu_);
+  return preparsed_ ? preparsed_->usage : 0;
+}
+
+uint16_t HidDeviceAccess::report_length(hid::ReportType type) const {
+  std::lock_guard<std::mutex> lock(state_mu_);
+  return preparsed_ ? preparsed_->report_length[static_cast<int>(type)] : 0;
+}
+
 void HidDeviceAccess::CloseHandle(std::unique_lock<std::mutex>& lock) {
   if (!handle_) return;
   closing_ = true;

@@ -70,20 +70,20 @@ class HidDeviceAccess {
   static bool UnpackReport(HidUsageRecord* records, const uint8_t* report, uint32_t report_length, hid::ReportType type,
                            uint32_t record_count, const hid::CollectionModel* preparsed);
 
-  // Identity and layout of the open collection (zero when closed).
-  const hid::Attributes& attributes() const { return attributes_; }
-  uint16_t usage_page() const { return preparsed_ ? preparsed_->usage_page : 0; }
-  uint16_t usage() const { return preparsed_ ? preparsed_->usage : 0; }
-  uint16_t report_length(hid::ReportType type) const {
-    return preparsed_ ? preparsed_->report_length[static_cast<int>(type)] : 0;
-  }
+  // Identity and layout of the open collection (zero when closed). Other threads ask for these
+  // while one opens or closes, so they are copies taken under the lock.
+  hid::Attributes attributes() const;
+  uint16_t usage_page() const;
+  uint16_t usage() const;
+  uint16_t report_length(hid::ReportType type) const;
   const hid::CollectionModel* preparsed_data() const { return preparsed_; }
   HidUsageRecord* records(hid::ReportType type) { return reports_[static_cast<int>(type)].records.data(); }
   uint32_t record_count(hid::ReportType type) const {
     return static_cast<uint32_t>(reports_[static_cast<int>(type)].records.size());
   }
   uint8_t* report_buffer(hid::ReportType type) { return reports_[static_cast<int>(type)].buffer.data(); }
-  const std::string& path() const { return path_; }
+  // The path of the open collection; empty while nothing is open.
+  std::string path() const;
   int read_flag() const { return read_; }
   int write_flag() const { return write_; }
   int overlapped_flag() const { return overlapped_; }
@@ -113,7 +113,7 @@ class HidDeviceAccess {
   int active_io_ = 0;
   bool closing_ = false;
 
-  std::string path_;
+  std::string path_;  // the one Reopen opens, kept after a close
   const hid::CollectionModel* preparsed_ = nullptr;
   hid::Attributes attributes_;
   ReportData reports_[hid::kReportTypeCount];

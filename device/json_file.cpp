@@ -1,52 +1,38 @@
 #include "device/json_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 #include <exception>
+#include <optional>
 
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
+#include "platform/core/utf8.h"
 
 namespace kavulo {
 namespace {
 
-// Reads the file through one descriptor; errno_out tells why nothing came back.
+// Reads the file whole; errno_out tells why nothing came back.
 bool ReadText(const std::filesystem::path& path, std::string& text, int& errno_out) {
-  text.clear();
-  // Non-blocking so that a pipe in the file's place cannot hang the reader; it is refused below.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  errno_out = fd < 0 ? errno : 0;
+  std::optional<std::string> data = ReadWholeFile(path, &errno_out);
   DebugTrace("readjsonFile 错误吗：：%d", errno_out);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    errno_out = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    errno_out = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  } else {
-    char buffer[65536];
-    for (;;) {
-      ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        errno_out = errno;
-        break;
-      }
-      if (n == 0) break;
-      text.append(buffer, static_cast<size_t>(n));
-    }
-  }
-  close(fd);
-  if (errno_out != 0) {
-    text.clear();
-    return false;
-  }
+  text = data ? std::move(*data) : std::string();
+  if (!data) return false;
   size_t zero = text.find('\0');
   if (zero != std::string::npos) text.resize(zero);
+  return true;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t at = i;
+    const char32_t cp = DecodeUtf8(text, i);
+    // A real U+FFFD in the file is three bytes EF BF BD; a malformed sequence decodes to it too.
+    if (cp == kReplacementCharacter && text.substr(at, i - at) != "\xEF\xBF\xBD") return false;
+  }
   return true;
 }
 
@@ -69,9 +55,16 @@ Json::Value ReadJsonFileEx(const std::filesystem::path& path, JsonFileStatus* st
     DebugTrace("%s", path.c_str());
     return Json::Value();
   }
+  return ParseJsonFileText(text, status, path.string());
+}
+
+Json::Value ParseJsonFileText(std::string_view text, JsonFileStatus* status, const std::string& name) {
+  JsonFileStatus ignored;
+  if (!status) status = &ignored;
+  text = text.substr(0, text.find('\0'));
   if (text.empty()) {
     *status = JsonFileStatus::Empty;
-    DebugTrace("%s", path.c_str());
+    DebugTrace("%s", name.c_str());
     return Json::Value();
   }
   // Every file of ours holds an object or an array; a bare number or text is a broken file.
@@ -81,16 +74,17 @@ Json::Value ReadJsonFileEx(const std::filesystem::path& path, JsonFileStatus* st
   Json::Value root;
   bool ok = false;
   try {
-    ok = reader.parse(text, root, true);
+    ok = reader.parse(text.data(), text.data() + text.size(), root, true);
   } catch (const std::exception& e) {  // nesting too deep
-    DebugTrace("%s: %s", path.c_str(), e.what());
+    DebugTrace("%s: %s", name.c_str(), e.what());
     ok = false;
   }
   if (!ok) {
     *status = JsonFileStatus::Unparsable;
     return Json::Value();
   }
-  *status = JsonFileStatus::Ok;
+  *status = IsValidUtf8(text) ? JsonFileStatus::Ok : JsonFileStatus::NotUtf8;
+  if (*status == JsonFileStatus::NotUtf8) DebugTrace("%s holds text that is not UTF-8", name.c_str());
   return root;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace kavulo {
 
@@ -16,13 +17,18 @@ enum class JsonFileStatus {
   Empty,       // no text before the first zero byte
   Unreadable,  // there, but cannot be read (a folder, no permission, an I/O error)
   Unparsable,  // text that is no JSON object or array
+  NotUtf8,     // read and parsed, but some of its text is not valid UTF-8: a rewrite would change it
 };
 
-// The file's root object or array; null when the file is missing, empty, unreadable or broken.
+// The file's root object or array; null when the file is missing, empty, unreadable or broken
+// (a file with text that is not valid UTF-8 still reads, as NotUtf8).
 Json::Value ReadJsonFile(const std::filesystem::path& path);
 // The same, telling why a null came back. Writers use it to keep a broken file aside
 // (KeepAside) instead of overwriting it.
 Json::Value ReadJsonFileEx(const std::filesystem::path& path, JsonFileStatus* status);
+
+// The same for the text of a file read already (up to its first zero byte); `name` is traced.
+Json::Value ParseJsonFileText(std::string_view text, JsonFileStatus* status, const std::string& name);
 
 // The indented text of the value as it is stored: CR LF line ends and one empty line at the end.
 std::string FormatJsonFileText(const Json::Value& value);

@@ -60,6 +60,7 @@ CZolvarisMousePadDevice::CZolvarisMousePadDevice(hid::HidBackend* backend)
   effect_bytes_[kMarqueeFirst] = 1;
   profile_.SetDefaultProfilePath(GetDefaultProfilePath());
   profile_.SetFirstCustomItem(kPadFirstCustomMode);
+  SetLightThreadSleeps(true);
   SetThreadBodies(
       "MP灯光线程设定退出", [this](int& ticks) { LightPass(ticks); }, "MP设备同步线程设定退出",
       [this](const DeviceNotification& n) {
@@ -101,15 +102,12 @@ void CZolvarisMousePadDevice::BindPadControls() {
   // A page bound again takes the rows once, not twice.
   speed_table_.clear();
   AppendSpeedRows(LightSpeedTable::Pad());
+  WakeLightThread();
 }
 
 // ---- Profile ----
 
-void CZolvarisMousePadDevice::LoadProfileFiles() {
-  const std::string folder = GetUserDataFolder();
-  profile_.SetProfilePath(folder + profile_name_ + ".json");
-  profile_.SetConfigPath(folder + config_name_ + ".config");
-}
+void CZolvarisMousePadDevice::LoadProfileFiles() { SetProfileFilePaths(profile_); }
 
 bool CZolvarisMousePadDevice::SaveProfile() { return profile_.Save(); }
 
@@ -153,10 +151,13 @@ int CZolvarisMousePadDevice::LoadLightingFromProfile() {
     RenderLedEffectFrame();
   }
   std::vector<LightEffectStep> steps = profile_.ReadCustomEffectSteps();
-  std::lock_guard<std::mutex> lock(step_list_lock_);
-  step_list_ = std::move(steps);
-  step_count_ = static_cast<int>(step_list_.size());
-  step_index_ = 0;
+  {
+    std::lock_guard<std::mutex> lock(step_list_lock_);
+    step_list_ = std::move(steps);
+    step_count_ = static_cast<int>(step_list_.size());
+    step_index_ = 0;
+  }
+  WakeLightThread();
   return 1;
 }
 
@@ -260,6 +261,7 @@ int CZolvarisMousePadDevice::ReadProfileBlock(int* profile) {
     light_settings_.green = image_.bytes[7];
     light_settings_.blue = image_.bytes[8];
   }
+  WakeLightThread();
   SetProfileRead(1);
   records_.SendProfileRead(p);
   return 1;

@@ -82,7 +82,9 @@ bool ReadDocumentForWrite(const std::string& path, Json::Value* doc) {
     DebugTrace("profile %s cannot be read, not rewritten", path.c_str());
     return false;
   }
-  bool keep_aside = status == JsonFileStatus::Unparsable || (status == JsonFileStatus::Ok && !doc->isObject()) ||
+  // Text that is not UTF-8 would come back as U+FFFD from the rewrite: the original is kept.
+  bool keep_aside = status == JsonFileStatus::Unparsable || status == JsonFileStatus::NotUtf8 ||
+                    ((status == JsonFileStatus::Ok || status == JsonFileStatus::NotUtf8) && !doc->isObject()) ||
                     (doc->isObject() && doc->isMember(PJ::kDevice) && !(*doc)[PJ::kDevice].isArray());
   if (keep_aside) {
     auto aside = KeepAside(path);
@@ -95,6 +97,17 @@ bool ReadDocumentForWrite(const std::string& path, Json::Value* doc) {
   if (!doc->isObject()) *doc = Json::Value(Json::objectValue);
   if (!(*doc)[PJ::kDevice].isArray()) (*doc)[PJ::kDevice] = Json::Value(Json::arrayValue);
   return true;
+}
+
+// Puts one section into the document at `path`. Every writer of the document reads it whole and
+// writes it back whole, so the lock beside it keeps two writers (threads or programs) from
+// losing each other's sections.
+bool WriteSection(const Json::Value& section, const std::string& path, size_t index) {
+  FileLock lock(path);
+  Json::Value doc;
+  if (!ReadDocumentForWrite(path, &doc)) return false;
+  doc[PJ::kDevice][static_cast<Json::ArrayIndex>(index)] = section;
+  return WriteJsonFile(path, doc);
 }
 
 }  // namespace
@@ -125,11 +138,7 @@ Json::Value CBasicProfiledata::LoadDeviceSection(const std::string& path) {
     if (section_.isNull()) {
       DebugTrace("profile section %d missing in %s and in the default profile", section_index_, path.c_str());
     } else {
-      Json::Value doc;
-      if (ReadDocumentForWrite(path, &doc)) {
-        doc[PJ::kDevice][static_cast<Json::ArrayIndex>(index)] = section_;
-        WriteJsonFile(path, doc);
-      }
+      WriteSection(section_, path, index);
     }
   }
   return section_;
@@ -219,13 +228,11 @@ bool CBasicProfiledata::WriteDevice(const Json::Value& section, const std::strin
     DebugTrace("profile section %d not written to '%s'", section_index_, path.c_str());
     return false;
   }
-  Json::Value doc;
-  if (!ReadDocumentForWrite(path, &doc)) return false;
-  doc[PJ::kDevice][static_cast<Json::ArrayIndex>(section_index_)] = section;
-  return WriteJsonFile(path, doc);
+  return WriteSection(section, path, static_cast<size_t>(section_index_));
 }
 
 bool CBasicProfiledata::WriteWhole(const Json::Value& document, const std::string& path) {
+  FileLock lock(path);
   return WriteJsonFile(path, document);
 }
 

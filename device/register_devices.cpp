@@ -1,5 +1,6 @@
 #include "device/register_devices.h"
 
+#include "device/keyboard_device.h"
 #include "device/mouse_pad_device.h"
 #include "platform/ui/builder.h"
 
@@ -15,6 +16,7 @@ DuiLib::CControlUI* Create() {
 void RegisterDeviceControls() {
   DuiLib::CControlFactory* factory = DuiLib::CControlFactory::GetInstance();
   factory->RegistControl("CZolvarisUSBDevice", &Create<CZolvarisUSBDevice>);
+  factory->RegistControl("CZolvarisKeyboardDevice", &Create<CZolvarisKeyboardDevice>);
   factory->RegistControl("CZolvarisMousePadDevice", &Create<CZolvarisMousePadDevice>);
 }
 

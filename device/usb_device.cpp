@@ -336,12 +336,17 @@ void CZolvarisUSBDevice::PlayCustomAnimation(const StepKindRules& rules) {
     if (step_index_ >= step_count_ || step_index_ >= static_cast<int>(step_list_.size())) step_index_ = 0;
     if (step_list_.empty() || step_count_ <= 0) {
       LightsOffEffect();
+      // Nothing changes until new steps come, and they wake a sleeping light thread.
+      light_due_at_ms_ = NowMs() + kLongestLightSleepMs;
       return;
     }
     play.step = step_list_[static_cast<size_t>(step_index_)];
   }
   const LightEffectStep& step = play.step;
-  ++play.passes;
+  // After a sleep one call stands for the passes of the sleep.
+  const int passes = std::max(light_pass_count_, 1);
+  play.passes += passes;
+  uint64_t render_due = 0;  // when this step draws next; 0: not before the step ends
   if (step.kind < rules.size()) {
     const StepKindRule& rule = rules[step.kind];
     int due = 0;
@@ -364,9 +369,11 @@ void CZolvarisUSBDevice::PlayCustomAnimation(const StepKindRules& rules) {
         }
         break;
       case StepRenderer::kBlink:
-        play.render_position = (play.render_position + 1) % 128;
+        play.render_position = (play.render_position + passes) % 128;
         if (reached) play.passes = 0;
         BlinkStep(step, play.render_position);
+        // It draws every pass, but what it draws changes only when it toggles.
+        render_due = play.blink_toggle + BlinkStepPeriod();
         break;
       case StepRenderer::kWave:
       case StepRenderer::kSpectrum:
@@ -383,13 +390,25 @@ void CZolvarisUSBDevice::PlayCustomAnimation(const StepKindRules& rules) {
       case StepRenderer::kNone:
         break;
     }
+    if (known && rule.renderer != StepRenderer::kBlink && rule.renderer != StepRenderer::kNone) {
+      render_due = NowMs() + static_cast<uint64_t>(std::max(due - play.passes, 0));
+    }
   }
   const uint64_t now = NowMs();
   if (step.time < 0 || now - play.step_start > static_cast<uint64_t>(step.time)) {
     std::lock_guard<std::mutex> steps(step_list_lock_);
     step_index_ = step_index_ + 1 >= step_count_ ? 0 : step_index_ + 1;
     play.step_start = now;
+    light_due_at_ms_ = now + 1;  // the next pass takes up the next step
+    return;
   }
+  const uint64_t step_end = play.step_start + static_cast<uint64_t>(step.time) + 1;
+  light_due_at_ms_ = render_due != 0 ? std::min(render_due, step_end) : step_end;
+}
+
+uint64_t CZolvarisUSBDevice::BlinkStepPeriod() const {
+  const int speed = light_settings_.speed;
+  return !speed_table_.empty() && speed < 15 ? uint64_t(speed_table_[0][static_cast<size_t>(speed)]) * 200 : 0;
 }
 
 void CZolvarisUSBDevice::BreathingStep(const LightEffectStep& step, int position) {
@@ -405,9 +424,7 @@ void CZolvarisUSBDevice::StaticStep(const LightEffectStep& step) {
 
 void CZolvarisUSBDevice::BlinkStep(const LightEffectStep& step, int position) {
   CustomPlayState& play = custom_play_;
-  const int speed = light_settings_.speed;
-  const uint64_t period =
-      !speed_table_.empty() && speed < 15 ? uint64_t(speed_table_[0][static_cast<size_t>(speed)]) * 200 : 0;
+  const uint64_t period = BlinkStepPeriod();
   const uint64_t now = NowMs();
   if (now - play.blink_toggle >= period) {
     play.blink_on = play.blink_on ? 0 : 1;
@@ -483,11 +500,21 @@ void CZolvarisUSBDevice::SendLightFrame() {
   if (command_channel_.IsSlowLink()) return;
   const uint32_t length = static_cast<uint32_t>(std::min<size_t>(3 * shown.size(), kFrameBytes));
   if (length == 0) return;
+  WriteFrame(frame.data(), length);
+}
+
+void CZolvarisUSBDevice::SetProfileFilePaths(CBasicProfiledata& data) const {
+  const std::string folder = GetUserDataFolder();
+  data.SetProfilePath(folder + profile_name_ + ".json");
+  data.SetConfigPath(folder + config_name_ + ".config");
+}
+
+void CZolvarisUSBDevice::WriteFrame(const uint8_t* frame, uint32_t length) {
   // A device that stops answering must not freeze the window: its frames are dropped for a
   // while, longer after every failure, and never waited for.
   const uint64_t now = NowMs();
   if (now < frame_pause_until_) return;
-  if (command_channel_.WriteLightFrame(frame.data(), length) == kDeviceOk) {
+  if (command_channel_.WriteLightFrame(frame, length) == kDeviceOk) {
     frame_pause_ms_ = 0;
     return;
   }
@@ -612,46 +639,77 @@ void CZolvarisUSBDevice::StopDeviceThread(StoppableThread& thread) {
 }
 
 void CZolvarisUSBDevice::StartLightThread() {
-  StartDeviceThread(light_thread_, "device light", [this](kavulo::Event& stop) { RunLightLoop(stop); });
+  StartDeviceThread(light_thread_, "device light", [this](kavulo::Event& stop) { LightThread(stop); });
 }
 void CZolvarisUSBDevice::StopLightThread() { StopDeviceThread(light_thread_); }
 void CZolvarisUSBDevice::StartSyncThread() {
-  StartDeviceThread(sync_thread_, "device sync", [this](kavulo::Event& stop) { RunSyncLoop(stop); });
+  StartDeviceThread(sync_thread_, "device sync", [this](kavulo::Event& stop) { DeviceSyncThread(stop); });
 }
 void CZolvarisUSBDevice::StopSyncThread() { StopDeviceThread(sync_thread_); }
 
 bool CZolvarisUSBDevice::StepDue(int& ticks, int row, int speed) const {
-  if (row < 0 || row >= static_cast<int>(speed_table_.size()) || speed < 0 || speed >= 15) return false;
-  if (ticks < speed_table_[static_cast<size_t>(row)][static_cast<size_t>(speed)]) return false;
+  if (row < 0 || row >= static_cast<int>(speed_table_.size()) || speed < 0 || speed >= 15) {
+    light_due_ticks_ = kLongestLightSleepMs;  // never due: the longest sleep
+    return false;
+  }
+  const int due = speed_table_[static_cast<size_t>(row)][static_cast<size_t>(speed)];
+  light_due_ticks_ = due;
+  if (ticks < due) return false;
   ticks = 0;
   return true;
 }
 
-void CZolvarisUSBDevice::RunLightLoop(kavulo::Event& stop) {
-  uint64_t remembered = NowMs();
-  int ticks = 0;
+void CZolvarisUSBDevice::LightThread(kavulo::Event& stop) {
+  LightTickCounter counter{NowMs(), 0};
+  uint64_t last_pass = counter.remembered;
+  int wait_ms = 1;
+  // Whether the wait that just ended followed a pass that ran (not a closed channel or a
+  // synchronised-lighting pass, after which the plain 1 ms rule counts on).
+  bool after_pass = false;
   for (;;) {
-    if (stop.Wait(1)) break;
+    const int woken = kavulo::WaitAny({&stop, &light_wake_}, wait_ms);
+    if (woken == 0) break;
+    wait_ms = 1;
     if (!command_channel_.IsOpen()) {
+      after_pass = false;
       // The 100 ms pause watches the stop event, so a stop never waits for it.
       if (stop.Wait(100)) break;
       continue;
     }
-    if (command_channel_.IsSynchro()) continue;
+    if (command_channel_.IsSynchro()) {
+      after_pass = false;
+      continue;
+    }
     const uint64_t now = NowMs();
-    if (now - remembered > 1) {
-      ++ticks;
-      remembered = now;
+    int passes = 1;
+    if (light_sleeps_ && after_pass) {
+      counter.Slept(now);
+      passes = static_cast<int>(std::clamp<uint64_t>(now - last_pass, 1, kLongestLightSleepMs));
+    } else {
+      counter.Pass(now);
     }
-    if (light_pass_) {
-      std::lock_guard<std::recursive_mutex> light(light_lock_);
-      light_pass_(ticks);
+    last_pass = now;
+    after_pass = true;
+    if (!light_pass_) continue;
+    std::lock_guard<std::recursive_mutex> light(light_lock_);
+    light_pass_count_ = passes;
+    light_due_ticks_ = -1;
+    light_due_at_ms_ = 0;
+    light_pass_(counter.ticks);
+    light_pass_count_ = 1;
+    if (!light_sleeps_) continue;
+    uint64_t sleep = 1;
+    if (light_due_ticks_ >= 0) {
+      sleep = counter.MsUntil(light_due_ticks_, now);
+    } else if (light_due_at_ms_ != 0) {
+      sleep = light_due_at_ms_ > now ? light_due_at_ms_ - now : 0;
     }
+    wait_ms = static_cast<int>(std::clamp<uint64_t>(sleep, 1, kLongestLightSleepMs));
   }
   DebugTrace("%s", light_exit_text_);
 }
 
-void CZolvarisUSBDevice::RunSyncLoop(kavulo::Event& stop) {
+void CZolvarisUSBDevice::DeviceSyncThread(kavulo::Event& stop) {
   for (;;) {
     if (stop.Wait(1)) break;
     if (!sync_channel_.IsOpen()) {

@@ -3,6 +3,7 @@
 // The keyboard, mouse and mouse pad classes derive from it; what they share lives here: the two
 // channels, the LED buffer and the generic light effects, the timer contract with the owner
 // control, the data paths and the start and stop of the device's threads.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -59,6 +60,35 @@ inline constexpr int kOptionFrameMs = 5;
 inline constexpr int kOptionSlowPollMs = 5000;
 inline constexpr int kOptionFastPollFirstMs = 500;
 inline constexpr int kOptionFastPollMs = 180;
+
+// The tick count of a light thread: a tick whenever the clock moved by more than 1 ms since the
+// last counted tick, which with a pass every 1 ms is a tick every 2 ms.
+struct LightTickCounter {
+  // Far above any speed entry; a mode that never steps stops counting there instead of
+  // overflowing after weeks.
+  static constexpr int kMaxTicks = 1 << 20;
+  uint64_t remembered = 0;
+  int ticks = 0;
+  // One pass at `now`.
+  void Pass(uint64_t now) {
+    if (now - remembered > 1) {
+      if (ticks < kMaxTicks) ++ticks;
+      remembered = now;
+    }
+  }
+  // A sleep until `now`: the ticks that its 1 ms passes would have counted.
+  void Slept(uint64_t now) {
+    const uint64_t k = now > remembered ? (now - remembered) / 2 : 0;
+    ticks = static_cast<int>(std::min<uint64_t>(uint64_t(ticks) + k, kMaxTicks));
+    remembered += 2 * k;
+  }
+  // Milliseconds from `now` until the count reaches `due` (0 when it has).
+  uint64_t MsUntil(int due, uint64_t now) const {
+    if (ticks >= due) return 0;
+    const uint64_t at = remembered + 2 * static_cast<uint64_t>(due - ticks);
+    return at > now ? at - now : 0;
+  }
+};
 
 class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
  public:
@@ -233,6 +263,8 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   void BlinkStep(const LightEffectStep& step, int position);
   void WaveStep(const LightEffectStep& step, int position);
   void SpectrumStep(const LightEffectStep& step, int position);
+  // The blink renderer's toggle period (ms).
+  uint64_t BlinkStepPeriod() const;
   struct CustomPlayState {
     bool started = false;
     uint64_t step_start = 0;
@@ -254,8 +286,17 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   void SetThreadBodies(const char* light_exit_text, LightPass light_pass, const char* sync_exit_text,
                        NotifyAction notify);
   // True (and the counter back to 0) when the tick counter reached the speed table entry of
-  // (row, speed); rows and speeds out of the table never step.
+  // (row, speed); rows and speeds out of the table never step. Also notes the entry, so a
+  // sleeping light thread knows when the next step is due.
   bool StepDue(int& ticks, int row, int speed) const;
+  // A kind whose light pass does nothing between the steps of its effect (StepDue, or the custom
+  // animation) lets its light thread sleep until the next step is due instead of passing every
+  // 1 ms; the ticks and custom-animation passes of a sleep count as its 1 ms passes would have.
+  // Whatever changes the mode, the speed or the custom steps then calls WakeLightThread.
+  void SetLightThreadSleeps(bool sleeps) { light_sleeps_ = sleeps; }
+  void WakeLightThread() { light_wake_.Set(); }
+  // The longest sleep of a sleeping light thread (a safety net; changes wake it at once).
+  static constexpr int kLongestLightSleepMs = 500;
   // How long a notification read waits before it looks at the stop event again.
   static constexpr int kNotifyReadWaitMs = 100;
   // Arms a timer of the owner control (nothing without one or without its paint manager).
@@ -272,6 +313,10 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   // The power read of the kinds that report power: the 6 bytes go to the power row (when one is
   // set) and WM_DEVICE_POWER_READ to the owner window; a failed read changes nothing.
   int ReadPowerStatusToOwner();
+  // Points the profile data at "<user data folder><profile name>.json" and "<config name>.config".
+  void SetProfileFilePaths(CBasicProfiledata& data) const;
+  // Sends `length` bytes of a frame, unless frames are paused after one the device did not take.
+  void WriteFrame(const uint8_t* frame, uint32_t length);
   // Sends one of the messages of the device to the owner window.
   void SendOwnerMessage(os::UINT message, os::WPARAM wparam, os::LPARAM lparam);
   // Per-LED reading of the LED effect table: entry i when i is below its size and the LED count.
@@ -333,12 +378,22 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   // lists, `LightSettings`, the effect bytes, position and blink state and the kind's block image.
   // Held for one effect step or one frame copy, never across device I/O.
   mutable std::recursive_mutex light_lock_;
+  // Of the light pass that runs now: how many 1 ms passes it stands for (more than one after a
+  // sleep), and when the pass wants the next one (a tick count for StepDue, a time for the
+  // custom animation; -1 / 0 when it did not say).
+  int light_pass_count_ = 1;
+  mutable int light_due_ticks_ = -1;
+  uint64_t light_due_at_ms_ = 0;
 
  private:
   void StartDeviceThread(StoppableThread& thread, const char* name, StoppableThread::Body body);
   void StopDeviceThread(StoppableThread& thread);
-  void RunLightLoop(kavulo::Event& stop);
-  void RunSyncLoop(kavulo::Event& stop);
+  // The thread procedures: the light thread's passes and the notification thread's reads.
+  void LightThread(kavulo::Event& stop);
+  void DeviceSyncThread(kavulo::Event& stop);
+
+  bool light_sleeps_ = false;
+  kavulo::Event light_wake_{kavulo::Event::Reset::Auto};
 
   const char* light_exit_text_ = "";
   const char* sync_exit_text_ = "";

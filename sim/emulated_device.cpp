@@ -10,6 +10,148 @@ constexpr uint8_t kBegin = 1, kEnd = 2, kReadConfig = 3, kReadMemory = 5, kWrite
                   kWriteKeyMap = 9, kLightFrame = 18, kMacroImage = 21, kCalibrate = 25, kPowerStatus = 26,
                   kReadLightMap = 27, kPrepare = 28, kQueryLink = 0xAA;
 
+// A keyboard's factory key table in scan order, row by row: plain keys (32, 0, HID usage),
+// modifiers (32, bit, 0), the function keys, then the macro keys and unused positions. A model
+// with fewer positions holds the first ones.
+constexpr std::array<uint8_t, 3> K(uint8_t usage) { return {32, 0, usage}; }
+constexpr std::array<uint8_t, 3> M(uint8_t bit) { return {32, bit, 0}; }
+const std::array<std::array<uint8_t, 3>, 126> kKeyboardFactoryCodes = {{
+    // Esc, F1..F12, Print Screen, Scroll Lock, Pause
+    K(0x29),
+    K(0x3a),
+    K(0x3b),
+    K(0x3c),
+    K(0x3d),
+    K(0x3e),
+    K(0x3f),
+    K(0x40),
+    K(0x41),
+    K(0x42),
+    K(0x43),
+    K(0x44),
+    K(0x45),
+    K(0x46),
+    K(0x47),
+    K(0x48),
+    // ` 1..0 - = Backspace, Insert Home Page-Up, Num Lock and the pad's / * -
+    K(0x35),
+    K(0x1e),
+    K(0x1f),
+    K(0x20),
+    K(0x21),
+    K(0x22),
+    K(0x23),
+    K(0x24),
+    K(0x25),
+    K(0x26),
+    K(0x27),
+    K(0x2d),
+    K(0x2e),
+    K(0x2a),
+    K(0x49),
+    K(0x4a),
+    K(0x4b),
+    K(0x53),
+    K(0x54),
+    K(0x55),
+    K(0x56),
+    // Tab Q..P [ ] \, Delete End Page-Down, pad 7 8 9 +
+    K(0x2b),
+    K(0x14),
+    K(0x1a),
+    K(0x08),
+    K(0x15),
+    K(0x17),
+    K(0x1c),
+    K(0x18),
+    K(0x0c),
+    K(0x12),
+    K(0x13),
+    K(0x2f),
+    K(0x30),
+    K(0x31),
+    K(0x4c),
+    K(0x4d),
+    K(0x4e),
+    K(0x5f),
+    K(0x60),
+    K(0x61),
+    K(0x57),
+    // Caps Lock A..L ; ' Enter, pad 4 5 6
+    K(0x39),
+    K(0x04),
+    K(0x16),
+    K(0x07),
+    K(0x09),
+    K(0x0a),
+    K(0x0b),
+    K(0x0d),
+    K(0x0e),
+    K(0x0f),
+    K(0x33),
+    K(0x34),
+    K(0x28),
+    K(0x5c),
+    K(0x5d),
+    K(0x5e),
+    // Left Shift Z..M , . / Right Shift, Up, pad 1 2 3 Enter
+    M(0x02),
+    K(0x1d),
+    K(0x1b),
+    K(0x06),
+    K(0x19),
+    K(0x05),
+    K(0x11),
+    K(0x10),
+    K(0x36),
+    K(0x37),
+    K(0x38),
+    M(0x20),
+    K(0x52),
+    K(0x59),
+    K(0x5a),
+    K(0x5b),
+    K(0x58),
+    // Left Ctrl, Left Win, Left Alt, Space, Right Alt, Right Win, Menu, Right Ctrl, arrows, pad 0 .
+    M(0x01),
+    M(0x08),
+    M(0x04),
+    K(0x2c),
+    M(0x40),
+    M(0x80),
+    K(0x65),
+    M(0x10),
+    K(0x50),
+    K(0x51),
+    K(0x4f),
+    K(0x62),
+    K(0x63),
+    // Fn and the two function keys, the international keys
+    {160, 0x01, 0},
+    {160, 0x03, 0},
+    {160, 0x24, 0},
+    K(0x32),
+    K(0x64),
+    K(0x87),
+    K(0x89),
+    K(0x85),
+    K(0x8a),
+    K(0x8b),
+    K(0x90),
+    K(0x91),
+    K(0x88),
+    // Macro keys, then positions without a key
+    {208, 0xa2, 1},
+    {208, 0xa2, 2},
+    {208, 0xa2, 3},
+    {208, 0xa2, 4},
+    {208, 0xa2, 5},
+    K(0),
+    K(0),
+    K(0),
+    K(0),
+}};
+
 uint16_t Sum(const uint8_t* r) {
   uint32_t s = 0;
   for (int i = 3; i < 64; ++i) s += r[i];
@@ -122,15 +264,17 @@ EmulatedDevice::EmulatedDevice(DeviceModel model)
   config_[13] = 0;  // highest level 255
   config_[14] = 100;
   config_[15] = 0;  // base 100
+  const bool keyboard = model_.kind == DeviceKind::kKeyboard;
   for (size_t p = 0; p < model_.key_positions; ++p) {
     // Key table: one triple per position; every profile starts as the factory table.
+    const std::array<uint8_t, 3> code = keyboard && p < kKeyboardFactoryCodes.size()
+                                            ? kKeyboardFactoryCodes[p]
+                                            : std::array<uint8_t, 3>{0x02, static_cast<uint8_t>(p + 4), 0};
     for (size_t profile = 0; profile < 10; ++profile) {
-      size_t at = profile * 512 + 3 * p;
-      key_memory_[at] = 0x02;
-      key_memory_[at + 1] = static_cast<uint8_t>(p + 4);
-      key_memory_[at + 2] = 0;
+      std::copy(code.begin(), code.end(), key_memory_.begin() + static_cast<std::ptrdiff_t>(profile * 512 + 3 * p));
     }
-    light_map_[p] = static_cast<uint8_t>(p);
+    // A keyboard's LEDs are wired in the opposite order of its key scan.
+    light_map_[p] = static_cast<uint8_t>(keyboard ? model_.key_positions - 1 - p : p);
   }
   power_ = {80, 2, 0, 0, 0, 0};
 }

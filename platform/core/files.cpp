@@ -1,6 +1,9 @@
 #include "platform/core/files.h"
 
 #include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,14 +45,69 @@ void SetProgramFolderForTest(const std::string& folder) {
   g_program_folder_override = folder.empty() ? std::string() : WithSlash(folder);
 }
 
+namespace {
+std::optional<std::string> g_password_home_override;
+bool g_password_home_overridden = false;
+}  // namespace
+
+void SetPasswordHomeForTest(std::optional<std::string> home) {
+  std::lock_guard<std::mutex> lock(g_folder_mu);
+  g_password_home_overridden = home.has_value();
+  g_password_home_override = std::move(home);
+}
+
+std::string GetHomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home == '/') return home;
+  {
+    std::lock_guard<std::mutex> lock(g_folder_mu);
+    if (g_password_home_overridden) return *g_password_home_override;
+  }
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::string buffer(size > 0 ? static_cast<size_t>(size) : 16384, '\0');
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/') {
+    return found->pw_dir;
+  }
+  return {};
+}
+
+bool MakePrivateFolder(const std::string& folder) {
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    DebugTrace("cannot create the private folder %s: %s", folder.c_str(), std::strerror(errno));
+    return false;
+  }
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
+    DebugTrace("%s is not a private folder of this user; refused", folder.c_str());
+    return false;
+  }
+  if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
+    DebugTrace("cannot make the folder %s private", folder.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string PrivateTempFolder(const std::string& suffix) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/dovra-" + std::to_string(getuid()) + suffix;
+  return MakePrivateFolder(folder) ? folder + "/" : std::string();
+}
+
 std::string GetUserDataFolder() {
   std::string base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
     base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    base = std::string(home) + "/.local/share";
+  } else if (std::string home = GetHomeFolder(); !home.empty()) {
+    base = home + "/.local/share";
+  } else if (std::string own = PrivateTempFolder("-home"); !own.empty()) {
+    // No home at all: never a folder other users can write to.
+    base = own + ".local/share";
   } else {
-    base = "/tmp";
+    DebugTrace("no private place for the user data folder");
+    return {};
   }
   fs::path folder = fs::path(base) / "Dovra";
   std::error_code ec;
@@ -68,40 +126,117 @@ bool IsSafeFileName(std::string_view name) {
   return true;
 }
 
-std::optional<std::string> ReadWholeFile(const fs::path& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+std::optional<std::string> ReadWholeFile(const fs::path& path, int* error) {
+  int ignored = 0;
+  int& err = error ? *error : ignored;
+  err = 0;
+  // Non-blocking, so that a FIFO in the file's place cannot hang the reader; it is refused below.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    err = errno;
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    err = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  }
   std::string data;
   char buffer[65536];
-  for (;;) {
+  while (err == 0) {
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      close(fd);
-      return std::nullopt;
+      err = errno;
+      break;
     }
     if (n == 0) break;
     data.append(buffer, static_cast<size_t>(n));
   }
   close(fd);
+  if (err != 0) return std::nullopt;
   return data;
 }
 
+FileLock::FileLock(const fs::path& file) {
+  fs::path lock = file;
+  lock += ".lock";
+  fd_ = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd_ < 0) return;
+  while (flock(fd_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    close(fd_);
+    fd_ = -1;
+    return;
+  }
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) close(fd_);
+}
+
 namespace {
+
+// Temporaries are ".<name>.<pid>.<n>.tmp", with the name cut to kTempNameStem bytes so that the
+// temporary of the longest name a folder takes still fits.
+constexpr size_t kTempNameStem = 120;
+constexpr std::string_view kTempSuffix = ".tmp";
+
+std::string TempStem(const fs::path& path) { return "." + path.filename().string().substr(0, kTempNameStem) + "."; }
+
+// The writer's process id of a temporary of `stem`; 0 when the name is no such temporary.
+pid_t TempWriter(std::string_view name, std::string_view stem) {
+  if (name.size() <= stem.size() + kTempSuffix.size() || name.substr(0, stem.size()) != stem ||
+      name.substr(name.size() - kTempSuffix.size()) != kTempSuffix) {
+    return 0;
+  }
+  std::string_view rest = name.substr(stem.size(), name.size() - stem.size() - kTempSuffix.size());
+  size_t dot = rest.find('.');
+  if (dot == 0 || dot == std::string_view::npos || dot + 1 == rest.size()) return 0;
+  auto digits = [](std::string_view d) { return d.find_first_not_of("0123456789") == std::string_view::npos; };
+  if (!digits(rest.substr(0, dot)) || !digits(rest.substr(dot + 1)) || dot > 9) return 0;
+  return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dot))));
+}
+
+// Removes the temporaries that writers of this file left when they died mid-write. A live
+// writer's (this process's other threads included) is left alone.
+void RemoveStaleTemporaries(const fs::path& folder, const std::string& stem) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    pid_t writer = TempWriter(name, stem);
+    if (writer <= 0 || writer == getpid()) continue;
+    if (kill(writer, 0) == 0 || errno != ESRCH) continue;
+    std::error_code rm;
+    if (it->is_regular_file(rm) && fs::remove(it->path(), rm)) DebugTrace("removed stale temporary %s", name.c_str());
+  }
+}
 
 // Creates a fresh file beside the target for writing. The kernel applies the umask to `mode`,
 // so a new file gets the permissions the user asks for new files.
 int CreateTemporary(const fs::path& path, mode_t mode, std::string* name) {
   static std::atomic<unsigned> counter{0};
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  const std::string stem = TempStem(path);
+  RemoveStaleTemporaries(folder, stem);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *name = (folder / ("." + path.filename().string() + "." + std::to_string(getpid()) + "." +
-                       std::to_string(counter.fetch_add(1))))
+    *name = (folder /
+             (stem + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1)) + std::string(kTempSuffix)))
                 .string();
     int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// Flushes the folder's entry of a renamed file, so that the rename survives a crash too.
+void SyncFolder(const fs::path& path) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
 }
 
 }  // namespace
@@ -110,6 +245,10 @@ bool AtomicWriteFile(const fs::path& path, std::string_view data) {
   // A file being replaced keeps its permissions; a new one gets 0666 less the umask.
   struct stat st {};
   const bool replacing = stat(path.c_str(), &st) == 0;
+  if (replacing && !S_ISREG(st.st_mode)) {
+    DebugTrace("cannot write %s: it is no regular file", path.c_str());
+    return false;
+  }
   std::string tmpl;
   int fd = CreateTemporary(path, replacing ? (st.st_mode & 0666) : 0666, &tmpl);
   if (fd < 0) {
@@ -133,6 +272,7 @@ bool AtomicWriteFile(const fs::path& path, std::string_view data) {
   if (ok && fsync(fd) != 0) ok = false;
   if (close(fd) != 0) ok = false;
   if (ok && rename(tmpl.c_str(), path.c_str()) != 0) ok = false;
+  if (ok) SyncFolder(path);
   if (!ok) {
     DebugTrace("cannot write %s: %s", path.c_str(), std::strerror(errno));
     unlink(tmpl.c_str());

@@ -1,6 +1,7 @@
 #pragma once
 // Files and folders: the programs' data roots, names built from data, and whole-file writes
 // that never leave a half-written file behind.
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,7 +12,8 @@ namespace kavulo {
 // Folder of the running program (where its DefaultData/, skin/ and stand-in libraries lie),
 // with a trailing '/'.
 std::string GetProgramFolder();
-// "$XDG_DATA_HOME/Dovra/" (default "~/.local/share/Dovra/"), created when missing; trailing '/'.
+// "$XDG_DATA_HOME/Dovra/" (default "<home>/.local/share/Dovra/"; with no home at all, inside a
+// private temporary folder), created when missing; trailing '/'.
 std::string GetUserDataFolder();
 // "DefaultData/" beside the program; trailing '/'. Read only.
 std::string GetDefaultDataFolder();
@@ -23,13 +25,49 @@ void SetProgramFolderForTest(const std::string& folder);
 // no ':' and no control characters. Everything else is refused by the callers and traced.
 bool IsSafeFileName(std::string_view name);
 
-// Whole file as bytes; nullopt when it cannot be opened or read whole.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+// Whole file as bytes; nullopt when it cannot be opened or read whole. Only a regular file is
+// read, and it is opened without blocking, so a FIFO in its place cannot hang the reader.
+// `error` (when given) is 0 on success, ENOENT or ENOTDIR when there is no such file, EISDIR for a
+// folder, EINVAL for anything else that is no regular file, else the errno of the failure.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, int* error = nullptr);
+// True when `error` from ReadWholeFile means the file is not there (so a write may create it);
+// any other failure means it is there and cannot be read, and must never be replaced.
+inline bool IsMissingFileError(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// The exclusive lock of "<file>.lock" beside a file, held for a read-modify-write of it. flock
+// locks of separate opens exclude each other, so this serialises the threads of one process and
+// other processes alike. Without a lock file (a folder that cannot take one) nothing is held, and
+// the write that follows fails there anyway.
+class FileLock {
+ public:
+  explicit FileLock(const std::filesystem::path& file);
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// The user's home folder: $HOME when it is an absolute path, else the password database's entry;
+// empty when neither gives one.
+std::string GetHomeFolder();
+// Tests stand in for the password database: nullopt restores it, "" means no entry.
+void SetPasswordHomeForTest(std::optional<std::string> home);
+// Makes `folder` a folder only this user can use: created with mode 0700 when missing; an existing
+// one must be a real folder (no link) owned by this user, and is made 0700 when it was opened up.
+// False (traced) otherwise: the caller must not use it.
+bool MakePrivateFolder(const std::string& folder);
+// A private folder of this user under the temporary folder ("<TMPDIR or /tmp>/dovra-<uid><suffix>"),
+// checked as MakePrivateFolder does; empty when refused. Trailing '/'.
+std::string PrivateTempFolder(const std::string& suffix);
 
 // Writes to a temporary file in the same folder, flushes it to disk and renames it over the
-// target, so a reader sees the old file or the new one, never a part. False (and traced) on
-// any failure, with the old file untouched. A replaced file keeps its permissions; a new one gets
-// 0666 less the umask.
+// target, then flushes the folder, so a reader sees the old file or the new one, never a part.
+// False (and traced) on any failure, with the old file untouched. A replaced file keeps its
+// permissions; a new one gets 0666 less the umask. Temporaries left by writers of the same file
+// that died mid-write are removed first. Names of any length the folder takes can be written.
 bool AtomicWriteFile(const std::filesystem::path& path, std::string_view data);
 
 // Moves an existing file that cannot be read as what it should be to "<name>.broken-<n>" beside

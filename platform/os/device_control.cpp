@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "platform/core/files.h"
@@ -29,6 +32,9 @@ constexpr size_t kMaxBuffer = 64 * 1024;
 constexpr size_t kMaxEvents = 16;
 constexpr int kOpenTimeoutMs = 5000;
 constexpr int kControlTimeoutMs = 30000;
+// Connections one served device keeps open at most; a further one is closed at once.
+constexpr size_t kMaxConnections = 64;
+constexpr int kAcceptBackoffMs = 100;
 
 enum : uint32_t { kOpen = 1, kControl = 2 };
 
@@ -100,6 +106,14 @@ bool WaitReadable(int fd, int timeout_ms, int stop_fd = -1) {
     if (stop_fd >= 0 && (fds[1].revents & POLLIN)) return false;
     return fds[0].revents != 0;
   }
+}
+
+// An eventfd, as every event of ours is; anything else (a pipe, a file, a socket) is not one.
+bool IsEventDescriptor(int fd) {
+  char link[64] = {};
+  std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  ssize_t n = readlink(proc.c_str(), link, sizeof link - 1);
+  return n > 0 && std::string_view(link, static_cast<size_t>(n)) == "anon_inode:[eventfd]";
 }
 
 std::vector<std::pair<uint64_t, std::shared_ptr<kavulo::Event>>> ShareEvents(
@@ -314,12 +328,26 @@ class DeviceServer {
 
   void Accept(kavulo::Event& stop) {
     for (;;) {
-      pollfd fds[2] = {{stop.descriptor(), POLLIN, 0}, {listen_fd_, POLLIN, 0}};
-      if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+      pollfd fds[3] = {{stop.descriptor(), POLLIN, 0}, {reap_.descriptor(), POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+      if (poll(fds, 3, -1) < 0 && errno != EINTR) return;
       if (fds[0].revents & POLLIN) return;
-      if (!(fds[1].revents & POLLIN)) continue;
+      if (fds[1].revents & POLLIN) {
+        // A connection ended: its thread and descriptor go now, not at some later accept.
+        reap_.ResetEvent();
+        std::lock_guard lock(mu_);
+        Reap();
+      }
+      if (!(fds[2].revents & POLLIN)) continue;
       int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
+      if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          // Out of descriptors: the pending peer stays readable, so waiting here instead of
+          // polling again keeps the loop from spinning until some are free.
+          kavulo::DebugTrace("control device %s: cannot accept (%s); backing off", name_.c_str(), strerror(errno));
+          if (stop.Wait(kAcceptBackoffMs)) return;
+        }
+        continue;
+      }
       auto uid = PeerUidOf(fd);
       if (!uid || *uid != AcceptedPeerUid()) {
         kavulo::DebugTrace("control device %s: peer uid %d refused", name_.c_str(), uid ? static_cast<int>(*uid) : -1);
@@ -328,9 +356,21 @@ class DeviceServer {
       }
       std::lock_guard lock(mu_);
       Reap();
+      if (connections_.size() >= kMaxConnections) {
+        kavulo::DebugTrace("control device %s: %zu connections open; one more refused", name_.c_str(),
+                           connections_.size());
+        close(fd);
+        continue;
+      }
       connections_.push_back({fd, std::thread(), false});
       auto& c = connections_.back();
-      c.thread = std::thread([this, fd, uid = *uid] { Serve(fd, uid); });
+      try {
+        c.thread = std::thread([this, fd, uid = *uid] { Serve(fd, uid); });
+      } catch (const std::system_error&) {
+        kavulo::DebugTrace("control device %s: no thread for a connection; closed", name_.c_str());
+        close(fd);
+        connections_.pop_back();
+      }
     }
   }
 
@@ -377,12 +417,20 @@ class DeviceServer {
     std::lock_guard lock(mu_);
     for (auto& c : connections_)
       if (c.fd == fd) c.done = true;
+    reap_.Set();
   }
 
   // One request; false ends the connection.
   bool Handle(const char* data, size_t size, bool truncated, std::vector<int>& fds, uid_t uid,
               std::shared_ptr<ControlDeviceHost>& host, int fd) {
-    // Every descriptor that came along is owned here from now on.
+    // Every descriptor that came along is owned here from now on. Only event descriptors are
+    // taken as events: setting a pipe whose reader is gone would raise SIGPIPE in this process.
+    bool only_events = true;
+    for (int f : fds) only_events = only_events && IsEventDescriptor(f);
+    if (!only_events) {
+      for (int f : fds) close(f);
+      fds.clear();
+    }
     std::vector<std::unique_ptr<kavulo::Event>> owned;
     for (int f : fds) owned.push_back(kavulo::Event::FromDescriptor(f, kavulo::Event::Reset::Manual));
     RequestHeader h{};
@@ -396,6 +444,10 @@ class DeviceServer {
     if (truncated || size < sizeof h) return false;
     memcpy(&h, data, sizeof h);
     if (h.magic != kMagic) return false;
+    if (!only_events) {
+      kavulo::DebugTrace("control device %s: a descriptor that is no event was refused", name_.c_str());
+      return reply(ERROR_INVALID_PARAMETER, nullptr, 0);
+    }
     if (h.type == kOpen) {
       if (host) return reply(ERROR_INVALID_FUNCTION, nullptr, 0);
       auto found = FindHost(name_);
@@ -436,6 +488,7 @@ class DeviceServer {
   int listen_fd_;
   kavulo::StoppableThread acceptor_;
   kavulo::Event stop_{kavulo::Event::Reset::Manual};
+  kavulo::Event reap_{kavulo::Event::Reset::Manual};
   std::mutex mu_;
   std::list<Connection> connections_;
 };
@@ -445,6 +498,14 @@ std::map<std::string, std::unique_ptr<DeviceServer>>& Servers() {
   return *servers;
 }
 std::mutex g_server_mu;
+
+void IgnoreBrokenPipes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
+  });
+}
 
 }  // namespace
 
@@ -464,6 +525,9 @@ void UnregisterControlDevice(const std::string& name) {
 
 bool ServeControlDevice(const std::string& name) {
   if (!FindHost(name)) return false;
+  // A peer that goes away mid-reply, or anything else written to after its reader is gone, must
+  // not end the serving process: such writes fail with EPIPE instead.
+  IgnoreBrokenPipes();
   std::string path = SocketPath(name);
   if (path.empty()) {
     kavulo::DebugTrace("control device name cannot be served: %s", name.c_str());

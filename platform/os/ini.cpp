@@ -3,7 +3,8 @@
 #include <strings.h>
 
 #include <cstdlib>
-#include <mutex>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/core/files.h"
@@ -26,19 +27,19 @@ struct Line {
   std::string ending;
 };
 
+// CR LF, LF and a lone CR each end a line; every line keeps its own ending.
 std::vector<Line> SplitLines(const std::string& data) {
   std::vector<Line> lines;
   size_t pos = 0;
   while (pos < data.size()) {
-    size_t nl = data.find('\n', pos);
-    if (nl == std::string::npos) {
+    size_t end = data.find_first_of("\r\n", pos);
+    if (end == std::string::npos) {
       lines.push_back({data.substr(pos), ""});
       break;
     }
-    const bool crlf = nl > pos && data[nl - 1] == '\r';
-    const size_t end = crlf ? nl - 1 : nl;
-    lines.push_back({data.substr(pos, end - pos), crlf ? "\r\n" : "\n"});
-    pos = nl + 1;
+    const size_t length = data.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+    lines.push_back({data.substr(pos, end - pos), data.substr(end, length)});
+    pos = end + length;
   }
   return lines;
 }
@@ -68,9 +69,6 @@ bool KeyOf(const std::string& line, std::string* key, std::string* value) {
 }
 
 bool HasAny(const std::string& s, const char* chars) { return s.find_first_of(chars) != std::string::npos; }
-
-// A write reads, changes and replaces the whole file: two at once would lose one of them.
-std::mutex g_write_mu;
 
 }  // namespace
 
@@ -108,8 +106,17 @@ bool WriteProfileString(const std::filesystem::path& file, const std::string& ra
     kavulo::DebugTrace("INI write refused: [%s] %s would break the file", section.c_str(), key.c_str());
     return false;
   }
-  std::lock_guard lock(g_write_mu);
-  std::string data = kavulo::ReadWholeFile(file).value_or("");
+  // A write reads, changes and replaces the whole file: two at once, in this process or in two,
+  // would lose one of them.
+  kavulo::FileLock lock(file);
+  int error = 0;
+  std::optional<std::string> read = kavulo::ReadWholeFile(file, &error);
+  if (!read && !kavulo::IsMissingFileError(error)) {
+    // Replacing it would lose every other value it holds.
+    kavulo::DebugTrace("INI file %s not written: it cannot be read (%s)", file.c_str(), strerror(error));
+    return false;
+  }
+  std::string data = read.value_or("");
   std::vector<Line> lines = SplitLines(data);
   // New lines take the file's own ending.
   std::string ending = "\r\n";

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "platform/core/files.h"
@@ -33,27 +34,20 @@ std::string LockPath(const std::string& name) {
 }  // namespace
 
 std::string GetPrivateRuntimeFolder() {
-  std::string base;
   if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg == '/') {
-    base = std::string(xdg) + "/dovra";
-  } else {
-    const char* tmp = std::getenv("TMPDIR");
-    base = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/dovra-" + std::to_string(getuid());
+    std::string base = std::string(xdg) + "/dovra";
+    return kavulo::MakePrivateFolder(base) ? base + "/" : std::string();
   }
-  if (mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) {
-    kavulo::DebugTrace("cannot create the runtime folder %s: %s", base.c_str(), strerror(errno));
-    return {};
-  }
-  struct stat st;
-  if (lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
-    kavulo::DebugTrace("runtime folder %s is not a private folder of this user; refused", base.c_str());
-    return {};
-  }
-  if ((st.st_mode & 077) != 0 && chmod(base.c_str(), 0700) != 0) {
-    kavulo::DebugTrace("cannot make the runtime folder %s private", base.c_str());
-    return {};
-  }
-  return base + "/";
+  // The temporary folder is shared: a folder planted there by another user is refused, and the
+  // user's own home, where nobody else can plant one, serves instead (so that two instances
+  // still meet at one lock).
+  if (std::string folder = kavulo::PrivateTempFolder(""); !folder.empty()) return folder;
+  std::string home = kavulo::GetHomeFolder();
+  if (home.empty()) return {};
+  std::error_code ec;
+  std::filesystem::create_directories(home + "/.cache", ec);
+  std::string base = home + "/.cache/dovra-runtime";
+  return kavulo::MakePrivateFolder(base) ? base + "/" : std::string();
 }
 
 std::unique_ptr<InstanceLock> InstanceLock::Create(const std::string& name, bool* already_exists) {

@@ -11,8 +11,10 @@
 namespace os {
 
 // "$XDG_RUNTIME_DIR/dovra/" (or "${TMPDIR:-/tmp}/dovra-<uid>/" when that is unset), created with
-// mode 0700 and refused (empty result, traced) when it is a link or belongs to someone else; a
-// folder of ours that others could enter is made private again. Trailing '/'.
+// mode 0700 and refused (traced) when it is a link or belongs to someone else; a folder of ours
+// that others could enter is made private again. When the temporary one is refused,
+// "<home>/.cache/dovra-runtime/" serves, checked the same way; empty when none is left.
+// Trailing '/'.
 std::string GetPrivateRuntimeFolder();
 
 // The single-instance object: a lock file in the private runtime folder held with flock for the

@@ -8,13 +8,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/core/thread.h"
 #include "platform/core/trace.h"
@@ -27,6 +31,9 @@ namespace {
 
 constexpr uint32_t kWireMagic = 0x4B564D53;  // "KVMS"
 constexpr UINT kRange = kLastRegisteredMessage - kFirstRegisteredMessage + 1;
+// How long a connected peer may take to send its message, and how many may wait at once.
+constexpr int kPeerWaitMs = 500;
+constexpr size_t kMaxPendingPeers = 64;
 
 struct Wire {
   uint32_t magic;
@@ -151,27 +158,59 @@ class MessageListener {
   }
 
  private:
+  // Every connected peer is waited for at once, each for at most kPeerWaitMs: a peer that
+  // connects and says nothing delays nobody else's message.
   void Serve(kavulo::Event& stop) {
+    struct Peer {
+      int fd;
+      std::chrono::steady_clock::time_point deadline;
+    };
+    std::deque<Peer> peers;
+    auto drop = [&](size_t i) {
+      close(peers[i].fd);
+      peers.erase(peers.begin() + static_cast<std::ptrdiff_t>(i));
+    };
     for (;;) {
-      pollfd fds[2] = {{stop.descriptor(), POLLIN, 0}, {fd_, POLLIN, 0}};
-      if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
-      if (fds[0].revents & POLLIN) return;
+      std::vector<pollfd> fds = {{stop.descriptor(), POLLIN, 0}, {fd_, POLLIN, 0}};
+      for (const Peer& p : peers) fds.push_back({p.fd, POLLIN, 0});
+      int timeout = -1;
+      const auto now = std::chrono::steady_clock::now();
+      if (!peers.empty()) {
+        auto first = std::min_element(peers.begin(), peers.end(),
+                                      [](const Peer& a, const Peer& b) { return a.deadline < b.deadline; });
+        timeout = static_cast<int>(
+            std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(first->deadline - now).count()));
+      }
+      if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+      if (fds[0].revents & POLLIN) break;
+      // Messages first, then peers that waited too long, then newcomers.
+      for (size_t i = peers.size(); i-- > 0;) {
+        if (fds[2 + i].revents == 0) continue;
+        HandlePeer(peers[i].fd);
+        drop(i);
+      }
+      const auto later = std::chrono::steady_clock::now();
+      for (size_t i = peers.size(); i-- > 0;)
+        if (peers[i].deadline <= later) drop(i);
       if (!(fds[1].revents & POLLIN)) continue;
-      int peer = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (peer < 0) continue;
-      HandlePeer(peer);
-      close(peer);
+      for (;;) {
+        int peer = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (peer < 0) break;
+        auto uid = PeerUidOf(peer);
+        if (!uid || *uid != AcceptedPeerUid()) {
+          kavulo::DebugTrace("registered message from uid %d refused", uid ? static_cast<int>(*uid) : -1);
+          close(peer);
+          continue;
+        }
+        if (peers.size() >= kMaxPendingPeers) drop(0);  // the one that has waited longest
+        peers.push_back({peer, later + std::chrono::milliseconds(kPeerWaitMs)});
+      }
     }
+    for (const Peer& p : peers) close(p.fd);
   }
 
+  // One message from a peer whose data is there.
   static void HandlePeer(int peer) {
-    auto uid = PeerUidOf(peer);
-    if (!uid || *uid != AcceptedPeerUid()) {
-      kavulo::DebugTrace("registered message from uid %d refused", uid ? static_cast<int>(*uid) : -1);
-      return;
-    }
-    pollfd p{peer, POLLIN, 0};
-    if (poll(&p, 1, 500) != 1) return;
     Wire wire{};
     ssize_t n = recv(peer, &wire, sizeof wire, MSG_DONTWAIT);
     if (n != static_cast<ssize_t>(sizeof wire) || wire.magic != kWireMagic) {
@@ -212,8 +251,12 @@ bool SendToPeer(const std::string& path, const Wire& wire) {
     // The receiving end must be ours too.
     auto uid = PeerUidOf(fd);
     if (uid && *uid == getuid()) ok = send(fd, &wire, sizeof wire, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof wire);
-  } else if (errno == ECONNREFUSED) {
+  } else if (errno == ECONNREFUSED || errno == ENOENT) {
     unlink(path.c_str());  // its program is gone
+    ok = true;             // nobody left to tell
+  } else {
+    // A full backlog: the program does not take connections. It is not waited for.
+    kavulo::DebugTrace("registered message not delivered to %s: %s", path.c_str(), strerror(errno));
   }
   close(fd);
   return ok;
@@ -245,6 +288,8 @@ UINT RegisterWindowMessage(const std::string& name, bool public_message) {
   return id;
 }
 
+// False also when a running program could not be given the message (it takes no connections):
+// the broadcast never waits for one.
 bool BroadcastRegisteredMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg < kFirstRegisteredMessage || msg > kLastRegisteredMessage) return false;
   for (HWND hwnd : TopLevelWindows()) PostMessage(hwnd, msg, wparam, lparam);
@@ -252,17 +297,18 @@ bool BroadcastRegisteredMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   if (folder.empty()) return true;
   std::string own = Listener().path();
   Wire wire{kWireMagic, msg, static_cast<uint64_t>(wparam), static_cast<int64_t>(lparam)};
+  bool delivered = true;
   if (DIR* dir = opendir(folder.c_str())) {
     while (dirent* e = readdir(dir)) {
       std::string file = e->d_name;
       if (file.rfind("msg-", 0) != 0 || file.size() < 9 || file.substr(file.size() - 5) != ".sock") continue;
       std::string path = folder + file;
       if (path == own) continue;
-      SendToPeer(path, wire);
+      if (!SendToPeer(path, wire)) delivered = false;
     }
     closedir(dir);
   }
-  return true;
+  return delivered;
 }
 
 }  // namespace os

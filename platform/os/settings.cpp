@@ -1,12 +1,10 @@
 #include "platform/os/settings.h"
 
-#include <fcntl.h>
 #include <json/json.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <strings.h>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,36 +20,31 @@ namespace {
 std::mutex g_mu;
 fs::path g_override;
 
-// Holds the store's lock file for a read or a read-modify-write, across processes too.
-class StoreLock {
- public:
-  explicit StoreLock(const fs::path& store) {
-    std::error_code ec;
-    fs::create_directories(store.parent_path(), ec);
-    fs::path lock = store;
-    lock += ".lock";
-    fd_ = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ >= 0)
-      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-  }
-  ~StoreLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-
- private:
-  int fd_ = -1;
-};
+// The store's folder made ready for its lock file and its writes; false without a store path.
+bool PrepareFolder(const fs::path& store) {
+  if (store.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(store.parent_path(), ec);
+  return true;
+}
 
 struct Store {
   Json::Value root{Json::objectValue};
   bool broken = false;
+  int unreadable = 0;  // the errno of a store that is there but cannot be read
 };
 
 Store Load(const fs::path& path) {
   Store s;
-  auto text = kavulo::ReadWholeFile(path);
-  if (!text) return s;  // no store yet
+  int error = 0;
+  auto text = kavulo::ReadWholeFile(path, &error);
+  if (!text) {
+    if (!kavulo::IsMissingFileError(error)) {
+      kavulo::DebugTrace("settings store %s cannot be read: %s", path.c_str(), strerror(error));
+      s.unreadable = error;
+    }
+    return s;  // no store yet, or one that reads as empty
+  }
   Json::CharReaderBuilder builder;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string errors;
@@ -72,6 +65,11 @@ Store Load(const fs::path& path) {
 }
 
 bool Save(const fs::path& path, Store& s) {
+  if (s.unreadable) {
+    // Replacing it would lose every value it holds, and the next write would do so again.
+    kavulo::DebugTrace("settings store %s not written: it cannot be read (%s)", path.c_str(), strerror(s.unreadable));
+    return false;
+  }
   if (s.broken && fs::exists(path) && kavulo::KeepAside(path).empty()) return false;  // never overwrite it
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "  ";
@@ -109,7 +107,8 @@ bool Modify(const std::string& raw_key, bool create_key, const std::function<boo
   std::string key = NormaliseKey(raw_key);
   if (key.empty()) return false;
   fs::path path = SettingsFilePath();
-  StoreLock lock(path);
+  if (!PrepareFolder(path)) return false;
+  kavulo::FileLock lock(path);
   Store s = Load(path);
   std::string actual;
   const Json::Value* existing = FindMember(s.root, key, &actual);
@@ -124,7 +123,8 @@ bool Modify(const std::string& raw_key, bool create_key, const std::function<boo
 
 Store LoadLocked() {
   fs::path path = SettingsFilePath();
-  StoreLock lock(path);
+  if (!PrepareFolder(path)) return Store();
+  kavulo::FileLock lock(path);
   return Load(path);
 }
 
@@ -138,10 +138,12 @@ fs::path SettingsFilePath() {
   fs::path base;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
     base = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home)
+  else if (std::string home = kavulo::GetHomeFolder(); !home.empty())
     base = fs::path(home) / ".config";
+  else if (std::string own = kavulo::PrivateTempFolder("-home"); !own.empty())
+    base = fs::path(own) / ".config";  // no home at all: never a folder other users can write to
   else
-    base = "/tmp";
+    return {};
   return base / "Dovra" / "settings.json";
 }
 
@@ -163,7 +165,8 @@ bool CreateSettingsKey(const std::string& key) {
 bool DeleteSettingsKey(const std::string& raw_key) {
   std::string key = NormaliseKey(raw_key);
   fs::path path = SettingsFilePath();
-  StoreLock lock(path);
+  if (!PrepareFolder(path)) return false;
+  kavulo::FileLock lock(path);
   Store s = Load(path);
   std::string actual;
   if (s.broken || !FindMember(s.root, key, &actual)) return false;

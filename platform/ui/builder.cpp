@@ -2,7 +2,9 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/core/trace.h"
 #include "platform/ui/list.h"
@@ -50,6 +52,16 @@ const std::map<std::string, CControlUI* (*)()>& Builtins() {
   return m;
 }
 
+// Includes of one layout, across its nesting: the depth guards against a layout that includes
+// itself, the total against counts that multiply at every level.
+constexpr int kMaxIncludeDepth = 16;
+constexpr int kMaxIncludedLayouts = 1000;
+struct IncludeState {
+  int depth = 0;
+  int total = 0;
+};
+thread_local IncludeState g_includes;
+
 struct BuildContext {
   IDialogBuilderCallback* callback;
   CPaintManagerUI* manager;
@@ -86,10 +98,14 @@ CControlUI* Build(pugi::xml_node parent_node, CControlUI* parent, BuildContext& 
     std::string cls = node.name();
     std::string lc = Lower(cls.c_str());
     if (lc == "window" || lc == "font" || lc == "default" || lc == "style" || lc == "image") continue;
+    if (!parent && first) {
+      // A layout has one root: a second one would be built and then lost.
+      kavulo::DebugTrace("a layout has one root; %s after it refused", cls.c_str());
+      continue;
+    }
     if (lc == "include") {
       // A layout that includes itself (directly or in a ring) must not recurse for ever.
-      thread_local int depth = 0;
-      if (depth >= 16) {
+      if (g_includes.depth >= kMaxIncludeDepth) {
         kavulo::DebugTrace("includes nested too deeply at %s", node.attribute("source").value());
         continue;
       }
@@ -97,10 +113,15 @@ CControlUI* Build(pugi::xml_node parent_node, CControlUI* parent, BuildContext& 
         int& d;
         explicit Depth(int& v) : d(v) { ++d; }
         ~Depth() { --d; }
-      } guard(depth);
+      } guard(g_includes.depth);
       CDialogBuilder sub;
       int count = ParseInt(node.attribute("count").value(), 1);
       for (int i = 0; i < count; ++i) {
+        if (++g_includes.total > kMaxIncludedLayouts) {
+          kavulo::DebugTrace("more than %d included layouts; %s refused", kMaxIncludedLayouts,
+                             node.attribute("source").value());
+          break;
+        }
         CControlUI* built = sub.Create(node.attribute("source").value(), STRINGorID(""), ctx.callback, ctx.manager,
                                        parent && parent->GetInterface("Container") ? parent : nullptr);
         if (!built) break;
@@ -124,7 +145,10 @@ CControlUI* Build(pugi::xml_node parent_node, CControlUI* parent, BuildContext& 
     // parent below), so that DoInit finds its neighbours.
     if (ctx.manager) c->SetManager(nullptr, nullptr, false);
     if (c->GetInterface("Container") && node.first_child()) Build(node, c, ctx);
-    if (!parent) return c;  // a layout has one root
+    if (!parent) {
+      first = c;  // the root; whatever follows it is refused above
+      continue;
+    }
     {
       if (parent->GetInterface("Container"))
         AddTo(parent, c);
@@ -179,6 +203,44 @@ void ApplyWindow(pugi::xml_node win, CPaintManagerUI* pm) {
   }
 }
 
+// The file of a layout name: inside the skin folder (symbolic links followed) and a regular file,
+// since reading a folder or a FIFO as XML either fails late or never returns. Empty, with the
+// reason in `error`, otherwise.
+std::string LayoutFilePath(const std::string& name, std::string* error) {
+  namespace fs = std::filesystem;
+  std::string normal = name;
+  for (auto& ch : normal)
+    if (ch == '\\') ch = '/';
+  std::string path =
+      normal.empty() || normal[0] == '/' ? std::string() : CPaintManagerUI::ResolveResourcePath(normal.c_str());
+  if (path.empty()) {
+    *error = "refused layout name";
+    return {};
+  }
+  std::error_code ec;
+  std::string folder = CPaintManagerUI::GetResourcePath().str();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (!folder.empty()) {
+    fs::path base = fs::weakly_canonical(folder, ec);
+    fs::path real = ec ? fs::path() : fs::weakly_canonical(path, ec);
+    auto [end, ignored] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
+    if (ec || end != base.end()) {
+      *error = "layout outside the skin folder";
+      return {};
+    }
+  }
+  fs::file_status st = fs::status(path, ec);
+  if (fs::is_directory(st)) {
+    *error = "layout is a folder: " + path;
+    return {};
+  }
+  if (fs::exists(st) && !fs::is_regular_file(st)) {
+    *error = "layout is not a regular file: " + path;
+    return {};
+  }
+  return path;  // a missing file is reported by the read
+}
+
 }  // namespace
 
 CControlFactory* CControlFactory::GetInstance() {
@@ -213,6 +275,7 @@ CControlUI* CControlFactory::CreateControl(const char* name) {
 CControlUI* CDialogBuilder::Create(STRINGorID xml, STRINGorID, IDialogBuilderCallback* pCallback,
                                    CPaintManagerUI* pManager, CControlUI* pParent) {
   error_.clear();
+  if (g_includes.depth == 0) g_includes.total = 0;  // a new layout, not one of its includes
   pugi::xml_document doc;
   const std::string& src = xml.str();
   pugi::xml_parse_result r;
@@ -221,9 +284,9 @@ CControlUI* CDialogBuilder::Create(STRINGorID xml, STRINGorID, IDialogBuilderCal
     r = doc.load_string(src.c_str());
   } else {
     std::string mapped = CResourceManager::GetInstance().GetXmlPath(src.c_str()).str();
-    path = CPaintManagerUI::ResolveResourcePath(mapped.c_str());
+    path = LayoutFilePath(mapped, &error_);
     if (path.empty()) {
-      error_ = "refused layout name " + src;
+      error_ += " (" + src + ")";
       kavulo::DebugTrace("%s", error_.c_str());
       return nullptr;
     }

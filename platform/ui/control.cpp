@@ -1,6 +1,8 @@
 #include "platform/ui/control.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -32,13 +34,26 @@ DWORD ParseColor(const char* value) {
   return c;
 }
 
+namespace {
+// A number of a layout attribute as an int; one that does not fit is refused rather than cut to
+// its low bits (4294967396 is not 100).
+bool FitsInt(long v, bool overflowed, const char* value) {
+  if (!overflowed && v >= INT_MIN && v <= INT_MAX) return true;
+  kavulo::DebugTrace("number out of range in \"%s\" refused", value);
+  return false;
+}
+}  // namespace
+
 RECT ParseRect(const char* value) {
   int v[4] = {0, 0, 0, 0};
   const char* p = value ? value : "";
   for (int i = 0; i < 4 && *p; ++i) {
     char* end = nullptr;
-    v[i] = static_cast<int>(std::strtol(p, &end, 10));
+    errno = 0;
+    long n = std::strtol(p, &end, 10);
     if (end == p) break;
+    if (!FitsInt(n, errno == ERANGE, value)) return RECT{0, 0, 0, 0};
+    v[i] = static_cast<int>(n);
     p = end;
     while (*p == ',' || *p == ' ') ++p;
   }
@@ -55,8 +70,10 @@ bool ParseBool(const char* value) { return value && std::strcmp(value, "true") =
 int ParseInt(const char* value, int fallback) {
   if (!value || !*value) return fallback;
   char* end = nullptr;
+  errno = 0;
   long v = std::strtol(value, &end, 10);
   if (!end || *end != '\0') return fallback;
+  if (!FitsInt(v, errno == ERANGE, value)) return fallback;
   return static_cast<int>(v);
 }
 

@@ -2,6 +2,9 @@
 // One window's control tree: its root, layout, focus and mouse routing, notifications, control
 // timers, fonts, images, styles and DPI. Works without a window too (tests and off-screen
 // rendering), in which case only the window-bound parts (os timers, posted messages) are idle.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,7 +33,10 @@ class CDPI {
   int GetDPI() const { return m_nDPI; }
   int GetScale() const { return m_nDPI * 100 / 96; }
   void SetScale(int dpi) { m_nDPI = dpi > 0 ? dpi : 96; }
-  int Scale(int iValue) const { return iValue * m_nDPI / 96; }
+  // Computed wide and held to the int range, so a large size at a large DPI cannot overflow.
+  int Scale(int iValue) const {
+    return static_cast<int>(std::clamp<int64_t>(int64_t{iValue} * m_nDPI / 96, INT_MIN, INT_MAX));
+  }
   RECT Scale(RECT rc) const { return RECT{Scale(rc.left), Scale(rc.top), Scale(rc.right), Scale(rc.bottom)}; }
   SIZE Scale(SIZE sz) const { return SIZE{Scale(sz.cx), Scale(sz.cy)}; }
   POINT Scale(POINT pt) const { return POINT{Scale(pt.x), Scale(pt.y)}; }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "controls/chart_controls.h"
 #include "controls/device_key_button.h"
@@ -196,6 +197,24 @@ TEST_F(ControlsTest, PannedPictureStaysInsideThePicture) {
   EXPECT_EQ(sel.bottom, 50);
 }
 
+// A fast move near the far edge stops the window at the edge: the picture's right and bottom
+// edges hold as its left and top do.
+TEST_F(ControlsTest, FastDragStopsAtThePicturesFarEdges) {
+  Build("<HandImgSelectButton name=\"s\" width=\"100\" height=\"50\"/>");
+  auto* s = Find<CHandImgSelectButtonUI>("s", "HandImgSelectButton");
+  ASSERT_NE(s, nullptr);
+  s->SetHandImage("big.png");  // 200 x 100
+  DuiLib::testing::UiDriver d(&pm_);
+  const RECT r = s->GetPos();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(d.Drag(POINT{r.left + 95, r.top + 48}, POINT{r.left + 5, r.top + 3}, 1));
+  const RECT sel = s->GetSelection();
+  EXPECT_EQ(sel.left, 100);
+  EXPECT_EQ(sel.right, 200);
+  EXPECT_EQ(sel.top, 50);
+  EXPECT_EQ(sel.bottom, 100);
+  EXPECT_EQ(s->GetComposedImage(), "file='big.png' source='100,50,200,100'");
+}
+
 TEST_F(ControlsTest, MacroButtonPulsesBetween80And255) {
   Build("<RedioMacroButton name=\"m\" RedioImage=\"light.png\"/>");
   auto* m = Find<CRedioMacroButtonUI>("m", "RedioMacroButton");
@@ -252,6 +271,28 @@ TEST_F(ControlsTest, RingAndChartDrawTheirShapes) {
   EXPECT_TRUE(chart->IsBarView());
   CRecordingCanvas bars;
   chart->DoPaint(&bars, chart->GetPos());  // no pillar width: nothing, and no division by zero
+}
+
+// Ranges from a layout at the ends of the int range: the sweep is computed without overflow
+// and more than a full turn draws a full ring.
+TEST_F(ControlsTest, RingSweepOverTheWholeIntRange) {
+  Build("<CircleProgress name=\"c\" width=\"100\" height=\"100\"/>");
+  auto* c = Find<CCircleProgressUI>("c", "CircleProgress");
+  ASSERT_NE(c, nullptr);
+  struct Case {
+    int min, max, value, sweep;
+  };
+  const Case cases[] = {{INT_MIN, INT_MAX, INT_MAX, 179},
+                        {INT_MIN, INT_MAX, INT_MIN, -180},
+                        {2000000000, 2000000001, 2000000001, 360},
+                        {-2000000001, -2000000000, -2000000001, -360}};
+  for (const Case& k : cases) {
+    c->SetMaxValue(INT_MAX);
+    c->SetMinValue(k.min);
+    c->SetMaxValue(k.max);
+    c->SetValue(k.value);
+    EXPECT_EQ(c->SweepDegrees(), k.sweep) << k.min << ".." << k.max << " at " << k.value;
+  }
 }
 
 TEST_F(ControlsTest, ComboRowIgnoresStateImagesAndReportsKeysAndTimers) {

@@ -99,7 +99,7 @@ TEST_F(DeviceHookTest, TwentyMessagesAndTheModeTable) {
 }
 
 TEST_F(DeviceHookTest, SingleKeyCaptureSendsDownAndUpAndSwallowsTheKey) {
-  ASSERT_TRUE(hook_.SetHook(HOOK_MODE_SINGLE_KEY, first_, true, false));
+  ASSERT_TRUE(hook_.SetHook(0, HOOK_MODE_SINGLE_KEY, first_, true, false));
   EXPECT_EQ(Key('A', true), 0);
   EXPECT_EQ(Key('A', false), 0);
   ASSERT_EQ(first_seen_.size(), 2u);
@@ -114,13 +114,14 @@ TEST_F(DeviceHookTest, SingleKeyCaptureSendsDownAndUpAndSwallowsTheKey) {
 }
 
 TEST_F(DeviceHookTest, ModeWithoutMessageStillSwallows) {
-  ASSERT_TRUE(hook_.SetHook(64, first_, true, false));
+  ASSERT_TRUE(hook_.SetHook(0, 64, first_, true, false));
   EXPECT_EQ(Key('B'), 0);
   EXPECT_TRUE(first_seen_.empty());
 }
 
 TEST_F(DeviceHookTest, BothCapturesOffOnlyRecords) {
-  ASSERT_TRUE(hook_.SetHook(HOOK_MODE_HIT_KEY, first_, false, false));
+  EXPECT_EQ(hook_.SetHook(7, HOOK_MODE_HIT_KEY, first_, false, false), 1);
+  EXPECT_EQ(CDeviceHook::CurrentValue(), 7);
   EXPECT_EQ(CDeviceHook::CurrentMode(), 2);
   EXPECT_EQ(CDeviceHook::CurrentTarget(), first_);
   EXPECT_FALSE(CDeviceHook::KeyboardHookActive());
@@ -129,9 +130,9 @@ TEST_F(DeviceHookTest, BothCapturesOffOnlyRecords) {
 }
 
 TEST_F(DeviceHookTest, SecondSetHookTakesTheCaptureOver) {
-  ASSERT_TRUE(hook_.SetHook(HOOK_MODE_SINGLE_KEY, first_, true, true));
+  ASSERT_TRUE(hook_.SetHook(0, HOOK_MODE_SINGLE_KEY, first_, true, true));
   CDeviceHook other;
-  ASSERT_TRUE(other.SetHook(HOOK_MODE_HIT_KEY, second_, true, false));
+  ASSERT_TRUE(other.SetHook(0, HOOK_MODE_HIT_KEY, second_, true, false));
   EXPECT_EQ(Key('D'), 0);
   EXPECT_TRUE(first_seen_.empty());
   ASSERT_EQ(second_seen_.size(), 1u) << "one hook in the chain, not two";
@@ -141,9 +142,10 @@ TEST_F(DeviceHookTest, SecondSetHookTakesTheCaptureOver) {
 }
 
 TEST_F(DeviceHookTest, FailedInstallKeepsThePreviousModeAndWindow) {
-  ASSERT_TRUE(hook_.SetHook(HOOK_MODE_KB_MACRO, first_, true, false));
+  ASSERT_TRUE(hook_.SetHook(3, HOOK_MODE_KB_MACRO, first_, true, false));
   fail_hooks_(1);
-  EXPECT_FALSE(hook_.SetHook(HOOK_MODE_SINGLE_KEY, second_, true, false));
+  EXPECT_EQ(hook_.SetHook(5, HOOK_MODE_SINGLE_KEY, second_, true, false), 0);
+  EXPECT_EQ(CDeviceHook::CurrentValue(), 3);
   EXPECT_EQ(CDeviceHook::CurrentMode(), HOOK_MODE_KB_MACRO);
   EXPECT_EQ(CDeviceHook::CurrentTarget(), first_);
   EXPECT_FALSE(CDeviceHook::KeyboardHookActive());
@@ -152,7 +154,7 @@ TEST_F(DeviceHookTest, FailedInstallKeepsThePreviousModeAndWindow) {
 }
 
 TEST_F(DeviceHookTest, WhenTheTargetIsGoneCaptureEndsAndKeysPass) {
-  ASSERT_TRUE(hook_.SetHook(HOOK_MODE_SINGLE_KEY, first_, true, true));
+  ASSERT_TRUE(hook_.SetHook(0, HOOK_MODE_SINGLE_KEY, first_, true, true));
   os::DestroyWindow(first_);
   EXPECT_EQ(Key('F'), 1);
   EXPECT_FALSE(CDeviceHook::KeyboardHookActive());
@@ -161,14 +163,14 @@ TEST_F(DeviceHookTest, WhenTheTargetIsGoneCaptureEndsAndKeysPass) {
 }
 
 TEST_F(DeviceHookTest, LibraryCaptureDeliversMouseMessagesUntilUnhooked) {
-  ASSERT_TRUE(hook_.SetHook(HOOK_MODE_MOU_KB_MACRO, first_, false, true));
+  ASSERT_TRUE(hook_.SetHook(0, HOOK_MODE_MOU_KB_MACRO, first_, false, true));
   EXPECT_EQ(raise_mouse_(1, 10, 20), 1);
   ASSERT_EQ(first_seen_.size(), 1u);
   EXPECT_EQ(first_seen_[0].msg, Msg(HookMessageSet::WM_HOOK_MOU_MSMACRO_MSG));
   EXPECT_EQ(hook_.Unhook(), 0) << "no keyboard hook was installed";
   EXPECT_EQ(raise_mouse_(1, 10, 20), 0);
 
-  ASSERT_TRUE(hook_.SetHook(HOOK_MODE_SINGLE_KEY, first_, false, true));
+  ASSERT_TRUE(hook_.SetHook(0, HOOK_MODE_SINGLE_KEY, first_, false, true));
   raise_mouse_(0, 3, 4);
   ASSERT_EQ(first_seen_.size(), 2u);
   EXPECT_EQ(first_seen_[1].msg, os::RegisterWindowMessage("UWM_MOUSEMOVE_USER_MSG"));
@@ -176,7 +178,7 @@ TEST_F(DeviceHookTest, LibraryCaptureDeliversMouseMessagesUntilUnhooked) {
 }
 
 TEST_F(DeviceHookTest, KeyOnItsWayWhenTheCaptureEndsPassesUnreported) {
-  ASSERT_TRUE(hook_.SetHook(HOOK_MODE_SINGLE_KEY, first_, true, true));
+  ASSERT_TRUE(hook_.SetHook(0, HOOK_MODE_SINGLE_KEY, first_, true, true));
   LatchKeyRecord key{'J', 0x24, 0, 0, 0};
   // The library took its snapshot of the chain before the capture ended.
   hook_.Unhook();
@@ -186,7 +188,7 @@ TEST_F(DeviceHookTest, KeyOnItsWayWhenTheCaptureEndsPassesUnreported) {
   EXPECT_EQ(log_->Lines().back(), "Key 0x100 74") << "the key reached the application";
 
   // Only HC_ACTION events are reported.
-  ASSERT_TRUE(hook_.SetHook(HOOK_MODE_SINGLE_KEY, first_, true, false));
+  ASSERT_TRUE(hook_.SetHook(0, HOOK_MODE_SINGLE_KEY, first_, true, false));
   EXPECT_EQ(CDeviceHook::KeyboardHookProc(3, os::WM_KEYDOWN, &key), 1);
   EXPECT_TRUE(first_seen_.empty());
 }
@@ -194,7 +196,7 @@ TEST_F(DeviceHookTest, KeyOnItsWayWhenTheCaptureEndsPassesUnreported) {
 TEST_F(DeviceHookTest, DestroyingTheHookObjectEndsTheCapture) {
   {
     CDeviceHook scoped;
-    ASSERT_TRUE(scoped.SetHook(HOOK_MODE_SINGLE_KEY, first_, true, false));
+    ASSERT_TRUE(scoped.SetHook(0, HOOK_MODE_SINGLE_KEY, first_, true, false));
     EXPECT_EQ(Key('H'), 0);
   }
   EXPECT_EQ(Key('H'), 1);

@@ -9,6 +9,9 @@ namespace kavulo {
 namespace {
 
 using sim::FaultKind;
+using test::Cat;
+using test::RecordsFixture;
+using test::Repeat;
 using test::SimDeviceFixture;
 
 TEST(DeviceConfigBlock, DpiArithmetic) {
@@ -112,34 +115,6 @@ TEST(DeviceNotifyUsage, ReadFromTheNotificationCollection) {
   EXPECT_EQ(ReadDeviceNotification(listener, 10).kind, NotifyKind::kNone);
 }
 
-// A device object's records on an emulated device, with the messages it sent.
-struct RecordsFixture : SimDeviceFixture {
-  RecordsFixture(const std::string& model, RecordKind kind, bool onboard) : SimDeviceFixture(model), io(channel, kind) {
-    io.SetHasOnboardProfiles(onboard);
-    io.SetMessageSink([this](os::UINT m, os::WPARAM w, os::LPARAM l) { messages.push_back({m, w, l}); });
-  }
-  std::vector<uint8_t> Commands() {
-    auto c = device->commands();
-    device->ClearRequests();
-    return c;
-  }
-  struct Message {
-    os::UINT message;
-    os::WPARAM wparam;
-    os::LPARAM lparam;
-    bool operator==(const Message&) const = default;
-  };
-  DeviceRecordIo io;
-  std::vector<Message> messages;
-};
-
-std::vector<uint8_t> Repeat(uint8_t command, size_t n) { return std::vector<uint8_t>(n, command); }
-std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 TEST(DeviceTransactions, Keyboard) {
   RecordsFixture f("T607", RecordKind::kKeyboard, true);
   std::vector<uint8_t> keys, leds;
@@ -190,8 +165,9 @@ TEST(DeviceTransactions, Keyboard) {
   ASSERT_EQ(f.io.WriteKeyTable(2, table, 512), 1);
   EXPECT_EQ(f.Commands(), Cat({{28, 3, 1}, Repeat(9, 7), {2}}));
   EXPECT_EQ(f.device->key_memory(1024, 378), table);
-  EXPECT_EQ(f.io.WriteKeyTable(2, std::vector<uint8_t>(100), 512), -201);  // shorter than the transfer
-  EXPECT_TRUE(f.Commands().empty());
+  // Shorter than the table the fresh block asks for: refused before Begin.
+  EXPECT_EQ(f.io.WriteKeyTable(2, std::vector<uint8_t>(100), 512), -201);
+  EXPECT_EQ(f.Commands(), (std::vector<uint8_t>{28, 3}));
 
   // Macros: 16 units of 128 bytes fit 2048 bytes.
   std::vector<uint8_t> image(100, 0x66);
@@ -359,6 +335,67 @@ TEST(DeviceTransactions, ClosedChannelAndFailedReads) {
   f.io.SendReady(7);
   EXPECT_EQ(f.messages.back(), (RecordsFixture::Message{WM_DEVICE_READY, 7, 0}));
   EXPECT_EQ(f.device->request_count(), 0u);
+}
+
+// A key-table write takes its length from the block it reads just before, whatever an earlier
+// attach read left behind.
+TEST(DeviceTransactions, KeyTableLengthComesFromTheFreshBlock) {
+  {
+    // The mouse was not linked at attach: the size was never read.
+    RecordsFixture f("receiver", RecordKind::kMouse, true);
+    f.device->set_linked(false);
+    std::vector<uint8_t> keys;
+    EXPECT_EQ(f.io.ReadMouseTables(&keys, false), 0);
+    f.device->set_linked(true);
+    const std::vector<uint8_t> others(384, 0x5A);
+    f.device->set_key_memory(256, others);
+    f.Commands();
+    std::vector<uint8_t> table(512, 0x22);
+    ASSERT_EQ(f.io.WriteKeyTable(1, table, 128), 1);
+    EXPECT_EQ(f.device->key_memory(128, 60), std::vector<uint8_t>(60, 0x22));
+    EXPECT_EQ(f.device->key_memory(256, 384), others);  // profiles 2..4 untouched
+    EXPECT_EQ(f.Commands(), Cat({{0xAA}, Repeat(3, 2), {0xAA, 1, 0xAA}, Repeat(9, 3), {0xAA, 2}}));
+  }
+  {
+    // The keyboard's attach read of the block failed: no zero size is kept.
+    RecordsFixture f("T607", RecordKind::kKeyboard, true);
+    f.device->InjectFault(FaultKind::kStatusFE, 2);
+    std::vector<uint8_t> keys{7}, leds{8};
+    EXPECT_EQ(f.io.ReadKeyboardTables(&keys, &leds), -103);
+    EXPECT_EQ(f.Commands(), (std::vector<uint8_t>{1, 3, 2}));
+    EXPECT_EQ(keys, std::vector<uint8_t>{7});
+    std::vector<uint8_t> table(378, 0x33);
+    ASSERT_EQ(f.io.WriteKeyTable(2, table, 512), 1);
+    EXPECT_EQ(f.Commands(), Cat({{28, 3, 1}, Repeat(9, 7), {2}}));
+    EXPECT_EQ(f.device->key_memory(1024, 378), table);
+    // When the fresh read fails, the write fails and sends nothing.
+    const auto before = f.device->key_memory(1536, 378);
+    f.device->InjectFault(FaultKind::kStatusFE, 2);
+    EXPECT_EQ(f.io.WriteKeyTable(3, std::vector<uint8_t>(378, 0x44), 512), -103);
+    EXPECT_EQ(f.Commands(), (std::vector<uint8_t>{28, 3}));
+    EXPECT_EQ(f.device->key_memory(1536, 378), before);
+  }
+}
+
+TEST(DeviceTransactions, ProfileNumberBeyondNineIsRefused) {
+  RecordsFixture f("mouse", RecordKind::kMouse, true);
+  f.device->set_memory(0, std::vector<uint8_t>{2});
+  std::vector<uint8_t> block;
+  uint8_t p = 0;
+  ASSERT_EQ(f.io.ReadActiveProfile(&block, &p), 1);
+  f.Commands();
+  f.messages.clear();
+  for (uint8_t bad : {10, 200, 255}) {
+    TraceCapture trace;
+    f.device->set_memory(0, std::vector<uint8_t>{bad});
+    p = 0;
+    EXPECT_EQ(f.io.ReadActiveProfile(&block, &p), -201);
+    EXPECT_EQ(f.Commands(), std::vector<uint8_t>{5}) << int(bad);  // only the number was read
+    EXPECT_EQ(f.io.last_profile(), 2);
+    EXPECT_EQ(p, 0);
+    EXPECT_TRUE(f.messages.empty());
+    EXPECT_TRUE(trace.Contains("beyond the last one"));
+  }
 }
 
 }  // namespace

@@ -129,6 +129,17 @@ TEST_F(HeadsetBindingTest, LoadFailureShowsTheErrorBox) {
   EXPECT_EQ(BoundCount(), 0);
 }
 
+// The system's text names the file it could not open; a program folder with a long path keeps
+// that text whole in the box.
+TEST_F(HeadsetBindingTest, LoadErrorTextIsNotCutShort) {
+  const std::string folder = "/nonexistent/" + std::string(1200, 'd') + "/";
+  SetProgramFolderForTest(folder);
+  EXPECT_EQ(LoadHeadsetAudioLibrary("libNoSuchHeadset.so"), 1);
+  const auto boxes = os::SystemMessageBoxesShown();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find(folder + "libNoSuchHeadset.so"), std::string::npos) << boxes[0].text.size();
+}
+
 TEST_F(HeadsetBindingTest, ReloadLeavesNoStaleEntryPoint) {
   ASSERT_EQ(LoadHeadsetAudioLibrary(kFull), 0);
   ASSERT_TRUE(IsHeadsetEntryBound(238));

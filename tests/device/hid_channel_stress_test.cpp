@@ -68,5 +68,27 @@ TEST(HidCommandChannelStress, ListenerAndClose) {
   }
 }
 
+// Other threads ask for the path and identity while the owner opens and closes.
+TEST(HidCommandChannelStress, PathAndIdentityWhileOpeningAndClosing) {
+  SimDeviceFixture f("T607");
+  std::atomic<bool> stop{false};
+  std::atomic<int> seen_open{0};
+  std::thread reader([&] {
+    while (!stop) {
+      std::string p = f.channel.access().path();
+      EXPECT_TRUE(p.empty() || p == f.command_path);
+      if (!p.empty()) ++seen_open;
+      (void)f.channel.access().attributes().version;
+      (void)f.channel.access().usage_page();
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    f.channel.ClosePath();
+    EXPECT_TRUE(f.channel.OpenPath(f.command_path));
+  }
+  stop = true;
+  reader.join();
+}
+
 }  // namespace
 }  // namespace kavulo

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "device/hid_command_channel.h"
 #include "platform/hid/hidraw.h"
 #include "platform/hid/sim_bus.h"
 #include "sim/sim_devices.h"
@@ -176,6 +177,41 @@ TEST_F(HidDeviceAccessTest, ReadTimesOutAndRemovalFailsIo) {
   bus.Unplug(keyboard.get());
   EXPECT_FALSE(access.Read(3, &n, buf, kInfinite));
   EXPECT_FALSE(access.Reopen());
+}
+
+TEST_F(HidDeviceAccessTest, PathAndIdentityOnlyWhileOpen) {
+  HidDeviceAccess access(&bus);
+  EXPECT_EQ(access.path(), "");
+  ASSERT_TRUE(access.Open(command_path, 1, 1, 1, 0));
+  EXPECT_EQ(access.path(), command_path);
+  EXPECT_EQ(access.attributes().version, 0x0100);
+  ASSERT_TRUE(access.Close());
+  EXPECT_EQ(access.path(), "");
+  EXPECT_EQ(access.attributes().vendor_id, 0);
+  EXPECT_EQ(access.usage_page(), 0);
+  // Reopen still finds the path it had.
+  ASSERT_TRUE(access.Reopen());
+  EXPECT_EQ(access.path(), command_path);
+  // A failed open keeps what was open, path and identity included.
+  EXPECT_FALSE(access.Open("sim#vid_0000&pid_0000&mi_00&col01#99", 1, 1, 1, 0));
+  EXPECT_TRUE(access.IsOpen());
+  EXPECT_EQ(access.path(), command_path);
+  EXPECT_EQ(access.attributes().version, 0x0100);
+}
+
+TEST_F(HidDeviceAccessTest, ChannelIsNotOpenAfterAFailedReopen) {
+  HidCommandChannel channel(&bus);
+  // A failed open never opens a channel; one that was open stays open on its old handle.
+  EXPECT_FALSE(channel.OpenPath("sim#vid_0000&pid_0000&mi_00&col01#99"));
+  EXPECT_FALSE(channel.IsOpen());
+  ASSERT_TRUE(channel.OpenPath(command_path));
+  EXPECT_FALSE(channel.OpenPath("sim#vid_0000&pid_0000&mi_00&col01#99"));
+  EXPECT_TRUE(channel.IsOpen());
+  EXPECT_EQ(channel.access().path(), command_path);
+  // A re-open of its own path that fails drops the handle: then it is not open any more.
+  bus.Unplug(keyboard.get());
+  EXPECT_FALSE(channel.access().Reopen());
+  EXPECT_FALSE(channel.IsOpen());
 }
 
 TEST(HidDeviceAccessHidraw, CloseEndsABlockingReadOnANode) {

@@ -27,6 +27,8 @@ using test::RecordingWindow;
 class Pad : public CZolvarisMousePadDevice {
  public:
   using CZolvarisMousePadDevice::CZolvarisMousePadDevice;
+  using CZolvarisMousePadDevice::light_due_at_ms_;
+  using CZolvarisMousePadDevice::light_pass_count_;
   using CZolvarisMousePadDevice::light_settings_;
   using CZolvarisMousePadDevice::step_list_;
 };
@@ -310,6 +312,71 @@ TEST_F(PadTest, CustomModePlaysTheLibraryEntryTheProfileNames) {
   pad.LightPass(ticks);  // the step ends
   for (int i = 0; i < 50; ++i) pad.LightPass(ticks);
   EXPECT_EQ(pad.GetLedColour(5), (LedColour{7, 0, 0, 255}.Packed())) << "kind 5 draws nothing on a pad";
+  SetClock(nullptr);
+}
+
+// After a sleep one pass of the custom animation stands for the passes of the sleep: it draws
+// what the single passes drew, and says when it wants the next pass.
+TEST_F(PadTest, CustomPassAfterASleepDrawsWhatItsPassesDrew) {
+  ManualClock clock{LocalTime{}, 50000};
+  SetClock(&clock);
+  std::ofstream(GetUserDataFolder() + "krevo_light.config")
+      << "{\"LightInfo\":[[],[],[{\"Guid\":\"c\",\"LightName\":\"C\"}]]}";
+  std::ofstream(GetUserDataFolder() + "c.light")
+      << "{\"LEDEffectList\":[{\"LEDREGMode\":0,\"LEDBrightness\":3,\"red\":9,\"Time\":1000},"
+         "{\"LEDREGMode\":2,\"LEDBrightness\":3,\"LEDCircleColor\":1,\"Time\":5000}]}";
+  BuildPage();
+  WriteProfile("{\"SelectItem\":10,\"Light\":3,\"Speed\":0}");
+  Pad single(&bus), slept(&bus);
+  for (Pad* p : {&single, &slept}) {
+    p->SetName("mousepad.xml");
+    p->SetLedCount(15);
+    p->SetProfileName("pad_profile");
+    p->SetConfigName("krevo_light");
+    p->profile_data().SetDeviceIndex(2);
+    auto* panel = new DuiLib::CSelectPanelUI;
+    panel->SetName("device_key_light");
+    p->Add(panel);
+    p->BindPageControls();
+    p->LoadProfile();
+    ASSERT_EQ(p->step_list_.size(), 2u);
+  }
+  int ticks_single = 0, ticks_slept = 0;
+  auto same = [&](const char* when) {
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(single.GetLedColour(i), slept.GetLedColour(i)) << when << " LED " << i;
+  };
+  // Breathing, paced by row 0 at speed index 0 (21 passes): after a first pass, one of 20.
+  single.LightPass(ticks_single);
+  slept.LightPass(ticks_slept);
+  EXPECT_EQ(slept.light_due_at_ms_, 50000u + 20u);
+  for (int i = 0; i < 20; ++i) single.LightPass(ticks_single);
+  slept.light_pass_count_ = 20;
+  slept.LightPass(ticks_slept);
+  same("breathing");
+  EXPECT_NE(slept.GetLedColour(3), 0u);
+  // The step ends after its 1000 ms; the blink step then toggles every 4200 ms, drawing every
+  // pass but changing only at its toggle.
+  clock.Advance(1001);
+  for (Pad* p : {&single, &slept}) {
+    p->light_pass_count_ = 1;
+    p->LightPass(p == &single ? ticks_single : ticks_slept);
+    EXPECT_EQ(p->light_due_at_ms_, 51001u + 1u) << "the next step is taken up at once";
+  }
+  for (int i = 0; i < 37; ++i) single.LightPass(ticks_single);
+  slept.light_pass_count_ = 37;
+  slept.LightPass(ticks_slept);
+  same("blink");
+  EXPECT_EQ(slept.light_due_at_ms_, 51001u + 4200u);
+  clock.Advance(4200);
+  for (int i = 0; i < 50; ++i) single.LightPass(ticks_single);
+  slept.light_pass_count_ = 50;
+  slept.LightPass(ticks_slept);
+  same("blink toggled");
+  // Without steps the LEDs are off and stay so until new steps wake the thread.
+  slept.step_list_.clear();
+  slept.LightPass(ticks_slept);
+  EXPECT_EQ(slept.GetLedColour(3), 0u);
+  EXPECT_EQ(slept.light_due_at_ms_, 55201u + 500u);
   SetClock(nullptr);
 }
 

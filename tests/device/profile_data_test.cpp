@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "device/json_access.h"
 #include "device/json_file.h"
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
@@ -364,6 +368,61 @@ TEST_F(ProfileDataTest, OutOfRangeIndexNeitherReadsNorWrites) {
   EXPECT_TRUE(data.LoadDeviceSection(profile_path_).isNull());
   EXPECT_FALSE(data.Save());
   EXPECT_FALSE(std::filesystem::exists(profile_path_));
+}
+
+// A document with text that is not UTF-8 (here "café" in Latin-1) is kept aside before the first
+// rewrite, since jsoncpp would write that text back as U+FFFD.
+TEST_F(ProfileDataTest, TextThatIsNotUtf8IsKeptAsideBeforeTheFirstRewrite) {
+  const std::string latin1 = "{\"Device\": [{\"Name\": \"caf\xE9\"}, {\"LightInfo\": {\"Light\": 1}}]}";
+  dir_.Write("game.json", latin1);
+  JsonFileStatus status = JsonFileStatus::Ok;
+  EXPECT_TRUE(ReadJsonFileEx(profile_path_, &status).isObject());  // it still reads
+  EXPECT_EQ(status, JsonFileStatus::NotUtf8);
+  CMouseProfiledata mouse;
+  Prepare(mouse, 1);
+  ASSERT_TRUE(mouse.WriteDevice(Parse(R"({"LightInfo": {"Light": 2}})"), profile_path_));
+  auto aside = KeptAside();
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadFileText(aside[0]), latin1);
+  // Once rewritten the document is UTF-8, and later saves keep nothing aside.
+  ASSERT_TRUE(mouse.WriteDevice(Parse(R"({"LightInfo": {"Light": 3}})"), profile_path_));
+  EXPECT_EQ(KeptAside().size(), 1u);
+  // Valid UTF-8, a real U+FFFD included, is no reason to keep anything aside.
+  dir_.Write("game.json", "{\"Device\": [{\"Name\": \"caf\xC3\xA9 \xEF\xBF\xBD\"}]}");
+  ReadJsonFileEx(profile_path_, &status);
+  EXPECT_EQ(status, JsonFileStatus::Ok);
+  ASSERT_TRUE(mouse.WriteDevice(Parse(R"({"LightInfo": {"Light": 4}})"), profile_path_));
+  EXPECT_EQ(KeptAside().size(), 1u);
+  EXPECT_EQ(JsonString(JsonAt(JsonArray(ReadJsonFile(profile_path_), "Device"), 0), "Name"),
+            "caf\xC3\xA9 \xEF\xBF\xBD");
+}
+
+// Two writers of one document, each saving its own section: after every save of one, the other's
+// section holds at least everything the other had saved by then.
+TEST_F(ProfileDataTest, SavesOfOneDocumentAtOnceLoseNoSection) {
+  constexpr int kSaves = 30;
+  std::atomic<int> saved[2] = {0, 0};
+  std::atomic<int> lost{0};
+  auto writer = [&](int index) {
+    CBasicProfiledata data;
+    Prepare(data, index);
+    Json::Value section(Json::objectValue);
+    for (int i = 0; i < kSaves; ++i) {
+      section["k" + std::to_string(i)] = i;
+      const int other_saved = saved[1 - index].load();
+      if (!data.WriteDevice(section, profile_path_)) ++lost;
+      saved[index] = i + 1;
+      Json::Value other = JsonAt(JsonArray(ReadJsonFile(profile_path_), "Device"), static_cast<size_t>(1 - index));
+      if (other_saved > 0 && !other.isMember("k" + std::to_string(other_saved - 1))) ++lost;
+    }
+  };
+  std::thread a(writer, 0), b(writer, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(lost, 0);
+  Json::Value doc = ReadJsonFile(profile_path_);
+  EXPECT_EQ(doc["Device"][0].size(), static_cast<unsigned>(kSaves));
+  EXPECT_EQ(doc["Device"][1].size(), static_cast<unsigned>(kSaves));
 }
 
 }  // namespace

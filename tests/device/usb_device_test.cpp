@@ -26,7 +26,10 @@ class TestDevice : public CZolvarisUSBDevice {
   using CZolvarisUSBDevice::led_effects_;
   using CZolvarisUSBDevice::light_settings_;
   using CZolvarisUSBDevice::ReadPowerStatusToOwner;
+  using CZolvarisUSBDevice::SetLightThreadSleeps;
   using CZolvarisUSBDevice::SetThreadBodies;
+  using CZolvarisUSBDevice::StepDue;
+  using CZolvarisUSBDevice::WakeLightThread;
   void SetLed(int i, uint8_t r, uint8_t g, uint8_t b, uint8_t l) { CZolvarisUSBDevice::SetLed(i, r, g, b, l); }
   ~TestDevice() override {
     StopLightThread();
@@ -465,6 +468,59 @@ TEST(UsbDeviceThreads, LightThreadStopsMidFrameAndAFailedOpenStillWaits) {
   EXPECT_TRUE(d.IsSyncThreadRunning());
   d.StopSyncThread();
   EXPECT_FALSE(d.IsSyncThreadRunning());
+}
+
+// A sleep counts the ticks its 1 ms passes would have counted: one every 2 ms after the last one.
+TEST(LightTicks, SleepCountsAsTheOneMillisecondPasses) {
+  for (uint64_t slept : {1u, 2u, 3u, 41u, 42u, 43u, 500u}) {
+    LightTickCounter passes{1000, 5}, sleep{1000, 5};
+    for (uint64_t t = 1001; t <= 1000 + slept; ++t) passes.Pass(t);
+    sleep.Slept(1000 + slept);
+    EXPECT_EQ(sleep.ticks, passes.ticks) << slept;
+    EXPECT_EQ(sleep.remembered, passes.remembered) << slept;
+  }
+  const LightTickCounter c{1000, 0};
+  EXPECT_EQ(c.MsUntil(21, 1000), 42u);  // the pad's slowest breathing step
+  EXPECT_EQ(c.MsUntil(21, 1030), 12u);
+  EXPECT_EQ(c.MsUntil(21, 1050), 0u);
+  EXPECT_EQ(c.MsUntil(0, 1000), 0u);  // an entry of 0 steps on every pass
+  // A mode that never steps counts up to a bound, not past the int range.
+  LightTickCounter idle{0, LightTickCounter::kMaxTicks - 1};
+  idle.Slept(uint64_t{1} << 40);
+  EXPECT_EQ(idle.ticks, LightTickCounter::kMaxTicks);
+  idle.Pass((uint64_t{1} << 40) + 2);
+  EXPECT_EQ(idle.ticks, LightTickCounter::kMaxTicks);
+}
+
+// A kind whose pass only steps its effect lets the light thread sleep from step to step, and a
+// change wakes it at once.
+TEST(UsbDeviceThreads, SleepingLightThreadWakesForItsStepsAndOnAChange) {
+  SimDevice s("pad");
+  TestDevice d(&s.bus);
+  d.AppendSpeedRows(LightSpeedTable::Pad());
+  std::atomic<int> passes{0}, steps{0}, row{0};
+  d.SetThreadBodies(
+      "light out",
+      [&](int& ticks) {
+        ++passes;
+        if (d.StepDue(ticks, row, 0)) ++steps;  // 21 ticks: a step every 42 ms
+      },
+      "sync out", nullptr);
+  d.SetLightThreadSleeps(true);
+  ASSERT_TRUE(d.command_channel().OpenPath(s.command_path));
+  d.StartLightThread();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const int p = passes, n = steps;
+  EXPECT_GE(n, 3);
+  EXPECT_LE(n, 8);
+  EXPECT_LE(p, 2 * n + 3) << "passes between the steps";
+  row = 3;  // the colour wave: 84 ticks, far away; a wake still runs a pass at once
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const int before = passes;
+  d.WakeLightThread();
+  for (int i = 0; i < 40 && passes == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_GT(passes, before);
+  d.StopLightThread();
 }
 
 }  // namespace

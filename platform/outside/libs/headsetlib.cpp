@@ -34,7 +34,7 @@ KAVULO_EXPORT int HSX4Q_Search_Present_Device(HeadsetPresenceRecord* record) {
   if (!record) return 0;
   std::memset(record, 0, sizeof *record);
   record->count = 1;
-  record->a[0] = 0x0D8C;
+  record->a[0] = 0x0101;
   record->b[0] = 0x0012;
   if (g_present) {
     record->count = 2;

@@ -61,10 +61,7 @@ WindowImplBase* FindWindowByClass(const std::string& class_name) {
   return dynamic_cast<WindowImplBase*>(CWindowWnd::FindByClass(class_name.c_str()));
 }
 
-UiDriver::UiDriver(WindowImplBase* window)
-    : window_(window), pm_(&window->GetPaintManager()), hwnd_(window->GetHWND()) {
-  Attach();
-}
+UiDriver::UiDriver(WindowImplBase* window) : pm_(&window->GetPaintManager()), hwnd_(window->GetHWND()) { Attach(); }
 UiDriver::UiDriver(CPaintManagerUI* manager) : pm_(manager), hwnd_(manager->GetPaintWindow()) { Attach(); }
 UiDriver::~UiDriver() {
   if (!hwnd_ || os::IsWindow(hwnd_)) pm_->SetNotifyObserver(std::move(previous_));

@@ -91,7 +91,6 @@ class UiDriver {
   bool CentreOf(const std::string& name, POINT* pt) const;
   void Attach();
 
-  WindowImplBase* window_ = nullptr;
   CPaintManagerUI* pm_ = nullptr;
   HWND hwnd_ = nullptr;
   std::vector<SentNotify> sent_;

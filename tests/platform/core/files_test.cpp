@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <iterator>
 
 #include "tests/support/temp_dir.h"
 
@@ -97,6 +100,90 @@ TEST(DataFoldersTest, UserFolderFollowsXdgAndIsCreated) {
   EXPECT_EQ(GetDefaultDataFolder(), dir.path().string() + "/DefaultData/");
   SetProgramFolderForTest("");
   EXPECT_NE(GetProgramFolder(), dir.path().string() + "/");
+}
+
+// Temporaries of writers that died mid-write go at the next write of the same file; those of live
+// writers (another thread of this process, another program) stay.
+TEST(AtomicWriteFileTest, StaleTemporariesOfDeadWritersAreRemoved) {
+  test::TempDir dir;
+  pid_t dead = fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) _exit(0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string d = std::to_string(dead), self = std::to_string(getpid()), init = "1";
+  auto stale = dir.Write(".settings.json." + d + ".0.tmp", "half");
+  auto stale2 = dir.Write(".settings.json." + d + ".17.tmp", "half");
+  auto mine = dir.Write(".settings.json." + self + ".99999.tmp", "in progress");
+  auto live = dir.Write(".settings.json." + init + ".3.tmp", "in progress");
+  auto other = dir.Write(".other.json." + d + ".0.tmp", "another file's");
+  auto user = dir.Write(".settings.json.bak", "the user's");
+  ASSERT_TRUE(AtomicWriteFile(dir / "settings.json", "{}"));
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_FALSE(std::filesystem::exists(stale2));
+  for (const auto& kept : {mine, live, other, user}) EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+}
+
+TEST(AtomicWriteFileTest, LongNamesCanBeWritten) {
+  test::TempDir dir;
+  for (size_t length : {200u, 250u, 255u}) {
+    const auto path = dir / std::string(length, 'n');
+    ASSERT_TRUE(AtomicWriteFile(path, "x")) << length;
+    ASSERT_TRUE(AtomicWriteFile(path, "y")) << length;
+    EXPECT_EQ(ReadWholeFile(path).value_or(""), "y");
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+}
+
+TEST(AtomicWriteFileTest, WhatIsNoRegularFileIsNeitherReadNorReplaced) {
+  test::TempDir dir;
+  const auto fifo = dir / "fifo.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int error = 0;
+  EXPECT_FALSE(ReadWholeFile(fifo, &error));  // returns at once: nobody writes to it
+  EXPECT_EQ(error, EINVAL);
+  EXPECT_FALSE(IsMissingFileError(error));
+  EXPECT_FALSE(AtomicWriteFile(fifo, "{}"));
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_FALSE(ReadWholeFile(dir.path(), &error));
+  EXPECT_EQ(error, EISDIR);
+  EXPECT_FALSE(ReadWholeFile(dir / "missing", &error));
+  EXPECT_TRUE(IsMissingFileError(error));
+}
+
+// Without HOME, the home comes from the password database; with no entry there either, from a
+// private folder of the user, never from a shared one.
+TEST(DataFoldersTest, WithoutHomeNoSharedFolderIsUsed) {
+  test::TempDir dir;
+  const std::string saved_home = std::getenv("HOME"), saved_data = std::getenv("XDG_DATA_HOME");
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string saved_tmp = tmp ? tmp : "";
+  unsetenv("HOME");
+  unsetenv("XDG_DATA_HOME");
+  setenv("TMPDIR", dir.path().c_str(), 1);
+  SetPasswordHomeForTest((dir / "pwhome").string());
+  EXPECT_EQ(GetHomeFolder(), (dir / "pwhome").string());
+  EXPECT_EQ(GetUserDataFolder(), (dir / "pwhome/.local/share/Dovra/").string());
+
+  SetPasswordHomeForTest("");
+  const auto own = dir / ("dovra-" + std::to_string(getuid()) + "-home");
+  EXPECT_EQ(GetUserDataFolder(), own.string() + "/.local/share/Dovra/");
+  struct stat st {};
+  ASSERT_EQ(lstat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // A folder planted in its place (here a link) is refused.
+  std::filesystem::remove_all(own);
+  std::filesystem::create_directory(dir / "planted");
+  std::filesystem::create_directory_symlink(dir / "planted", own);
+  EXPECT_EQ(GetUserDataFolder(), "");
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "planted"));
+
+  SetPasswordHomeForTest(std::nullopt);
+  setenv("HOME", saved_home.c_str(), 1);
+  setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
+  if (tmp)
+    setenv("TMPDIR", saved_tmp.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 }  // namespace

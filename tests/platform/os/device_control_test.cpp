@@ -1,13 +1,17 @@
 #include "platform/os/device_control.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <future>
+#include <sstream>
 #include <thread>
 
 #include "platform/core/event.h"
@@ -41,6 +45,14 @@ bool WaitForText(const std::filesystem::path& p, const std::string& text, int ma
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+// Starts the echo host in another process (with `fd_limit` descriptors at most when given) and
+// waits until it serves.
+bool StartEchoHost(const std::filesystem::path& log, StartedProcess* host, const std::string& fd_limit = "") {
+  std::vector<std::string> args = {"device-host", kMouse, log.string()};
+  if (!fd_limit.empty()) args.push_back(fd_limit);
+  return StartProcess(test::HelperPath(), args, {}, host) && WaitForText(log, "ready", 10000);
 }
 
 // Checks one device file against the echo host, wherever the host lives.
@@ -105,8 +117,7 @@ TEST(DeviceControlTest, InProcessHost) {
 TEST(DeviceControlTest, HostInAnotherProcessOverTheSocket) {
   kavulo::test::TempDir dir;
   StartedProcess host;
-  ASSERT_TRUE(StartProcess(test::HelperPath(), {"device-host", kMouse, (dir / "log").string()}, {}, &host));
-  ASSERT_TRUE(WaitForText(dir / "log", "ready", 10000));
+  ASSERT_TRUE(StartEchoHost(dir / "log", &host));
   uint32_t error = 1;
   auto file = DeviceFile::Open(kMouse, GENERIC_READ | GENERIC_WRITE, 0, &error);
   ASSERT_TRUE(file);
@@ -179,6 +190,132 @@ TEST(DeviceControlTest, ServingBesideAStuckHostNeitherBlocksNorTakesItOver) {
   EXPECT_FALSE(served.get());  // the live socket is not taken over
   UnregisterControlDevice(kMouse);
   unlink(path.c_str());
+}
+
+// Raw connections to a served device, as many as it lets stay open.
+struct RawPeers {
+  explicit RawPeers(const std::string& path) {
+    addr.sun_family = AF_UNIX;
+    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  }
+  ~RawPeers() { CloseAll(); }
+  bool Connect(int patience_ms = 500) {
+    int c = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (c < 0) return false;
+    // A full backlog is given a moment to drain.
+    for (int waited = 0; waited <= patience_ms; waited += 5) {
+      if (connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        fds.push_back(c);
+        return true;
+      }
+      if (errno != EAGAIN) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    close(c);
+    return false;
+  }
+  // Those the server has hung up on.
+  int ClosedByServer(int wait_ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+    int closed = 0;
+    for (int c : fds) {
+      pollfd p{c, POLLIN, 0};
+      char b;
+      closed += poll(&p, 1, 0) == 1 && recv(c, &b, 1, MSG_DONTWAIT) == 0;
+    }
+    return closed;
+  }
+  void CloseAll() {
+    for (int c : fds) close(c);
+    fds.clear();
+  }
+  sockaddr_un addr{};
+  std::vector<int> fds;
+};
+
+// CPU time a process used, in clock ticks.
+[[maybe_unused]] long CpuTicks(pid_t pid) {
+  std::string stat = kavulo::ReadWholeFile("/proc/" + std::to_string(pid) + "/stat").value_or("");
+  size_t close_paren = stat.rfind(')');
+  if (close_paren == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close_paren + 2));
+  std::string f;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i) {
+    if (i == 14) utime = std::stol(f);
+    if (i == 15) stime = std::stol(f);
+  }
+  return utime + stime;
+}
+
+bool EchoWorks() {
+  uint32_t error = 1;
+  auto file = DeviceFile::Open(kMouse, GENERIC_READ | GENERIC_WRITE, 0, &error);
+  if (!file) return false;
+  uint8_t in[3] = {0, 'h', 'i'}, out[3] = {};
+  uint32_t got = 0;
+  return file->IoControl(1, in, sizeof in, out, sizeof out, &got, &error) && out[0] == 'i';
+}
+
+// A host out of descriptors neither spins nor stays out of them once its peers leave; a host
+// with descriptors to spare keeps a bounded number of connections and closes the rest.
+TEST(DeviceControlTest, ManyConnectionsNeitherSpinNorLockEveryoneOut) {
+  kavulo::test::TempDir dir;
+#ifndef __SANITIZE_ADDRESS__
+  // Not under the sanitizers: their type checks probe memory through a pipe, which a process out
+  // of descriptors cannot make, so they fail there by themselves.
+  StartedProcess host;
+  ASSERT_TRUE(StartEchoHost(dir / "log", &host, "40"));
+  RawPeers peers(GetPrivateRuntimeFolder() + "dev-moufiltr_zol.sock");
+  for (int i = 0; i < 60; ++i) peers.Connect(0);  // past the host's 40 descriptors
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const long before = CpuTicks(host.pid);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const long used = CpuTicks(host.pid) - before;
+  EXPECT_LT(used, 20) << "ticks of CPU in 0.5 s: the accept loop spins";
+  peers.CloseAll();
+  bool works = false;
+  for (int i = 0; i < 50 && !(works = EchoWorks()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(works) << "the host stayed out of descriptors after its peers left";
+  kill(host.pid, SIGKILL);
+  WaitForProcess(host.pid, 10000, nullptr);
+#endif
+
+  StartedProcess roomy;
+  ASSERT_TRUE(StartEchoHost(dir / "log2", &roomy));
+  RawPeers many(GetPrivateRuntimeFolder() + "dev-moufiltr_zol.sock");
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(many.Connect()) << i;
+  EXPECT_GE(many.ClosedByServer(300), 100 - 64);
+  many.CloseAll();
+  bool served = false;
+  for (int i = 0; i < 50 && !(served = EchoWorks()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(served);
+  kill(roomy.pid, SIGKILL);
+  WaitForProcess(roomy.pid, 10000, nullptr);
+}
+
+// Only event descriptors pass as events: a pipe whose reader is gone is refused, and the host
+// lives on.
+TEST(DeviceControlTest, OnlyEventDescriptorsAreTakenAsEvents) {
+  kavulo::test::TempDir dir;
+  StartedProcess host;
+  ASSERT_TRUE(StartEchoHost(dir / "log", &host));
+  uint32_t error = 1;
+  auto file = DeviceFile::Open(kMouse, GENERIC_READ | GENERIC_WRITE, 0, &error);
+  ASSERT_TRUE(file);
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  close(p[0]);
+  auto fake = kavulo::Event::FromDescriptor(p[1], kavulo::Event::Reset::Manual);
+  auto in = InputWithHandles({fake.get()}, "x");
+  std::vector<uint8_t> out(16);
+  uint32_t got = 0;
+  const kavulo::Event* events[] = {fake.get()};
+  EXPECT_FALSE(file->IoControl(1, in.data(), in.size(), out.data(), out.size(), &got, &error, events));
+  EXPECT_EQ(error, ERROR_INVALID_PARAMETER);
+  ExpectEchoBehaviour(*file);  // the host is alive and the connection still serves
+  kill(host.pid, SIGKILL);
+  WaitForProcess(host.pid, 10000, nullptr);
 }
 
 }  // namespace

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
@@ -56,19 +61,28 @@ TEST(RuntimeFolderTest, WithoutXdgRuntimeDirAPrivateFolderIsMadeAndChecked) {
   EXPECT_FALSE(GetPrivateRuntimeFolder().empty());
   ASSERT_EQ(lstat(expected.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  // A link planted in its place is refused, and so is a lock there.
+  // A link planted in its place is refused: the folder in the user's home serves instead, so two
+  // instances still meet at one lock and the second one knows it is second.
   std::filesystem::remove(expected);
   std::filesystem::create_directory(tmp / "elsewhere");
   std::filesystem::create_directory_symlink(tmp / "elsewhere", expected);
-  EXPECT_EQ(GetPrivateRuntimeFolder(), "");
+  const std::string own = std::string(std::getenv("HOME")) + "/.cache/dovra-runtime/";
+  EXPECT_EQ(GetPrivateRuntimeFolder(), own);
+  ASSERT_EQ(lstat(own.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
   bool exists = true;
-  EXPECT_EQ(InstanceLock::Create("Motailor_Mutex_dovra", &exists), nullptr);
-  EXPECT_FALSE(exists);  // counts as the first instance
+  auto first = InstanceLock::Create("Motailor_Mutex_squat", &exists);
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(exists);
+  auto second = InstanceLock::Create("Motailor_Mutex_squat", &exists);
+  EXPECT_TRUE(exists);
+  EXPECT_TRUE(std::filesystem::is_empty(tmp / "elsewhere"));  // nothing went through the link
   if (geteuid() == 0) {
     std::filesystem::remove(expected);
     std::filesystem::create_directory(expected);
+    chmod(expected.c_str(), 0777);
     ASSERT_EQ(chown(expected.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(GetPrivateRuntimeFolder(), "");  // someone else's folder
+    EXPECT_EQ(GetPrivateRuntimeFolder(), own);  // someone else's folder is not used
   }
   setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
   if (saved_tmp)
@@ -237,6 +251,34 @@ TEST(InstanceLockTest, SecondProcessWakesFirstAndWatcherSeesKill) {
   bool exists = true;
   auto again = InstanceLock::Create("Motailor_Mutex_dovra", &exists);
   EXPECT_FALSE(exists);
+}
+
+// Peers that connect to the message socket and say nothing delay nobody: a broadcast from another
+// program arrives at once, and says so.
+TEST(RegisteredMessageTest, IdlePeersDelayNoWakeUp) {
+  Receiver r;
+  RegisterWindowMessage("QUORV_Vell_Tarrow_002", true);
+  std::string socket_path = GetPrivateRuntimeFolder() + "msg-" + std::to_string(getpid()) + ".sock";
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  memcpy(addr.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  std::vector<int> idle;
+  for (int i = 0; i < 40; ++i) {
+    int c = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    for (int tries = 0; tries < 100; ++tries) {
+      if (connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 || errno != EAGAIN) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    idle.push_back(c);
+  }
+  StartedProcess p;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(StartProcess(test::HelperPath(), {"broadcast", "QUORV_Vell_Tarrow_002", "5", "6"},
+                           {.wait = true, .wait_timeout_ms = 10000}, &p));
+  EXPECT_EQ(p.exit_code, 0);
+  EXPECT_TRUE(test::RunUntil([&] { return !r.got_.empty(); }, 2000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  for (int c : idle) close(c);
 }
 
 }  // namespace

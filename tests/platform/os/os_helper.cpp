@@ -1,6 +1,7 @@
 // A second program for the cross-process tests: holds the instance lock and waits for its wake-up
 // message, broadcasts a registered message, tells the id of a name, prints its arguments.
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -66,7 +67,14 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) out << argv[i] << '\0';
     return 0;
   }
-  if (mode == "device-host" && argc == 4) {
+  if (mode == "device-host" && (argc == 4 || argc == 5)) {
+    if (argc == 5) {
+      // A small descriptor limit, so that a test can run the host out of descriptors.
+      rlimit limit{};
+      getrlimit(RLIMIT_NOFILE, &limit);
+      limit.rlim_cur = std::strtoul(argv[4], nullptr, 10);
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 1;
+    }
     os::RegisterControlDevice(argv[2], std::make_shared<os::test::EchoHost>());
     if (!os::ServeControlDevice(argv[2])) return 1;
     Log(argv[3], "ready");

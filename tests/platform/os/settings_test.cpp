@@ -1,10 +1,14 @@
 #include "platform/os/settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <thread>
 
 #include "platform/core/files.h"
+#include "platform/core/trace.h"
 #include "platform/os/ini.h"
 #include "tests/support/temp_dir.h"
 
@@ -79,6 +83,19 @@ TEST(SettingsTest, ConcurrentWritersLoseNothing) {
   EXPECT_EQ(SettingNames("SOFTWARE\\Dovra").size(), 40u);
 }
 
+// Without HOME the store lives in the home of the password database, never in a shared folder.
+TEST(SettingsTest, WithoutHomeTheStoreIsInThePasswordHome) {
+  kavulo::test::TempDir dir;
+  const std::string saved_home = std::getenv("HOME"), saved_config = std::getenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  unsetenv("XDG_CONFIG_HOME");
+  kavulo::SetPasswordHomeForTest((dir / "pw").string());
+  EXPECT_EQ(SettingsFilePath(), dir / "pw/.config/Dovra/settings.json");
+  kavulo::SetPasswordHomeForTest(std::nullopt);
+  setenv("HOME", saved_home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
+}
+
 class IniTest : public ::testing::Test {
  protected:
   kavulo::test::TempDir dir_;
@@ -150,6 +167,78 @@ TEST_F(IniTest, ConcurrentWritersLoseNothing) {
     for (int i = 0; i < 10; ++i)
       EXPECT_EQ(GetProfileString(file_, "S" + std::to_string(t), "k" + std::to_string(i), "lost"), "v")
           << t << "/" << i;
+}
+
+TEST_F(IniTest, CrLfAndLoneCrAllEndALineAndOtherBytesStay) {
+  dir_.Write("Config.ini", "[A]\rk=1\r[B]\rk=2\r");
+  EXPECT_EQ(GetProfileString(file_, "A", "k", ""), "1");
+  EXPECT_EQ(GetProfileString(file_, "B", "k", ""), "2");
+  ASSERT_TRUE(WriteProfileString(file_, "A", "n", "x"));
+  EXPECT_EQ(Text(), "[A]\rk=1\rn=x\r[B]\rk=2\r");
+  const std::string mixed = "[A]\r\nk=1\n[B]\rk=2\r\nz = \"q\" \n;c\r[C]\rc=3";
+  dir_.Write("Config.ini", mixed);
+  EXPECT_EQ(GetProfileString(file_, "C", "c", ""), "3");
+  EXPECT_EQ(GetProfileString(file_, "B", "z", ""), "q");
+  ASSERT_TRUE(WriteProfileString(file_, "B", "k", "9"));
+  EXPECT_EQ(Text(), "[A]\r\nk=1\n[B]\rk=9\r\nz = \"q\" \n;c\r[C]\rc=3");
+}
+
+// Writers in two processes at once: every key of both is kept.
+TEST_F(IniTest, WritersInTwoProcessesLoseNothing) {
+  constexpr int kKeys = 60;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (int i = 0; i < kKeys; ++i) WriteProfileString(file_, "Child", "k" + std::to_string(i), "v");
+    _exit(0);
+  }
+  for (int i = 0; i < kKeys; ++i) WriteProfileString(file_, "Parent", "k" + std::to_string(i), "v");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  int kept = 0;
+  for (const char* section : {"Child", "Parent"})
+    for (int i = 0; i < kKeys; ++i) kept += GetProfileString(file_, section, "k" + std::to_string(i), "") == "v";
+  EXPECT_EQ(kept, 2 * kKeys);
+}
+
+// A store or INI file that is there but cannot be read (a FIFO in its place, or mode 000 for a
+// user other than root) is never replaced, and neither read nor write waits on it.
+TEST(FilesUnderStress, FifoInPlaceOfStoreAndIniIsNeverReplaced) {
+  kavulo::test::TempDir dir;
+  const auto ini = dir / "Config.ini";
+  const auto store = SettingsFilePath();
+  std::filesystem::create_directories(store.parent_path());
+  std::filesystem::remove(store);
+  ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(store.c_str(), 0600), 0);
+  kavulo::TraceCapture trace;
+  EXPECT_EQ(GetProfileString(ini, "A", "k", "def"), "def");
+  EXPECT_FALSE(WriteProfileString(ini, "A", "k", "v"));
+  EXPECT_FALSE(GetSettingString("SOFTWARE\\Dovra", "LANGUAGE"));
+  EXPECT_FALSE(SetSettingString("SOFTWARE\\Dovra", "LANGUAGE", "1033"));
+  EXPECT_TRUE(std::filesystem::is_fifo(ini));
+  EXPECT_TRUE(std::filesystem::is_fifo(store));
+  EXPECT_TRUE(trace.Contains("cannot be read"));
+  std::filesystem::remove(ini);
+  std::filesystem::remove(store);
+}
+
+TEST(FilesUnderStress, StoreAndIniOfMode000AreNeverReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads files of mode 000";
+  kavulo::test::TempDir dir;
+  const auto ini = dir / "Config.ini";
+  const auto store = SettingsFilePath();
+  ASSERT_TRUE(kavulo::AtomicWriteFile(ini, "[A]\nk=1\n"));
+  ASSERT_TRUE(SetSettingString("SOFTWARE\\Dovra", "LANGUAGE", "1033"));
+  const std::string store_text = kavulo::ReadWholeFile(store).value_or("");
+  chmod(ini.c_str(), 0);
+  chmod(store.c_str(), 0);
+  EXPECT_FALSE(WriteProfileString(ini, "B", "n", "v"));
+  EXPECT_FALSE(SetSettingInt("SOFTWARE\\Dovra", "Other", 1));
+  chmod(ini.c_str(), 0600);
+  chmod(store.c_str(), 0600);
+  EXPECT_EQ(kavulo::ReadWholeFile(ini).value_or(""), "[A]\nk=1\n");
+  EXPECT_EQ(kavulo::ReadWholeFile(store).value_or(""), store_text);
 }
 
 }  // namespace

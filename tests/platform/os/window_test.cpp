@@ -359,7 +359,6 @@ TEST(WindowTest, TwoThreadsSendingToEachOtherDoNotDeadlock) {
   RecordingWindow here;
   std::promise<HWND> made;
   kavulo::Event done;
-  std::atomic<LRESULT> from_there{-1};
   std::thread there([&] {
     HWND h = CreateWindowObject({}, [&](HWND, UINT m, WPARAM, LPARAM) -> LRESULT {
       // While handling ours, it sends back to us; we serve it while we wait.
