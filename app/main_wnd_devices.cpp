@@ -368,7 +368,41 @@ void CMainWnd::RefreshDeviceLanguageTexts() {}
 void CMainWnd::OnWindowSize(DuiLib::CControlUI*) {}
 void CMainWnd::OnItemClick(DuiLib::CControlUI*) {}
 void CMainWnd::OnDoubleClick(DuiLib::TNotifyUI&) {}
-void CMainWnd::OnSelectChanged(DuiLib::CControlUI*) {}
+void CMainWnd::OnSelectChanged(DuiLib::CControlUI* sender) {
+  if (!sender) return;
+  const std::string name = sender->GetName().str();
+  if (name == "device_select") {
+    OnDeviceSelect();
+    return;
+  }
+  // The page tabs: the device page, and the power row where the kind has one.
+  struct Tab {
+    const char* name;
+    int power_page;  // -1: the power row hidden
+    int device_page;
+  };
+  static constexpr Tab kTabs[] = {
+      {"kb_tab", -1, 1}, {"ms_tab", 0, 0}, {"mp_tab", 1, 2}, {"hd_tab", -1, 3}, {"hub_tab", -1, 4}};
+  for (const Tab& t : kTabs) {
+    if (name != t.name) continue;
+    if (auto* power = static_cast<DuiLib::CTabLayoutUI*>(Find("krevo_device_power_switch"))) {
+      power->SetVisible(t.power_page >= 0);
+      if (t.power_page >= 0) power->SelectItem(t.power_page);
+    }
+    if (auto* pages = static_cast<DuiLib::CTabLayoutUI*>(Find("krevo_device_switch"))) pages->SelectItem(t.device_page);
+    return;
+  }
+  if (name == "control_light_status") {
+    // The switch stands selected while the program leaves the lighting to other programs.
+    auto* box = static_cast<DuiLib::COptionUI*>(sender->GetInterface("Option"));
+    const bool take = m_nLightingControl.load() == 0;
+    m_nLightingControl = take ? 1 : 0;
+    if (UINT owner = ProgramMessages().lighting_owner.load()) os::BroadcastRegisteredMessage(owner, 1, take ? 1 : 0);
+    sender->SetToolTip(take ? "control_light_text" : "no_control_light_text");
+    if (box) box->Selected(!take, true);
+    m_services.pages->SetDevicesLightsOn(*this, m_nLightingControl);
+  }
+}
 void CMainWnd::OnValueChanged(DuiLib::CControlUI*) {}
 void CMainWnd::OnMoveValueChanged(DuiLib::CControlUI*) {}
 void CMainWnd::OnItemSelect(DuiLib::CControlUI*) {}

@@ -88,5 +88,62 @@ TEST_F(MainWndTest, AModelWithoutItsItemIsIgnoredAndShiftsNoEntry) {
   EXPECT_TRUE(RunUntil([&] { return w.device_list()[static_cast<size_t>(row)].present == 0; }));
 }
 
+TEST_F(MainWndTest, LightingSwitchBroadcastsAndHandsTheLightsOver) {
+  CMainWnd& w = Open();
+  std::vector<LPARAM> broadcast;
+  const UINT owner = ProgramMessages().lighting_owner.load();
+  ASSERT_NE(owner, 0u);
+  HWND listener = os::CreateWindowObject({}, [&](HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == owner && wp == 1) broadcast.push_back(lp);
+    return os::DefWindowProc(h, m, wp, lp);
+  });
+  DuiLib::testing::UiDriver ui(&w);
+  auto* box =
+      static_cast<DuiLib::COptionUI*>(w.GetPaintManager().FindControl("control_light_status")->GetInterface("Option"));
+  ASSERT_NE(box, nullptr);
+  log_.Clear();
+  EXPECT_EQ(w.lighting_control(), 1);
+  ASSERT_TRUE(ui.Click("control_light_status"));
+  os::RunMessagesFor(20);
+  EXPECT_EQ(w.lighting_control(), 0);
+  EXPECT_TRUE(box->IsSelected()) << "selected while other programs drive the lights";
+  EXPECT_EQ(box->GetToolTip().str(), "Another program drives the device lighting");
+  ASSERT_TRUE(ui.Click("control_light_status"));
+  os::RunMessagesFor(20);
+  EXPECT_EQ(w.lighting_control(), 1);
+  EXPECT_FALSE(box->IsSelected());
+  EXPECT_EQ(box->GetToolTip().str(), "This program drives the device lighting");
+  EXPECT_EQ(broadcast, (std::vector<LPARAM>{0, 1}));
+  EXPECT_EQ(log_.Count("lights 0"), 1);
+  EXPECT_EQ(log_.Count("lights 1"), 1);
+  os::DestroyWindow(listener);
+}
+
+TEST_F(MainWndTest, DeviceTabsSwitchThePageAndThePowerRow) {
+  CMainWnd& w = Open();
+  auto& pm = w.GetPaintManager();
+  auto* root = static_cast<DuiLib::CContainerUI*>(pm.FindControl("root"));
+  auto* power = static_cast<DuiLib::CTabLayoutUI*>(pm.FindControl("krevo_device_power_switch"));
+  auto* pages = static_cast<DuiLib::CTabLayoutUI*>(pm.FindControl("krevo_device_switch"));
+  ASSERT_TRUE(power && pages);
+  struct Case {
+    const char* tab;
+    bool power_shown;
+    int power_page, device_page;
+  };
+  for (const Case& c : {Case{"mp_tab", true, 1, 2}, Case{"kb_tab", false, 1, 1}, Case{"ms_tab", true, 0, 0},
+                        Case{"hd_tab", false, 0, 3}, Case{"hub_tab", false, 0, 4}}) {
+    SCOPED_TRACE(c.tab);
+    auto* tab = new DuiLib::COptionUI;
+    tab->SetName(c.tab);
+    root->Add(tab);
+    pm.SendNotify(tab, DuiLib::DUI_MSGTYPE_SELECTCHANGED);
+    EXPECT_EQ(power->IsVisible(), c.power_shown);
+    EXPECT_EQ(power->GetCurSel(), c.power_page);
+    EXPECT_EQ(pages->GetCurSel(), c.device_page);
+    root->Remove(tab);
+  }
+}
+
 }  // namespace
 }  // namespace kavulo::test
