@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "device/device_tables.h"
 #include "device/helpers.h"
+#include "device/hid_command_channel.h"
 #include "device/usb_ids.h"
 #include "platform/hid/sim_bus.h"
 #include "sim/hot_plug.h"
@@ -132,6 +134,44 @@ TEST_F(DetectionTest, ADeviceSwappedBetweenPassesIsRemovedThenAddedAgain) {
   for (size_t i = 0; i < removed.size(); ++i) EXPECT_EQ(removed[i], "remove" + sorted[i].substr(3));
   pass.Run();
   EXPECT_EQ(sink.Take(), added);
+}
+
+TEST_F(DetectionTest, ADevicePulledInTheMiddleOfATransferIsFreedOnTheNextPass) {
+  struct Case {
+    const char* what;
+    std::function<int(HidCommandChannel&)> transfer;
+  };
+  const Case cases[] = {
+      {"configuration read",
+       [](HidCommandChannel& c) {
+         uint8_t block[40] = {};
+         return c.ReadConfigBlock(block);
+       }},
+      {"light frame",
+       [](HidCommandChannel& c) {
+         std::vector<uint8_t> frame(378, 0x40);
+         return c.WriteLightFrame(frame.data(), static_cast<uint32_t>(frame.size()));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(plug.Plug("T607"));
+    pass.Run();
+    sink.Take();
+    auto device = plug.Find("T607");
+    const size_t row = static_cast<size_t>(FindHidInterfaceRow(kBrandVendorId, kProductIdT607, 1, 0));
+    HidCommandChannel channel(&bus);
+    ASSERT_TRUE(channel.OpenPath(list.Row(row).path));
+    device->InjectFault(sim::FaultKind::kUnplug, 1);
+    EXPECT_NE(c.transfer(channel), 1) << "a transfer to a device that went away fails";
+    pass.Run();
+    auto removed = sink.Take();
+    EXPECT_EQ(removed.size(), 2u);
+    EXPECT_FALSE(list.IsConnected(row));
+    channel.ClosePath();
+    EXPECT_FALSE(channel.IsOpen());
+    plug.Unplug("T607");  // the pulled device leaves the plug list too
+  }
 }
 
 TEST_F(DetectionTest, ASecondIdenticalDeviceTakesTheRowsWhenTheFirstGoes) {
