@@ -233,6 +233,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void OnValueChanged(DuiLib::CControlUI* sender);
   void OnMoveValueChanged(DuiLib::CControlUI* sender);
   void OnItemSelect(DuiLib::CControlUI* sender);
+  // The window's own focus message keeps its handler beside this notification of a control.
+  using DuiLib::WindowImplBase::OnKillFocus;
   void OnKillFocus(DuiLib::CControlUI* sender);
   void OnSelectEnd(DuiLib::TNotifyUI& msg);
   void OnDeferredClick(int stage);

@@ -173,7 +173,7 @@ void CMainWnd::StartWorkerThreads() {
   for (const auto& [slot, proc] : kThreads) {
     WorkerThreadParam* param = m_Workers.params[static_cast<size_t>(slot)].get();
     m_Workers.threads[static_cast<size_t>(slot)]->Start("worker-" + std::to_string(slot),
-                                                        [proc, param](Event&) { proc(param); });
+                                                        [proc = proc, param](Event&) { proc(param); });
   }
 }
 

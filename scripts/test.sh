@@ -22,6 +22,4 @@ scripts/build.sh build-asan -DKAVULO_SANITIZE=ON -DKAVULO_BENCH=OFF -DCMAKE_BUIL
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
 
 CC=clang CXX=clang++ scripts/build.sh build-clang -DKAVULO_BENCH=ON
-# The report descriptor target is left out until the parser's scaled reads stop overflowing (its
-# seed "scaled" shows it at once); scripts/fuzz.sh alone runs it.
-scripts/fuzz.sh "${KAVULO_FUZZ_SECONDS:-10}" fuzz_json fuzz_profile_document fuzz_layout fuzz_ini fuzz_command_replies
+scripts/fuzz.sh "${KAVULO_FUZZ_SECONDS:-10}"

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cctype>
 
+#include "platform/os/window_backend.h"
+
 namespace os {
 namespace {
 
@@ -45,7 +47,12 @@ uintptr_t CursorIdFromName(std::string_view name) {
   return 0;
 }
 
-HCURSOR SetCursor(HCURSOR cursor) { return g_cursor.exchange(cursor); }
+HCURSOR SetCursor(HCURSOR cursor) {
+  HCURSOR previous = g_cursor.exchange(cursor);
+  if (previous != cursor)
+    if (auto backend = GetWindowBackend()) backend->CursorChanged(cursor);
+  return previous;
+}
 
 HCURSOR GetCursor() { return g_cursor.load(); }
 

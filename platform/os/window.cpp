@@ -13,6 +13,7 @@
 
 #include "platform/core/event.h"
 #include "platform/core/trace.h"
+#include "platform/os/window_backend.h"
 #include "platform/os/window_internal.h"
 
 namespace os {
@@ -96,6 +97,17 @@ HWND g_foreground = nullptr;
 HWND g_focus = nullptr;
 std::vector<MonitorInfo> g_monitors = {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}};
 Point g_cursor{960, 540};
+std::shared_ptr<WindowBackend> g_backend;
+
+std::shared_ptr<WindowBackend> Backend() {
+  std::lock_guard lock(g_mu);
+  return g_backend;
+}
+
+// Lets the backend turn what the display buffered into messages; called before a loop sleeps.
+void DispatchDisplay() {
+  if (auto b = Backend()) b->Dispatch();
+}
 
 void EndThread(const std::shared_ptr<ThreadQueue>& q);
 
@@ -250,10 +262,16 @@ StepResult Step(ThreadQueue& q, bool sent_only, std::optional<TimePoint>* next_t
 }
 
 // Sleeps until the queue is woken, `abort` is set or the earlier of the two times passes.
-void WaitForWork(ThreadQueue& q, kavulo::Event* abort, std::optional<TimePoint> a, std::optional<TimePoint> b) {
+// Message loops (not threads waiting for a reply) also wake when the display has input.
+void WaitForWork(ThreadQueue& q, kavulo::Event* abort, std::optional<TimePoint> a, std::optional<TimePoint> b,
+                 bool watch_display = false) {
   std::optional<TimePoint> until = a;
   if (b && (!until || *b < *until)) until = b;
-  pollfd fds[2] = {{q.wake.descriptor(), POLLIN, 0}, {abort ? abort->descriptor() : -1, POLLIN, 0}};
+  int display_fd = -1;
+  if (watch_display)
+    if (auto backend = Backend()) display_fd = backend->Descriptor();
+  pollfd fds[3] = {
+      {q.wake.descriptor(), POLLIN, 0}, {abort ? abort->descriptor() : -1, POLLIN, 0}, {display_fd, POLLIN, 0}};
   timespec ts{};
   timespec* pts = nullptr;
   if (until) {
@@ -263,7 +281,7 @@ void WaitForWork(ThreadQueue& q, kavulo::Event* abort, std::optional<TimePoint> 
     ts.tv_nsec = static_cast<long>(ns % 1000000000);
     pts = &ts;
   }
-  ppoll(fds, abort ? 2 : 1, pts, nullptr);
+  ppoll(fds, 3, pts, nullptr);
 }
 
 // Waits for the reply to `call` while serving messages sent to this thread, so two threads
@@ -339,6 +357,11 @@ void Activate(HWND hwnd) {
   if (previous) Notify(previous, WM_ACTIVATE, 0, 0);
   Notify(hwnd, WM_ACTIVATE, 1, 0);
   MoveFocus(hwnd);
+  if (auto b = Backend()) b->WindowActivated(hwnd);
+}
+
+void Changed(HWND hwnd) {
+  if (auto b = Backend()) b->WindowChanged(hwnd);
 }
 
 LPARAM SizeParam(const Rect& r) {
@@ -411,6 +434,7 @@ HWND CreateWindowObject(const CreateParams& params, WindowProc proc) {
     Windows()[g_next_handle] = w;
   }
   HWND hwnd = w->handle;
+  if (auto b = Backend()) b->WindowCreated(hwnd, params);
   if (CallProc(hwnd, WM_CREATE, 0, 0) == -1) {
     DestroyWindow(hwnd);
     return nullptr;
@@ -509,6 +533,7 @@ bool DestroyWindow(HWND hwnd) {
     q.wake.Set();
   }
   gone.reset();  // the procedure and what it captured go outside the lock
+  if (auto b = Backend()) b->WindowDestroyed(hwnd);
   return true;
 }
 
@@ -639,7 +664,8 @@ int RunMessageLoop() {
         return q->quit_code;
       }
       case StepResult::None:
-        WaitForWork(*q, nullptr, next_timer, std::nullopt);
+        DispatchDisplay();
+        WaitForWork(*q, nullptr, next_timer, std::nullopt, true);
         break;
       default:
         break;
@@ -651,9 +677,16 @@ int PumpMessages(int max_ms) {
   auto q = CurrentQueue();
   const auto deadline = SteadyClock::now() + std::chrono::milliseconds(max_ms > 0 ? max_ms : 10000);
   int handled = 0;
+  bool display_read = false;
   for (;;) {
     q->wake.ResetEvent();
     StepResult r = Step(*q, false, nullptr);
+    if (r == StepResult::None && !display_read) {
+      // What the display has buffered is part of "what is queued now".
+      display_read = true;
+      DispatchDisplay();
+      continue;
+    }
     if (r == StepResult::None || r == StepResult::Quit) break;
     ++handled;
     if (SteadyClock::now() >= deadline) {
@@ -675,7 +708,10 @@ int RunMessagesFor(int ms) {
     if (r == StepResult::Quit) break;
     if (r != StepResult::None) ++handled;
     if (SteadyClock::now() >= deadline) break;
-    if (r == StepResult::None) WaitForWork(*q, nullptr, next_timer, deadline);
+    if (r == StepResult::None) {
+      DispatchDisplay();
+      WaitForWork(*q, nullptr, next_timer, deadline, true);
+    }
   }
   return handled;
 }
@@ -706,7 +742,10 @@ int RunModalLoop(HWND hwnd) {
     std::optional<TimePoint> next_timer;
     StepResult r = Step(*q, false, &next_timer);
     if (r == StepResult::Quit) break;  // left pending for the outer loop
-    if (r == StepResult::None) WaitForWork(*q, nullptr, next_timer, std::nullopt);
+    if (r == StepResult::None) {
+      DispatchDisplay();
+      WaitForWork(*q, nullptr, next_timer, std::nullopt, true);
+    }
   }
   {
     std::lock_guard lock(g_mu);
@@ -812,6 +851,7 @@ bool ShowWindow(HWND hwnd, ShowCommand cmd) {
   }
   if (visibility_changed) Notify(hwnd, WM_SHOWWINDOW, was_visible ? 0 : 1, 0);
   if (size_change) Notify(hwnd, WM_SIZE, size_change->first, SizeParam(size_change->second));
+  Changed(hwnd);
   if (activate) Activate(hwnd);
   if ((cmd == ShowCommand::Hide || cmd == ShowCommand::Minimize) && GetFocus() == hwnd) MoveFocus(nullptr);
   return was_visible;
@@ -868,6 +908,7 @@ bool SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, ui
   if (shown || hidden) Notify(hwnd, WM_SHOWWINDOW, shown ? 1 : 0, 0);
   if (moved) Notify(hwnd, WM_MOVE, 0, PointParam(rect.left, rect.top));
   if (sized) Notify(hwnd, WM_SIZE, 0, SizeParam(rect));
+  Changed(hwnd);
   if (!(flags & SWP_NOACTIVATE) && !hidden) Activate(hwnd);
   return true;
 }
@@ -953,10 +994,13 @@ std::string GetWindowText(HWND hwnd) {
 }
 
 bool SetWindowText(HWND hwnd, const std::string& text) {
-  std::lock_guard lock(g_mu);
-  Window* w = FindLocked(hwnd);
-  if (!w) return false;
-  w->title = text;
+  {
+    std::lock_guard lock(g_mu);
+    Window* w = FindLocked(hwnd);
+    if (!w) return false;
+    w->title = text;
+  }
+  Changed(hwnd);
   return true;
 }
 
@@ -988,10 +1032,43 @@ Rect GetWorkArea() {
 
 void SetScreenRectForTest(const Rect& screen, const Rect& work_area) { SetMonitorsForTest({{screen, work_area}}); }
 
-void SetMonitorsForTest(const std::vector<MonitorInfo>& monitors) {
+void SetMonitorsForTest(const std::vector<MonitorInfo>& monitors) { SetMonitors(monitors); }
+
+void SetMonitors(const std::vector<MonitorInfo>& monitors) {
   std::lock_guard lock(g_mu);
   if (monitors.empty()) return;
   g_monitors = monitors;
+}
+
+void SetWindowBackend(std::shared_ptr<WindowBackend> backend) {
+  std::shared_ptr<WindowBackend> old;
+  {
+    std::lock_guard lock(g_mu);
+    old = std::move(g_backend);
+    g_backend = std::move(backend);
+  }
+}
+
+std::shared_ptr<WindowBackend> GetWindowBackend() { return Backend(); }
+
+void DeactivateFromDisplay(HWND hwnd) {
+  {
+    std::lock_guard lock(g_mu);
+    if (!FindLocked(hwnd) || g_foreground != hwnd) return;
+    g_foreground = nullptr;
+  }
+  Notify(hwnd, WM_ACTIVATE, 0, 0);
+  if (GetFocus() == hwnd) MoveFocus(nullptr);
+}
+
+bool PostQuitMessageToThreadOf(HWND hwnd, int exit_code) {
+  std::lock_guard lock(g_mu);
+  Window* w = FindLocked(hwnd);
+  if (!w || w->owner->dead) return false;
+  w->owner->quit = true;
+  w->owner->quit_code = exit_code;
+  w->owner->wake.Set();
+  return true;
 }
 
 MonitorInfo GetMonitorOfWindow(HWND hwnd) {
@@ -1001,6 +1078,10 @@ MonitorInfo GetMonitorOfWindow(HWND hwnd) {
 }
 
 Point GetCursorPos() {
+  if (auto b = Backend()) {
+    Point p;
+    if (b->QueryCursor(&p)) return p;
+  }
   std::lock_guard lock(g_mu);
   return g_cursor;
 }

@@ -8,6 +8,7 @@
 #include "platform/core/trace.h"
 #include "platform/os/cursor.h"
 #include "platform/os/window.h"
+#include "platform/ui/screen.h"
 
 namespace DuiLib {
 namespace {
@@ -85,6 +86,8 @@ CPaintManagerUI::~CPaintManagerUI() {
 void CPaintManagerUI::Init(HWND hWnd, const char* pstrName) {
   m_hWndPaint = hWnd;
   m_sName = pstrName ? pstrName : "";
+  // A window on a display starts at the display's DPI.
+  if (IScreen* screen = GetScreen(); screen && hWnd) SetDPI(screen->Dpi());
 }
 
 // ---- paths ----
@@ -231,8 +234,15 @@ void CPaintManagerUI::EndDispatch() {
 }
 
 // ---- layout and painting ----
-void CPaintManagerUI::Invalidate() { ++m_nInvalidate; }
-void CPaintManagerUI::Invalidate(const RECT&) { ++m_nInvalidate; }
+void CPaintManagerUI::Invalidate() {
+  ++m_nInvalidate;
+  SIZE sz = GetClientSize();
+  ScreenInvalidate(this, RECT{0, 0, sz.cx, sz.cy});
+}
+void CPaintManagerUI::Invalidate(const RECT& rcItem) {
+  ++m_nInvalidate;
+  ScreenInvalidate(this, rcItem);
+}
 SIZE CPaintManagerUI::GetClientSize() const {
   if (m_bClientSet) return m_szClient;
   return SIZE{m_dpi.Scale(m_szInitWindowSize.cx), m_dpi.Scale(m_szInitWindowSize.cy)};
@@ -749,6 +759,7 @@ bool CPaintManagerUI::OnSizeMessage(LPARAM lParam) {
 
 bool CPaintManagerUI::OnPaintMessage() {
   UpdateLayout();
+  ScreenPaint(this);
   return false;
 }
 
@@ -772,6 +783,7 @@ bool CPaintManagerUI::OnMouseMoveMessage(WPARAM wParam, LPARAM lParam) {
 bool CPaintManagerUI::OnLeftButtonDown(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   m_ptLastMousePos = pt;
+  if (ScreenCaptionPress(this, pt)) return true;
   CControlUI* c = EnabledControlAt(pt);
   if (!c) return false;
   SetHover(c, pt);

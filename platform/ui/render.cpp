@@ -309,6 +309,14 @@ void CCairoCanvas::PushClip(const RECT& rc) {
   cairo_clip(impl_->cr);
 }
 void CCairoCanvas::PopClip() { cairo_restore(impl_->cr); }
+void CCairoCanvas::Clear(const RECT& rc) {
+  cairo_save(impl_->cr);
+  cairo_set_operator(impl_->cr, CAIRO_OPERATOR_CLEAR);
+  cairo_rectangle(impl_->cr, rc.left, rc.top, std::max(0, rc.width()), std::max(0, rc.height()));
+  cairo_fill(impl_->cr);
+  cairo_restore(impl_->cr);
+}
+_cairo_surface* CCairoCanvas::Surface() const { return impl_->surface; }
 DWORD CCairoCanvas::GetPixel(int x, int y) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
   cairo_surface_flush(impl_->surface);

@@ -8,6 +8,8 @@
 
 #include "platform/ui/ui_types.h"
 
+struct _cairo_surface;
+
 namespace DuiLib {
 
 // Pictures are refused above this many pixels (4096 x 4096, 64 MiB once decoded): a picture a
@@ -109,6 +111,10 @@ class CCairoCanvas : public ICanvas {
   void FillEllipse(const RECT& bounds, DWORD argb) override;
   void PushClip(const RECT& rc) override;
   void PopClip() override;
+  // Makes the rectangle fully transparent again (a buffer about to be repainted there).
+  void Clear(const RECT& rc);
+  // The image surface underneath, for copying to a display.
+  _cairo_surface* Surface() const;
   // Non-premultiplied ARGB of one pixel (0 outside the canvas).
   DWORD GetPixel(int x, int y);
   bool WritePng(const std::string& path);

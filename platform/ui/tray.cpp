@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ui/paint_manager.h"
+#include "platform/ui/status_notifier.h"
 
 namespace DuiLib {
 namespace {
@@ -15,6 +16,7 @@ std::vector<CTrayIcon*>& Icons() {
 }
 }  // namespace
 
+CTrayIcon::CTrayIcon() = default;
 CTrayIcon::~CTrayIcon() { DeleteTrayIcon(); }
 
 void CTrayIcon::CreateTrayIcon(HWND hWnd, UINT uIDResource, const char* lpszToolTip, UINT uMessage) {
@@ -25,12 +27,14 @@ void CTrayIcon::CreateTrayIcon(HWND hWnd, UINT uIDResource, const char* lpszTool
   m_uMessage = uMessage == 0 ? UIMSG_TRAYICON : uMessage;
   m_sToolTip = lpszToolTip ? lpszToolTip : "";
   m_bEnabled = true;
+  if (IsStatusNotifierTrayOn()) m_pBusItem = StatusNotifierItem::Create(m_hWnd, m_uID, m_uMessage, m_sToolTip.str());
   std::lock_guard lock(g_mu);
   Icons().push_back(this);
 }
 void CTrayIcon::DeleteTrayIcon() {
   if (!m_bEnabled) return;
   m_bEnabled = false;
+  m_pBusItem.reset();
   std::lock_guard lock(g_mu);
   auto& v = Icons();
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -38,6 +42,7 @@ void CTrayIcon::DeleteTrayIcon() {
 bool CTrayIcon::SetTooltipText(const char* text) {
   if (!m_bEnabled) return false;
   m_sToolTip = text ? text : "";
+  if (m_pBusItem) m_pBusItem->SetToolTip(m_sToolTip.str());
   return true;
 }
 bool CTrayIcon::RaiseMouseEvent(UINT uMouseMsg) {

@@ -1,14 +1,19 @@
 #pragma once
-// The notification-area icon. There is no tray here: the icon is a record of its window, tip
-// and callback message, and its mouse events are raised (by tests) as the callback message with
-// the mouse message in lParam.
+// The notification-area icon: a record of its window, tip and callback message, whose mouse
+// events arrive as the callback message with the mouse message in lParam. Tests raise them; on a
+// desktop (a display backend chosen) the icon is also offered on the session bus, where the
+// desktop's clicks raise them.
+#include <memory>
+
 #include "platform/ui/ui_types.h"
 
 namespace DuiLib {
 
+class StatusNotifierItem;
+
 class CTrayIcon {
  public:
-  CTrayIcon() = default;
+  CTrayIcon();
   ~CTrayIcon();
   // Message 0 gives UIMSG_TRAYICON (0x401).
   void CreateTrayIcon(HWND hWnd, UINT uIDResource, const char* lpszToolTip = nullptr, UINT uMessage = 0);
@@ -24,6 +29,8 @@ class CTrayIcon {
   bool RaiseMouseEvent(UINT uMouseMsg);
   // The icon currently shown for a window, if any.
   static CTrayIcon* FindForWindow(HWND hWnd);
+  // The icon on the session bus; null when it is not offered there.
+  StatusNotifierItem* GetBusItem() const { return m_pBusItem.get(); }
 
  private:
   HWND m_hWnd = nullptr;
@@ -31,6 +38,7 @@ class CTrayIcon {
   UINT m_uMessage = 0;
   CDuiString m_sToolTip;
   bool m_bEnabled = false;
+  std::unique_ptr<StatusNotifierItem> m_pBusItem;
 };
 
 }  // namespace DuiLib

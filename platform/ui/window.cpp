@@ -8,6 +8,7 @@
 #include "platform/core/trace.h"
 #include "platform/os/window.h"
 #include "platform/ui/resource.h"
+#include "platform/ui/screen.h"
 
 namespace DuiLib {
 namespace {
@@ -58,6 +59,7 @@ CWindowWnd::~CWindowWnd() {
 HWND CWindowWnd::Create(HWND hwndParent, const char* pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y, int cx,
                         int cy, void*) {
   if (m_hWnd && os::IsWindow(m_hWnd)) return m_hWnd;
+  SelectScreenFromEnvironment();
   os::CreateParams p;
   p.parent = hwndParent;
   p.class_name = WindowClass();

@@ -16,61 +16,11 @@
 
 #include "app/startup.h"
 #include "platform/os/instance.h"
+#include "tests/app/child_process.h"
 #include "tests/support/temp_dir.h"
-
-extern char** environ;
 
 namespace kavulo::test {
 namespace {
-
-// A child with its stderr in a file; killed (it is ours) if still running at the end.
-struct Child {
-  pid_t pid = -1;
-  std::string err;
-  Child(const std::string& program, std::vector<std::string> args, const std::string& err_file) : err(err_file) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_strings{"KAVULO_TRACE=1", "KAVULO_HID=sim:keyboard,mouse"};
-    for (char** e = environ; *e; ++e)
-      if (std::string(*e).rfind("KAVULO_", 0) != 0) env_strings.push_back(*e);
-    std::vector<char*> envp;
-    for (auto& s : env_strings) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&fa);
-  }
-  // The exit code once it ended within `ms`, else -1.
-  int Wait(int ms) {
-    for (int i = 0; i < ms / 10; ++i) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
-  }
-  std::string Stderr() const {
-    std::ifstream f(err);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  ~Child() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      if (Wait(2000) < 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-      }
-    }
-  }
-};
 
 const std::string kBin = KAVULO_TEST_BIN_DIR;
 

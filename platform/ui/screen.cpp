@@ -1,0 +1,207 @@
+#include "platform/ui/screen.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/core/trace.h"
+#include "platform/os/window.h"
+#include "platform/os/window_backend.h"
+#include "platform/ui/control.h"
+#include "platform/ui/paint_manager.h"
+#include "platform/ui/status_notifier.h"
+
+namespace DuiLib {
+
+// Defined with the X11 backend.
+std::shared_ptr<IScreen> OpenX11Screen(const char* display_name);
+
+namespace {
+
+// A window's off-screen buffer and what still has to be painted into it.
+struct Surface {
+  std::unique_ptr<CCairoCanvas> buffer;
+  RECT dirty{};
+  bool painted = false;       // the buffer holds a whole picture of the window
+  bool paint_posted = false;  // a WM_PAINT is on its way
+};
+
+std::mutex g_mu;
+std::map<HWND, Surface>& Surfaces() {
+  static auto* s = new std::map<HWND, Surface>;
+  return *s;
+}
+std::shared_ptr<IScreen> g_screen;
+std::atomic<IScreen*> g_screen_raw{nullptr};
+
+void AddDirty(Surface& s, const RECT& rc) {
+  if (IsRectEmpty(rc)) return;
+  if (IsRectEmpty(s.dirty)) {
+    s.dirty = rc;
+  } else {
+    s.dirty = RECT{std::min(s.dirty.left, rc.left), std::min(s.dirty.top, rc.top), std::max(s.dirty.right, rc.right),
+                   std::max(s.dirty.bottom, rc.bottom)};
+  }
+}
+
+// Requires g_mu; returns whether the caller must post the WM_PAINT.
+bool NeedPaintLocked(Surface& s) {
+  if (s.paint_posted) return false;
+  s.paint_posted = true;
+  return true;
+}
+
+bool IsInteractive(CControlUI* c) {
+  for (; c; c = c->GetParent()) {
+    if ((c->GetControlFlags() & UIFLAG_SETCURSOR) || c->GetInterface("Edit") || c->GetInterface("Combo") ||
+        c->GetInterface("ListItem") || c->GetInterface("Button"))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+IScreen* GetScreen() { return g_screen_raw.load(std::memory_order_acquire); }
+
+void SetScreen(std::shared_ptr<IScreen> screen) {
+  std::shared_ptr<IScreen> old;
+  {
+    std::lock_guard lock(g_mu);
+    old = std::move(g_screen);
+    g_screen = std::move(screen);
+    g_screen_raw.store(g_screen.get(), std::memory_order_release);
+    Surfaces().clear();
+  }
+}
+
+void SelectScreenFromEnvironment() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const char* choice = std::getenv("KAVULO_UI");
+    if (!choice || !*choice || std::strcmp(choice, "headless") == 0) return;
+    if (std::strcmp(choice, "x11") != 0) {
+      std::fprintf(stderr, "KAVULO_UI=%s is not known (x11 or headless); the windows stay off screen\n", choice);
+      return;
+    }
+    if (!UseX11Screen(nullptr))
+      std::fprintf(stderr, "The display \"%s\" cannot be opened; the windows stay off screen\n",
+                   std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+  });
+}
+
+bool UseX11Screen(const char* display_name) {
+  auto screen = OpenX11Screen(display_name);
+  if (!screen) return false;
+  SetScreen(std::move(screen));
+  UseStatusNotifierTray(true);
+  return true;
+}
+
+void UseHeadlessScreen() {
+  os::SetWindowBackend(nullptr);
+  SetScreen(nullptr);
+  UseStatusNotifierTray(false);
+}
+
+void ScreenInvalidate(CPaintManagerUI* pm, const RECT& rc) {
+  HWND hwnd = pm ? pm->GetPaintWindow() : nullptr;
+  if (!GetScreen() || !hwnd) return;
+  bool post;
+  {
+    std::lock_guard lock(g_mu);
+    Surface& s = Surfaces()[hwnd];
+    AddDirty(s, rc);
+    post = NeedPaintLocked(s);
+  }
+  if (post) os::PostMessage(hwnd, os::WM_PAINT, 0, 0);
+}
+
+void ScreenInvalidateWindow(HWND hwnd) {
+  if (!GetScreen() || !hwnd) return;
+  bool post;
+  {
+    std::lock_guard lock(g_mu);
+    Surface& s = Surfaces()[hwnd];
+    s.painted = false;
+    post = NeedPaintLocked(s);
+  }
+  if (post) os::PostMessage(hwnd, os::WM_PAINT, 0, 0);
+}
+
+void ScreenExposed(HWND hwnd, const RECT& rc) {
+  IScreen* screen = GetScreen();
+  if (!screen || !hwnd) return;
+  bool post = false;
+  {
+    std::lock_guard lock(g_mu);
+    Surface& s = Surfaces()[hwnd];
+    if (s.painted && s.buffer) {
+      // The buffer already holds the picture: show it again, nothing is repainted.
+      screen->Present(hwnd, *s.buffer, rc);
+      return;
+    }
+    post = NeedPaintLocked(s);
+  }
+  if (post) os::PostMessage(hwnd, os::WM_PAINT, 0, 0);
+}
+
+void ScreenForget(HWND hwnd) {
+  std::lock_guard lock(g_mu);
+  Surfaces().erase(hwnd);
+}
+
+void ScreenPaint(CPaintManagerUI* pm) {
+  IScreen* screen = GetScreen();
+  HWND hwnd = pm ? pm->GetPaintWindow() : nullptr;
+  if (!screen || !hwnd) return;
+  pm->UpdateLayout();
+  SIZE size = pm->GetClientSize();
+  if (size.cx <= 0 || size.cy <= 0) return;
+  CCairoCanvas* canvas;
+  RECT dirty;
+  {
+    std::lock_guard lock(g_mu);
+    Surface& s = Surfaces()[hwnd];
+    s.paint_posted = false;
+    if (!s.buffer || s.buffer->width() != size.cx || s.buffer->height() != size.cy) {
+      s.buffer = std::make_unique<CCairoCanvas>(size.cx, size.cy);
+      s.painted = false;
+    }
+    if (!s.painted) s.dirty = RECT{0, 0, size.cx, size.cy};
+    IntersectRect(&dirty, s.dirty, RECT{0, 0, size.cx, size.cy});
+    s.dirty = RECT{};
+    canvas = s.buffer.get();
+  }
+  if (IsRectEmpty(dirty)) return;
+  // Only this thread replaces the buffer, so it stays valid while it is painted unlocked (the
+  // controls may invalidate again while they paint).
+  canvas->PushClip(dirty);
+  canvas->Clear(dirty);
+  pm->Paint(canvas, dirty);
+  canvas->PopClip();
+  std::lock_guard lock(g_mu);
+  auto it = Surfaces().find(hwnd);
+  if (it == Surfaces().end() || it->second.buffer.get() != canvas) return;
+  it->second.painted = true;
+  screen->Present(hwnd, *canvas, dirty);
+}
+
+bool ScreenCaptionPress(CPaintManagerUI* pm, POINT pt) {
+  IScreen* screen = GetScreen();
+  HWND hwnd = pm ? pm->GetPaintWindow() : nullptr;
+  if (!screen || !hwnd) return false;
+  // The caption rectangle: left, top and right are insets from the client edges, bottom is
+  // where it ends.
+  RECT cap = pm->GetCaptionRect();
+  SIZE client = pm->GetClientSize();
+  if (pt.x < cap.left || pt.x >= client.cx - cap.right || pt.y < cap.top || pt.y >= cap.bottom) return false;
+  if (IsInteractive(pm->FindControl(pt))) return false;
+  screen->BeginCaptionMove(hwnd, pt);
+  return true;
+}
+
+}  // namespace DuiLib

@@ -1,0 +1,56 @@
+#pragma once
+// Where the windows of the layer show. Headless (no screen) is the default: windows live in the
+// window-system stand-in and are seen by rendering them to PNG. A screen backend shows each
+// top-level window on a display: the window's controls are painted into an off-screen buffer
+// (only the invalidated part), and the buffer is copied to the display in one go.
+#include <memory>
+
+#include "platform/ui/render.h"
+#include "platform/ui/ui_types.h"
+
+namespace DuiLib {
+
+class CPaintManagerUI;
+class CControlUI;
+
+class IScreen {
+ public:
+  virtual ~IScreen() = default;
+  // Shows `rc` of the window's buffer on the display.
+  virtual void Present(HWND hwnd, CCairoCanvas& buffer, const RECT& rc) = 0;
+  // The left button went down on the caption at `pt` (client coordinates): the window follows
+  // the pointer until it is released.
+  virtual void BeginCaptionMove(HWND hwnd, POINT pt) = 0;
+  // The window's icon: a picture (ideally square) the desktop shows in its task list.
+  virtual void SetIcon(HWND hwnd, const UiImage& icon) = 0;
+  // Dots per inch of the display.
+  virtual int Dpi() const = 0;
+};
+
+// The screen in use; null when headless.
+IScreen* GetScreen();
+// The one place the backend is chosen, once per process before the first window: KAVULO_UI=x11
+// shows the windows on the display of $DISPLAY (headless, with a message, when it cannot be
+// opened); unset or "headless" keeps them off screen.
+void SelectScreenFromEnvironment();
+// Explicit choices (tests, benchmarks). UseX11Screen returns false when the display cannot be
+// opened; windows made before the switch stay where they were.
+bool UseX11Screen(const char* display_name);
+void UseHeadlessScreen();
+
+// What the paint manager tells the screen. All are no-ops when headless or without a window.
+void ScreenInvalidate(CPaintManagerUI* pm, const RECT& rc);
+// Paints what was invalidated into the buffer and presents it (on the window's thread).
+void ScreenPaint(CPaintManagerUI* pm);
+// A left press at `pt`: true when it lies on the caption (and no control that takes the mouse is
+// there), in which case the window moves with the pointer and the press goes no further.
+bool ScreenCaptionPress(CPaintManagerUI* pm, POINT pt);
+
+// For backends: the window's buffer is to be shown again (exposed) or repainted whole
+// (resized, first shown). The buffer is dropped when the window goes.
+void ScreenExposed(HWND hwnd, const RECT& rc);
+void ScreenInvalidateWindow(HWND hwnd);
+void ScreenForget(HWND hwnd);
+void SetScreen(std::shared_ptr<IScreen> screen);
+
+}  // namespace DuiLib

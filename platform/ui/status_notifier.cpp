@@ -1,0 +1,214 @@
+#include "platform/ui/status_notifier.h"
+
+#include <poll.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "platform/core/event.h"
+#include "platform/core/trace.h"
+#include "platform/os/window.h"
+
+namespace DuiLib {
+namespace {
+
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
+constexpr const char* kItemPath = "/StatusNotifierItem";
+constexpr uint64_t kCallTimeoutUsec = 2'000'000;
+
+std::atomic<bool> g_tray_on{false};
+std::atomic<int> g_item_count{0};
+
+class SdBusItem : public StatusNotifierItem {
+ public:
+  SdBusItem(sd_bus* bus, HWND hwnd, UINT id, UINT message, std::string tooltip)
+      : bus_(bus), hwnd_(hwnd), id_(id), message_(message), tooltip_(std::move(tooltip)) {
+    service_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++g_item_count);
+  }
+  ~SdBusItem() override {
+    stop_.Set();
+    if (thread_.joinable()) thread_.join();
+    if (slot_) sd_bus_slot_unref(slot_);
+    if (match_) sd_bus_slot_unref(match_);
+    sd_bus_flush_close_unref(bus_);
+  }
+
+  bool Start() {
+    int r = sd_bus_add_object_vtable(bus_, &slot_, kItemPath, kItemInterface, kVtable, this);
+    if (r >= 0) r = sd_bus_request_name(bus_, service_.c_str(), 0);
+    if (r < 0) {
+      kavulo::DebugTrace("tray: the item cannot be offered on the session bus (%d)", r);
+      return false;
+    }
+    // A watcher that starts later (the desktop's panel restarting) takes the item then.
+    sd_bus_match_signal(bus_, &match_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                        "NameOwnerChanged", OnNameOwnerChanged, this);
+    RegisterWithWatcher();
+    thread_ = std::thread([this] { Run(); });
+    return true;
+  }
+
+  void SetToolTip(const std::string& tooltip) override {
+    std::lock_guard lock(mu_);
+    tooltip_ = tooltip;
+    sd_bus_emit_signal(bus_, kItemPath, kItemInterface, "NewToolTip", "");
+    sd_bus_emit_signal(bus_, kItemPath, kItemInterface, "NewTitle", "");
+    wake_.Set();
+  }
+  std::string Service() const override { return service_; }
+  bool Registered() const override { return registered_; }
+
+ private:
+  // Requires mu_ (or the set-up, before the thread runs).
+  void RegisterWithWatcher() {
+    sd_bus_message* call = nullptr;
+    sd_bus_message* reply = nullptr;
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    int r = sd_bus_message_new_method_call(bus_, &call, kWatcherName, "/StatusNotifierWatcher", kWatcherName,
+                                           "RegisterStatusNotifierItem");
+    if (r >= 0) r = sd_bus_message_append(call, "s", service_.c_str());
+    if (r >= 0) r = sd_bus_call(bus_, call, kCallTimeoutUsec, &error, &reply);
+    registered_ = r >= 0;
+    if (!registered_)
+      kavulo::DebugTrace("tray: no watcher took the item (%s); no tray icon for now",
+                         error.message ? error.message : "no answer");
+    sd_bus_error_free(&error);
+    sd_bus_message_unref(reply);
+    sd_bus_message_unref(call);
+  }
+
+  void Run() {
+    while (!stop_.IsSet()) {
+      uint64_t timeout_usec = UINT64_MAX;
+      int fd, events;
+      {
+        std::lock_guard lock(mu_);
+        while (sd_bus_process(bus_, nullptr) > 0) {
+        }
+        if (watcher_appeared_) {
+          watcher_appeared_ = false;
+          RegisterWithWatcher();
+        }
+        fd = sd_bus_get_fd(bus_);
+        events = sd_bus_get_events(bus_);
+        sd_bus_get_timeout(bus_, &timeout_usec);
+      }
+      if (fd < 0) return;
+      // Wakes for the bus, for a change to send, and to stop; never sleeps past a second.
+      int timeout_ms = 1000;
+      if (timeout_usec != UINT64_MAX) {
+        // The bus gives an absolute time on the monotonic clock.
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        const uint64_t now = static_cast<uint64_t>(ts.tv_sec) * 1000000 + static_cast<uint64_t>(ts.tv_nsec) / 1000;
+        timeout_ms = timeout_usec <= now ? 0 : static_cast<int>(std::min<uint64_t>((timeout_usec - now) / 1000, 1000));
+      }
+      pollfd fds[3] = {
+          {fd, static_cast<short>(events), 0}, {stop_.descriptor(), POLLIN, 0}, {wake_.descriptor(), POLLIN, 0}};
+      poll(fds, 3, timeout_ms);
+      if (fds[2].revents) wake_.ResetEvent();
+    }
+  }
+
+  void Post(UINT mouse_message) { os::PostMessage(hwnd_, message_, id_, static_cast<LPARAM>(mouse_message)); }
+
+  static int OnNameOwnerChanged(sd_bus_message* m, void* data, sd_bus_error*) {
+    const char *name = nullptr, *old_owner = nullptr, *new_owner = nullptr;
+    if (sd_bus_message_read(m, "sss", &name, &old_owner, &new_owner) < 0) return 0;
+    if (name && std::string(name) == kWatcherName && new_owner && *new_owner)
+      static_cast<SdBusItem*>(data)->watcher_appeared_ = true;
+    return 0;
+  }
+  static int GetProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void* data,
+                         sd_bus_error*) {
+    auto* self = static_cast<SdBusItem*>(data);
+    std::string p = property;
+    if (p == "Category") return sd_bus_message_append(reply, "s", "Hardware");
+    if (p == "Id") return sd_bus_message_append(reply, "s", "Kavulo");
+    if (p == "Title") return sd_bus_message_append(reply, "s", self->tooltip_.c_str());
+    if (p == "Status") return sd_bus_message_append(reply, "s", "Active");
+    if (p == "IconName") return sd_bus_message_append(reply, "s", "input-mouse");
+    if (p == "ItemIsMenu") return sd_bus_message_append(reply, "b", 0);
+    if (p == "WindowId") return sd_bus_message_append(reply, "i", 0);
+    if (p == "ToolTip") {
+      // (icon name, icon pixmaps, title, text)
+      int r = sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
+      if (r >= 0) r = sd_bus_message_append(reply, "s", "");
+      if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "(iiay)");
+      if (r >= 0) r = sd_bus_message_close_container(reply);
+      if (r >= 0) r = sd_bus_message_append(reply, "ss", self->tooltip_.c_str(), "");
+      if (r >= 0) r = sd_bus_message_close_container(reply);
+      return r;
+    }
+    return -ENOENT;
+  }
+  static int OnActivate(sd_bus_message* m, void* data, sd_bus_error*) {
+    static_cast<SdBusItem*>(data)->Post(os::WM_LBUTTONUP);
+    return sd_bus_reply_method_return(m, "");
+  }
+  static int OnContextMenu(sd_bus_message* m, void* data, sd_bus_error*) {
+    static_cast<SdBusItem*>(data)->Post(os::WM_RBUTTONUP);
+    return sd_bus_reply_method_return(m, "");
+  }
+  static int OnIgnored(sd_bus_message* m, void*, sd_bus_error*) { return sd_bus_reply_method_return(m, ""); }
+
+  // Methods are served only to callers of this user (sd-bus checks the sender's credentials on
+  // calls not marked unprivileged).
+  static constexpr sd_bus_vtable kVtable[] = {
+      SD_BUS_VTABLE_START(0),
+      SD_BUS_PROPERTY("Category", "s", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_PROPERTY("Id", "s", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_PROPERTY("Title", "s", GetProperty, 0, 0),
+      SD_BUS_PROPERTY("Status", "s", GetProperty, 0, 0),
+      SD_BUS_PROPERTY("IconName", "s", GetProperty, 0, 0),
+      SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", GetProperty, 0, 0),
+      SD_BUS_PROPERTY("ItemIsMenu", "b", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_PROPERTY("WindowId", "i", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_METHOD("Activate", "ii", "", OnActivate, 0),
+      SD_BUS_METHOD("SecondaryActivate", "ii", "", OnIgnored, 0),
+      SD_BUS_METHOD("ContextMenu", "ii", "", OnContextMenu, 0),
+      SD_BUS_METHOD("Scroll", "is", "", OnIgnored, 0),
+      SD_BUS_SIGNAL("NewTitle", "", 0),
+      SD_BUS_SIGNAL("NewToolTip", "", 0),
+      SD_BUS_SIGNAL("NewStatus", "s", 0),
+      SD_BUS_VTABLE_END};
+
+  sd_bus* bus_;
+  sd_bus_slot* slot_ = nullptr;
+  sd_bus_slot* match_ = nullptr;
+  HWND hwnd_;
+  UINT id_;
+  UINT message_;
+  std::string service_;
+  std::string tooltip_;  // under mu_ once the thread runs (the thread reads it while serving)
+  std::atomic<bool> registered_{false};
+  bool watcher_appeared_ = false;  // only the bus thread touches it
+  std::mutex mu_;
+  kavulo::Event stop_{kavulo::Event::Reset::Manual};
+  kavulo::Event wake_{kavulo::Event::Reset::Manual};
+  std::thread thread_;
+};
+
+}  // namespace
+
+void UseStatusNotifierTray(bool on) { g_tray_on = on; }
+bool IsStatusNotifierTrayOn() { return g_tray_on; }
+
+std::unique_ptr<StatusNotifierItem> StatusNotifierItem::Create(HWND hwnd, UINT id, UINT message,
+                                                               const std::string& tooltip) {
+  sd_bus* bus = nullptr;
+  int r = sd_bus_open_user(&bus);
+  if (r < 0) {
+    kavulo::DebugTrace("tray: no session bus (%d); no tray icon", r);
+    return nullptr;
+  }
+  auto item = std::make_unique<SdBusItem>(bus, hwnd, id, message, tooltip);
+  if (!item->Start()) return nullptr;
+  return item;
+}
+
+}  // namespace DuiLib

@@ -1,0 +1,32 @@
+#pragma once
+// A private X server for tests and benchmarks: Xvfb on a free display number, started by the
+// test itself (CI starts no services) and ended with the object.
+#include <sys/types.h>
+
+#include <string>
+
+namespace DuiLib::testing {
+
+class Xvfb {
+ public:
+  // Starts the server and waits until it accepts clients; ok() tells whether it did.
+  explicit Xvfb(int width = 1280, int height = 800);
+  ~Xvfb();
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  bool ok() const { return !display_.empty(); }
+  // ":N", for XOpenDisplay.
+  const std::string& display() const { return display_; }
+  // Ends the server now (a display that goes away under the program).
+  void Kill();
+  // Why it could not start, for the skip message.
+  const std::string& error() const { return error_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+  std::string error_;
+};
+
+}  // namespace DuiLib::testing

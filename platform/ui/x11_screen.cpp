@@ -1,0 +1,916 @@
+// The X11 backend: each top-level window of the window-system stand-in becomes an X window, the
+// invalidated part of its cairo buffer is copied there, and what the user does comes back as
+// posted messages.
+
+#include <unistd.h>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/trace.h"
+#include "platform/core/utf8.h"
+#include "platform/os/window.h"
+#include "platform/os/window_backend.h"
+#include "platform/os/window_internal.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/window.h"
+
+// Xlib's macros (None, Bool, CursorShape) come after everything that might use those words.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
+#include <cairo.h>
+
+namespace DuiLib {
+namespace {
+
+// The exit code of a program whose display went away.
+constexpr int kDisplayLostExitCode = 3;
+
+// Set when the connection to the X server is lost; from then on nothing talks to it.
+std::atomic<bool> g_display_lost{false};
+
+int OnIoError(Display*) {
+  g_display_lost = true;
+  return 0;
+}
+
+void OnIoErrorExit(Display*, void*) {
+  // Xlib would end the process here; the program is asked to quit through its own loop instead,
+  // so that it stops its threads and leaves its files as they are.
+  std::fprintf(stderr, "The connection to the display was lost; Kavulo closes.\n");
+  kavulo::DebugTrace("x11: display connection lost");
+  for (HWND h : os::TopLevelWindows())
+    if (os::PostQuitMessageToThreadOf(h, kDisplayLostExitCode)) break;
+}
+
+int OnXError(Display* dpy, XErrorEvent* e) {
+  char text[128] = {};
+  XGetErrorText(dpy, e->error_code, text, sizeof text);
+  kavulo::DebugTrace("x11: request %d failed: %s", e->request_code, text);
+  return 0;
+}
+
+LPARAM PointParam(int x, int y) {
+  return static_cast<LPARAM>((static_cast<uint32_t>(y) & 0xFFFF) << 16 | (static_cast<uint32_t>(x) & 0xFFFF));
+}
+
+WPARAM KeyState(unsigned state) {
+  WPARAM k = 0;
+  if (state & Button1Mask) k |= MK_LBUTTON;
+  if (state & Button3Mask) k |= MK_RBUTTON;
+  if (state & ShiftMask) k |= MK_SHIFT;
+  if (state & ControlMask) k |= MK_CONTROL;
+  return k;
+}
+
+// The virtual-key code of a key symbol; 0 for keys the programs do not look at.
+WPARAM VirtualKey(KeySym sym) {
+  if (sym >= XK_a && sym <= XK_z) return 'A' + (sym - XK_a);
+  if (sym >= XK_A && sym <= XK_Z) return 'A' + (sym - XK_A);
+  if (sym >= XK_0 && sym <= XK_9) return '0' + (sym - XK_0);
+  if (sym >= XK_F1 && sym <= XK_F24) return 0x70 + (sym - XK_F1);
+  if (sym >= XK_KP_0 && sym <= XK_KP_9) return 0x60 + (sym - XK_KP_0);
+  switch (sym) {
+    case XK_BackSpace:
+      return VK_BACK;
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+      return VK_TAB;
+    case XK_Return:
+    case XK_KP_Enter:
+      return VK_RETURN;
+    case XK_Shift_L:
+    case XK_Shift_R:
+      return VK_SHIFT;
+    case XK_Control_L:
+    case XK_Control_R:
+      return VK_CONTROL;
+    case XK_Alt_L:
+    case XK_Alt_R:
+      return 0x12;
+    case XK_Escape:
+      return VK_ESCAPE;
+    case XK_space:
+      return VK_SPACE;
+    case XK_Prior:
+      return 0x21;
+    case XK_Next:
+      return 0x22;
+    case XK_End:
+      return VK_END;
+    case XK_Home:
+      return VK_HOME;
+    case XK_Left:
+      return VK_LEFT;
+    case XK_Up:
+      return VK_UP;
+    case XK_Right:
+      return VK_RIGHT;
+    case XK_Down:
+      return VK_DOWN;
+    case XK_Insert:
+      return 0x2D;
+    case XK_Delete:
+      return VK_DELETE;
+    default:
+      return 0;
+  }
+}
+
+class X11Screen : public IScreen, public os::WindowBackend, public std::enable_shared_from_this<X11Screen> {
+ public:
+  explicit X11Screen(Display* dpy) : dpy_(dpy) {
+    screen_ = DefaultScreen(dpy_);
+    root_ = RootWindow(dpy_, screen_);
+    visual_ = DefaultVisual(dpy_, screen_);
+    depth_ = DefaultDepth(dpy_, screen_);
+    if (visual_->red_mask != 0xFF0000 || visual_->green_mask != 0xFF00 || visual_->blue_mask != 0xFF)
+      kavulo::DebugTrace("x11: the screen is not 24-bit true colour; colours will be wrong");
+    const char* names[] = {"WM_DELETE_WINDOW",
+                           "WM_PROTOCOLS",
+                           "_NET_WM_NAME",
+                           "UTF8_STRING",
+                           "_NET_WM_STATE",
+                           "_NET_WM_STATE_ABOVE",
+                           "_NET_WM_WINDOW_TYPE",
+                           "_NET_WM_WINDOW_TYPE_DIALOG",
+                           "_NET_WM_WINDOW_TYPE_NORMAL",
+                           "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+                           "_MOTIF_WM_HINTS",
+                           "_NET_WM_MOVERESIZE",
+                           "_NET_SUPPORTED",
+                           "_NET_WM_ICON",
+                           "_NET_WM_PID",
+                           "_NET_ACTIVE_WINDOW"};
+    XInternAtoms(dpy_, const_cast<char**>(names), kAtomCount, False, atoms_);
+    im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
+    int error_base = 0;
+    has_randr_ = XRRQueryExtension(dpy_, &randr_event_, &error_base);
+    if (has_randr_) XRRSelectInput(dpy_, root_, RRScreenChangeNotifyMask);
+    XSelectInput(dpy_, root_, PropertyChangeMask);
+    const char* click = XGetDefault(dpy_, "*", "multiClickTime");
+    if (click && std::atoi(click) > 0) double_click_ms_ = std::atoi(click);
+    // The hidden pointer: a cursor of one transparent pixel.
+    Pixmap empty = XCreatePixmap(dpy_, root_, 1, 1, 1);
+    XColor black{};
+    hidden_cursor_ = XCreatePixmapCursor(dpy_, empty, empty, &black, &black, 0, 0);
+    XFreePixmap(dpy_, empty);
+    dpi_ = ReadDpi();
+    UpdateMonitors();
+    XFlush(dpy_);
+  }
+  ~X11Screen() override {
+    std::lock_guard lock(mu_);
+    for (auto& [h, w] : windows_) DropLocked(w);
+    windows_.clear();
+    if (!g_display_lost) {
+      if (im_) XCloseIM(im_);
+      for (auto& [shape, c] : cursors_) XFreeCursor(dpy_, c);
+      XFreeCursor(dpy_, hidden_cursor_);
+      XCloseDisplay(dpy_);
+    }
+  }
+
+  // ---- IScreen ----
+  void Present(HWND hwnd, CCairoCanvas& buffer, const RECT& rc) override {
+    cairo_surface_t* image = buffer.Surface();
+    cairo_surface_flush(image);
+    RECT part;
+    if (!IntersectRect(&part, rc, RECT{0, 0, buffer.width(), buffer.height()})) return;
+    std::lock_guard lock(mu_);
+    Win* w = FindLocked(hwnd);
+    if (!w || g_display_lost) return;
+    // The buffer's rows are 32-bit pixels 0xAARRGGBB, which a true-colour visual of depth 24
+    // takes as they are; the image only borrows them.
+    XImage* img = XCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+                               reinterpret_cast<char*>(cairo_image_surface_get_data(image)),
+                               static_cast<unsigned>(buffer.width()), static_cast<unsigned>(buffer.height()), 32,
+                               cairo_image_surface_get_stride(image));
+    if (!img) return;
+    img->byte_order = LSBFirst;
+    // The screen's default context copies as it is; it belongs to the connection, so nothing is
+    // left to free when the connection is lost.
+    XPutImage(dpy_, w->xid, DefaultGC(dpy_, screen_), img, part.left, part.top, part.left, part.top,
+              static_cast<unsigned>(part.width()), static_cast<unsigned>(part.height()));
+    img->data = nullptr;
+    XDestroyImage(img);
+    XFlush(dpy_);
+  }
+  void BeginCaptionMove(HWND hwnd, POINT) override {
+    std::lock_guard lock(mu_);
+    Win* w = FindLocked(hwnd);
+    if (!w || g_display_lost) return;
+    if (WmSupportsLocked(atoms_[kMoveResize])) {
+      // The window manager moves it (and snaps, and knows the monitors).
+      XUngrabPointer(dpy_, CurrentTime);
+      XEvent ev{};
+      ev.xclient.type = ClientMessage;
+      ev.xclient.window = w->xid;
+      ev.xclient.message_type = atoms_[kMoveResize];
+      ev.xclient.format = 32;
+      ev.xclient.data.l[0] = press_root_.x;
+      ev.xclient.data.l[1] = press_root_.y;
+      ev.xclient.data.l[2] = 8;  // move
+      ev.xclient.data.l[3] = Button1;
+      ev.xclient.data.l[4] = 1;  // from an application
+      XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+      XFlush(dpy_);
+      return;
+    }
+    // No window manager to do it: the window follows the pointer until the button comes up.
+    drag_ = hwnd;
+    os::Rect r;
+    os::GetWindowRect(hwnd, &r);
+    drag_origin_ = {r.left, r.top};
+    drag_press_ = press_root_;
+  }
+  void SetIcon(HWND hwnd, const UiImage& icon) override {
+    if (icon.width <= 0 || icon.height <= 0) return;
+    std::vector<unsigned long> data;
+    data.reserve(2 + icon.pixels.size());
+    data.push_back(static_cast<unsigned long>(icon.width));
+    data.push_back(static_cast<unsigned long>(icon.height));
+    for (uint32_t p : icon.pixels) {
+      // The property wants plain (not premultiplied) ARGB.
+      uint32_t a = p >> 24;
+      auto un = [a](uint32_t c) { return a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0; };
+      data.push_back((a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF));
+    }
+    std::lock_guard lock(mu_);
+    Win* w = FindLocked(hwnd);
+    if (!w || g_display_lost) return;
+    XChangeProperty(dpy_, w->xid, atoms_[kIcon], XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+    XFlush(dpy_);
+  }
+  int Dpi() const override { return dpi_; }
+
+  // ---- os::WindowBackend ----
+  void WindowCreated(HWND hwnd, const os::CreateParams& p) override {
+    // Child windows of a window are drawn by it; only top-level windows (owned ones included)
+    // reach the display.
+    if (p.style & 0x40000000) return;  // WS_CHILD
+    std::lock_guard lock(mu_);
+    if (g_display_lost) return;
+    Win w;
+    w.popup = (p.style & WS_POPUP) && (p.ex_style & WS_EX_TOOLWINDOW);
+    XSetWindowAttributes attrs{};
+    attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                       LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+    attrs.override_redirect = w.popup ? True : False;
+    attrs.background_pixmap = None;  // the buffer paints every pixel; no flash of a background
+    attrs.bit_gravity = NorthWestGravity;
+    os::Rect r = p.rect;
+    w.geometry = ClampToScreenLocked(r);
+    w.xid = XCreateWindow(dpy_, root_, w.geometry.left, w.geometry.top, std::max(1, w.geometry.width()),
+                          std::max(1, w.geometry.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
+                          CWEventMask | CWOverrideRedirect | CWBackPixmap | CWBitGravity, &attrs);
+    XSetWMProtocols(dpy_, w.xid, &atoms_[kDeleteWindow], 1);
+    // The skins draw their own caption and frame.
+    long motif[5] = {2, 0, 0, 0, 0};
+    XChangeProperty(dpy_, w.xid, atoms_[kMotifHints], atoms_[kMotifHints], 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(motif), 5);
+    Atom type = w.popup ? atoms_[kTypePopupMenu] : p.parent ? atoms_[kTypeDialog] : atoms_[kTypeNormal];
+    XChangeProperty(dpy_, w.xid, atoms_[kWindowType], XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&type), 1);
+    long pid = static_cast<long>(getpid());
+    XChangeProperty(dpy_, w.xid, atoms_[kPid], XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid),
+                    1);
+    XClassHint cls{const_cast<char*>("kavulo"), const_cast<char*>("Kavulo")};
+    XSetClassHint(dpy_, w.xid, &cls);
+    if (p.parent)
+      if (Win* owner = FindLocked(p.parent)) XSetTransientForHint(dpy_, w.xid, owner->xid);
+    SetNormalHintsLocked(w.xid, w.geometry);
+    if (im_)
+      w.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, w.xid, XNFocusWindow,
+                       w.xid, nullptr);
+    SetTitleLocked(w, p.title);
+    by_xid_[w.xid] = hwnd;
+    windows_[hwnd] = w;
+    XFlush(dpy_);
+  }
+  void WindowDestroyed(HWND hwnd) override {
+    ScreenForget(hwnd);
+    std::lock_guard lock(mu_);
+    auto it = windows_.find(hwnd);
+    if (it == windows_.end()) return;
+    if (drag_ == hwnd) drag_ = nullptr;
+    DropLocked(it->second);
+    windows_.erase(it);
+    if (!g_display_lost) XFlush(dpy_);
+  }
+  void WindowChanged(HWND hwnd) override {
+    os::Rect r;
+    if (!os::GetWindowRect(hwnd, &r)) return;
+    bool visible = os::IsWindowVisible(hwnd);
+    bool iconic = os::IsIconic(hwnd);
+    bool topmost = os::IsTopmost(hwnd);
+    std::string title = os::GetWindowText(hwnd);
+    bool resized = false;
+    std::optional<os::Rect> placed;
+    {
+      std::lock_guard lock(mu_);
+      Win* w = FindLocked(hwnd);
+      if (!w || g_display_lost) return;
+      os::Rect want = ClampToScreenLocked(r);
+      if (want.left != w->geometry.left || want.top != w->geometry.top || want.width() != w->geometry.width() ||
+          want.height() != w->geometry.height()) {
+        resized = want.width() != w->geometry.width() || want.height() != w->geometry.height();
+        w->geometry = want;
+        // Reports of the window's place from before this request are out of date.
+        w->geometry_serial = NextRequest(dpy_);
+        SetNormalHintsLocked(w->xid, want);
+        XMoveResizeWindow(dpy_, w->xid, want.left, want.top, std::max(1, want.width()), std::max(1, want.height()));
+      }
+      if (want.left != r.left || want.top != r.top || want.width() != r.width() || want.height() != r.height())
+        placed = want;
+      if (title != w->title) SetTitleLocked(*w, title);
+      if (topmost != w->topmost) {
+        w->topmost = topmost;
+        SetAboveLocked(*w);
+      }
+      bool want_mapped = visible && !iconic;
+      if (iconic && !w->iconic && w->mapped) XIconifyWindow(dpy_, w->xid, screen_);
+      w->iconic = iconic;
+      if (want_mapped && !w->mapped) {
+        XMapRaised(dpy_, w->xid);
+        w->mapped = true;
+      } else if (!visible && w->mapped) {
+        XUnmapWindow(dpy_, w->xid);
+        w->mapped = false;
+      }
+      XFlush(dpy_);
+    }
+    // A window larger than the screen, or off it, is placed on it; the stand-in learns where.
+    if (placed)
+      os::SetWindowPos(hwnd, nullptr, placed->left, placed->top, placed->width(), placed->height(),
+                       os::SWP_NOZORDER | os::SWP_NOACTIVATE);
+    if (resized) ScreenInvalidateWindow(hwnd);
+  }
+  void WindowActivated(HWND hwnd) override {
+    std::lock_guard lock(mu_);
+    Win* w = FindLocked(hwnd);
+    if (!w || g_display_lost) return;
+    // Focus changes the server reports from before this point are older than this choice.
+    focus_serial_ = NextRequest(dpy_);
+    if (!w->mapped || focused_ == hwnd) return;
+    XRaiseWindow(dpy_, w->xid);
+    if (!w->popup) {
+      XEvent ev{};
+      ev.xclient.type = ClientMessage;
+      ev.xclient.window = w->xid;
+      ev.xclient.message_type = atoms_[kActiveWindow];
+      ev.xclient.format = 32;
+      ev.xclient.data.l[0] = 1;
+      ev.xclient.data.l[1] = CurrentTime;
+      XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    }
+    // Before the window is viewable the focus cannot be set; the map's FocusIn follows then.
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(dpy_, w->xid, &a) && a.map_state == IsViewable)
+      XSetInputFocus(dpy_, w->xid, RevertToParent, CurrentTime);
+    XFlush(dpy_);
+  }
+  void CursorChanged(os::HCURSOR cursor) override {
+    std::lock_guard lock(mu_);
+    if (g_display_lost) return;
+    Cursor shape = CursorFor(cursor);
+    // The shape is the pointer's over our windows; each keeps it until it is set again.
+    for (auto& [h, w] : windows_) XDefineCursor(dpy_, w.xid, shape);
+    XFlush(dpy_);
+  }
+  bool QueryCursor(os::Point* p) override {
+    std::lock_guard lock(mu_);
+    if (g_display_lost) return false;
+    Window root_ret, child;
+    int rx, ry, wx, wy;
+    unsigned mask;
+    if (!XQueryPointer(dpy_, root_, &root_ret, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+    *p = {rx, ry};
+    return true;
+  }
+  int Descriptor() const override { return g_display_lost ? -1 : ConnectionNumber(dpy_); }
+  void Dispatch() override {
+    std::vector<XEvent> events;
+    {
+      std::lock_guard lock(mu_);
+      if (g_display_lost) return;
+      while (XPending(dpy_) > 0 && !g_display_lost) {
+        XEvent ev;
+        XNextEvent(dpy_, &ev);
+        if (XFilterEvent(&ev, None)) continue;
+        // Only the last of a run of motions matters.
+        if (ev.type == MotionNotify && !events.empty() && events.back().type == MotionNotify &&
+            events.back().xmotion.window == ev.xmotion.window)
+          events.back() = ev;
+        else
+          events.push_back(ev);
+      }
+    }
+    for (XEvent& ev : events) Handle(ev);
+  }
+
+  // Whether the display of this screen is still there.
+  bool Alive() const { return !g_display_lost; }
+
+ private:
+  enum AtomIndex {
+    kDeleteWindow,
+    kProtocols,
+    kNetWmName,
+    kUtf8,
+    kState,
+    kStateAbove,
+    kWindowType,
+    kTypeDialog,
+    kTypeNormal,
+    kTypePopupMenu,
+    kMotifHints,
+    kMoveResize,
+    kSupported,
+    kIcon,
+    kPid,
+    kActiveWindow,
+    kAtomCount
+  };
+  struct Win {
+    Window xid = 0;
+    unsigned long geometry_serial = 0;
+    XIC ic = nullptr;
+    os::Rect geometry;
+    std::string title;
+    bool popup = false;
+    bool mapped = false;
+    bool iconic = false;
+    bool topmost = false;
+  };
+
+  // The X cursor of a shape of the window layer, made the first time it is asked for.
+  Cursor CursorFor(os::HCURSOR shape) {
+    if (!shape) return hidden_cursor_;
+    if (auto it = cursors_.find(shape->id); it != cursors_.end()) return it->second;
+    unsigned font_shape = XC_left_ptr;
+    switch (shape->id) {
+      case os::IDC_IBEAM:
+        font_shape = XC_xterm;
+        break;
+      case os::IDC_WAIT:
+        font_shape = XC_watch;
+        break;
+      case os::IDC_CROSS:
+        font_shape = XC_crosshair;
+        break;
+      case os::IDC_UPARROW:
+        font_shape = XC_sb_up_arrow;
+        break;
+      case os::IDC_SIZE:
+      case os::IDC_SIZEALL:
+        font_shape = XC_fleur;
+        break;
+      case os::IDC_ICON:
+        font_shape = XC_icon;
+        break;
+      case os::IDC_SIZENWSE:
+        font_shape = XC_bottom_right_corner;
+        break;
+      case os::IDC_SIZENESW:
+        font_shape = XC_bottom_left_corner;
+        break;
+      case os::IDC_SIZEWE:
+        font_shape = XC_sb_h_double_arrow;
+        break;
+      case os::IDC_SIZENS:
+        font_shape = XC_sb_v_double_arrow;
+        break;
+      case os::IDC_NO:
+        font_shape = XC_X_cursor;
+        break;
+      case os::IDC_HAND:
+        font_shape = XC_hand2;
+        break;
+      default:
+        break;
+    }
+    Cursor c = XCreateFontCursor(dpy_, font_shape);
+    cursors_[shape->id] = c;
+    return c;
+  }
+  Win* FindLocked(HWND hwnd) {
+    auto it = windows_.find(hwnd);
+    return it == windows_.end() ? nullptr : &it->second;
+  }
+  HWND HandleOf(Window xid) {
+    std::lock_guard lock(mu_);
+    auto it = by_xid_.find(xid);
+    return it == by_xid_.end() ? nullptr : it->second;
+  }
+  void DropLocked(Win& w) {
+    by_xid_.erase(w.xid);
+    if (focused_ && FindLocked(focused_) == &w) focused_ = nullptr;
+    // With the connection gone nothing more is sent.
+    if (g_display_lost) return;
+    if (w.ic) XDestroyIC(w.ic);
+    XDestroyWindow(dpy_, w.xid);
+  }
+  void SetTitleLocked(Win& w, const std::string& title) {
+    w.title = title;
+    XStoreName(dpy_, w.xid, title.c_str());
+    XChangeProperty(dpy_, w.xid, atoms_[kNetWmName], atoms_[kUtf8], 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+  }
+  void SetNormalHintsLocked(Window xid, const os::Rect& r) {
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize | PPosition | PSize;
+    hints.x = r.left;
+    hints.y = r.top;
+    hints.width = std::max(1, r.width());
+    hints.height = std::max(1, r.height());
+    XSetWMNormalHints(dpy_, xid, &hints);
+  }
+  void SetAboveLocked(Win& w) {
+    if (w.popup) return;  // override-redirect windows are raised directly
+    if (!w.mapped) {
+      Atom above = atoms_[kStateAbove];
+      XChangeProperty(dpy_, w.xid, atoms_[kState], XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&above), w.topmost ? 1 : 0);
+      return;
+    }
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w.xid;
+    ev.xclient.message_type = atoms_[kState];
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = w.topmost ? 1 : 0;  // add / remove
+    ev.xclient.data.l[1] = static_cast<long>(atoms_[kStateAbove]);
+    ev.xclient.data.l[3] = 1;
+    XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    if (w.topmost) XRaiseWindow(dpy_, w.xid);
+  }
+  bool WmSupportsLocked(Atom what) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(dpy_, root_, atoms_[kSupported], 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+      auto* list = reinterpret_cast<Atom*>(data);
+      found = std::find(list, list + count, what) != list + count;
+    }
+    if (data) XFree(data);
+    return found;
+  }
+  // A window asked to be larger than the screen, or to lie off it, is placed on it.
+  os::Rect ClampToScreenLocked(const os::Rect& r) {
+    const int sw = DisplayWidth(dpy_, screen_), sh = DisplayHeight(dpy_, screen_);
+    int w = std::min(r.width(), sw), h = std::min(r.height(), sh);
+    int x = std::clamp(r.left, 0, std::max(0, sw - w));
+    int y = std::clamp(r.top, 0, std::max(0, sh - h));
+    return {x, y, x + w, y + h};
+  }
+  int ReadDpi() {
+    // The desktop's own setting first, then the screen's size.
+    // Read afresh: the copy Xlib took when it connected does not follow changes.
+    std::string rms;
+    {
+      Atom type;
+      int format;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(dpy_, root_, XA_RESOURCE_MANAGER, 0, 1 << 20, False, XA_STRING, &type, &format, &count,
+                             &after, &data) == Success &&
+          data && format == 8)
+        rms.assign(reinterpret_cast<char*>(data), count);
+      if (data) XFree(data);
+    }
+    if (!rms.empty()) {
+      XrmInitialize();
+      XrmDatabase db = XrmGetStringDatabase(rms.c_str());
+      char* type = nullptr;
+      XrmValue value{};
+      int dpi = 0;
+      if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
+        dpi = static_cast<int>(std::atof(value.addr) + 0.5);
+      if (db) XrmDestroyDatabase(db);
+      if (dpi > 0) return dpi;
+    }
+    int mm = DisplayWidthMM(dpy_, screen_);
+    int dpi = mm > 0 ? static_cast<int>(DisplayWidth(dpy_, screen_) * 25.4 / mm + 0.5) : 96;
+    // Physical sizes are often made up; only a plausible figure is taken.
+    return dpi >= 72 && dpi <= 480 ? dpi : 96;
+  }
+  void UpdateMonitors() {
+    std::vector<os::MonitorInfo> monitors;
+    if (has_randr_) {
+      int n = 0;
+      if (XRRMonitorInfo* m = XRRGetMonitors(dpy_, root_, True, &n)) {
+        for (int i = 0; i < n; ++i) {
+          os::Rect r{m[i].x, m[i].y, m[i].x + m[i].width, m[i].y + m[i].height};
+          if (m[i].primary)
+            monitors.insert(monitors.begin(), {r, r});
+          else
+            monitors.push_back({r, r});
+        }
+        XRRFreeMonitors(m);
+      }
+    }
+    if (monitors.empty()) {
+      os::Rect r{0, 0, DisplayWidth(dpy_, screen_), DisplayHeight(dpy_, screen_)};
+      monitors.push_back({r, r});
+    }
+    os::SetMonitors(monitors);
+  }
+
+  void Handle(XEvent& ev) {
+    if (has_randr_ && ev.type == randr_event_ + RRScreenChangeNotify) {
+      {
+        std::lock_guard lock(mu_);
+        XRRUpdateConfiguration(&ev);
+        UpdateMonitors();
+      }
+      os::RaiseDisplayChange();
+      return;
+    }
+    if (ev.type == PropertyNotify && ev.xproperty.window == root_) {
+      if (ev.xproperty.atom != XA_RESOURCE_MANAGER) return;
+      int dpi;
+      {
+        std::lock_guard lock(mu_);
+        dpi = ReadDpi();
+      }
+      if (dpi != dpi_.exchange(dpi))
+        for (HWND h : os::TopLevelWindows())
+          os::PostMessage(h, os::WM_DPICHANGED, static_cast<WPARAM>(dpi) << 16 | static_cast<WPARAM>(dpi), 0);
+      return;
+    }
+    HWND hwnd = HandleOf(ev.xany.window);
+    if (!hwnd) return;
+    switch (ev.type) {
+      case Expose:
+        ScreenExposed(
+            hwnd, RECT{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width, ev.xexpose.y + ev.xexpose.height});
+        break;
+      case ConfigureNotify:
+        OnConfigure(hwnd, ev.xconfigure);
+        break;
+      case ClientMessage:
+        if (static_cast<Atom>(ev.xclient.data.l[0]) == atoms_[kDeleteWindow]) os::PostMessage(hwnd, os::WM_CLOSE, 0, 0);
+        break;
+      case FocusIn:
+        // Grabs and a focus that merely follows the pointer over the root say nothing about
+        // which window the user works in.
+        if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab || ev.xfocus.detail == NotifyPointer) break;
+        {
+          std::lock_guard lock(mu_);
+          if (ev.xfocus.serial < focus_serial_) break;  // overtaken by a later activation
+          focused_ = hwnd;
+          if (Win* w = FindLocked(hwnd); w && w->ic) XSetICFocus(w->ic);
+        }
+        // The activation and the focus messages come from the window layer.
+        os::SetForegroundWindow(hwnd);
+        break;
+      case FocusOut:
+        if (ev.xfocus.mode == NotifyGrab || ev.xfocus.mode == NotifyUngrab || ev.xfocus.detail == NotifyPointer) break;
+        {
+          std::lock_guard lock(mu_);
+          if (ev.xfocus.serial < focus_serial_) break;
+          if (focused_ == hwnd) focused_ = nullptr;
+          if (Win* w = FindLocked(hwnd); w && w->ic) XUnsetICFocus(w->ic);
+        }
+        // Focus that goes to another window of ours is handled by its FocusIn; only the window
+        // that is still the active one loses the activation here (to another program).
+        if (ev.xfocus.detail != NotifyInferior) os::DeactivateFromDisplay(hwnd);
+        break;
+      case MotionNotify:
+        OnMotion(hwnd, ev.xmotion);
+        break;
+      case EnterNotify:
+        if (os::IsWindowEnabled(hwnd))
+          os::PostMessage(hwnd, os::WM_MOUSEMOVE, KeyState(ev.xcrossing.state),
+                          PointParam(ev.xcrossing.x, ev.xcrossing.y));
+        break;
+      case LeaveNotify:
+        // While a button is held the window keeps the pointer (capture).
+        if (ev.xcrossing.mode == NotifyNormal && !(ev.xcrossing.state & (Button1Mask | Button3Mask)))
+          os::PostMessage(hwnd, WM_MOUSELEAVE, 0, 0);
+        break;
+      case ButtonPress:
+        OnButton(hwnd, ev.xbutton, true);
+        break;
+      case ButtonRelease:
+        OnButton(hwnd, ev.xbutton, false);
+        break;
+      case KeyPress:
+      case KeyRelease:
+        OnKey(hwnd, ev.xkey);
+        break;
+      case UnmapNotify:
+        // The window manager minimised it.
+        if (os::IsWindowVisible(hwnd) && !os::IsIconic(hwnd) && IsIconicOnDisplay(hwnd))
+          os::ShowWindow(hwnd, os::ShowCommand::Minimize);
+        break;
+      case MapNotify:
+        if (os::IsIconic(hwnd)) os::ShowWindow(hwnd, os::ShowCommand::Restore);
+        // Activated before it could take the focus: it takes it now.
+        if (os::GetForegroundWindow() == hwnd) WindowActivated(hwnd);
+        break;
+      default:
+        break;
+    }
+  }
+  bool IsIconicOnDisplay(HWND hwnd) {
+    std::lock_guard lock(mu_);
+    Win* w = FindLocked(hwnd);
+    if (!w || !w->mapped) return false;
+    Atom wm_state = XInternAtom(dpy_, "WM_STATE", True);
+    if (wm_state == None) return false;
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool iconic = false;
+    if (XGetWindowProperty(dpy_, w->xid, wm_state, 0, 2, False, wm_state, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && count > 0)
+      iconic = reinterpret_cast<long*>(data)[0] == IconicState;
+    if (data) XFree(data);
+    if (iconic) {
+      w->mapped = false;
+      w->iconic = true;
+    }
+    return iconic;
+  }
+  void OnConfigure(HWND hwnd, const XConfigureEvent& c) {
+    os::Rect r;
+    {
+      std::lock_guard lock(mu_);
+      Win* w = FindLocked(hwnd);
+      if (!w || g_display_lost || c.serial < w->geometry_serial) return;
+      // Under a window manager the window sits in a frame: ask where it is on the root.
+      int x = c.x, y = c.y;
+      Window child;
+      XTranslateCoordinates(dpy_, w->xid, root_, 0, 0, &x, &y, &child);
+      r = {x, y, x + c.width, y + c.height};
+      if (r.left == w->geometry.left && r.top == w->geometry.top && r.width() == w->geometry.width() &&
+          r.height() == w->geometry.height())
+        return;
+      w->geometry = r;
+    }
+    os::SetWindowPos(hwnd, nullptr, r.left, r.top, r.width(), r.height(), os::SWP_NOZORDER | os::SWP_NOACTIVATE);
+  }
+  void OnMotion(HWND hwnd, const XMotionEvent& m) {
+    if (drag_ == hwnd) {
+      if (m.state & Button1Mask) {
+        os::SetWindowPos(hwnd, nullptr, drag_origin_.x + m.x_root - drag_press_.x,
+                         drag_origin_.y + m.y_root - drag_press_.y, 0, 0,
+                         os::SWP_NOSIZE | os::SWP_NOZORDER | os::SWP_NOACTIVATE);
+        return;
+      }
+      drag_ = nullptr;
+    }
+    if (!os::IsWindowEnabled(hwnd)) return;
+    os::PostMessage(hwnd, os::WM_MOUSEMOVE, KeyState(m.state), PointParam(m.x, m.y));
+  }
+  void OnButton(HWND hwnd, const XButtonEvent& b, bool press) {
+    if (press) press_root_ = {b.x_root, b.y_root};
+    if (!press && drag_ == hwnd && b.button == Button1) {
+      drag_ = nullptr;
+      os::PostMessage(hwnd, os::WM_LBUTTONUP, KeyState(b.state) & ~WPARAM{MK_LBUTTON}, PointParam(b.x, b.y));
+      return;
+    }
+    if (!os::IsWindowEnabled(hwnd)) return;
+    // A click into one window takes the activation from another one of ours (an open menu, an
+    // override-redirect window, closes on it).
+    if (press && os::GetForegroundWindow() != hwnd && (b.button == Button1 || b.button == Button3)) {
+      os::SetForegroundWindow(hwnd);
+    }
+    WPARAM keys = KeyState(b.state);
+    LPARAM at = PointParam(b.x, b.y);
+    switch (b.button) {
+      case Button1:
+        if (press) {
+          // Two presses close in time and place make a double click.
+          const bool dbl = last_press_window_ == hwnd && b.time - last_press_time_ <= double_click_ms_ &&
+                           std::abs(b.x - last_press_.x) <= 4 && std::abs(b.y - last_press_.y) <= 4;
+          last_press_window_ = dbl ? nullptr : hwnd;
+          last_press_time_ = b.time;
+          last_press_ = {b.x, b.y};
+          os::PostMessage(hwnd, dbl ? os::WM_LBUTTONDBLCLK : os::WM_LBUTTONDOWN, keys | MK_LBUTTON, at);
+        } else {
+          os::PostMessage(hwnd, os::WM_LBUTTONUP, keys & ~WPARAM{MK_LBUTTON}, at);
+        }
+        break;
+      case Button3:
+        os::PostMessage(hwnd, press ? os::WM_RBUTTONDOWN : os::WM_RBUTTONUP, keys, at);
+        break;
+      case Button4:
+      case Button5:
+        if (press) {
+          // A wheel notch: the delta in the high word, positive away from the user; the point
+          // in screen coordinates.
+          int16_t delta = b.button == Button4 ? 120 : -120;
+          WPARAM w = static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16 | (keys & 0xFFFF);
+          os::PostMessage(hwnd, os::WM_MOUSEWHEEL, w, PointParam(b.x_root, b.y_root));
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  void OnKey(HWND hwnd, XKeyEvent& k) {
+    if (!os::IsWindowEnabled(hwnd)) return;
+    KeySym sym = NoSymbol;
+    std::string text;
+    {
+      std::lock_guard lock(mu_);
+      Win* w = FindLocked(hwnd);
+      if (!w) return;
+      char buf[64];
+      if (k.type == KeyPress && w->ic) {
+        Status status = 0;
+        int n = Xutf8LookupString(w->ic, &k, buf, sizeof buf - 1, &sym, &status);
+        if (status == XBufferOverflow) {
+          std::vector<char> big(static_cast<size_t>(n) + 1);
+          n = Xutf8LookupString(w->ic, &k, big.data(), n, &sym, &status);
+          text.assign(big.data(), static_cast<size_t>(std::max(n, 0)));
+        } else if (status == XLookupChars || status == XLookupBoth) {
+          text.assign(buf, static_cast<size_t>(std::max(n, 0)));
+        }
+        if (status == XLookupChars) sym = NoSymbol;
+      } else {
+        int n = XLookupString(&k, buf, sizeof buf - 1, &sym, nullptr);
+        // Without an input method the text is Latin-1.
+        if (k.type == KeyPress)
+          for (int i = 0; i < n; ++i) kavulo::AppendUtf8(text, static_cast<unsigned char>(buf[i]));
+      }
+      if (sym == NoSymbol) sym = XLookupKeysym(&k, 0);
+    }
+    WPARAM vk = VirtualKey(sym);
+    LPARAM info = static_cast<LPARAM>(k.keycode) << 16 | 1;
+    if (k.type == KeyRelease) {
+      if (vk) os::PostMessage(hwnd, os::WM_KEYUP, vk, info);
+      return;
+    }
+    if (vk) os::PostMessage(hwnd, (k.state & Mod1Mask) ? os::WM_SYSKEYDOWN : os::WM_KEYDOWN, vk, info);
+    // The text arrives as one WM_CHAR per code point; malformed input gives U+FFFD.
+    for (size_t i = 0; i < text.size();)
+      os::PostMessage(hwnd, os::WM_CHAR, static_cast<WPARAM>(kavulo::DecodeUtf8(text, i)), info);
+  }
+
+  Display* dpy_;
+  int screen_ = 0;
+  Window root_ = 0;
+  Visual* visual_ = nullptr;
+  Atom atoms_[kAtomCount] = {};
+  XIM im_ = nullptr;
+  int depth_ = 24;
+  bool has_randr_ = false;
+  int randr_event_ = 0;
+  std::map<uintptr_t, Cursor> cursors_;
+  Cursor hidden_cursor_ = 0;
+  std::atomic<int> dpi_{96};
+  unsigned long double_click_ms_ = 500;
+  std::mutex mu_;
+  std::map<HWND, Win> windows_;
+  std::map<Window, HWND> by_xid_;
+  HWND focused_ = nullptr;
+  unsigned long focus_serial_ = 0;
+  // Only the dispatching thread uses these.
+  os::Point press_root_;
+  HWND drag_ = nullptr;
+  os::Point drag_origin_, drag_press_;
+  HWND last_press_window_ = nullptr;
+  Time last_press_time_ = 0;
+  os::Point last_press_;
+};
+
+}  // namespace
+
+std::shared_ptr<IScreen> OpenX11Screen(const char* display_name) {
+  static std::once_flag threads;
+  std::call_once(threads, [] { XInitThreads(); });
+  if (g_display_lost) return nullptr;
+  Display* dpy = XOpenDisplay(display_name);
+  if (!dpy) return nullptr;
+  XSetIOErrorHandler(OnIoError);
+  XSetIOErrorExitHandler(dpy, OnIoErrorExit, nullptr);
+  XSetErrorHandler(OnXError);
+  auto screen = std::make_shared<X11Screen>(dpy);
+  os::SetWindowBackend(screen);
+  return screen;
+}
+
+}  // namespace DuiLib

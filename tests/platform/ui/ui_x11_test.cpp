@@ -1,0 +1,514 @@
+// Windows of the layer on a real X server (a private Xvfb): what the screen shows against the
+// headless rendering of the same window, real pointer and keyboard input through XTest, popup
+// menus, moving by the caption, and a display that goes away.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/os/test_driver.h"
+#include "platform/os/window.h"
+#include "platform/ui/screen.h"
+#include "platform/ui/testing/xvfb.h"
+#include "tests/platform/ui/ui_test_util.h"
+
+// Xlib's macros (None, Bool, Status) come after everything that might use those words.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace DuiLib;
+using DuiLib::testing::Xvfb;
+
+namespace {
+
+class ScreenWnd : public WindowImplBase {
+ public:
+  const char* WindowClass() const override { return "ScreenWnd"; }
+  CDuiString SkinFileName() override { return "main.xml"; }
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, bool& bHandled) override {
+    bHandled = false;
+    if (uMsg >= os::WM_LBUTTONDOWN && uMsg <= os::WM_LBUTTONDBLCLK) buttons.push_back(uMsg);
+    if (uMsg == os::WM_DPICHANGED) dpi_changes.push_back(wParam);
+    if (uMsg == UIMSG_MENUCLICK) {
+      auto* cmd = reinterpret_cast<MenuCmd*>(wParam);
+      menu_choice = cmd->szName.str();
+      CPaintManagerUI::DeletePtr(cmd);
+      bHandled = true;
+    }
+    return 0;
+  }
+  std::string menu_choice;
+  std::vector<UINT> buttons;
+  std::vector<WPARAM> dpi_changes;
+};
+
+uint32_t Rgb(DWORD argb) { return argb & 0xFFFFFF; }
+
+// The test's own connection: it looks at the screen and moves the pointer as a user would.
+class User {
+ public:
+  explicit User(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {}
+  ~User() {
+    if (dpy_) XCloseDisplay(dpy_);
+  }
+  bool ok() const { return dpy_ != nullptr; }
+  // The screen's pixels (0xRRGGBB) of a rectangle.
+  std::vector<uint32_t> Grab(int x, int y, int w, int h) {
+    std::vector<uint32_t> out;
+    XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), x, y, w, h, AllPlanes, ZPixmap);
+    if (!img) return out;
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i) out.push_back(static_cast<uint32_t>(XGetPixel(img, i, j) & 0xFFFFFF));
+    XDestroyImage(img);
+    return out;
+  }
+  uint32_t Pixel(int x, int y) {
+    auto p = Grab(x, y, 1, 1);
+    return p.empty() ? 0xFFFFFFFF : p[0];
+  }
+  void MoveTo(int x, int y) {
+    XTestFakeMotionEvent(dpy_, -1, x, y, CurrentTime);
+    XFlush(dpy_);
+  }
+  void Button(unsigned button, bool down) {
+    XTestFakeButtonEvent(dpy_, button, down ? True : False, CurrentTime);
+    XFlush(dpy_);
+  }
+  void Click(int x, int y, unsigned button = 1) {
+    MoveTo(x, y);
+    Button(button, true);
+    Button(button, false);
+  }
+  void Key(KeySym sym, bool shift = false) {
+    KeyCode shift_code = XKeysymToKeycode(dpy_, XK_Shift_L);
+    KeyCode code = XKeysymToKeycode(dpy_, sym);
+    if (shift) XTestFakeKeyEvent(dpy_, shift_code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(dpy_, shift_code, False, CurrentTime);
+    XFlush(dpy_);
+  }
+  // Gives a spare key code the symbol (a letter no key of the keyboard has) and types it.
+  void TypeSymbol(KeySym sym) {
+    int min = 0, max = 0;
+    XDisplayKeycodes(dpy_, &min, &max);
+    KeyCode spare = static_cast<KeyCode>(max - 1);
+    KeySym syms[2] = {sym, sym};
+    XChangeKeyboardMapping(dpy_, spare, 2, syms, 1);
+    XSync(dpy_, False);
+    XTestFakeKeyEvent(dpy_, spare, True, CurrentTime);
+    XTestFakeKeyEvent(dpy_, spare, False, CurrentTime);
+    XFlush(dpy_);
+  }
+  Display* display() const { return dpy_; }
+  // The top-level X window with that title; 0 when there is none.
+  Window Find(const std::string& title) {
+    Window root_ret, parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(dpy_, DefaultRootWindow(dpy_), &root_ret, &parent, &children, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+      char* name = nullptr;
+      if (XFetchName(dpy_, children[i], &name) && name && title == name) found = children[i];
+      if (name) XFree(name);
+    }
+    if (children) XFree(children);
+    return found;
+  }
+  // A property of 32-bit items (atoms, cardinals, windows), each as its unsigned value.
+  std::vector<long> Property(Window w, const char* name) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> out;
+    if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, name, False), 0, 1 << 16, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32)
+      for (unsigned long i = 0; i < count; ++i)
+        out.push_back(static_cast<long>(static_cast<uint32_t>(reinterpret_cast<long*>(data)[i])));
+    if (data) XFree(data);
+    return out;
+  }
+  long AtomOf(const char* name) { return static_cast<long>(XInternAtom(dpy_, name, False)); }
+
+ private:
+  Display* dpy_;
+};
+
+class X11Test : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server_ = new Xvfb(1024, 768); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (!server_->ok()) GTEST_SKIP() << server_->error();
+    ASSERT_TRUE(UseX11Screen(server_->display().c_str()));
+    os::SetForegroundWindow(nullptr);
+    user_ = std::make_unique<User>(server_->display());
+    ASSERT_TRUE(user_->ok());
+  }
+  void TearDown() override {
+    if (wnd_ && wnd_->GetHWND()) os::DestroyWindow(wnd_->GetHWND());
+    wnd_.reset();
+    os::test::PumpUntilIdle();
+    user_.reset();
+    UseHeadlessScreen();
+  }
+  // The test window at (x, y), shown, and painted on the screen.
+  ScreenWnd* Open(int x, int y) {
+    wnd_ = std::make_unique<ScreenWnd>();
+    EXPECT_TRUE(wnd_->Create(nullptr, "Screen test", UI_WNDSTYLE_FRAME, 0, x, y, 400, 300));
+    wnd_->ShowWindow(true);
+    // The title bar's colour appears where the window is.
+    EXPECT_TRUE(os::test::RunUntil([&] { return user_->Pixel(x + 5, y + 5) == 0x203040; }));
+    return wnd_.get();
+  }
+  CControlUI* Find(const char* name) { return wnd_->GetPaintManager().FindControl(name); }
+  // Screen point of the centre of a control.
+  POINT Centre(const char* name) {
+    RECT rc = Find(name)->GetPos();
+    os::Rect wr;
+    os::GetWindowRect(wnd_->GetHWND(), &wr);
+    return POINT{wr.left + (rc.left + rc.right) / 2, wr.top + (rc.top + rc.bottom) / 2};
+  }
+
+  static Xvfb* server_;
+  uitest::LayoutFolder folder_;
+  std::unique_ptr<User> user_;
+  std::unique_ptr<ScreenWnd> wnd_;
+};
+Xvfb* X11Test::server_ = nullptr;
+
+TEST_F(X11Test, TheScreenShowsWhatTheHeadlessRenderingOfTheWindowShows) {
+  ScreenWnd* w = Open(40, 50);
+  os::test::RunFor(50);
+  CCairoCanvas headless(400, 300);
+  w->GetPaintManager().Paint(&headless);
+  auto shot = user_->Grab(40, 50, 400, 300);
+  ASSERT_EQ(shot.size(), 400u * 300u);
+  int compared = 0, differ = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) {
+      DWORD px = headless.GetPixel(x, y);
+      if ((px >> 24) != 0xFF) continue;  // the screen has no alpha to compare with
+      ++compared;
+      if (Rgb(px) != shot[static_cast<size_t>(y) * 400 + x]) ++differ;
+    }
+  EXPECT_GT(compared, 400 * 300 / 2);
+  EXPECT_EQ(differ, 0);
+  // Outside the window the screen stays as it was.
+  EXPECT_NE(user_->Pixel(445, 55), 0x203040u);
+}
+
+TEST_F(X11Test, ClicksAndTypingThroughTheServerChangeTheControls) {
+  Open(100, 80);
+  auto* check = static_cast<CCheckBoxUI*>(Find("check")->GetInterface("CheckBox"));
+  ASSERT_FALSE(check->GetCheck());
+  POINT c = Centre("check");
+  user_->Click(c.x, c.y);
+  ASSERT_TRUE(os::test::RunUntil([&] { return check->GetCheck(); }));
+
+  POINT e = Centre("edit");
+  user_->Click(e.x, e.y);
+  ASSERT_TRUE(os::test::RunUntil([&] { return Find("edit")->IsFocused(); }));
+  user_->Key(XK_a);
+  user_->Key(XK_b, true);
+  user_->TypeSymbol(XK_eacute);  // text that no key of the keyboard gives arrives as UTF-8
+  ASSERT_TRUE(os::test::RunUntil([&] { return Find("edit")->GetText().str() == "aB\xC3\xA9"; }))
+      << Find("edit")->GetText().str();
+  user_->Key(XK_BackSpace);
+  ASSERT_TRUE(os::test::RunUntil([&] { return Find("edit")->GetText().str() == "aB"; }));
+  // A character no font has (private use U+E000) is kept and drawn as the fonts' replacement.
+  user_->TypeSymbol(0x1000000 + 0xE000);
+  ASSERT_TRUE(os::test::RunUntil([&] { return Find("edit")->GetText().str() == "aB\xEE\x80\x80"; }));
+  user_->Key(XK_BackSpace);
+  ASSERT_TRUE(os::test::RunUntil([&] { return Find("edit")->GetText().str() == "aB"; }));
+
+  // The edit repaints what changed: its text is on the screen now.
+  os::test::RunFor(30);
+  RECT rc = Find("edit")->GetPos();
+  auto shot = user_->Grab(100 + rc.left, 80 + rc.top, rc.right - rc.left, rc.bottom - rc.top);
+  CCairoCanvas headless(400, 300);
+  wnd_->GetPaintManager().Paint(&headless);
+  int differ = 0;
+  for (int y = rc.top; y < rc.bottom; ++y)
+    for (int x = rc.left; x < rc.right; ++x) {
+      DWORD px = headless.GetPixel(x, y);
+      if ((px >> 24) == 0xFF && Rgb(px) != shot[static_cast<size_t>(y - rc.top) * (rc.right - rc.left) + (x - rc.left)])
+        ++differ;
+    }
+  EXPECT_EQ(differ, 0);
+}
+
+TEST_F(X11Test, HoverWheelAndDoubleClickArriveAsTheLayerExpects) {
+  Open(60, 60);
+  POINT s = Centre("slider");
+  user_->MoveTo(s.x, s.y);
+  ASSERT_TRUE(os::test::RunUntil([&] { return wnd_->GetPaintManager().GetHover() == Find("slider"); }));
+  auto* slider = static_cast<CSliderUI*>(Find("slider")->GetInterface("Slider"));
+  int before = slider->GetValue();
+  user_->Click(s.x, s.y, 4);  // a wheel notch away from the user
+  ASSERT_TRUE(os::test::RunUntil([&] { return slider->GetValue() != before; }));
+  // Leaving the window ends the hover.
+  user_->MoveTo(900, 700);
+  ASSERT_TRUE(os::test::RunUntil([&] { return wnd_->GetPaintManager().GetHover() == nullptr; }));
+
+  // Two quick presses on the same spot are a double click.
+  POINT e = Centre("edit");
+  wnd_->buttons.clear();
+  user_->Click(e.x, e.y);
+  user_->Click(e.x, e.y);
+  ASSERT_TRUE(os::test::RunUntil([&] { return wnd_->buttons.size() >= 4; }));
+  EXPECT_EQ(wnd_->buttons,
+            (std::vector<UINT>{os::WM_LBUTTONDOWN, os::WM_LBUTTONUP, os::WM_LBUTTONDBLCLK, os::WM_LBUTTONUP}));
+}
+
+TEST_F(X11Test, APopupMenuOpensOnTheScreenAndClosesWithAChoice) {
+  ScreenWnd* w = Open(50, 50);
+  auto* menu = CMenuWnd::CreateMenu();
+  ASSERT_TRUE(menu->Init(nullptr, "menu.xml", POINT{500, 400}, &w->GetPaintManager()));
+  // The menu (white, borderless, on top) shows at the point asked for.
+  ASSERT_TRUE(os::test::RunUntil([&] { return user_->Pixel(505, 405) == 0xFFFFFF; }));
+  ASSERT_EQ(CMenuWnd::GetOpenMenus().size(), 1u);
+  user_->Click(520, 400 + 24 * 2 + 12);  // "exit"
+  ASSERT_TRUE(os::test::RunUntil([&] { return CMenuWnd::GetOpenMenus().empty() && w->menu_choice == "exit"; }));
+  ASSERT_TRUE(os::test::RunUntil([&] { return user_->Pixel(505, 405) != 0xFFFFFF; }));
+
+  // A click elsewhere closes an open menu without a choice.
+  w->menu_choice.clear();
+  menu = CMenuWnd::CreateMenu();
+  ASSERT_TRUE(menu->Init(nullptr, "menu.xml", POINT{500, 400}, &w->GetPaintManager()));
+  ASSERT_TRUE(os::test::RunUntil([&] { return user_->Pixel(505, 405) == 0xFFFFFF; }));
+  POINT t = Centre("title");
+  user_->Click(t.x, t.y);
+  ASSERT_TRUE(os::test::RunUntil([&] { return CMenuWnd::GetOpenMenus().empty(); }));
+  EXPECT_EQ(w->menu_choice, "");
+}
+
+TEST_F(X11Test, TheWindowMovesByItsCaption) {
+  Open(100, 100);
+  POINT t = Centre("title");
+  user_->MoveTo(t.x, t.y);
+  user_->Button(1, true);
+  os::test::RunFor(30);
+  for (int i = 1; i <= 5; ++i) {
+    user_->MoveTo(t.x + 30 * i, t.y + 20 * i);
+    os::test::RunFor(10);
+  }
+  user_->Button(1, false);
+  ASSERT_TRUE(os::test::RunUntil([&] {
+    os::Rect r;
+    os::GetWindowRect(wnd_->GetHWND(), &r);
+    return r.left == 250 && r.top == 200;
+  }));
+  ASSERT_TRUE(os::test::RunUntil([&] { return user_->Pixel(255, 205) == 0x203040; }));
+  // A press on a button of the caption is a click, not a move.
+  POINT close = Centre("closebtn");
+  user_->Click(close.x, close.y);
+  ASSERT_TRUE(os::test::RunUntil([&] { return !os::IsWindow(wnd_->GetHWND()); }));
+}
+
+TEST_F(X11Test, UnderAWindowManagerTheCaptionPressAsksItToMoveTheWindow) {
+  Open(100, 100);
+  // The test plays the window manager: it says it can move windows and listens on the root.
+  Display* d = user_->display();
+  Window root = DefaultRootWindow(d);
+  Atom supported = XInternAtom(d, "_NET_SUPPORTED", False), moveresize = XInternAtom(d, "_NET_WM_MOVERESIZE", False);
+  XChangeProperty(d, root, supported, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&moveresize), 1);
+  XSelectInput(d, root, SubstructureNotifyMask);
+  XSync(d, False);
+  POINT t = Centre("title");
+  user_->MoveTo(t.x, t.y);
+  user_->Button(1, true);
+  XEvent request{};
+  bool asked = os::test::RunUntil([&] {
+    while (XPending(d)) {
+      XNextEvent(d, &request);
+      if (request.type == ClientMessage && request.xclient.message_type == moveresize) return true;
+    }
+    return false;
+  });
+  user_->Button(1, false);
+  XSelectInput(d, root, NoEventMask);
+  XDeleteProperty(d, root, supported);
+  XSync(d, False);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(request.xclient.data.l[0], t.x);
+  EXPECT_EQ(request.xclient.data.l[1], t.y);
+  EXPECT_EQ(request.xclient.data.l[2], 8);  // move
+  EXPECT_EQ(request.xclient.data.l[3], 1);  // with the left button
+}
+
+TEST_F(X11Test, AWindowLargerThanTheScreenIsPlacedOnIt) {
+  wnd_ = std::make_unique<ScreenWnd>();
+  ASSERT_TRUE(wnd_->Create(nullptr, "Too big", UI_WNDSTYLE_FRAME, 0, 900, -50, 2000, 300));
+  wnd_->ShowWindow(true);
+  os::test::RunFor(50);
+  os::Rect r;
+  os::GetWindowRect(wnd_->GetHWND(), &r);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.width(), 1024);
+  EXPECT_EQ(os::GetScreenRect().width(), 1024);
+  EXPECT_EQ(os::GetScreenRect().height(), 768);
+}
+
+TEST_F(X11Test, OwnersTopmostAndTheIconAreToldToTheWindowManager) {
+  Open(30, 30);
+  ScreenWnd dialog;
+  ASSERT_TRUE(dialog.Create(wnd_->GetHWND(), "Owned dialog", UI_WNDSTYLE_DIALOG, 0, 100, 100, 200, 150));
+  os::SetWindowPos(dialog.GetHWND(), os::HWND_TOPMOST, 0, 0, 0, 0,
+                   os::SWP_NOMOVE | os::SWP_NOSIZE | os::SWP_NOACTIVATE);
+  UiImage icon;
+  icon.width = icon.height = 2;
+  icon.pixels = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0x80800000};
+  GetScreen()->SetIcon(dialog.GetHWND(), icon);
+  dialog.ShowWindow(true);
+  os::test::RunFor(50);
+  Window owner = user_->Find("Screen test"), owned = user_->Find("Owned dialog");
+  ASSERT_NE(owner, 0u);
+  ASSERT_NE(owned, 0u);
+  EXPECT_EQ(user_->Property(owned, "WM_TRANSIENT_FOR"), std::vector<long>{static_cast<long>(owner)});
+  EXPECT_EQ(user_->Property(owned, "_NET_WM_STATE"), std::vector<long>{user_->AtomOf("_NET_WM_STATE_ABOVE")});
+  EXPECT_EQ(user_->Property(owned, "_NET_WM_WINDOW_TYPE"),
+            std::vector<long>{user_->AtomOf("_NET_WM_WINDOW_TYPE_DIALOG")});
+  // Width, height, then plain (not premultiplied) ARGB.
+  EXPECT_EQ(user_->Property(owned, "_NET_WM_ICON"),
+            (std::vector<long>{2, 2, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0x80FF0000}));
+  // The owner waits while its dialog runs modal: presses on it go nowhere.
+  os::EnableWindow(wnd_->GetHWND(), false);
+  auto* check = static_cast<CCheckBoxUI*>(Find("check")->GetInterface("CheckBox"));
+  POINT c = Centre("check");
+  user_->Click(c.x, c.y);
+  os::test::RunFor(100);
+  EXPECT_FALSE(check->GetCheck());
+  os::EnableWindow(wnd_->GetHWND(), true);
+  os::DestroyWindow(dialog.GetHWND());
+}
+
+TEST_F(X11Test, TheDesktopsDpiSettingReachesTheWindows) {
+  Open(10, 10);
+  EXPECT_EQ(GetScreen()->Dpi(), 96);  // the server's own figure
+  Display* d = user_->display();
+  Atom rm = XInternAtom(d, "RESOURCE_MANAGER", False);
+  const std::string setting = "Xft.dpi:\t144\n";
+  XChangeProperty(d, DefaultRootWindow(d), rm, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(setting.data()), static_cast<int>(setting.size()));
+  XSync(d, False);
+  ASSERT_TRUE(os::test::RunUntil([&] { return !wnd_->dpi_changes.empty(); }));
+  EXPECT_EQ(wnd_->dpi_changes.back(), static_cast<WPARAM>(144 << 16 | 144));
+  EXPECT_EQ(GetScreen()->Dpi(), 144);
+  // A window made now starts at the desktop's DPI.
+  ScreenWnd later;
+  ASSERT_TRUE(later.Create(nullptr, "Later", UI_WNDSTYLE_FRAME, 0, 500, 10, 100, 100));
+  EXPECT_EQ(later.GetPaintManager().GetDPIObj()->GetDPI(), 144);
+  os::DestroyWindow(later.GetHWND());
+  XDeleteProperty(d, DefaultRootWindow(d), rm);
+  XSync(d, False);
+  ASSERT_TRUE(os::test::RunUntil([&] { return GetScreen()->Dpi() == 96; }));
+}
+
+TEST(X11LostDisplayDeathTest, TheProgramLeavesItsLoopWithAMessageWhenTheServerEnds) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Xvfb server(640, 480);
+        if (!server.ok()) std::exit(1);
+        uitest::LayoutFolder folder;
+        if (!UseX11Screen(server.display().c_str())) std::exit(1);
+        ScreenWnd w;
+        w.Create(nullptr, "Lost", UI_WNDSTYLE_FRAME, 0, 10, 10, 400, 300);
+        w.ShowWindow(true);
+        os::test::RunFor(100);
+        server.Kill();
+        // Out at once with the loop's code: what the dead connection left behind is of no
+        // interest to the leak checker.
+        _exit(os::RunMessageLoop());
+      },
+      ::testing::ExitedWithCode(3), "connection to the display was lost");
+}
+
+}  // namespace
+
+// The buffer logic against a screen of the test's own: what gets repainted and shown.
+class RecordingScreen : public IScreen {
+ public:
+  void Present(HWND, CCairoCanvas&, const RECT& rc) override { presented.push_back(rc); }
+  void BeginCaptionMove(HWND, POINT pt) override { moves.push_back(pt); }
+  void SetIcon(HWND, const UiImage&) override {}
+  int Dpi() const override { return 96; }
+  std::vector<RECT> presented;
+  std::vector<POINT> moves;
+};
+
+class ScreenBufferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = std::make_shared<RecordingScreen>();
+    screen_ = s.get();
+    SetScreen(s);
+    ASSERT_TRUE(wnd_.Create(nullptr, "Buffer", UI_WNDSTYLE_FRAME, 0, 0, 0, 400, 300));
+    wnd_.ShowWindow(true);
+    os::test::PumpUntilIdle();
+    ScreenInvalidateWindow(wnd_.GetHWND());
+    os::test::PumpUntilIdle();
+    screen_->presented.clear();
+  }
+  void TearDown() override {
+    if (wnd_.GetHWND()) os::DestroyWindow(wnd_.GetHWND());
+    UseHeadlessScreen();
+  }
+  LPARAM At(const char* name) {
+    RECT rc = wnd_.GetPaintManager().FindControl(name)->GetPos();
+    return static_cast<LPARAM>(((rc.top + rc.bottom) / 2) << 16 | ((rc.left + rc.right) / 2));
+  }
+  uitest::LayoutFolder folder_;
+  RecordingScreen* screen_ = nullptr;
+  ScreenWnd wnd_;
+};
+
+TEST_F(ScreenBufferTest, AHoverChangeRepaintsOnlyTheControl) {
+  RECT ok = wnd_.GetPaintManager().FindControl("ok")->GetPos();
+  os::SendMessage(wnd_.GetHWND(), os::WM_MOUSEMOVE, 0, At("ok"));
+  os::test::PumpUntilIdle();
+  ASSERT_EQ(screen_->presented.size(), 1u);
+  EXPECT_EQ(uitest::S(screen_->presented[0]), uitest::S(ok));
+}
+
+TEST_F(ScreenBufferTest, AnExposedPartIsShownFromTheBufferWithoutPainting) {
+  int paints_before = static_cast<int>(screen_->presented.size());
+  ScreenExposed(wnd_.GetHWND(), RECT{10, 10, 50, 50});
+  ASSERT_EQ(static_cast<int>(screen_->presented.size()), paints_before + 1);
+  EXPECT_EQ(uitest::S(screen_->presented.back()), "10,10,50,50");
+  // Nothing was queued to repaint.
+  EXPECT_EQ(os::test::PumpUntilIdle(), 0);
+}
+
+TEST_F(ScreenBufferTest, ManyInvalidationsBeforeAPaintMakeOnePresentOfTheirUnion) {
+  CPaintManagerUI& pm = wnd_.GetPaintManager();
+  pm.Invalidate(RECT{10, 10, 20, 20});
+  pm.Invalidate(RECT{100, 50, 120, 60});
+  pm.Invalidate(RECT{0, 0, 0, 0});
+  os::test::PumpUntilIdle();
+  ASSERT_EQ(screen_->presented.size(), 1u);
+  EXPECT_EQ(uitest::S(screen_->presented[0]), "10,10,120,60");
+}
+
+TEST_F(ScreenBufferTest, APressOnTheCaptionMovesTheWindowAndAPressOnItsButtonsDoesNot) {
+  RECT title = wnd_.GetPaintManager().FindControl("title")->GetPos();
+  os::SendMessage(wnd_.GetHWND(), os::WM_LBUTTONDOWN, MK_LBUTTON, static_cast<LPARAM>(10 << 16 | (title.left + 5)));
+  ASSERT_EQ(screen_->moves.size(), 1u);
+  os::SendMessage(wnd_.GetHWND(), os::WM_LBUTTONUP, 0, static_cast<LPARAM>(10 << 16 | (title.left + 5)));
+  os::SendMessage(wnd_.GetHWND(), os::WM_LBUTTONDOWN, MK_LBUTTON, At("minbtn"));
+  os::SendMessage(wnd_.GetHWND(), os::WM_LBUTTONDOWN, MK_LBUTTON, At("ok"));  // below the caption
+  EXPECT_EQ(screen_->moves.size(), 1u);
+}
