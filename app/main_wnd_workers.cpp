@@ -383,11 +383,6 @@ void CMainWnd::DeviceCaptureThread(WorkerThreadParam* p) {
   CMainWnd& self = *p->owner;
   do {
     self.DeviceScanPass(*p->stop_event);
-    if (!self.m_bFirstScanDone.exchange(true)) {
-      // The devices are known: the window may show itself now, unless it starts in the tray.
-      if (!self.m_bStartHidden.load())
-        if (HWND main = g_MainWindowHandle.load()) os::PostMessage(main, ProgramMessages().shell.load(), 0, 0);
-    }
   } while (!p->stop_event->Wait(kScanPeriodMs));
 }
 

@@ -110,6 +110,7 @@ class MainWndTest : public ::testing::Test {
     os::SetSettingsFileForTest(dir_ / "settings.json");
     hid::SetHidBackendForTest(&bus_);
     ASSERT_TRUE(InitUiResources({{"CDeviceKeyButtonUI", &StandInKeyButton::Make}}));
+    DuiLib::RegisterDeviceBarControls();
     ASSERT_TRUE(RegisterShellMessage());
     RegisterGuidMessages();
     g_PowerGate = 1;

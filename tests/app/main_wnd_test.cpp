@@ -158,9 +158,10 @@ TEST_F(MainWndTest, DeviceOpenedTimerArmsItsFollowUpAndTheRecheck) {
   os::RunMessagesFor(60);
   EXPECT_EQ(log_.Count("frame 2"), 1);
   // Pad channel open: the follow-up keeps running every 5 ms.
+  // The arrival opens the pad's channel (the capture thread finds it within its next pass).
   PlugAll();
-  std::string path = sim::FindCollectionPath(bus_, *plugged_[3], plugged_[3]->command_collection());
-  ASSERT_TRUE(w.channel(CMainWnd::kPad).OpenPath(path));
+  for (int i = 0; i < 400 && !w.channel(CMainWnd::kPad).IsOpen(); ++i) os::RunMessagesFor(5);
+  ASSERT_TRUE(w.channel(CMainWnd::kPad).IsOpen());
   log_.Clear();
   os::SendMessage(w.GetHWND(), os::WM_TIMER, TIMER_MAIN_PAD_OPENED, 0);
   os::RunMessagesFor(100);
