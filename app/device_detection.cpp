@@ -94,8 +94,8 @@ bool DeviceList::FreeRow(size_t row) {
   return true;
 }
 
-int FindHidInterfaceRow(int vendor_id, int product_id, int device_type, int sub_type) {
-  for (size_t i = 0; i < HidInterfaceTable.size(); ++i) {
+int FindHidInterfaceRow(int vendor_id, int product_id, int device_type, int sub_type, size_t first_row) {
+  for (size_t i = first_row; i < HidInterfaceTable.size(); ++i) {
     const DeviceIdentity& t = HidInterfaceTable[i];
     if (t.vendor_id == vendor_id && t.product_id == product_id && t.device_type == device_type &&
         t.sub_type == sub_type)

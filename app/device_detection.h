@@ -46,8 +46,8 @@ class DeviceList {
   std::vector<DeviceIdentity> rows_;
 };
 
-// The first interface-table row with these four values; -1 when none.
-int FindHidInterfaceRow(int vendor_id, int product_id, int device_type, int sub_type);
+// The first interface-table row from `first_row` on with these four values; -1 when none.
+int FindHidInterfaceRow(int vendor_id, int product_id, int device_type, int sub_type, size_t first_row = 0);
 
 // What the headset audio library fills in when asked for the present headsets: an entry below
 // the count with both values 0 is a headset.

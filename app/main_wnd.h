@@ -172,6 +172,7 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // The device bar's entries of the fixed kinds (hidden until a device of the kind arrives).
   void BuildDeviceBar();
   void ShowKnownDevices();
+  int FindModelInterfaceRow(size_t option_row) const;
   void RemoveKnownDevices();
   void LoadMacroNames();
 
@@ -426,7 +427,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   std::vector<CZolvarisUSBDevice*> m_Mice, m_Keyboards, m_Pads;
   std::vector<DuiLib::CMpDevicePowerUI*> m_PowerRows;
   std::array<DuiLib::CDeviceOptionUI*, kDeviceOptionCount> m_OptionEntries{};
-  int CreateBarItem(int row, int sub_type, int kind);
+  // `model_row` is the option row being built; -1 looks it up from the device-list row.
+  int CreateBarItem(int row, int sub_type, int kind, int model_row = -1);
   void DestroyBarItem(std::vector<CZolvarisUSBDevice*>& list, int row);
   void ModelCommandAdded(std::vector<CZolvarisUSBDevice*>& list, unsigned row, bool mouse);
   void ModelCommandRemoved(std::vector<CZolvarisUSBDevice*>& list, unsigned row);

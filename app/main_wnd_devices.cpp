@@ -327,24 +327,22 @@ int CMainWnd::FindHidInterfaceRow(int vendor_id, int product_id, int device_type
   return ::kavulo::FindHidInterfaceRow(vendor_id, product_id, device_type, sub_type);
 }
 
+// The models' items are built with their own option row and the first of their own device-list
+// rows: the models without ids (pad, T52, RLM) share their four values with the fixed rows and
+// with earlier option rows, so a lookup by those values would give a fixed channel's row and
+// another model's page.
+int CMainWnd::FindModelInterfaceRow(size_t option_row) const {
+  const DeviceOptionRow& o = DeviceOptionTable[option_row];
+  return ::kavulo::FindHidInterfaceRow(o.vendor_id, o.product_id, o.device_type, o.sub_type, kLastFixedRow + 1);
+}
+
 void CMainWnd::ShowKnownDevices() {
   for (size_t i = 5; i < DeviceOptionTable.size(); ++i) {
     const DeviceOptionRow& o = DeviceOptionTable[i];
-    int row = FindHidInterfaceRow(o.vendor_id, o.product_id, o.device_type, o.sub_type);
-    switch (o.device_type) {
-      case 1:
-        CreateKeyboardBarItem(row, o.sub_type);
-        break;
-      case 2:
-      case 6:
-        CreateMouseBarItem(row, o.sub_type);
-        break;
-      case 3:
-        CreatePadBarItem(row, o.sub_type);
-        break;
-      default:
-        break;
-    }
+    const int row = FindModelInterfaceRow(i);
+    const int kind = o.device_type == DeviceTypeReceiverMouse ? DeviceTypeMouse : o.device_type;
+    if (kind == DeviceTypeKeyboard || kind == DeviceTypeMouse || kind == DeviceTypePad)
+      CreateBarItem(row, o.sub_type, kind, static_cast<int>(i));
   }
 }
 
@@ -352,7 +350,7 @@ void CMainWnd::RemoveKnownDevices() {
   // The mouse-pad model's row (5) keeps its item: it goes with the control tree.
   for (size_t i = 6; i < DeviceOptionTable.size(); ++i) {
     const DeviceOptionRow& o = DeviceOptionTable[i];
-    int row = FindHidInterfaceRow(o.vendor_id, o.product_id, o.device_type, o.sub_type);
+    const int row = FindModelInterfaceRow(i);
     if (o.device_type == 1)
       DestroyKeyboardBarItem(row, o.sub_type);
     else if (o.device_type == 2 || o.device_type == 6)

@@ -41,7 +41,7 @@ int CMainWnd::CreateKeyboardBarItem(int row, int sub_type) { return CreateBarIte
 int CMainWnd::CreateMouseBarItem(int row, int sub_type) { return CreateBarItem(row, sub_type, 2); }
 int CMainWnd::CreatePadBarItem(int row, int sub_type) { return CreateBarItem(row, sub_type, 3); }
 
-int CMainWnd::CreateBarItem(int row, int sub_type, int kind) {
+int CMainWnd::CreateBarItem(int row, int sub_type, int kind, int model_row) {
   if (row < 0 || static_cast<size_t>(row) >= m_DeviceList.size()) return 0;
   DeviceIdentity id = m_DeviceList.Row(static_cast<size_t>(row));
   int vid = id.vendor_id, pid = id.product_id;
@@ -50,7 +50,7 @@ int CMainWnd::CreateBarItem(int row, int sub_type, int kind) {
     vid = linked.vendor_id;
     pid = linked.product_id;
   }
-  const int m = FindDeviceOptionRow(vid, pid, kind, sub_type);
+  const int m = model_row >= 0 ? model_row : FindDeviceOptionRow(vid, pid, kind, sub_type);
   if (m < 0) return 0;
   const DeviceOptionRow& o = DeviceOptionTable[static_cast<size_t>(m)];
   const DeviceKindRow& k = DeviceKindTable[static_cast<size_t>(m)];

@@ -1,0 +1,123 @@
+// The main window with the device classes registered, as the program runs it: every model row
+// gets its device object, page, bar entry and power row at start-up, and a model plugged on the
+// emulated bus is shown, opened, started and filled from the device, then pulled again.
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/device_detection.h"
+#include "controls/register_controls.h"
+#include "device/device_tables.h"
+#include "device/keyboard_device.h"
+#include "device/register_devices.h"
+#include "device/usb_ids.h"
+#include "main_wnd_fixture.h"
+#include "sim/hot_plug.h"
+
+namespace kavulo::test {
+namespace {
+
+template <typename F>
+bool RunUntil(F done, int ms = 2000) {
+  for (int i = 0; i < ms / 5; ++i) {
+    if (done()) return true;
+    os::RunMessagesFor(5);
+  }
+  return done();
+}
+
+class ModelPagesTest : public MainWndTest {
+ protected:
+  void SetUp() override {
+    MainWndTest::SetUp();
+    DuiLib::RegisterCustomControls();
+    RegisterDeviceControls();
+  }
+  DuiLib::CContainerUI* Container(CMainWnd& w, const char* name) {
+    return static_cast<DuiLib::CContainerUI*>(w.GetPaintManager().FindControl(name));
+  }
+};
+
+TEST_F(ModelPagesTest, EveryModelRowGetsItsObjectPageEntryAndPowerRowInTableOrder) {
+  CMainWnd& w = Open();
+  auto* bar = Container(w, "device_select_layout");
+  auto* pages = Container(w, "krevo_device_switch");
+  auto* powers = Container(w, "krevo_device_power_switch");
+  ASSERT_TRUE(bar && pages && powers);
+  ASSERT_EQ(bar->GetCount(), static_cast<int>(kDeviceOptionCount));
+  ASSERT_EQ(pages->GetCount(), static_cast<int>(kDeviceOptionCount));
+  int power_rows_seen = 0;
+  for (size_t m = 5; m < kDeviceOptionCount; ++m) {
+    SCOPED_TRACE(m);
+    const DeviceOptionRow& o = DeviceOptionTable[m];
+    DuiLib::CDeviceOptionUI* entry = w.OptionEntry(m);
+    ASSERT_NE(entry, nullptr);
+    // Entry and page of option row m sit at position m of the bar and the page layout.
+    EXPECT_EQ(w.DeviceEntry(static_cast<int>(m)), entry);
+    EXPECT_EQ(entry->GetBoundTabIndex(), static_cast<int>(m));
+    auto* device = dynamic_cast<CZolvarisUSBDevice*>(entry->GetDevice());
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(pages->GetItemAt(static_cast<int>(m)), device);
+    EXPECT_EQ(device->GetName().str(), DeviceKindTable[m].page_layout);
+    EXPECT_EQ(device->GetKeyCount(), DeviceKindTable[m].key_count);
+    EXPECT_EQ(device->GetLedCount(), DeviceKindTable[m].led_count);
+    // The device carries its model's own device-list row as identity, never a fixed channel's,
+    // also for the models whose ids are zero as the fixed rows' are.
+    const int row = FindHidInterfaceRow(o.vendor_id, o.product_id, o.device_type, o.sub_type, 9);
+    ASSERT_GT(row, 8);
+    EXPECT_TRUE(DeviceIdentityEquals(device->GetIdentity(), w.device_list()[static_cast<size_t>(row)]));
+    // Its power row follows the fixed ones, in creation order.
+    ASSERT_NE(device->GetPowerIndicator(), nullptr);
+    const int p = entry->GetPageIndex();
+    ASSERT_GE(p, 0);
+    EXPECT_EQ(powers->GetItemAt(p)->GetInterface("MpDevicePower"),
+              static_cast<DuiLib::CMpDevicePowerUI*>(device->GetPowerIndicator()));
+    EXPECT_EQ(entry->GetDeviceType(), o.device_type);
+    EXPECT_EQ(entry->GetSubType(), o.sub_type);
+    EXPECT_FALSE(entry->IsConnected()) << "nothing is plugged";
+    ++power_rows_seen;
+  }
+  EXPECT_EQ(power_rows_seen, static_cast<int>(kDeviceOptionCount) - 5);
+  // Each kind's list holds its models: keyboards T52, T607, V25QN; the pad EZ9; five mice.
+  EXPECT_EQ(w.keyboards().size(), 3u);
+  EXPECT_EQ(w.mice().size(), 5u);
+}
+
+TEST_F(ModelPagesTest, PluggedKeyboardModelIsShownOpenedStartedHalfASecondLaterAndPulledAgain) {
+  CMainWnd& w = Open();
+  const int m = CMainWnd::FindDeviceOptionRow(kBrandVendorId, kProductIdT607, DeviceTypeKeyboard, kSubTypeCommand);
+  ASSERT_GE(m, 0);
+  DuiLib::CDeviceOptionUI* entry = w.OptionEntry(static_cast<size_t>(m));
+  ASSERT_NE(entry, nullptr);
+  auto* keyboard = dynamic_cast<CZolvarisKeyboardDevice*>(entry->GetDevice());
+  ASSERT_NE(keyboard, nullptr);
+  sim::HotPlug plug(bus_);
+  ASSERT_TRUE(plug.Plug("T607"));
+  std::shared_ptr<sim::EmulatedDevice> device = plug.Find("T607");
+  ASSERT_NE(device, nullptr);
+
+  ASSERT_TRUE(RunUntil([&] { return entry->IsConnected() && keyboard->command_channel().IsOpen(); }));
+  const auto shown = std::chrono::steady_clock::now();
+  EXPECT_TRUE(entry->IsSelected()) << "the only connected entry is selected";
+  EXPECT_TRUE(RunUntil([&] { return keyboard->sync_channel().IsOpen(); }));
+  EXPECT_FALSE(keyboard->protocol().tables_read()) << "the device starts half a second after it arrived";
+  // Started: the key tables come from what the device holds.
+  ASSERT_TRUE(RunUntil([&] { return keyboard->protocol().tables_read(); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(400));
+  EXPECT_FALSE(device->commands().empty());
+  EXPECT_EQ(keyboard->protocol().table_positions(), device->config_block()[5]);
+  EXPECT_EQ(keyboard->protocol().table_positions(), 126);
+
+  ASSERT_TRUE(plug.Unplug("T607"));
+  ASSERT_TRUE(RunUntil([&] { return !entry->IsConnected() && !keyboard->command_channel().IsOpen(); }));
+  EXPECT_TRUE(RunUntil([&] { return !keyboard->sync_channel().IsOpen(); }));
+  EXPECT_FALSE(entry->IsVisible());
+  EXPECT_TRUE(w.GetPaintManager().FindControl("No_device_Link")->IsVisible());
+
+  // Plugged again: the same object takes it up.
+  ASSERT_TRUE(plug.Plug("T607"));
+  EXPECT_TRUE(RunUntil([&] { return entry->IsConnected() && keyboard->command_channel().IsOpen(); }));
+}
+
+}  // namespace
+}  // namespace kavulo::test
