@@ -10,7 +10,9 @@
 namespace kavulo::sim {
 
 // Every emulated model: the six kinds by name ("keyboard", "mouse", "receiver", "pad", "hub",
-// "headset") and the models with their own ids ("T607", "V21QN", ...).
+// "headset") and the models with their own ids ("T607", "V21QN", ...). The kinds show no ids and
+// the collections of the fixed interface rows, which are alike: the program tells them apart only
+// by the order in which they claim those rows, not by kind.
 const std::vector<DeviceModel>& EmulatedModels();
 // The virtual HID device as its installed package presents it, vendor collection (usage page
 // 0xFF00, usage 1) first; not a model of the tables: the driver installer looks for it.

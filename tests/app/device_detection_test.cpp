@@ -209,6 +209,40 @@ TEST_F(DetectionTest, TwoIdenticalRowsAreClaimedByTwoDevicesAndNoMore) {
   EXPECT_NE(twin.Row(0).path, twin.Row(1).path);
 }
 
+// The fixed rows carry no ids and the same collections, so the kind a device of those ids stands
+// for cannot be told from what it shows: each takes the next free fixed rows in table order
+// (keyboard, wired mouse, receiver, pad command rows; keyboard, mouse, receiver, then the pad
+// model's notification rows), whatever it is. No row has the hub's type: a hub of those ids
+// lands on a keyboard row.
+TEST_F(DetectionTest, DevicesWithoutIdsTakeTheFixedRowsInTableOrderWhateverTheirKind) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> added;  // sorted
+    int command_type;                // of the command row it took
+  };
+  const Case cases[] = {{"mouse", {"add 0", "add 6"}, DeviceTypeKeyboard},
+                        {"pad", {"add 1", "add 7"}, DeviceTypeMouse},
+                        {"keyboard", {"add 2", "add 8"}, DeviceTypeReceiverMouse},
+                        {"receiver", {"add 10", "add 3"}, DeviceTypePad},
+                        {"hub", {"add 16", "add 4"}, DeviceTypeKeyboard}};
+  pass.Run();
+  sink.Take();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(plug.Plug(c.name));
+    pass.Run();
+    auto added = sink.Take();
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(added, c.added);
+    for (const auto& e : added) {
+      const DeviceIdentity& row = list.Row(std::stoul(e.substr(4)));
+      if (row.sub_type != kSubTypeNotify) {
+        EXPECT_EQ(row.device_type, c.command_type);
+      }
+    }
+  }
+}
+
 TEST_F(DetectionTest, AFailedEnumerationIsTriedAgainOnTheNextPass) {
   FlakyBus flaky(bus);
   RecordingSink s;
