@@ -119,5 +119,35 @@ TEST_F(ModelPagesTest, PluggedKeyboardModelIsShownOpenedStartedHalfASecondLaterA
   EXPECT_TRUE(RunUntil([&] { return entry->IsConnected() && keyboard->command_channel().IsOpen(); }));
 }
 
+TEST_F(ModelPagesTest, EachModelWithIdsOpensBothChannelsOfItsOwnObjectAndClosesThemWhenPulled) {
+  CMainWnd& w = Open();
+  sim::HotPlug plug(bus_);
+  for (const char* name : {"V25QN", "V21QN", "V22QN", "V23QN", "V24QN"}) {
+    SCOPED_TRACE(name);
+    const sim::DeviceModel* model = sim::FindEmulatedModel(name);
+    ASSERT_NE(model, nullptr);
+    const bool mouse = model->kind == sim::DeviceKind::kMouse;
+    const int m =
+        CMainWnd::FindDeviceOptionRow(model->vendor_id, model->product_id, mouse ? DeviceTypeMouse : DeviceTypeKeyboard,
+                                      mouse ? kSubTypeModelCommand : kSubTypeCommand);
+    ASSERT_GE(m, 5);
+    DuiLib::CDeviceOptionUI* entry = w.OptionEntry(static_cast<size_t>(m));
+    ASSERT_NE(entry, nullptr);
+    CZolvarisUSBDevice* device = entry->GetDevice();
+    ASSERT_TRUE(plug.Plug(name));
+    ASSERT_TRUE(RunUntil([&] { return entry->IsConnected() && device->command_channel().IsOpen(); }));
+    EXPECT_TRUE(RunUntil([&] { return device->sync_channel().IsOpen(); }));
+    EXPECT_EQ(w.CountConnectedDevices(), 1);
+    // No other model's object took the collections.
+    for (size_t other = 5; other < kDeviceOptionCount; ++other)
+      if (other != static_cast<size_t>(m) && w.OptionEntry(other)) {
+        EXPECT_FALSE(w.OptionEntry(other)->GetDevice()->command_channel().IsOpen()) << other;
+      }
+    ASSERT_TRUE(plug.Unplug(name));
+    EXPECT_TRUE(RunUntil([&] { return !entry->IsConnected() && !device->command_channel().IsOpen(); }));
+    EXPECT_TRUE(RunUntil([&] { return !device->sync_channel().IsOpen(); }));
+  }
+}
+
 }  // namespace
 }  // namespace kavulo::test
