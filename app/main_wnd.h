@@ -33,6 +33,8 @@
 namespace kavulo {
 
 class CMainWnd;
+class CZolvarisMouseDevice;
+class CZolvarisKeyboardDevice;
 
 // The main window's handle, for every thread that talks to it.
 extern std::atomic<os::HWND> g_MainWindowHandle;
@@ -195,6 +197,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // Game-mode state views.
   int GetViewedGameModeSlot() const { return ViewedGameModeSlot(m_gm); }
   bool IsGameModeActive() const { return m_gm.game_mode_view; }
+  // The game mode shown in the pages is the one in use on the device.
+  bool IsViewedSlotActive() const;
   bool IsSpecialGameModeKind() const { return m_gm.m_bSpecialGm && m_gm.special_kind >= 1 && m_gm.special_kind <= 3; }
 
   // Handlers of the device Parts (device list, arrival and removal, configuration reads, main
@@ -433,6 +437,15 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void ModelCommandAdded(std::vector<CZolvarisUSBDevice*>& list, unsigned row, bool mouse);
   void ModelCommandRemoved(std::vector<CZolvarisUSBDevice*>& list, unsigned row);
   int EntryIndexOf(CZolvarisUSBDevice* device);
+  // The device pages' settings controls.
+  bool OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::string& name);
+  CZolvarisMouseDevice* SelectedMouse();
+  CZolvarisKeyboardDevice* SelectedKeyboard();
+  bool MousePageReachesInput(CZolvarisMouseDevice* mouse) const;
+  void WriteDeviceProfile(CZolvarisUSBDevice* device);
+  void StoreMouseValue(CZolvarisMouseDevice* mouse, int number, int value);
+  void StoreKeyboardValue(CZolvarisKeyboardDevice* keyboard, int number, int value);
+  void StoreDpiStage(CZolvarisMouseDevice* mouse, int n, int value);
   std::atomic<int> m_nShownPageKind{0};
   CDeviceHook m_DeviceHook;
   int m_nProfileRead = 0;

@@ -399,12 +399,11 @@ void CMainWnd::OnSelectChanged(DuiLib::CControlUI* sender) {
     sender->SetToolTip(take ? "control_light_text" : "no_control_light_text");
     if (box) box->Selected(!take, true);
     m_services.pages->SetDevicesLightsOn(*this, m_nLightingControl);
+    return;
   }
+  OnSettingsSelectChanged(sender, name);
 }
-void CMainWnd::OnValueChanged(DuiLib::CControlUI*) {}
-void CMainWnd::OnMoveValueChanged(DuiLib::CControlUI*) {}
 void CMainWnd::OnItemSelect(DuiLib::CControlUI*) {}
-void CMainWnd::OnKillFocus(DuiLib::CControlUI*) {}
 void CMainWnd::OnSelectEnd(DuiLib::TNotifyUI&) {}
 void CMainWnd::OnDeferredClick(int) {}
 

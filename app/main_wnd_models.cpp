@@ -2,6 +2,8 @@
 // start-up, and the arrival and removal of their collections.
 #include "app/main_wnd.h"
 #include "device/device_tables.h"
+#include "device/keyboard_device.h"
+#include "device/mouse_device.h"
 #include "device/mouse_pad_device.h"
 #include "platform/core/trace.h"
 
@@ -87,7 +89,12 @@ int CMainWnd::CreateBarItem(int row, int sub_type, int kind, int model_row) {
   device->SetProfileName(m_sGmProfileStem);
   device->SetPowerIndicator(power);
   device->SetIdentity(id);
+  // Each model keeps its settings in its own section of the profile document.
   if (auto* pad = dynamic_cast<CZolvarisMousePadDevice*>(device)) pad->profile_data().SetDeviceIndex(o.profile_section);
+  if (auto* mouse = dynamic_cast<CZolvarisMouseDevice*>(device))
+    mouse->profile_data().SetDeviceIndex(o.profile_section);
+  if (auto* keyboard = dynamic_cast<CZolvarisKeyboardDevice*>(device))
+    keyboard->profile_data().SetDeviceIndex(o.profile_section);
   device->SetConfigName(k.config_name);
   device->BindPageControls();
   pages->Add(device);

@@ -2,16 +2,19 @@
 // gets its device object, page, bar entry and power row at start-up, and a model plugged on the
 // emulated bus is shown, opened, started and filled from the device, then pulled again.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/device_detection.h"
 #include "controls/register_controls.h"
+#include "device/device_records.h"
 #include "device/device_tables.h"
 #include "device/keyboard_device.h"
 #include "device/register_devices.h"
 #include "device/usb_ids.h"
 #include "main_wnd_fixture.h"
+#include "platform/core/files.h"
 #include "sim/hot_plug.h"
 
 namespace kavulo::test {
@@ -147,6 +150,110 @@ TEST_F(ModelPagesTest, EachModelWithIdsOpensBothChannelsOfItsOwnObjectAndClosesT
     EXPECT_TRUE(RunUntil([&] { return !entry->IsConnected() && !device->command_channel().IsOpen(); }));
     EXPECT_TRUE(RunUntil([&] { return !device->sync_channel().IsOpen(); }));
   }
+}
+
+// A started keyboard model, selected, with a game mode in view (slot 1 of 3, the active one).
+class KeyboardSettingsTest : public ModelPagesTest {
+ protected:
+  void SetUp() override {
+    ModelPagesTest::SetUp();
+    w_ = &Open();
+    const int m = CMainWnd::FindDeviceOptionRow(kBrandVendorId, kProductIdT607, DeviceTypeKeyboard, kSubTypeCommand);
+    entry_ = w_->OptionEntry(static_cast<size_t>(m));
+    ASSERT_NE(entry_, nullptr);
+    keyboard_ = dynamic_cast<CZolvarisKeyboardDevice*>(entry_->GetDevice());
+    ASSERT_TRUE(plug_.Plug("T607"));
+    device_ = plug_.Find("T607");
+    ASSERT_TRUE(RunUntil([&] { return keyboard_->protocol().tables_read(); }));
+    ASSERT_EQ(w_->GetSelectedDeviceControl(), keyboard_);
+    GameModeSlotState& gm = w_->game_mode_state();
+    gm.game_mode_view = true;
+    gm.hardware_count = 3;
+    gm.viewed_slot = 1;
+    gm.active_slot = 1;
+    device_->ClearRequests();
+  }
+  DuiLib::CControlUI* Control(const char* name) {
+    DuiLib::CControlUI* c = w_->GetPaintManager().FindSubControlByName(keyboard_, name);
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  // The profile blocks the device was sent since the last look.
+  std::vector<std::vector<uint8_t>> BlocksWritten() {
+    std::vector<std::vector<uint8_t>> blocks;
+    for (const auto& r : device_->requests())
+      if (r.length() == KeyboardProfileBlock::kSize && r.layout_ok)
+        blocks.emplace_back(r.payload(), r.payload() + r.length());
+    device_->ClearRequests();
+    return blocks;
+  }
+
+  sim::HotPlug plug_{bus_};
+  CMainWnd* w_ = nullptr;
+  DuiLib::CDeviceOptionUI* entry_ = nullptr;
+  CZolvarisKeyboardDevice* keyboard_ = nullptr;
+  std::shared_ptr<sim::EmulatedDevice> device_;
+};
+
+TEST_F(KeyboardSettingsTest, EachControlStoresItsValueSavesTheProfileAndWritesTheBlockWhereItSays) {
+  struct Case {
+    const char* control;
+    const char* message;
+    std::function<void(CZolvarisKeyboardDevice*)> set;
+    int (*stored)(const KeyboardKeySettings&);
+    int value;
+    int block_byte;  // of the profile block sent; -1: nothing goes to the device
+  };
+  const Case cases[] = {
+      {"polling_rate_option_2", DuiLib::DUI_MSGTYPE_SELECTCHANGED, [](auto* k) { k->SelectPollingRate(2); },
+       [](const KeyboardKeySettings& s) { return int{s.polling_rate}; }, 2, 22},
+      {"winlockflag_option", DuiLib::DUI_MSGTYPE_SELECTCHANGED, [](auto* k) { k->SetWinLockOption(1); },
+       [](const KeyboardKeySettings& s) { return int{s.win_lock}; }, 1, 21},
+      {"wflag_option", DuiLib::DUI_MSGTYPE_SELECTCHANGED, [](auto* k) { k->SetWFlagOption(1); },
+       [](const KeyboardKeySettings& s) { return int{s.w_flag}; }, 1, 19},
+      {"6flag_option", DuiLib::DUI_MSGTYPE_SELECTCHANGED, [](auto* k) { k->Set6FlagOption(1); },
+       [](const KeyboardKeySettings& s) { return int{s.key6_flag}; }, 1, 20},
+      {"repeat_rate_slider", DuiLib::DUI_MSGTYPE_VALUECHANGED, [](auto* k) { k->SetRepeatRate(7); },
+       [](const KeyboardKeySettings& s) { return int{s.repeat_rate}; }, 7, -1},
+      {"repeat_delay_check_3", DuiLib::DUI_MSGTYPE_SELECTCHANGED, [](auto* k) { k->SelectRepeatDelay(3); },
+       [](const KeyboardKeySettings& s) { return int{s.repeat_delay}; }, 3, -1},
+  };
+  const std::string saved = keyboard_->profile_data().GetProfilePath();
+  ASSERT_FALSE(saved.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    DuiLib::CControlUI* control = Control(c.control);
+    ASSERT_NE(control, nullptr);
+    c.set(keyboard_);
+    w_->GetPaintManager().SendNotify(control, c.message);
+    const KeyboardKeySettings now = KeyboardKeySettings::FromWords(keyboard_->GetKeySettings());
+    EXPECT_EQ(c.stored(now), c.value);
+    // Saved: the profile file holds the record's words.
+    CKeyboardProfiledata reread;
+    reread.SetDeviceIndex(DeviceOptionTable[static_cast<size_t>(entry_->GetBoundTabIndex())].profile_section);
+    reread.LoadDeviceSection(saved);
+    EXPECT_EQ(KeyboardKeySettings::FromWords(reread.ReadSystemStages()), now);
+    const auto blocks = BlocksWritten();
+    if (c.block_byte < 0) {
+      EXPECT_TRUE(blocks.empty());
+    } else {
+      ASSERT_EQ(blocks.size(), 1u);
+      EXPECT_EQ(blocks[0][static_cast<size_t>(c.block_byte)], c.value);
+    }
+  }
+}
+
+TEST_F(KeyboardSettingsTest, OutsideAGameModeViewNothingGoesToTheDevice) {
+  w_->game_mode_state().game_mode_view = false;
+  keyboard_->SetWinLockOption(1);
+  w_->GetPaintManager().SendNotify(Control("winlockflag_option"), DuiLib::DUI_MSGTYPE_SELECTCHANGED);
+  EXPECT_EQ(KeyboardKeySettings::FromWords(keyboard_->GetKeySettings()).win_lock, 1);
+  EXPECT_TRUE(BlocksWritten().empty());
+  // A control of another kind's page (the mouse rows) changes nothing on the keyboard.
+  const auto before = keyboard_->GetKeySettings();
+  auto* foreign = w_->GetPaintManager().FindControl("pointer_precision_check");
+  if (foreign) w_->GetPaintManager().SendNotify(foreign, DuiLib::DUI_MSGTYPE_SELECTCHANGED);
+  EXPECT_EQ(keyboard_->GetKeySettings(), before);
 }
 
 }  // namespace
