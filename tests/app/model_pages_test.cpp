@@ -11,6 +11,8 @@
 #include "device/device_records.h"
 #include "device/device_tables.h"
 #include "device/keyboard_device.h"
+#include "device/mouse_device.h"
+#include "device/mouse_records.h"
 #include "device/register_devices.h"
 #include "device/usb_ids.h"
 #include "main_wnd_fixture.h"
@@ -254,6 +256,98 @@ TEST_F(KeyboardSettingsTest, OutsideAGameModeViewNothingGoesToTheDevice) {
   auto* foreign = w_->GetPaintManager().FindControl("pointer_precision_check");
   if (foreign) w_->GetPaintManager().SendNotify(foreign, DuiLib::DUI_MSGTYPE_SELECTCHANGED);
   EXPECT_EQ(keyboard_->GetKeySettings(), before);
+}
+
+// A started mouse model outside driver mode, selected, with game mode 1 of 3 in view.
+class MouseSettingsTest : public ModelPagesTest {
+ protected:
+  void SetUp() override {
+    ModelPagesTest::SetUp();
+    w_ = &Open();
+    const int m = CMainWnd::FindDeviceOptionRow(kBrandVendorId, kProductIdV22QN, DeviceTypeMouse, kSubTypeModelCommand);
+    ASSERT_GE(m, 0);
+    section_ = DeviceOptionTable[static_cast<size_t>(m)].profile_section;
+    mouse_ = dynamic_cast<CZolvarisMouseDevice*>(w_->OptionEntry(static_cast<size_t>(m))->GetDevice());
+    ASSERT_NE(mouse_, nullptr);
+    ASSERT_FALSE(mouse_->IsDriverMode());
+    ASSERT_TRUE(plug_.Plug("V22QN"));
+    device_ = plug_.Find("V22QN");
+    ASSERT_TRUE(RunUntil([&] { return w_->GetSelectedDeviceControl() == mouse_; }));
+    os::RunMessagesFor(600);  // started
+    GameModeSlotState& gm = w_->game_mode_state();
+    gm.game_mode_view = true;
+    gm.hardware_count = 3;
+    gm.viewed_slot = 1;
+    gm.active_slot = 1;
+  }
+  DuiLib::CControlUI* Control(const std::string& name) {
+    return w_->GetPaintManager().FindSubControlByName(mouse_, name.c_str());
+  }
+  // The profile block of slot 1 as the device holds it.
+  std::vector<uint8_t> Block() {
+    return device_->memory(ProfileBlockOffset(RecordKind::kMouse, 1, mouse_->HasOnboardProfiles()),
+                           MouseProfileBlock::kSize);
+  }
+  std::vector<DpiStageRecord> SavedStages() {
+    CMouseProfiledata reread;
+    reread.SetDeviceIndex(section_);
+    reread.LoadDeviceSection(mouse_->profile_data().GetProfilePath());
+    return reread.ReadDpiStages();
+  }
+
+  sim::HotPlug plug_{bus_};
+  CMainWnd* w_ = nullptr;
+  int section_ = 0;
+  CZolvarisMouseDevice* mouse_ = nullptr;
+  std::shared_ptr<sim::EmulatedDevice> device_;
+};
+
+TEST_F(MouseSettingsTest, TypedDpiIsClampedStoredSavedAndWrittenToTheStageBytes) {
+  struct Case {
+    const char* typed;
+    int stored;
+  };
+  const Case cases[] = {{"50", 200}, {"20000", 12800}, {"1600", 1600}};
+  constexpr int kStage = 2;
+  const size_t dpi_byte = MouseProfileBlock::kStageOffset + kStage * MouseProfileBlock::kStageRecordSize + 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    DuiLib::CControlUI* edit = Control("DPI_edit_2");
+    ASSERT_NE(edit, nullptr);
+    edit->SetText(c.typed);
+    w_->GetPaintManager().SendNotify(edit, DuiLib::DUI_MSGTYPE_KILLFOCUS);
+    const auto stages = mouse_->GetDpiStageList();
+    ASSERT_GT(stages.size(), static_cast<size_t>(kStage));
+    EXPECT_EQ(stages[kStage].DpiX(), c.stored);
+    const auto saved = SavedStages();
+    ASSERT_GT(saved.size(), static_cast<size_t>(kStage));
+    EXPECT_EQ(saved[kStage].DpiX(), c.stored);
+    const auto block = Block();
+    EXPECT_EQ(block[dpi_byte] | block[dpi_byte + 1] << 8, c.stored);
+  }
+}
+
+TEST_F(MouseSettingsTest, ControlsStoreTheirValueInTheRecordAndTheBlock) {
+  mouse_->SelectPollingRate(3);
+  w_->GetPaintManager().SendNotify(Control("polling_rate_option_3"), DuiLib::DUI_MSGTYPE_SELECTCHANGED);
+  EXPECT_EQ(MouseSystemSettings::FromWords(mouse_->GetSystemStages()).polling_rate, 3);
+  EXPECT_EQ(Block()[11], 3);
+  mouse_->SetPointerPrecision(1);
+  w_->GetPaintManager().SendNotify(Control("pointer_precision_check"), DuiLib::DUI_MSGTYPE_SELECTCHANGED);
+  EXPECT_EQ(MouseSystemSettings::FromWords(mouse_->GetSystemStages()).pointer_precision, 1);
+}
+
+TEST_F(MouseSettingsTest, AStageIndexBeyondTheFiveFromAControlNameChangesNothing) {
+  const auto before = mouse_->GetDpiStageList();
+  for (const char* name : {"DPI_edit_7", "DPI_edit_99999999999", "DPI_slider_5"}) {
+    DuiLib::CEditUI stray;
+    stray.SetName(name);
+    stray.SetText("800");
+    w_->GetPaintManager().SendNotify(&stray, DuiLib::DUI_MSGTYPE_KILLFOCUS);
+    w_->GetPaintManager().SendNotify(&stray, DuiLib::DUI_MSGTYPE_VALUECHANGED);
+    w_->GetPaintManager().SendNotify(&stray, DuiLib::DUI_MSGTYPE_VALUECHANGED_MOVE);
+  }
+  EXPECT_EQ(mouse_->GetDpiStageList().size(), before.size());
 }
 
 }  // namespace
