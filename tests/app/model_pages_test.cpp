@@ -350,5 +350,39 @@ TEST_F(MouseSettingsTest, AStageIndexBeyondTheFiveFromAControlNameChangesNothing
   EXPECT_EQ(mouse_->GetDpiStageList().size(), before.size());
 }
 
+// In driver mode a typed DPI becomes a level of the sensor, from the step, highest level and base
+// of the configuration block the device gave.
+TEST_F(ModelPagesTest, DriverModeTypedDpiBecomesALevelOfTheSensor) {
+  CMainWnd& w = Open();
+  const int m = CMainWnd::FindDeviceOptionRow(kBrandVendorId, kProductIdV21QN, DeviceTypeMouse, kSubTypeModelCommand);
+  auto* mouse = dynamic_cast<CZolvarisMouseDevice*>(w.OptionEntry(static_cast<size_t>(m))->GetDevice());
+  ASSERT_NE(mouse, nullptr);
+  ASSERT_TRUE(mouse->IsDriverMode());
+  sim::HotPlug plug(bus_);
+  ASSERT_TRUE(plug.Plug("V21QN"));
+  ASSERT_TRUE(RunUntil([&] { return w.GetSelectedDeviceControl() == mouse; }));
+  os::RunMessagesFor(700);  // started: the block is read
+  const auto& b = mouse->GetConfigBlock().bytes;
+  const int step = b[11], highest = b[12] | b[13] << 8, base = b[14] | b[15] << 8;
+  ASSERT_GT(step, 0);
+  ASSERT_GT(highest, 2);
+  struct Case {
+    std::string typed;
+    int level;
+  };
+  const Case cases[] = {{std::to_string(base + 2 * step + step / 2), 2},
+                        {std::to_string(highest * step + base + 5000), highest},
+                        {"0", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    DuiLib::CControlUI* edit = w.GetPaintManager().FindSubControlByName(mouse, "DPI_edit_1");
+    ASSERT_NE(edit, nullptr);
+    edit->SetText(c.typed.c_str());
+    w.GetPaintManager().SendNotify(edit, DuiLib::DUI_MSGTYPE_KILLFOCUS);
+    ASSERT_GT(mouse->GetDpiStageList().size(), 1u);
+    EXPECT_EQ(mouse->GetDpiStageList()[1].DpiX(), c.level);
+  }
+}
+
 }  // namespace
 }  // namespace kavulo::test
