@@ -309,6 +309,24 @@ TEST_F(MouseTest, MacrosFitTheMacroMemory) {
   EXPECT_TRUE(mouse->LoadMacroEvents(1).empty());
 }
 
+// A receiver that lost its mouse sends no macro image, and says so: 0 would read as sent.
+TEST_F(MouseTest, MacroUploadWithoutLinkIsAFailure) {
+  Make("receiver");
+  const std::string folder = GetUserDataFolder();
+  std::ofstream(folder + "krevo_macro.config") << R"({"MacroInfo":[{"MacroName":"a","Guid":"m1"}]})";
+  std::ofstream(folder + "m1.mac") << R"({"Events":[{"Type":10,"Button":4,"Action":"down","Delay":"5"}]})";
+  auto config = sim->config_block();
+  config[6] = 2;
+  sim->set_config_block(config);
+  sim->set_linked(false);
+  Commands();
+  EXPECT_EQ(mouse->UploadMacros({0}), -1);
+  EXPECT_EQ(Commands(), (std::vector<uint8_t>{0xAA}));
+  EXPECT_TRUE(sim->macro_image().empty());
+  // With nothing to send there is nothing to fail.
+  EXPECT_EQ(mouse->UploadMacros({}), 0);
+}
+
 TEST_F(MouseTest, TheSameMouseMovesFromTheReceiverToTheCable) {
   Make("receiver");
   mouse->InitialiseDevice();
