@@ -236,6 +236,23 @@ TEST_F(MouseTest, ProfileReadAndWriteOnTheDevice) {
   EXPECT_EQ(std::vector<uint8_t>(b.begin() + 71, b.end()), (std::vector<uint8_t>{0x12, 0x34, 0x56}));
 }
 
+// A slot past the device's last profile has no place in its memory: nothing is written there.
+TEST_F(MouseTest, WritesBeyondTheLastProfileSendNothing) {
+  Make("mouse");
+  mouse->InitialiseDevice();
+  mouse->LoadProfile();
+  const auto memory = sim->memory(0, 4096);
+  const auto keys = sim->key_memory(0, 8192);
+  Commands();
+  EXPECT_EQ(mouse->WriteProfileSettings(10, 0, 1, 0, 0), 0);
+  EXPECT_EQ(mouse->WriteKeyAssignments(12, mouse->key_list()), 0);
+  EXPECT_TRUE(Commands().empty());
+  EXPECT_EQ(sim->memory(0, 4096), memory);
+  EXPECT_EQ(sim->key_memory(0, 8192), keys);
+  // The last profile is still written.
+  EXPECT_EQ(mouse->WriteProfileSettings(9, 0, 1, 0, 0), 1);
+}
+
 TEST_F(MouseTest, ReceiverWithoutLink) {
   Make("receiver");
   mouse->InitialiseDevice();
