@@ -22,6 +22,14 @@ void CopyDefaultGames(const std::string& user, const std::string& defaults) {
 
 bool ReadBool(const Json::Value& v, const char* key) { return v.isObject() && v[key].isBool() && v[key].asBool(); }
 
+// Writes `value` as the user's file at `path`; a broken file there is kept aside, not overwritten.
+bool ReplaceUserFile(const std::string& path, const Json::Value& value) {
+  JsonFileStatus status = JsonFileStatus::Ok;
+  ReadJsonFileEx(path, &status);
+  if (status == JsonFileStatus::Unparsable) KeepAside(path);
+  return WriteJsonFile(path, value);
+}
+
 }  // namespace
 
 bool CopyDefaultDataFile(const std::string& user, const std::string& defaults, const std::string& name) {
@@ -31,11 +39,7 @@ bool CopyDefaultDataFile(const std::string& user, const std::string& defaults, c
     DebugTrace("bootstrap: default %s%s cannot be read; not copied", defaults.c_str(), name.c_str());
     return false;
   }
-  JsonFileStatus status = JsonFileStatus::Ok;
-  ReadJsonFileEx(user + name, &status);
-  // The user's broken file is kept, not overwritten.
-  if (status == JsonFileStatus::Unparsable) KeepAside(user + name);
-  return WriteJsonFile(user + name, value);
+  return ReplaceUserFile(user + name, value);
 }
 
 void SeedGameLibrary(const std::string& user, const std::string& defaults) {
@@ -51,8 +55,10 @@ void SeedGameLibrary(const std::string& user, const std::string& defaults) {
     DebugTrace("bootstrap: game library uuid \"%s\" is no safe file name; no game file written", uuid.c_str());
     return;
   }
+  // The user's own profile of that game outlives a broken or deleted list.
+  if (!IsNull(user + uuid + ".json")) return;
   Json::Value game = ReadJsonFile(defaults + "DefaultQ740Game.json");
-  if (!game.isNull()) WriteJsonFile(user + uuid + ".json", game);
+  if (!game.isNull()) ReplaceUserFile(user + uuid + ".json", game);
 }
 
 bool SeedSpecialGameModes(const std::string& user, const std::string& defaults, UsageAdvisor& advisor) {

@@ -115,6 +115,9 @@ class DevicePageServices {
   virtual void OnSynchroRefresh(CMainWnd&, WPARAM, LPARAM) {}
   virtual void SendLightFrame(CMainWnd&, LightKind) {}
   virtual void RunEffect(CMainWnd&, LightEffect) {}
+  // Whether the kind's per-LED runner has effects to step; while it has none, the kind's light
+  // loop may sleep from one effect step to the next.
+  virtual bool HasLedEffects(CMainWnd&, LightKind) { return true; }
   virtual void RepaintSynchroLightWindow(CMainWnd&) {}
   virtual bool HasSynchroLightWindow(CMainWnd&) { return false; }
   // The headset's audio library: bound at start-up; the light switched off at the end.

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "device/device_records.h"
 #include "platform/os/window.h"
 
 namespace kavulo {
@@ -65,10 +66,9 @@ enum : UINT {
   WM_MAIN_CLEAR_UPDATE_BADGE_MSG = 0xC16,
   WM_MAIN_CLOUD_LOGGED_OUT_MSG = 0xC1E,
   WM_MAIN_CLOUD_LOGGED_IN_MSG = 0xC1F,
-  WM_DEVICE_PROFILE_READ = 0xD00,
-  WM_DEVICE_POWER_READ = 0xD01,
-  WM_DEVICE_READY = 0xD02,
 };
+// The device objects' messages to the window (WM_DEVICE_PROFILE_READ, WM_DEVICE_POWER_READ,
+// WM_DEVICE_READY) are those of the device layer.
 
 // Timers of the main window (window-timer ids; the controls' own timers use ids of the UI
 // layer's range, far from these).

@@ -295,10 +295,7 @@ void CMainWnd::SetChildWindows(HWND modal_child, HWND gm_editor, HWND calibratio
   m_hSettingsWnd = settings;
 }
 
-const std::vector<DeviceIdentity> CMainWnd::device_list() const {
-  std::lock_guard lock(m_DeviceListLock);
-  return m_DeviceList;
-}
+const std::vector<DeviceIdentity> CMainWnd::device_list() const { return m_DeviceList.Rows(); }
 
 bool CMainWnd::AnyMouseChannelOpen() const {
   return m_channels[kWiredMouse]->IsOpen() || m_channels[kReceiver]->IsOpen();

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/cloud_updates.h"
+#include "app/device_detection.h"
+#include "app/device_option.h"
 #include "app/device_pages.h"
 #include "app/function_editor.h"
 #include "app/game_modes.h"
@@ -22,6 +24,7 @@
 #include "app/skin_frame.h"
 #include "device/device_hook.h"
 #include "device/device_identity.h"
+#include "device/device_tables.h"
 #include "device/hid_command_channel.h"
 #include "device/profile_records.h"
 #include "platform/core/thread.h"
@@ -197,7 +200,26 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // window clicks and settings controls); the shell routes to them.
   void OnDeviceAdded(WPARAM wParam, LPARAM lParam);
   void OnDeviceRemoved(WPARAM wParam, LPARAM lParam);
+  // The connected entries of the device bar.
   int CountConnectedDevices();
+  bool CountConnectedDevices(int& first, int& count);
+  // The device list.
+  bool IsDeviceListComplete() const { return m_DeviceList.IsDeviceListComplete(); }
+  bool FindSupportedInterface(const DeviceIdentity& probe) const { return m_DeviceList.FindSupportedInterface(probe); }
+  bool StoreOpenedInterface(DeviceIdentity& probe, unsigned& row) {
+    return m_DeviceList.StoreOpenedInterface(probe, row);
+  }
+  // The device bar: shows or hides entry n and, with `select`, selects it and its pages.
+  void DeviceSelectChanger(int n_nSelectItem, bool n_bControlEnble, bool n_bControlSelectChanger);
+  // Hides entry e; when it was the selected connected entry the next connected one is selected.
+  void SelectDeviceByIndex(int entry);
+  void OnDeviceSelect();
+  DuiLib::CDeviceOptionUI* DeviceEntry(int index);
+  CZolvarisUSBDevice* GetSelectedDeviceControl();
+  static int FindDeviceOptionRow(int vid, int pid, int type, int sub_type);
+  int selected_entry() const { return m_nSelectedEntry; }
+  // Held around every call into the headset audio library.
+  std::mutex& headset_library_lock() { return m_HeadsetLibraryLock; }
   void ReadMouseConfig();
   void ReadMouseProfile();
   void ReadPadConfigA();
@@ -221,11 +243,29 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // The device-list row with these ids, type and sub type; -1 when none.
   int FindHidInterfaceRow(int vendor_id, int product_id, int device_type, int sub_type) const;
   // Device-bar items and pages of the models with pages of their own.
-  void CreateKeyboardBarItem(int row, int sub_type);
-  void CreateMouseBarItem(int row, int sub_type);
-  void CreatePadBarItem(int row, int sub_type);
+  // 1 when the item was built.
+  int CreateKeyboardBarItem(int row, int sub_type);
+  int CreateMouseBarItem(int row, int sub_type);
+  int CreatePadBarItem(int row, int sub_type);
   void DestroyKeyboardBarItem(int row, int sub_type);
   void DestroyMouseBarItem(int row, int sub_type);
+  void RemoveBarItem(int powerIndex, int tabIndex);
+  // Arrival and removal of the model rows (served by device objects).
+  void OnKeyboardModelAdded(unsigned row);
+  void OnKeyboardModelRemoved(unsigned row);
+  void OnMouseModelAdded(unsigned row);
+  void OnMouseModelRemoved(unsigned row);
+  void OnPadModelAdded(unsigned row);
+  void OnPadModelRemoved(unsigned row);
+  bool IsPairPartnerConnected(unsigned row) const;
+  void OnPairedMouseAdded(unsigned row);
+  void AddDeviceControl(unsigned row, int device_type);
+  void RemoveDeviceControl(unsigned row, int device_type);
+  // The bar entry of an option-table row; null when its item was not built.
+  DuiLib::CDeviceOptionUI* OptionEntry(size_t option_row) const;
+  const std::vector<CZolvarisUSBDevice*>& mice() const { return m_Mice; }
+  const std::vector<CZolvarisUSBDevice*>& keyboards() const { return m_Keyboards; }
+  const std::vector<CZolvarisUSBDevice*>& pads() const { return m_Pads; }
   // One pass of the device detection (a full scan of the HID collections); the detection
   // thread calls it every ~100 ms.
   void DeviceScanPass(Event& stop);
@@ -244,6 +284,7 @@ class CMainWnd : public DuiLib::WindowImplBase,
   bool start_hidden() const { return m_bStartHidden.load(); }
   void SetStartHidden(bool on) { m_bStartHidden = on; }
   bool first_scan_done() const { return m_bFirstScanDone.load(); }
+  void MarkFirstScanDone() { m_bFirstScanDone = true; }
   bool init_done() const { return m_bInitDone; }
   bool calibrating() const { return m_nCalibrating != 0; }
   int profile_read_flag() const { return m_nProfileRead; }
@@ -372,11 +413,24 @@ class CMainWnd : public DuiLib::WindowImplBase,
   DuiLib::CTrayIcon m_TrayIcon;
   CMainPage m_MainPage;
   std::array<std::unique_ptr<HidCommandChannel>, kChannelCount> m_channels;
-  // The device list (rows of the HID interface table) and the device-control lists, shared with
-  // the detection thread.
-  mutable std::mutex m_DeviceListLock;
-  std::vector<DeviceIdentity> m_DeviceList;
-  std::vector<bool> m_DevicePresent;
+  // The device list (rows of the HID interface table), shared with the detection thread, which
+  // keeps its pass (and the pass its probe) for the life of the window.
+  DeviceList m_DeviceList;
+  std::unique_ptr<DeviceCapturePass> m_pCapturePass;
+  std::unique_ptr<DeviceCaptureSink> m_pCaptureSink;
+  std::mutex m_HeadsetLibraryLock;
+  int m_nSelectedEntry = -1, m_nSelectedType = 0, m_nSelectedSubType = 0;
+  // Device objects of the model rows in creation order (owned by "krevo_device_switch"), their
+  // power rows, and the bar entry of each option-table row: a model whose item failed to build
+  // has none, and no later entry is taken for it.
+  std::vector<CZolvarisUSBDevice*> m_Mice, m_Keyboards, m_Pads;
+  std::vector<DuiLib::CMpDevicePowerUI*> m_PowerRows;
+  std::array<DuiLib::CDeviceOptionUI*, kDeviceOptionCount> m_OptionEntries{};
+  int CreateBarItem(int row, int sub_type, int kind);
+  void DestroyBarItem(std::vector<CZolvarisUSBDevice*>& list, int row);
+  void ModelCommandAdded(std::vector<CZolvarisUSBDevice*>& list, unsigned row, bool mouse);
+  void ModelCommandRemoved(std::vector<CZolvarisUSBDevice*>& list, unsigned row);
+  int EntryIndexOf(CZolvarisUSBDevice* device);
   std::atomic<int> m_nShownPageKind{0};
   CDeviceHook m_DeviceHook;
   int m_nProfileRead = 0;

@@ -3,6 +3,7 @@
 // dispatch. The device objects and pages fill these in; until then a device is only listed.
 #include "app/main_wnd.h"
 #include "device/device_tables.h"
+#include "device/headset_audio.h"
 #include "device/helpers.h"
 #include "device/hid_device_access.h"
 #include "platform/core/trace.h"
@@ -16,77 +17,314 @@ int& PendingDpiStage() {
 
 namespace {
 
-// The device-list row a collection path stands for; -1 when none.
-int MatchRow(const std::vector<DeviceIdentity>& list, const std::string& path) {
-  uint16_t vid = ParseVid(path), pid = ParsePid(path), mi = ParseInterface(path), col = ParseCollection(path);
-  for (size_t row = 0; row < list.size(); ++row) {
-    const auto& id = list[row];
-    if (id.vendor_id == vid && id.product_id == pid && id.interface == mi && id.collection == col)
-      return static_cast<int>(row);
-  }
-  return -1;
+// What a fixed row of the device list is served by.
+struct FixedRow {
+  int type, sub_type;
+  CMainWnd::Channel channel;
+  uintptr_t timer;  // 0: none
+  int entry;        // -1: none
+};
+constexpr FixedRow kFixedRows[] = {
+    {1, 0, CMainWnd::kKeyboard, TIMER_MAIN_KEYBOARD_OPENED, 1}, {1, 255, CMainWnd::kKeyboardNotify, 0, -1},
+    {2, 0, CMainWnd::kWiredMouse, TIMER_MAIN_MOUSE_OPENED, 0},  {2, 255, CMainWnd::kWiredMouseNotify, 0, -1},
+    {3, 1, CMainWnd::kPad, TIMER_MAIN_PAD_OPENED, 2},           {5, 0, CMainWnd::kHub, TIMER_MAIN_HUB_OPENED, 4},
+    {6, 0, CMainWnd::kReceiver, TIMER_MAIN_MOUSE_OPENED, 0},    {6, 255, CMainWnd::kReceiverNotify, 0, -1},
+};
+constexpr size_t kLastFixedRow = 8;
+
+const FixedRow* FixedRowOf(const DeviceIdentity& id) {
+  for (const FixedRow& f : kFixedRows)
+    if (f.type == id.device_type && f.sub_type == id.sub_type) return &f;
+  return nullptr;
 }
+
+// The capture thread's side of the main window: arrivals and removals are sent, so the window
+// has handled each before the pass goes on; the bar updates of the headset run on the window's
+// thread while the pass waits.
+class MainWndCaptureSink : public DeviceCaptureSink {
+ public:
+  explicit MainWndCaptureSink(CMainWnd& w) : w_(w) {}
+  void DeviceAdded(unsigned row) override { Send(WM_MAIN_DEVICE_ADDED_MSG, row); }
+  void DeviceRemoved(unsigned row) override { Send(WM_MAIN_DEVICE_REMOVED_MSG, row); }
+  void FirstScanDone() override {
+    // The devices are known: the window may show itself now, unless it starts in the tray.
+    if (!w_.start_hidden())
+      if (HWND main = g_MainWindowHandle.load()) os::PostMessage(main, ProgramMessages().shell.load(), 0, 0);
+    w_.MarkFirstScanDone();
+  }
+  bool SearchHeadset(HeadsetPresenceRecord* presence) override {
+    std::lock_guard lock(w_.headset_library_lock());
+    *presence = HeadsetPresenceRecord{};
+    HSX4Q_Search_Present_Device(presence);
+    return true;
+  }
+  bool IsHeadsetOpen() override { return w_.channel(CMainWnd::kHeadsetLight).IsOpen(); }
+  void HeadsetArrived() override {
+    w_.channel(CMainWnd::kHeadsetLight).MarkOpen(true);
+    OnWindow([this] {
+      int first = 0, count = 0;
+      const bool found = w_.CountConnectedDevices(first, count);
+      w_.DeviceSelectChanger(3, true, !found);
+      os::SetTimer(w_.GetHWND(), TIMER_MAIN_HEADSET_PRESENT, kHeadsetPresentDelayMs);
+      w_.WakeMainWindow(0);
+    });
+  }
+  void HeadsetLeft() override {
+    w_.channel(CMainWnd::kHeadsetLight).MarkOpen(false);
+    OnWindow([this] { w_.SelectDeviceByIndex(3); });
+  }
+
+ private:
+  static void Send(UINT msg, unsigned row) {
+    if (HWND main = g_MainWindowHandle.load()) os::SendMessage(main, msg, row, 0);
+  }
+  void OnWindow(std::function<void()> task) {
+    if (HWND main = g_MainWindowHandle.load()) os::RunOnWindowThread(main, std::move(task));
+  }
+  CMainWnd& w_;
+};
 
 }  // namespace
 
-void CMainWnd::DeviceScanPass(Event& stop) {
-  HidDeviceAccess enumerator;
-  if (!enumerator.BeginEnumeration()) return;
-  std::vector<bool> present;
-  {
-    std::lock_guard lock(m_DeviceListLock);
-    present.assign(m_DeviceList.size(), false);
-    while (const char* path = enumerator.NextPath()) {
-      int row = MatchRow(m_DeviceList, path);
-      if (row >= 0) present[static_cast<size_t>(row)] = true;
-    }
+void CMainWnd::DeviceScanPass(Event&) {
+  if (!m_pCapturePass) {
+    m_pCaptureSink = std::make_unique<MainWndCaptureSink>(*this);
+    m_pCapturePass = std::make_unique<DeviceCapturePass>(m_DeviceList, *m_pCaptureSink);
   }
-  enumerator.FreePathList();
-  for (size_t row = 0; row < present.size() && !stop.IsSet(); ++row) {
-    bool was;
-    {
-      std::lock_guard lock(m_DeviceListLock);
-      if (row >= m_DevicePresent.size()) break;
-      was = m_DevicePresent[row];
-      m_DevicePresent[row] = present[row];
-    }
-    if (was == present[row]) continue;
-    HWND main = g_MainWindowHandle.load();
-    if (main) os::SendMessage(main, present[row] ? WM_MAIN_DEVICE_ADDED_MSG : WM_MAIN_DEVICE_REMOVED_MSG, row, 0);
+  m_pCapturePass->Run();
+}
+
+DuiLib::CDeviceOptionUI* CMainWnd::DeviceEntry(int index) {
+  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  if (!bar || index < 0) return nullptr;
+  DuiLib::CControlUI* c = bar->GetItemAt(index);
+  return c ? static_cast<DuiLib::CDeviceOptionUI*>(c->GetInterface("DeviceOption")) : nullptr;
+}
+
+bool CMainWnd::CountConnectedDevices(int& first, int& count) {
+  first = -1;
+  count = 0;
+  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  for (int i = 0; bar && i < bar->GetCount(); ++i) {
+    DuiLib::CDeviceOptionUI* e = DeviceEntry(i);
+    if (!e || !e->IsConnected()) continue;
+    if (count++ == 0) first = i;
   }
+  return count > 0;
 }
 
 int CMainWnd::CountConnectedDevices() {
-  std::lock_guard lock(m_DeviceListLock);
-  int n = 0;
-  for (size_t row = 0; row < m_DevicePresent.size(); ++row)
-    if (m_DevicePresent[row] && m_DeviceList[row].sub_type != 255) ++n;
-  return n;
+  int first = 0, count = 0;
+  CountConnectedDevices(first, count);
+  return count;
 }
 
-void CMainWnd::OnDeviceAdded(WPARAM row, LPARAM) {
-  DebugTrace("device row %zu arrived", static_cast<size_t>(row));
-  UpdateRecheckEvent().Set();
+int CMainWnd::FindDeviceOptionRow(int vid, int pid, int type, int sub_type) {
+  return FindOptionRow(vid, pid, type, sub_type);
 }
-void CMainWnd::OnDeviceRemoved(WPARAM row, LPARAM) { DebugTrace("device row %zu removed", static_cast<size_t>(row)); }
+
+CZolvarisUSBDevice* CMainWnd::GetSelectedDeviceControl() {
+  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  for (int i = 0; bar && i < bar->GetCount(); ++i) {
+    DuiLib::CDeviceOptionUI* e = DeviceEntry(i);
+    if (e && e->IsConnected() && e->IsSelected()) return e->GetDevice();
+  }
+  return nullptr;
+}
+
+void CMainWnd::BuildDeviceBar() {
+  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  if (!bar) return;
+  // The fixed kinds: mouse, keyboard, software-lit pad, headset and hub, hidden until they come.
+  for (size_t row = 0; row < 5; ++row) {
+    const DeviceOptionRow& o = DeviceOptionTable[row];
+    DuiLib::CDialogBuilder builder;
+    DuiLib::CControlUI* c = builder.Create(DuiLib::STRINGorID(o.option_layout), DuiLib::STRINGorID(""), this, &m_pm);
+    auto* entry = c ? static_cast<DuiLib::CDeviceOptionUI*>(c->GetInterface("DeviceOption")) : nullptr;
+    if (!entry) {
+      DebugTrace("device bar entry %zu not built", row);
+      delete c;
+      // A missing entry would shift every later one: the bar keeps its positions with a hidden stand-in.
+      auto* hole = new DuiLib::CDeviceOptionUI;
+      bar->Add(hole);
+      hole->SetVisible(false);
+      continue;
+    }
+    bar->Add(entry);
+    entry->SetSynchroIcons(false);
+    entry->SetGroup(o.option_group);
+    entry->BindTab("krevo_device_switch", o.tab_page);
+    entry->SetPageName(o.power_page_name, o.power_page);
+    entry->SetDeviceType(o.device_type, o.sub_type);
+    entry->SetVisible(false);
+    entry->SetDeviceName(o.model_name);
+  }
+}
+
+void CMainWnd::DeviceSelectChanger(int n_nSelectItem, bool n_bControlEnble, bool n_bControlSelectChanger) {
+  DuiLib::CDeviceOptionUI* entry = DeviceEntry(n_nSelectItem);
+  if (entry) entry->SetVisible(n_bControlEnble);
+  if (n_bControlSelectChanger && entry) {
+    const std::string tab_name = entry->GetBoundTabName();
+    const int tab_index = entry->GetBoundTabIndex();
+    auto* tab = tab_name.empty() ? nullptr : static_cast<DuiLib::CTabLayoutUI*>(Find(tab_name.c_str()));
+    if (!tab || tab_index < 0) return;
+    tab->SelectItem(tab_index);
+    const std::string& page_name = entry->GetPageName();
+    DuiLib::CControlUI* page = page_name.empty() ? nullptr : Find(page_name.c_str());
+    if (!page) return;
+    if (entry->GetPageIndex() < 0) {
+      page->SetVisible(false);
+    } else {
+      page->SetVisible(true);
+      if (auto* pages = static_cast<DuiLib::CTabLayoutUI*>(page->GetInterface("TabLayout")))
+        pages->SelectItem(entry->GetPageIndex());
+    }
+  }
+  if (entry) entry->SetSelected(n_bControlSelectChanger);
+  int first = 0, connected = 0;
+  CountConnectedDevices(first, connected);
+  if (DuiLib::CControlUI* sync = Find("tongbu_btn")) sync->SetVisible(false);
+  if (connected >= 2)
+    DebugTrace("DeviceSelectChanger(int n_nSelectItem,bool n_bControlEnble, bool n_bControlSelectChanger)");
+  int synced = 0;
+  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  for (int i = 0; bar && i < bar->GetCount(); ++i)
+    if (DuiLib::CDeviceOptionUI* e = DeviceEntry(i); e && e->IsConnected() && e->IsSynchroSelected()) ++synced;
+  if (synced < 2)
+    for (int i = 0; bar && i < bar->GetCount(); ++i)
+      if (DuiLib::CDeviceOptionUI* e = DeviceEntry(i)) e->SetSynchroSelected(false);
+  DuiLib::CControlUI* none = Find("No_device_Link");
+  if (connected > 0) {
+    if (none) none->SetVisible(false);
+    return;
+  }
+  if (none) none->SetVisible(true);
+  for (const char* name : {"krevo_device_power_switch", "krevo_device_switch"})
+    if (auto* c = Find(name))
+      if (auto* t = static_cast<DuiLib::CTabLayoutUI*>(c->GetInterface("TabLayout"))) t->SelectItem(0);
+}
+
+void CMainWnd::SelectDeviceByIndex(int e) {
+  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  if (e < 0 || !bar || e >= bar->GetCount()) return;
+  DuiLib::CDeviceOptionUI* entry = DeviceEntry(e);
+  if (!entry) return;
+  int next = -1;
+  if (entry->IsConnected() && entry->IsSelected()) {
+    CloseChildWindows();
+    for (int i = 0; i < bar->GetCount(); ++i) {
+      DuiLib::CDeviceOptionUI* other = DeviceEntry(i);
+      if (i != e && other && other->IsConnected()) {
+        next = i;
+        break;
+      }
+    }
+  }
+  DeviceSelectChanger(e, false, false);
+  if (next >= 0) DeviceSelectChanger(next, true, true);
+}
+
+void CMainWnd::OnDeviceSelect() {
+  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  for (int i = 0; bar && i < bar->GetCount(); ++i) {
+    DuiLib::CDeviceOptionUI* e = DeviceEntry(i);
+    if (!e || !e->IsSelected()) continue;
+    m_nSelectedEntry = i;
+    m_nSelectedType = e->GetDeviceType();
+    m_nSelectedSubType = e->GetSubType();
+    DuiLib::CControlUI* page = e->GetPageName().empty() ? nullptr : Find(e->GetPageName().c_str());
+    if (!page) return;
+    if (e->GetPageIndex() < 0) {
+      page->SetVisible(false);
+    } else {
+      page->SetVisible(true);
+      if (auto* pages = static_cast<DuiLib::CTabLayoutUI*>(page->GetInterface("TabLayout")))
+        pages->SelectItem(e->GetPageIndex());
+    }
+    return;
+  }
+}
+
+void CMainWnd::OnDeviceAdded(WPARAM wParam, LPARAM) {
+  const size_t row = static_cast<size_t>(wParam);
+  if (row >= m_DeviceList.size()) return;
+  DebugTrace("device row %zu arrived", row);
+  const DeviceIdentity id = m_DeviceList.Row(row);
+  if (row <= kLastFixedRow) {
+    const FixedRow* f = FixedRowOf(id);
+    if (f) {
+      HidCommandChannel& ch = *m_channels[f->channel];
+      if (!ch.IsOpen() && ch.OpenPath(id.path) && f->entry >= 0) {
+        int first = 0, count = 0;
+        const bool any = CountConnectedDevices(first, count);
+        DeviceSelectChanger(f->entry, true, !any);
+      }
+      if (ch.IsOpen() && f->timer) os::SetTimer(m_hWnd, f->timer, kDeviceOpenedDelayMs);
+    }
+  } else {
+    const unsigned r = static_cast<unsigned>(row);
+    if (id.device_type == 1) {
+      DebugTrace("添加一个键盘设备");
+      OnKeyboardModelAdded(r);
+    } else if (id.device_type == 2 || id.device_type == 6) {
+      DebugTrace("添加一个鼠标设备");
+      OnMouseModelAdded(r);
+    } else if (id.device_type == 3) {
+      OnPadModelAdded(r);
+    }
+    UpdateRecheckEvent().Set();
+  }
+  WakeMainWindow(0);
+}
+
+void CMainWnd::OnDeviceRemoved(WPARAM wParam, LPARAM) {
+  const size_t row = static_cast<size_t>(wParam);
+  if (row >= m_DeviceList.size()) return;
+  DebugTrace("device row %zu removed", row);
+  const DeviceIdentity id = m_DeviceList.Row(row);
+  if (row <= kLastFixedRow) {
+    const FixedRow* f = FixedRowOf(id);
+    if (!f) return;
+    m_channels[f->channel]->ClosePath();
+    switch (f->channel) {
+      case kKeyboard:
+        SelectDeviceByIndex(1);
+        break;
+      case kWiredMouse:
+        if (!m_channels[kReceiver]->IsOpen()) SelectDeviceByIndex(0);
+        break;
+      case kReceiver:
+        if (!m_channels[kWiredMouse]->IsOpen()) SelectDeviceByIndex(0);
+        break;
+      case kPad:
+        SelectDeviceByIndex(2);
+        break;
+      case kHub:
+        SelectDeviceByIndex(4);
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  const unsigned r = static_cast<unsigned>(row);
+  if (id.device_type == 1) {
+    DebugTrace("删除一个键盘设备");
+    OnKeyboardModelRemoved(r);
+  } else if (id.device_type == 2 || id.device_type == 6) {
+    DebugTrace("删除一个鼠标设备");
+    OnMouseModelRemoved(r);
+  } else if (id.device_type == 3) {
+    DebugTrace("删除一个鼠标垫设备");
+    OnPadModelRemoved(r);
+  }
+}
 
 bool CMainWnd::GetSelectedDevice(SelectedDevice*) { return false; }
-void CMainWnd::BuildDeviceBar() {}
-void CMainWnd::CreateKeyboardBarItem(int, int) {}
-void CMainWnd::CreateMouseBarItem(int, int) {}
-void CMainWnd::CreatePadBarItem(int, int) {}
-void CMainWnd::DestroyKeyboardBarItem(int, int) {}
-void CMainWnd::DestroyMouseBarItem(int, int) {}
 
 int CMainWnd::FindHidInterfaceRow(int vendor_id, int product_id, int device_type, int sub_type) const {
-  std::lock_guard lock(m_DeviceListLock);
-  for (size_t row = 0; row < m_DeviceList.size(); ++row) {
-    const auto& id = m_DeviceList[row];
-    if (id.vendor_id == vendor_id && id.product_id == product_id && id.device_type == device_type &&
-        id.sub_type == sub_type)
-      return static_cast<int>(row);
-  }
-  return -1;
+  return ::kavulo::FindHidInterfaceRow(vendor_id, product_id, device_type, sub_type);
 }
 
 void CMainWnd::ShowKnownDevices() {
@@ -130,7 +368,41 @@ void CMainWnd::RefreshDeviceLanguageTexts() {}
 void CMainWnd::OnWindowSize(DuiLib::CControlUI*) {}
 void CMainWnd::OnItemClick(DuiLib::CControlUI*) {}
 void CMainWnd::OnDoubleClick(DuiLib::TNotifyUI&) {}
-void CMainWnd::OnSelectChanged(DuiLib::CControlUI*) {}
+void CMainWnd::OnSelectChanged(DuiLib::CControlUI* sender) {
+  if (!sender) return;
+  const std::string name = sender->GetName().str();
+  if (name == "device_select") {
+    OnDeviceSelect();
+    return;
+  }
+  // The page tabs: the device page, and the power row where the kind has one.
+  struct Tab {
+    const char* name;
+    int power_page;  // -1: the power row hidden
+    int device_page;
+  };
+  static constexpr Tab kTabs[] = {
+      {"kb_tab", -1, 1}, {"ms_tab", 0, 0}, {"mp_tab", 1, 2}, {"hd_tab", -1, 3}, {"hub_tab", -1, 4}};
+  for (const Tab& t : kTabs) {
+    if (name != t.name) continue;
+    if (auto* power = static_cast<DuiLib::CTabLayoutUI*>(Find("krevo_device_power_switch"))) {
+      power->SetVisible(t.power_page >= 0);
+      if (t.power_page >= 0) power->SelectItem(t.power_page);
+    }
+    if (auto* pages = static_cast<DuiLib::CTabLayoutUI*>(Find("krevo_device_switch"))) pages->SelectItem(t.device_page);
+    return;
+  }
+  if (name == "control_light_status") {
+    // The switch stands selected while the program leaves the lighting to other programs.
+    auto* box = static_cast<DuiLib::COptionUI*>(sender->GetInterface("Option"));
+    const bool take = m_nLightingControl.load() == 0;
+    m_nLightingControl = take ? 1 : 0;
+    if (UINT owner = ProgramMessages().lighting_owner.load()) os::BroadcastRegisteredMessage(owner, 1, take ? 1 : 0);
+    sender->SetToolTip(take ? "control_light_text" : "no_control_light_text");
+    if (box) box->Selected(!take, true);
+    m_services.pages->SetDevicesLightsOn(*this, m_nLightingControl);
+  }
+}
 void CMainWnd::OnValueChanged(DuiLib::CControlUI*) {}
 void CMainWnd::OnMoveValueChanged(DuiLib::CControlUI*) {}
 void CMainWnd::OnItemSelect(DuiLib::CControlUI*) {}

@@ -33,11 +33,6 @@ void CMainWnd::OnWindowInit() {
   if (UINT owner = ids.lighting_owner.load()) os::BroadcastRegisteredMessage(owner, 1, 1);
 
   ApplyLanguage(LoadLanguageSetting());
-  {
-    std::lock_guard lock(m_DeviceListLock);
-    m_DeviceList.assign(HidInterfaceTable.begin(), HidInterfaceTable.end());
-    m_DevicePresent.assign(m_DeviceList.size(), false);
-  }
   const std::string user = GetUserDataFolder(m_hWnd);
   const std::string defaults = GetDefaultDataFolder();
   DebugTrace("添加鼠标垫完成");

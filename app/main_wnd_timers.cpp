@@ -7,6 +7,7 @@
 
 #include "app/data_folders.h"
 #include "app/main_wnd.h"
+#include "device/json_access.h"
 #include "device/json_file.h"
 #include "platform/core/trace.h"
 #include "platform/os/settings.h"
@@ -321,11 +322,12 @@ int CMainWnd::LoadLanguageSetting() {
   int id = std::atoi(text.c_str());
   Json::Value list = ReadLanguageList();
   if (list.isNull()) return 0;
-  const Json::Value& langs = list["Language"];
-  if (langs.isArray())
-    for (Json::ArrayIndex i = 0; i < langs.size(); ++i)
-      if (langs[i].isObject() && langs[i]["Language_ID"].isInt() && langs[i]["Language_ID"].asInt() == id)
-        return static_cast<int>(i);
+  // A list of another shape (an array at the top, a "Language" that is no array) holds no match.
+  const Json::Value& langs = JsonArray(list, "Language");
+  for (Json::ArrayIndex i = 0; i < langs.size(); ++i) {
+    const Json::Value& entry_id = JsonGet(JsonAt(langs, i), "Language_ID");
+    if (entry_id.isInt() && entry_id.asInt() == id) return static_cast<int>(i);
+  }
   return 1;
 }
 

@@ -1,10 +1,13 @@
 // The main window's worker threads: the table, its start and stop, the three device-event
 // listeners, the light loops and the loops whose passes belong to other subsystems.
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
 
 #include "app/main_wnd.h"
+#include "device/light_tick_counter.h"
+#include "platform/core/clock.h"
 #include "platform/core/trace.h"
 
 namespace kavulo {
@@ -118,6 +121,8 @@ LoopKind LoopOf(LightKind k) {
 }
 
 constexpr int kLightStartDelayMs = 3000;
+// The longest sleep of a light loop between two effect steps: a new mode or speed is seen this soon.
+constexpr uint64_t kLightSleepSliceMs = 25;
 // A listener's read gives way this often to look at its stop event.
 constexpr int kListenerReadSliceMs = 50;
 // The detection's poll period.
@@ -262,9 +267,14 @@ void CMainWnd::RunLightLoop(LightKind kind, Event& stop) {
     DebugTrace("%s", loop.exit_trace);
     return;
   }
-  int counter = 0;
+  // A pass is a 1 ms wait and one tick; the effect speeds are counted in passes.
+  LightTickCounter counter{NowMs(), 0, static_cast<uint64_t>(1 + loop.tick_ms)};
   auto& pages = *m_services.pages;
-  while (!stop.Wait(1)) {
+  int wait_ms = 1;
+  // Whether the wait that just ended stood for the passes up to the next step.
+  bool slept = false;
+  while (!stop.Wait(wait_ms)) {
+    wait_ms = 1;
     bool open = false, synchro = false;
     switch (kind) {
       case LightKind::Mouse: {
@@ -293,30 +303,49 @@ void CMainWnd::RunLightLoop(LightKind kind, Event& stop) {
         break;
       }
     }
+    if (!open || synchro) slept = false;
     if (!open) {
       if (stop.Wait(loop.idle_ms)) break;
       continue;
     }
     if (synchro) continue;
-    if (stop.Wait(loop.tick_ms)) break;
-    ++counter;
+    if (slept) {
+      counter.Slept(NowMs());
+    } else {
+      if (stop.Wait(loop.tick_ms)) break;
+      counter.Pass(NowMs());
+    }
+    slept = false;
     const SoftLightState& state = m_softLight[static_cast<int>(kind)];
     int mode = state.mode(), speed = state.speed();
     const Row* row = nullptr;
     for (const Row& r : LightModeTable(kind))
       if (r.mode == mode) row = &r;
+    int due = 0;
     if (row && row->row < 0) {
       pages.RunEffect(*this, row->effect);
     } else if (row) {
-      if (counter >= LightSpeedThreshold(kind, row->row, speed)) {
+      due = LightSpeedThreshold(kind, row->row, speed);
+      if (counter.ticks >= due) {
         pages.RunEffect(*this, row->effect);
-        counter = 0;
+        counter.ticks = 0;
       }
     } else if (loop.custom) {
       pages.RunEffect(*this, *loop.custom);
     }
-    if (loop.per_led) pages.RunEffect(*this, *loop.per_led);
-    if (kind == LightKind::Mouse && counter >= 255) counter = 0;
+    const bool led_effects = loop.per_led && pages.HasLedEffects(*this, kind);
+    if (led_effects) pages.RunEffect(*this, *loop.per_led);
+    if (kind == LightKind::Mouse && counter.ticks >= 255) counter.ticks = 0;
+    // Only the step of a mode with a row remains: sleep towards it in slices instead of passing
+    // every millisecond; a slice's end sees a new mode or speed, and the count goes on by time.
+    if (row && row->row >= 0 && !led_effects) {
+      const uint64_t now = NowMs();
+      const uint64_t until = counter.MsUntil(due, now);
+      if (until > counter.period) {
+        wait_ms = static_cast<int>(std::min<uint64_t>(until - counter.period, kLightSleepSliceMs));
+        slept = true;
+      }
+    }
   }
   DebugTrace("%s", loop.exit_trace);
 }
@@ -354,11 +383,6 @@ void CMainWnd::DeviceCaptureThread(WorkerThreadParam* p) {
   CMainWnd& self = *p->owner;
   do {
     self.DeviceScanPass(*p->stop_event);
-    if (!self.m_bFirstScanDone.exchange(true)) {
-      // The devices are known: the window may show itself now, unless it starts in the tray.
-      if (!self.m_bStartHidden.load())
-        if (HWND main = g_MainWindowHandle.load()) os::PostMessage(main, ProgramMessages().shell.load(), 0, 0);
-    }
   } while (!p->stop_event->Wait(kScanPeriodMs));
 }
 

@@ -67,16 +67,21 @@ HidCommandChannel::~HidCommandChannel() {
 
 bool HidCommandChannel::OpenPath(const std::string& path) {
   std::lock_guard<std::mutex> lock(io_lock_);
-  // Whatever was open before is gone once a re-open fails.
-  open_ = 0;
+  // A failed open keeps the handle and the open flag there were (the access keeps its handle);
+  // a channel that never opened stays closed.
   if (!access_.Open(path, 1, 1, 1, 0)) return false;
+  marked_ = 0;
   open_ = 1;
   return true;
 }
 
 void HidCommandChannel::ClosePath() {
   open_ = 0;
-  // Close cancels a transfer in flight; the I/O lock is then free within its time-out.
+  marked_ = 0;
+  // Closing ends a transfer in flight, so its holder lets go of the I/O lock at once; under the
+  // lock the channel is then closed for good, also when an open slipped in meanwhile.
+  access_.Close();
+  std::lock_guard<std::mutex> lock(io_lock_);
   access_.Close();
 }
 

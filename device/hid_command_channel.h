@@ -98,13 +98,22 @@ class HidCommandChannel {
   void SetTarget(uint16_t vendor_id, uint16_t product_id, uint16_t usage, uint16_t usage_page);
   void SetTimeoutMode(int mode);
   bool IsSlowLink() const { return slow_link_ != 0; }
+  // The link flag alone, for a mouse that moves between cable and receiver (the chunk size stays).
+  void SetSlowLink(bool on) { slow_link_ = on ? 1 : 0; }
   uint8_t chunk_size() const { return chunk_size_; }
 
   // Opening and closing by the owner.
   bool OpenPath(const std::string& path);
   void ClosePath();
-  // Open by the owner and still holding a handle (a failed Reopen of the access drops it).
-  bool IsOpen() const { return open_ != 0 && access_.IsOpen(); }
+  // Open by the owner and still holding a handle (a failed Reopen of the access drops it), or
+  // marked open.
+  bool IsOpen() const { return open_ != 0 && (marked_ != 0 || access_.IsOpen()); }
+  // For a channel that stands for a device reached another way (the headset, through its
+  // library): its open flag alone says whether the device is there.
+  void MarkOpen(bool open) {
+    marked_ = open ? 1 : 0;
+    open_ = open ? 1 : 0;
+  }
   void SetSuspended(bool suspended) { suspended_ = suspended ? 1 : 0; }
   bool IsSuspended() const { return suspended_ != 0; }
   void SetSynchro(bool on) { synchro_ = on ? 1 : 0; }
@@ -137,6 +146,7 @@ class HidCommandChannel {
   uint16_t target_vid_ = 0, target_pid_ = 0, target_usage_ = 0, target_usage_page_ = 0;
   std::atomic<int> suspended_{0};
   std::atomic<int> open_{0};
+  std::atomic<int> marked_{0};
   std::atomic<int> synchro_{0};
   HidDeviceAccess access_;
   std::mutex io_lock_, command_lock_, light_frame_lock_;

@@ -33,16 +33,31 @@ void HidDeviceAccess::FreePathList() {
 }
 
 bool HidDeviceAccess::Open(const std::string& path, int read, int write, int overlapped, int exclusive) {
-  if (path.size() > kMaxPathLength) return false;
+  if (path.size() > kMaxPathLength || path.empty()) return false;
+  // The new handle comes first: a failed open keeps the handle, path and flags there were.
+  hid::HidBackend& backend = backend_ ? *backend_ : hid::GetHidBackend();
+  std::unique_ptr<hid::HidDevice> fresh = backend.Open(path, hid::OpenMode{read != 0, write != 0, exclusive != 0});
+  std::unique_lock<std::mutex> lock(state_mu_);
+  if (!fresh) {
+    // An exclusive open can be refused by our own handle: try again without it.
+    if (!exclusive || !handle_) return false;
+    CloseHandle(lock);
+    fresh = backend.Open(path, hid::OpenMode{read != 0, write != 0, true});
+    if (!fresh) return false;
+  }
+  CloseHandle(lock);
   read_ = read;
   write_ = write;
   overlapped_ = overlapped;
   exclusive_ = exclusive;
-  {
-    std::lock_guard<std::mutex> lock(state_mu_);
-    path_ = path;
+  path_ = path;
+  handle_ = std::move(fresh);
+  if (!ReadCapabilities()) {
+    FreeCapabilities();
+    handle_.reset();
+    return false;
   }
-  return Reopen();
+  return true;
 }
 
 bool HidDeviceAccess::Reopen() {

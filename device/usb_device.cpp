@@ -768,7 +768,6 @@ bool CZolvarisUSBDevice::OpenSyncChannel(const std::string& path) {
 void CZolvarisUSBDevice::CloseSyncChannel() {
   if (!sync_channel_.IsOpen()) return;
   StopSyncThread();
-  std::lock_guard<std::mutex> io(sync_channel_.io_lock());
   sync_channel_.ClosePath();
 }
 

@@ -18,6 +18,7 @@
 #include "device/device_identity.h"
 #include "device/device_records.h"
 #include "device/hid_command_channel.h"
+#include "device/light_tick_counter.h"
 #include "device/profile_data.h"
 #include "platform/core/thread.h"
 #include "platform/ui/container.h"
@@ -60,35 +61,6 @@ inline constexpr int kOptionFrameMs = 5;
 inline constexpr int kOptionSlowPollMs = 5000;
 inline constexpr int kOptionFastPollFirstMs = 500;
 inline constexpr int kOptionFastPollMs = 180;
-
-// The tick count of a light thread: a tick whenever the clock moved by more than 1 ms since the
-// last counted tick, which with a pass every 1 ms is a tick every 2 ms.
-struct LightTickCounter {
-  // Far above any speed entry; a mode that never steps stops counting there instead of
-  // overflowing after weeks.
-  static constexpr int kMaxTicks = 1 << 20;
-  uint64_t remembered = 0;
-  int ticks = 0;
-  // One pass at `now`.
-  void Pass(uint64_t now) {
-    if (now - remembered > 1) {
-      if (ticks < kMaxTicks) ++ticks;
-      remembered = now;
-    }
-  }
-  // A sleep until `now`: the ticks that its 1 ms passes would have counted.
-  void Slept(uint64_t now) {
-    const uint64_t k = now > remembered ? (now - remembered) / 2 : 0;
-    ticks = static_cast<int>(std::min<uint64_t>(uint64_t(ticks) + k, kMaxTicks));
-    remembered += 2 * k;
-  }
-  // Milliseconds from `now` until the count reaches `due` (0 when it has).
-  uint64_t MsUntil(int due, uint64_t now) const {
-    if (ticks >= due) return 0;
-    const uint64_t at = remembered + 2 * static_cast<uint64_t>(due - ticks);
-    return at > now ? at - now : 0;
-  }
-};
 
 class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
  public:

@@ -1,8 +1,14 @@
 // Kavulo: the configuration program.
+#include <cstdlib>
+#include <string_view>
+
+#include "app/device_option.h"
 #include "app/startup.h"
 #include "controls/register_controls.h"
 #include "device/register_devices.h"
+#include "platform/hid/sim_bus.h"
 #include "platform/os/process.h"
+#include "sim/hot_plug.h"
 #include "sim/sim_devices.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +18,14 @@ int main(int argc, char** argv) {
   // The program's own controls and the device objects are known to the factory before any
   // layout is built.
   DuiLib::RegisterCustomControls();
+  DuiLib::RegisterDeviceBarControls();
   kavulo::RegisterDeviceControls();
+  // On the emulated bus, devices can be plugged and pulled while the program runs (sim-plug).
+  kavulo::sim::HotPlug hot_plug(kavulo::hid::GetSimBus());
+  const char* bus = std::getenv("KAVULO_HID");
+  if (bus && std::string_view(bus).starts_with("sim")) {
+    hot_plug.Adopt(plugged);
+    hot_plug.Listen();
+  }
   return kavulo::WinMain(os::GetCommandLine());
 }

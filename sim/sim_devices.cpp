@@ -118,6 +118,13 @@ std::vector<std::shared_ptr<EmulatedDevice>> PlugDevices(hid::SimBus& bus, const
   return plugged;
 }
 
+void UnplugDevice(hid::SimBus& bus, const std::shared_ptr<EmulatedDevice>& device) {
+  if (!device) return;
+  bus.Unplug(device.get());
+  if (device->registers()) outside::GetHidFilterStandIn()->Detach(device->registers());
+  if (device->model().kind == DeviceKind::kHeadset) outside::SetHeadsetStandInPresent(false);
+}
+
 std::vector<std::shared_ptr<EmulatedDevice>> PlugDevicesFromEnvironment() {
   return PlugDevices(hid::GetSimBus(), hid::SimDeviceListFromEnvironment());
 }

@@ -22,6 +22,9 @@ std::shared_ptr<EmulatedDevice> MakeEmulatedDevice(const std::string& name);
 // Plugs the devices of a comma-separated list ("keyboard,mouse,receiver") into the bus.
 // Unknown names are traced and skipped; returns the devices plugged.
 std::vector<std::shared_ptr<EmulatedDevice>> PlugDevices(hid::SimBus& bus, const std::string& list);
+// Pulls a plugged device off the bus, with what plugging it set up (its registers behind the HID
+// filter, the headset library's report of a headset).
+void UnplugDevice(hid::SimBus& bus, const std::shared_ptr<EmulatedDevice>& device);
 // For a program run with KAVULO_HID=sim:...: plugs that list into the process-wide bus.
 std::vector<std::shared_ptr<EmulatedDevice>> PlugDevicesFromEnvironment();
 

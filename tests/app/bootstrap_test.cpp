@@ -151,6 +151,23 @@ TEST_F(SeedTest, BrokenUserFileIsKeptAsideAndReplaced) {
   EXPECT_TRUE(Exists("special_game_mode3.json"));
 }
 
+// A game library rebuilt after its list broke keeps the user's own profile of the default game;
+// only a profile that is missing or broken (kept aside) takes the default one.
+TEST_F(SeedTest, RebuiltGameLibraryKeepsTheUsersProfileOfTheGame) {
+  std::ofstream(user_ + "krevo_gm_Q740.config") << "{ broken";
+  WriteJsonFile(user_ + "lib-uuid.json", Game(77));
+  SeedGameLibrary(user_, defaults_);
+  EXPECT_TRUE(Exists("krevo_gm_Q740.config.broken-1"));
+  EXPECT_EQ(Uuids(ReadJsonFile(user_ + "krevo_gm_Q740.config")), std::vector<std::string>{"lib-uuid"});
+  EXPECT_EQ(ReadJsonFile(user_ + "lib-uuid.json")["n"].asInt(), 77);
+
+  std::filesystem::remove(user_ + "krevo_gm_Q740.config");
+  std::ofstream(user_ + "lib-uuid.json") << "{ broken";
+  SeedGameLibrary(user_, defaults_);
+  EXPECT_TRUE(Exists("lib-uuid.json.broken-1"));
+  EXPECT_EQ(ReadJsonFile(user_ + "lib-uuid.json")["n"].asInt(), 40);
+}
+
 TEST_F(SeedTest, NamesFromDataAndMissingDefaultsWriteNothingAmiss) {
   WriteJsonFile(defaults_ + "krevo_gm_Q740.config", List({Entry("../escape", true)}));
   std::filesystem::remove(defaults_ + "Default_Game3.json");

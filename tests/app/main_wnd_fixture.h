@@ -3,6 +3,7 @@
 // the subsystems above the shell and a private emulated bus.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,6 +64,12 @@ class RecordingPages : public DevicePageServices {
   void PollMouseBattery(CMainWnd&) override { log_.Add("battery"); }
   void LoadProfilePages(CMainWnd&) override { log_.Add("pages"); }
   void RunEffect(CMainWnd&, LightEffect e) override { log_.Add("effect " + std::to_string(static_cast<int>(e))); }
+  bool HasLedEffects(CMainWnd&, LightKind k) override {
+    log_.Add("leds " + std::to_string(static_cast<int>(k)));
+    return led_effects_;
+  }
+  // Whether the per-LED runners have effects to step (tests may clear it).
+  static inline std::atomic<bool> led_effects_{true};
 
  private:
   CallLog& log_;
@@ -103,9 +110,11 @@ class MainWndTest : public ::testing::Test {
     os::SetSettingsFileForTest(dir_ / "settings.json");
     hid::SetHidBackendForTest(&bus_);
     ASSERT_TRUE(InitUiResources({{"CDeviceKeyButtonUI", &StandInKeyButton::Make}}));
+    DuiLib::RegisterDeviceBarControls();
     ASSERT_TRUE(RegisterShellMessage());
     RegisterGuidMessages();
     g_PowerGate = 1;
+    RecordingPages::led_effects_ = true;
   }
   void TearDown() override {
     Destroy();

@@ -158,9 +158,10 @@ TEST_F(MainWndTest, DeviceOpenedTimerArmsItsFollowUpAndTheRecheck) {
   os::RunMessagesFor(60);
   EXPECT_EQ(log_.Count("frame 2"), 1);
   // Pad channel open: the follow-up keeps running every 5 ms.
+  // The arrival opens the pad's channel (the capture thread finds it within its next pass).
   PlugAll();
-  std::string path = sim::FindCollectionPath(bus_, *plugged_[3], plugged_[3]->command_collection());
-  ASSERT_TRUE(w.channel(CMainWnd::kPad).OpenPath(path));
+  for (int i = 0; i < 400 && !w.channel(CMainWnd::kPad).IsOpen(); ++i) os::RunMessagesFor(5);
+  ASSERT_TRUE(w.channel(CMainWnd::kPad).IsOpen());
   log_.Clear();
   os::SendMessage(w.GetHWND(), os::WM_TIMER, TIMER_MAIN_PAD_OPENED, 0);
   os::RunMessagesFor(100);
@@ -260,6 +261,27 @@ TEST_F(MainWndTest, LanguageSwitchChangesTextsAndIsKept) {
   // An id the list does not hold gives index 1.
   os::SetSettingString("SOFTWARE\\Dovra", "LANGUAGE", "4242");
   EXPECT_EQ(w.LoadLanguageSetting(), 1);
+}
+
+// A language list of the wrong shape is no list: the stored choice falls back, nothing throws.
+TEST_F(MainWndTest, LanguageListOfTheWrongShapeGivesTheFallback) {
+  CMainWnd& w = Open();
+  os::SetSettingString("SOFTWARE\\Dovra", "LANGUAGE", "1033");
+  std::filesystem::create_directories(dir_ / "DefaultData");
+  SetProgramFolderForTest((dir_ / "").string());
+  struct Case {
+    const char* text;
+    int index;
+  };
+  for (const Case& c : {Case{"[1, 2]", 1}, Case{"{\"Language\": 3}", 1}, Case{"{\"Language\": [7, null]}", 1},
+                        Case{"{\"Language\": [{\"Language_ID\": \"1033\"}, {\"Language_ID\": 1033}]}", 1},
+                        Case{"{\"Language\": [{\"Language_ID\": 1033}]}", 0}}) {
+    ASSERT_TRUE(AtomicWriteFile(dir_ / "DefaultData" / "Language.config", c.text));
+    int index = -1;
+    EXPECT_NO_THROW(index = w.LoadLanguageSetting()) << c.text;
+    EXPECT_EQ(index, c.index) << c.text;
+  }
+  SetProgramFolderForTest(KAVULO_TEST_BIN_DIR);
 }
 
 TEST(LanguageFont, ChosenByIndexAndPrevious) {

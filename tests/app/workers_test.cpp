@@ -106,5 +106,40 @@ TEST_F(MainWndTest, LightLoopStepsTheEffectOfTheMode) {
   EXPECT_GT(log_.Count(synchro), 0);
 }
 
+// While only the effect step is left to do, the loop sleeps towards it instead of passing every
+// millisecond; the per-LED runner, once it has effects, runs on every pass again.
+TEST_F(MainWndTest, LightLoopSleepsBetweenStepsWhileNoLedEffectRuns) {
+  RecordingPages::led_effects_ = false;
+  PlugAll();
+  CMainWnd& w = Open();
+  auto& keyboard = *plugged_[0];
+  ASSERT_TRUE(
+      w.channel(CMainWnd::kKeyboard).OpenPath(sim::FindCollectionPath(bus_, keyboard, keyboard.command_collection())));
+  w.light_state(LightKind::Keyboard).bytes[SoftLightState::kModeByte] = 1;   // static, row 1
+  w.light_state(LightKind::Keyboard).bytes[SoftLightState::kSpeedByte] = 0;  // 12 passes of 5 ms
+  const std::string step = "effect " + std::to_string(static_cast<int>(LightEffect::KeyboardStaticEffect));
+  const std::string query = "leds " + std::to_string(static_cast<int>(LightKind::Keyboard));
+  const std::string per_led = "effect " + std::to_string(static_cast<int>(LightEffect::RunKeyboardLedEffects));
+  auto wait_for = [&](const std::string& what, int count) {
+    for (int i = 0; i < 500 && log_.Count(what) < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return log_.Count(what) >= count;
+  };
+  // The loops start 3 s after the threads.
+  ASSERT_TRUE(wait_for(step, 2));
+  const int steps0 = log_.Count(step), passes0 = log_.Count(query);
+  ASSERT_TRUE(wait_for(step, steps0 + 8));
+  const int steps = log_.Count(step) - steps0, passes = log_.Count(query) - passes0;
+  // Passing every millisecond makes 12 passes a step; sleeping in slices about 5.
+  EXPECT_LT(passes, 8 * steps) << passes << " passes for " << steps << " steps";
+  EXPECT_EQ(log_.Count(per_led), 0);
+  // A new speed is seen within a slice; LED effects bring back the pass on every tick.
+  w.light_state(LightKind::Keyboard).bytes[SoftLightState::kSpeedByte] = 2;  // 4 passes
+  RecordingPages::led_effects_ = true;
+  ASSERT_TRUE(wait_for(per_led, 20));
+  const int fast0 = log_.Count(step);
+  EXPECT_TRUE(wait_for(step, fast0 + 3));
+}
+
 }  // namespace
 }  // namespace kavulo::test

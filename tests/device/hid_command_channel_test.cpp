@@ -368,5 +368,33 @@ TEST(HidCommandChannel, LightFrames) {
   }
 }
 
+TEST(HidCommandChannel, AFailedOpenKeepsTheChannelAsItWas) {
+  // Never opened: a failed open leaves it closed.
+  hid::SimBus bus;
+  HidCommandChannel fresh(&bus);
+  EXPECT_FALSE(fresh.OpenPath("sim#nothing&col04#1"));
+  EXPECT_FALSE(fresh.IsOpen());
+  EXPECT_FALSE(fresh.access().IsOpen());
+
+  // Open: a failed move to another path keeps the handle, the path and the open flag.
+  test::SimDeviceFixture f("keyboard");
+  uint8_t out[40] = {};
+  EXPECT_FALSE(f.channel.OpenPath(f.command_path + "-gone"));
+  EXPECT_TRUE(f.channel.IsOpen());
+  EXPECT_EQ(f.channel.access().path(), f.command_path);
+  EXPECT_EQ(f.channel.ReadConfigBlock(out), 1);
+
+  // Closing while another thread waits for a reply ends the wait, and leaves the channel closed.
+  f.device->InjectFault(sim::FaultKind::kNoReply, 1);
+  std::thread waiter([&] { f.channel.ReadConfigBlock(out); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto start = std::chrono::steady_clock::now();
+  f.channel.ClosePath();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+  waiter.join();
+  EXPECT_FALSE(f.channel.IsOpen());
+  EXPECT_FALSE(f.channel.access().IsOpen());
+}
+
 }  // namespace
 }  // namespace kavulo

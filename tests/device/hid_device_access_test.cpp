@@ -133,6 +133,10 @@ TEST_F(HidDeviceAccessTest, PathLengthLimit) {
   EXPECT_EQ(counting.opens, 1);
   EXPECT_TRUE(access.IsOpen());  // the refused open left the open handle alone
   EXPECT_FALSE(access.Open("sim#nothing&col01#99", 1, 1, 1, 0));
+  EXPECT_TRUE(access.IsOpen()) << "a failed open keeps the handle there was";
+  EXPECT_EQ(access.path(), path259);
+  EXPECT_TRUE(access.Close());
+  EXPECT_FALSE(access.Open("sim#nothing&col01#99", 1, 1, 1, 0));
   EXPECT_FALSE(access.IsOpen());
   EXPECT_FALSE(access.Close());
 }
@@ -188,19 +192,23 @@ TEST_F(HidDeviceAccessTest, PathAndIdentityOnlyWhileOpen) {
   // Reopen still finds the path it had.
   ASSERT_TRUE(access.Reopen());
   EXPECT_EQ(access.path(), command_path);
-  // A failed open leaves nothing open, whatever it was before.
+  // A failed open keeps what was open, path and identity included.
   EXPECT_FALSE(access.Open("sim#vid_0000&pid_0000&mi_00&col01#99", 1, 1, 1, 0));
-  EXPECT_FALSE(access.IsOpen());
-  EXPECT_EQ(access.path(), "");
+  EXPECT_TRUE(access.IsOpen());
+  EXPECT_EQ(access.path(), command_path);
+  EXPECT_EQ(access.attributes().version, 0x0100);
 }
 
 TEST_F(HidDeviceAccessTest, ChannelIsNotOpenAfterAFailedReopen) {
   HidCommandChannel channel(&bus);
-  ASSERT_TRUE(channel.OpenPath(command_path));
+  // A failed open never opens a channel; one that was open stays open on its old handle.
   EXPECT_FALSE(channel.OpenPath("sim#vid_0000&pid_0000&mi_00&col01#99"));
   EXPECT_FALSE(channel.IsOpen());
   ASSERT_TRUE(channel.OpenPath(command_path));
-  ASSERT_TRUE(channel.IsOpen());
+  EXPECT_FALSE(channel.OpenPath("sim#vid_0000&pid_0000&mi_00&col01#99"));
+  EXPECT_TRUE(channel.IsOpen());
+  EXPECT_EQ(channel.access().path(), command_path);
+  // A re-open of its own path that fails drops the handle: then it is not open any more.
   bus.Unplug(keyboard.get());
   EXPECT_FALSE(channel.access().Reopen());
   EXPECT_FALSE(channel.IsOpen());

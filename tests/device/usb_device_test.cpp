@@ -479,6 +479,18 @@ TEST(LightTicks, SleepCountsAsTheOneMillisecondPasses) {
     EXPECT_EQ(sleep.ticks, passes.ticks) << slept;
     EXPECT_EQ(sleep.remembered, passes.remembered) << slept;
   }
+  // A loop whose pass is a 1 ms wait and a tick sleep counts one tick per pass time.
+  for (uint64_t period : {4u, 5u}) {
+    for (uint64_t slept : {3u, 4u, 5u, 9u, 10u, 11u, 501u}) {
+      LightTickCounter passes{1000, 5, period}, sleep{1000, 5, period};
+      for (uint64_t t = 1001; t <= 1000 + slept; ++t) passes.Pass(t);
+      sleep.Slept(1000 + slept);
+      EXPECT_EQ(sleep.ticks, passes.ticks) << period << " " << slept;
+      EXPECT_EQ(sleep.remembered, passes.remembered) << period << " " << slept;
+      EXPECT_EQ(sleep.ticks, 5 + static_cast<int>(slept / period)) << period << " " << slept;
+    }
+    EXPECT_EQ((LightTickCounter{1000, 0, period}.MsUntil(7, 1001)), 7 * period - 1);
+  }
   const LightTickCounter c{1000, 0};
   EXPECT_EQ(c.MsUntil(21, 1000), 42u);  // the pad's slowest breathing step
   EXPECT_EQ(c.MsUntil(21, 1030), 12u);

@@ -1,0 +1,149 @@
+// Devices plugged and pulled while the main window runs: the real capture thread finds them on
+// the emulated bus, the window opens their channels and shows their entries, and starts them.
+#include <chrono>
+
+#include "device/usb_ids.h"
+#include "main_wnd_fixture.h"
+#include "sim/hot_plug.h"
+
+namespace kavulo::test {
+namespace {
+
+// Runs the window's messages until `done` holds or two seconds passed.
+template <typename F>
+bool RunUntil(F done) {
+  for (int i = 0; i < 400; ++i) {
+    if (done()) return true;
+    os::RunMessagesFor(5);
+  }
+  return done();
+}
+
+TEST_F(MainWndTest, HotPlugShowsTheEntryOpensTheChannelStartsTheDeviceAndUndoesItOnRemoval) {
+  CMainWnd& w = Open();
+  sim::HotPlug plug(bus_);
+  ASSERT_TRUE(plug.Listen());
+  DuiLib::CDeviceOptionUI* entry = w.DeviceEntry(1);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_FALSE(entry->IsConnected());
+  EXPECT_EQ(w.CountConnectedDevices(), 0);
+  log_.Clear();
+
+  // Plugged through the control message, as the sim-plug tool sends it.
+  ASSERT_TRUE(sim::SendHotPlugRequest("keyboard", true));
+  ASSERT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboard).IsOpen() && entry->IsConnected(); }));
+  EXPECT_TRUE(entry->IsSelected()) << "the only connected entry is selected";
+  EXPECT_FALSE(w.GetPaintManager().FindControl("No_device_Link")->IsVisible());
+  EXPECT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboardNotify).IsOpen(); }));
+  // The keyboard starts 500 ms after its channel opened: its pages are then filled.
+  EXPECT_EQ(log_.Count("pages"), 0);
+  EXPECT_TRUE(RunUntil([&] { return log_.Count("pages") == 1; }));
+  EXPECT_EQ(w.CountConnectedDevices(), 1);
+
+  ASSERT_TRUE(sim::SendHotPlugRequest("keyboard", false));
+  ASSERT_TRUE(RunUntil([&] { return !w.channel(CMainWnd::kKeyboard).IsOpen() && !entry->IsConnected(); }));
+  EXPECT_TRUE(RunUntil([&] { return !w.channel(CMainWnd::kKeyboardNotify).IsOpen(); }));
+  EXPECT_FALSE(w.channel(CMainWnd::kKeyboard).access().IsOpen());
+  EXPECT_FALSE(entry->IsVisible());
+  EXPECT_TRUE(w.GetPaintManager().FindControl("No_device_Link")->IsVisible());
+  EXPECT_EQ(plug.plugged_count(), 0u);
+
+  // It comes back: found again by the next enumeration.
+  ASSERT_TRUE(plug.Plug("keyboard"));
+  EXPECT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboard).IsOpen() && entry->IsConnected(); }));
+}
+
+TEST_F(MainWndTest, SecondDeviceKeepsTheFirstSelectedAndTakesOverWhenTheFirstGoes) {
+  CMainWnd& w = Open();
+  sim::HotPlug plug(bus_);
+  ASSERT_TRUE(plug.Plug("keyboard"));
+  ASSERT_TRUE(RunUntil([&] { return w.DeviceEntry(1)->IsConnected(); }));
+  // The fixed rows share their ids, so the second device of the zero ids is the wired mouse.
+  ASSERT_TRUE(plug.Plug("mouse"));
+  ASSERT_TRUE(RunUntil([&] { return w.DeviceEntry(0)->IsConnected(); }));
+  EXPECT_TRUE(w.DeviceEntry(1)->IsSelected());
+  EXPECT_FALSE(w.DeviceEntry(0)->IsSelected()) << "a second arrival does not take the selection";
+  // Pulling the keyboard (the first device on the bus) moves the selection to the mouse's entry.
+  bus_.Unplug(const_cast<hid::SimEndpoint*>(bus_.OwnerOf(w.device_list()[0].path)));
+  ASSERT_TRUE(RunUntil([&] { return !w.DeviceEntry(1)->IsConnected(); }));
+  EXPECT_TRUE(w.DeviceEntry(0)->IsSelected());
+  EXPECT_EQ(w.CountConnectedDevices(), 1);
+}
+
+TEST_F(MainWndTest, AModelWithoutItsItemIsIgnoredAndShiftsNoEntry) {
+  CMainWnd& w = Open();
+  // The skin here carries no model pages: no model item is built, the fixed entries keep their
+  // positions and a model that arrives changes nothing in the bar.
+  for (size_t m = 5; m < kDeviceOptionCount; ++m) EXPECT_EQ(w.OptionEntry(m), nullptr) << m;
+  auto* bar = static_cast<DuiLib::CContainerUI*>(w.GetPaintManager().FindControl("device_select_layout"));
+  ASSERT_EQ(bar->GetCount(), 5);
+  sim::HotPlug plug(bus_);
+  ASSERT_TRUE(plug.Plug("T607"));
+  const int row = FindHidInterfaceRow(kBrandVendorId, kProductIdT607, 1, 0);
+  ASSERT_TRUE(RunUntil([&] { return w.device_list()[static_cast<size_t>(row)].present != 0; }));
+  os::RunMessagesFor(20);
+  EXPECT_EQ(w.CountConnectedDevices(), 0);
+  EXPECT_EQ(bar->GetCount(), 5);
+  ASSERT_TRUE(plug.Unplug("T607"));
+  EXPECT_TRUE(RunUntil([&] { return w.device_list()[static_cast<size_t>(row)].present == 0; }));
+}
+
+TEST_F(MainWndTest, LightingSwitchBroadcastsAndHandsTheLightsOver) {
+  CMainWnd& w = Open();
+  std::vector<LPARAM> broadcast;
+  const UINT owner = ProgramMessages().lighting_owner.load();
+  ASSERT_NE(owner, 0u);
+  HWND listener = os::CreateWindowObject({}, [&](HWND h, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == owner && wp == 1) broadcast.push_back(lp);
+    return os::DefWindowProc(h, m, wp, lp);
+  });
+  DuiLib::testing::UiDriver ui(&w);
+  auto* box =
+      static_cast<DuiLib::COptionUI*>(w.GetPaintManager().FindControl("control_light_status")->GetInterface("Option"));
+  ASSERT_NE(box, nullptr);
+  log_.Clear();
+  EXPECT_EQ(w.lighting_control(), 1);
+  ASSERT_TRUE(ui.Click("control_light_status"));
+  os::RunMessagesFor(20);
+  EXPECT_EQ(w.lighting_control(), 0);
+  EXPECT_TRUE(box->IsSelected()) << "selected while other programs drive the lights";
+  EXPECT_EQ(box->GetToolTip().str(), "Another program drives the device lighting");
+  ASSERT_TRUE(ui.Click("control_light_status"));
+  os::RunMessagesFor(20);
+  EXPECT_EQ(w.lighting_control(), 1);
+  EXPECT_FALSE(box->IsSelected());
+  EXPECT_EQ(box->GetToolTip().str(), "This program drives the device lighting");
+  EXPECT_EQ(broadcast, (std::vector<LPARAM>{0, 1}));
+  EXPECT_EQ(log_.Count("lights 0"), 1);
+  EXPECT_EQ(log_.Count("lights 1"), 1);
+  os::DestroyWindow(listener);
+}
+
+TEST_F(MainWndTest, DeviceTabsSwitchThePageAndThePowerRow) {
+  CMainWnd& w = Open();
+  auto& pm = w.GetPaintManager();
+  auto* root = static_cast<DuiLib::CContainerUI*>(pm.FindControl("root"));
+  auto* power = static_cast<DuiLib::CTabLayoutUI*>(pm.FindControl("krevo_device_power_switch"));
+  auto* pages = static_cast<DuiLib::CTabLayoutUI*>(pm.FindControl("krevo_device_switch"));
+  ASSERT_TRUE(power && pages);
+  struct Case {
+    const char* tab;
+    bool power_shown;
+    int power_page, device_page;
+  };
+  for (const Case& c : {Case{"mp_tab", true, 1, 2}, Case{"kb_tab", false, 1, 1}, Case{"ms_tab", true, 0, 0},
+                        Case{"hd_tab", false, 0, 3}, Case{"hub_tab", false, 0, 4}}) {
+    SCOPED_TRACE(c.tab);
+    auto* tab = new DuiLib::COptionUI;
+    tab->SetName(c.tab);
+    root->Add(tab);
+    pm.SendNotify(tab, DuiLib::DUI_MSGTYPE_SELECTCHANGED);
+    EXPECT_EQ(power->IsVisible(), c.power_shown);
+    EXPECT_EQ(power->GetCurSel(), c.power_page);
+    EXPECT_EQ(pages->GetCurSel(), c.device_page);
+    root->Remove(tab);
+  }
+}
+
+}  // namespace
+}  // namespace kavulo::test
