@@ -10,6 +10,7 @@
 #include "controls/register_controls.h"
 #include "device/device_records.h"
 #include "device/device_tables.h"
+#include "device/input_settings.h"
 #include "device/keyboard_device.h"
 #include "device/mouse_device.h"
 #include "device/mouse_records.h"
@@ -17,6 +18,7 @@
 #include "device/usb_ids.h"
 #include "main_wnd_fixture.h"
 #include "platform/core/files.h"
+#include "platform/outside/system_input_settings.h"
 #include "sim/hot_plug.h"
 
 namespace kavulo::test {
@@ -256,6 +258,32 @@ TEST_F(KeyboardSettingsTest, OutsideAGameModeViewNothingGoesToTheDevice) {
   auto* foreign = w_->GetPaintManager().FindControl("pointer_precision_check");
   if (foreign) w_->GetPaintManager().SendNotify(foreign, DuiLib::DUI_MSGTYPE_SELECTCHANGED);
   EXPECT_EQ(keyboard_->GetKeySettings(), before);
+}
+
+// The user's input settings follow the device page only while the game mode shown is the one in
+// use; the device's record and profile follow it always.
+TEST_F(KeyboardSettingsTest, InputSettingsChangeOnlyWhenTheShownGameModeIsInUse) {
+  RecordingInputSettings input;
+  SetSystemInputSettingsForTest(&input);
+  struct Case {
+    int active_slot;
+    int delay;
+    bool reaches_input;
+  };
+  for (const Case& c : {Case{2, 1, false}, Case{1, 2, true}}) {
+    SCOPED_TRACE(c.active_slot);
+    w_->game_mode_state().active_slot = c.active_slot;
+    keyboard_->SelectRepeatDelay(c.delay);
+    w_->GetPaintManager().SendNotify(Control(("repeat_delay_check_" + std::to_string(c.delay)).c_str()),
+                                     DuiLib::DUI_MSGTYPE_SELECTCHANGED);
+    WaitForInputSettingsThreads();
+    EXPECT_EQ(KeyboardKeySettings::FromWords(keyboard_->GetKeySettings()).repeat_delay, c.delay);
+    int seen = -1;
+    for (const auto& change : input.changes())
+      if (change.what == "KeyboardDelay") seen = change.value;
+    EXPECT_EQ(seen == c.delay, c.reaches_input);
+  }
+  SetSystemInputSettingsForTest(nullptr);
 }
 
 // A started mouse model outside driver mode, selected, with game mode 1 of 3 in view.
