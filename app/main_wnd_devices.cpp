@@ -365,7 +365,6 @@ void CMainWnd::RefreshKeyInfoList(int) {}
 void CMainWnd::RefreshDeviceLanguageTexts() {}
 void CMainWnd::OnWindowSize(DuiLib::CControlUI*) {}
 void CMainWnd::OnItemClick(DuiLib::CControlUI*) {}
-void CMainWnd::OnDoubleClick(DuiLib::TNotifyUI&) {}
 void CMainWnd::OnSelectChanged(DuiLib::CControlUI* sender) {
   if (!sender) return;
   const std::string name = sender->GetName().str();
@@ -406,27 +405,5 @@ void CMainWnd::OnSelectChanged(DuiLib::CControlUI* sender) {
 void CMainWnd::OnItemSelect(DuiLib::CControlUI*) {}
 void CMainWnd::OnSelectEnd(DuiLib::TNotifyUI&) {}
 void CMainWnd::OnDeferredClick(int) {}
-
-void CMainWnd::OnClick(DuiLib::TNotifyUI& msg) {
-  DuiLib::CControlUI* sender = msg.pSender;
-  if (!sender) return;
-  // The program lives in the tray: closing the window hides it.
-  if (sender == m_pTitleButtons[0]) {
-    CloseChildWindows();
-    ShowWindow(false);
-  } else if (sender == m_pTitleButtons[3]) {
-    os::SendMessage(m_hWnd, os::WM_SYSCOMMAND, os::SC_MINIMIZE, 0);
-  } else if (sender == m_pTitleButtons[4]) {
-    CSkinFrame::Open(m_hWnd, sender);
-  } else if (sender == m_pTitleButtons[6]) {
-    OpenCloudWindow();
-  } else if (sender == m_pTitleButtons[7]) {
-    OpenSceneWindow();
-  } else if (sender == m_pTitleButtons[8]) {
-    m_services.cloud->OpenUpdateWindow(*this, 0);
-  } else if (sender->GetName() == "krevo_mouse_correct_btn") {
-    OpenCalibrationWindow();
-  }
-}
 
 }  // namespace kavulo

@@ -286,6 +286,32 @@ TEST_F(KeyboardSettingsTest, InputSettingsChangeOnlyWhenTheShownGameModeIsInUse)
   SetSystemInputSettingsForTest(nullptr);
 }
 
+TEST_F(KeyboardSettingsTest, ClicksActOnTheSelectedDeviceAndCheckTheDpiTheyAreGiven) {
+  auto& pm = w_->GetPaintManager();
+  auto* input = dynamic_cast<DuiLib::CRichEditUI*>(Control("repeat_input_richedit"));
+  ASSERT_NE(input, nullptr);
+  input->SetText("jjjj");
+  pm.SendNotify(Control("reset_repeat_btn"), DuiLib::DUI_MSGTYPE_CLICK);
+  EXPECT_EQ(input->GetText().str(), "");
+  // The DPI test buttons carry the DPI in their names; only a usable one is taken.
+  struct Case {
+    const char* name;
+    int ui_dpi;
+  };
+  for (const Case& c : {Case{"DPI_TEST_BUTTON_120", 120}, Case{"DPI_TEST_BUTTON_0", 120},
+                        Case{"DPI_TEST_BUTTON_99999999", 120}, Case{"DPI_TEST_BUTTON_96", 96}}) {
+    SCOPED_TRACE(c.name);
+    DuiLib::CButtonUI button;
+    button.SetName(c.name);
+    pm.SendNotify(&button, DuiLib::DUI_MSGTYPE_CLICK);
+    EXPECT_EQ(w_->ui_dpi(), c.ui_dpi);
+  }
+  DuiLib::CButtonUI stage;
+  stage.SetName("dpi_btn_3");
+  pm.SendNotify(&stage, DuiLib::DUI_MSGTYPE_CLICK);
+  EXPECT_EQ(PendingDpiStage(), 3);
+}
+
 // A started mouse model outside driver mode, selected, with game mode 1 of 3 in view.
 class MouseSettingsTest : public ModelPagesTest {
  protected:
