@@ -96,6 +96,8 @@ class DevicePageServices {
   // Device control lists.
   virtual void SetDevicesRedrawPanel(CMainWnd&, int /*flag*/) {}
   virtual void SetDevicesLightsOn(CMainWnd&, int /*flag*/) {}
+  // Writes the headset page's values into the shown profile document.
+  virtual void SaveHeadsetSettings(CMainWnd&) {}
   // Device-opened work.
   virtual void ReadKeyboardKeyMap(CMainWnd&) {}
   virtual void LoadKeyboardLightSettings(CMainWnd&) {}

@@ -20,6 +20,7 @@
 #include "app/device_pages.h"
 #include "app/function_editor.h"
 #include "app/game_modes.h"
+#include "app/headset_settings.h"
 #include "app/main_messages.h"
 #include "app/skin_frame.h"
 #include "device/device_hook.h"
@@ -199,6 +200,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   bool IsGameModeActive() const { return m_gm.game_mode_view; }
   // The game mode shown in the pages is the one in use on the device.
   bool IsViewedSlotActive() const;
+  void SaveHeadsetSettings();
+  HeadsetSettings& headset_settings() { return m_Headset; }
   bool IsSpecialGameModeKind() const { return m_gm.m_bSpecialGm && m_gm.special_kind >= 1 && m_gm.special_kind <= 3; }
 
   // Handlers of the device Parts (device list, arrival and removal, configuration reads, main
@@ -437,6 +440,15 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void ModelCommandAdded(std::vector<CZolvarisUSBDevice*>& list, unsigned row, bool mouse);
   void ModelCommandRemoved(std::vector<CZolvarisUSBDevice*>& list, unsigned row);
   int EntryIndexOf(CZolvarisUSBDevice* device);
+  // The headset page.
+  bool OnHeadsetSelectChanged(DuiLib::CControlUI* sender, const std::string& name);
+  bool OnHeadsetValueChanged(DuiLib::CControlUI* sender, const std::string& name);
+  int SliderValue(const char* name);
+  void SetSliderValue(const char* name, int value);
+  void ShowValueLabel(const char* name, int value);
+  void SendVirtual71();
+  HeadsetSettings m_Headset;
+  Virtual71Record m_Virtual71;
   // The device pages' settings controls.
   bool OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::string& name);
   CZolvarisMouseDevice* SelectedMouse();

@@ -79,6 +79,7 @@ void CMainWnd::StoreDpiStage(CZolvarisMouseDevice* mouse, int n, int value) {
 }
 
 bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::string& name) {
+  if (OnHeadsetSelectChanged(sender, name)) return true;
   auto* option = static_cast<DuiLib::COptionUI*>(sender->GetInterface("Option"));
   std::string prefix;
   int n = -1;
@@ -152,6 +153,7 @@ bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::st
 void CMainWnd::OnValueChanged(DuiLib::CControlUI* sender) {
   if (!sender) return;
   const std::string name = sender->GetName().str();
+  if (OnHeadsetValueChanged(sender, name)) return;
   std::string prefix;
   int n = -1;
   if (SplitIndexedName(name, prefix, n) && Is(prefix, "DPI_slider_")) {

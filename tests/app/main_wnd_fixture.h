@@ -54,6 +54,7 @@ class RecordingPages : public DevicePageServices {
   explicit RecordingPages(CallLog& log) : log_(log) {}
   void SetDevicesRedrawPanel(CMainWnd&, int f) override { log_.Add("redraw " + std::to_string(f)); }
   void SetDevicesLightsOn(CMainWnd&, int f) override { log_.Add("lights " + std::to_string(f)); }
+  void SaveHeadsetSettings(CMainWnd&) override { log_.Add("save headset"); }
   void SendLightFrame(CMainWnd&, LightKind k) override { log_.Add("frame " + std::to_string(static_cast<int>(k))); }
   void UpdateSpecialGameMode(CMainWnd&, WPARAM w, LPARAM l) override {
     log_.Add("special " + std::to_string(w) + "," + std::to_string(l));

@@ -10,6 +10,7 @@
 #include "controls/register_controls.h"
 #include "device/device_records.h"
 #include "device/device_tables.h"
+#include "device/headset_audio.h"
 #include "device/input_settings.h"
 #include "device/keyboard_device.h"
 #include "device/mouse_device.h"
@@ -18,6 +19,7 @@
 #include "device/usb_ids.h"
 #include "main_wnd_fixture.h"
 #include "platform/core/files.h"
+#include "platform/outside/outside_library.h"
 #include "platform/outside/system_input_settings.h"
 #include "sim/hot_plug.h"
 
@@ -436,6 +438,105 @@ TEST_F(ModelPagesTest, DriverModeTypedDpiBecomesALevelOfTheSensor) {
     ASSERT_GT(mouse->GetDpiStageList().size(), 1u);
     EXPECT_EQ(mouse->GetDpiStageList()[1].DpiX(), c.level);
   }
+}
+
+// The headset page against the headset library's stand-in, which records the calls it gets.
+class HeadsetPageTest : public ModelPagesTest {
+ protected:
+  void SetUp() override {
+    ModelPagesTest::SetUp();
+    ASSERT_EQ(LoadHeadsetAudioLibrary(kHeadsetAudioLibraryFile), 0);
+    calls_ = std::make_unique<outside::StandInLog>(kHeadsetAudioLibraryFile, "Headset");
+    ASSERT_TRUE(calls_->available());
+    w_ = &Open();
+    // The headset page's controls, as the skin's headset layout holds them, in the headset page.
+    DuiLib::CDialogBuilder builder;
+    DuiLib::CControlUI* page = builder.Create(DeviceKindTable[3].page_layout, DuiLib::STRINGorID(""), nullptr,
+                                              &w_->GetPaintManager(), nullptr);
+    ASSERT_NE(page, nullptr);
+    auto* holder = static_cast<DuiLib::CContainerUI*>(w_->GetPaintManager().FindControl("headset_page"));
+    ASSERT_NE(holder, nullptr);
+    holder->Add(page);
+    GameModeSlotState& gm = w_->game_mode_state();
+    gm.game_mode_view = true;
+    gm.hardware_count = 3;
+    gm.viewed_slot = 1;
+    gm.active_slot = 1;
+    log_.Clear();
+    calls_->Clear();
+  }
+  void TearDown() override {
+    ModelPagesTest::TearDown();
+    calls_.reset();
+    UnloadHeadsetAudioLibrary();
+  }
+  void Notify(const char* name, const char* message) {
+    DuiLib::CControlUI* c = w_->GetPaintManager().FindControl(name);
+    ASSERT_NE(c, nullptr) << name;
+    w_->GetPaintManager().SendNotify(c, message);
+  }
+  void Slide(const char* name, int value) {
+    auto* slider = dynamic_cast<DuiLib::CProgressUI*>(w_->GetPaintManager().FindControl(name));
+    ASSERT_NE(slider, nullptr) << name;
+    slider->SetValue(value);
+    w_->GetPaintManager().SendNotify(slider, DuiLib::DUI_MSGTYPE_VALUECHANGED);
+  }
+  int SliderAt(const char* name) {
+    auto* slider = dynamic_cast<DuiLib::CProgressUI*>(w_->GetPaintManager().FindControl(name));
+    return slider ? slider->GetValue() : -1;
+  }
+
+  CMainWnd* w_ = nullptr;
+  // What the headset library was asked (made once the library is loaded).
+  std::unique_ptr<outside::StandInLog> calls_;
+};
+
+TEST_F(HeadsetPageTest, ASceneOfAnotherGameModeFillsTheBandsAndSavesButSendsNothing) {
+  HeadsetSettings& h = w_->headset_settings();
+  for (int v = 0; v < HeadsetSettings::kSceneValues; ++v) h.eq[2][static_cast<size_t>(v)] = v + 1;
+  w_->game_mode_state().active_slot = 0;
+  auto* scene = static_cast<DuiLib::COptionUI*>(w_->GetPaintManager().FindControl("hs_scenes_btn_2"));
+  ASSERT_NE(scene, nullptr);
+  scene->Selected(true, false);
+  Notify("hs_scenes_btn_2", DuiLib::DUI_MSGTYPE_SELECTCHANGED);
+  EXPECT_EQ(h.eq_select, 2);
+  for (int band = 0; band < 8; ++band) EXPECT_EQ(SliderAt(("HZ_Slider_" + std::to_string(band)).c_str()), band + 4);
+  EXPECT_EQ(log_.Count("save headset"), 1);
+  EXPECT_TRUE(calls_->Lines().empty());
+  // In use, the scene goes to the headset in the documented order.
+  w_->game_mode_state().active_slot = 1;
+  Notify("hs_scenes_btn_2", DuiLib::DUI_MSGTYPE_SELECTCHANGED);
+  EXPECT_EQ(calls_->Lines(), (std::vector<std::string>{"HSX4Q_SetSoundField 3", "HSX4Q_SetSoundField_OnOff 2",
+                                                       "HSX4Q_Config3D_ById 0", "HSX4Q_Set3D_OnOff_ById 1 0"}));
+}
+
+TEST_F(HeadsetPageTest, TheCheckedSpeakerAloneTakesTheDistanceAndBothVolumesGoLeftFirst) {
+  auto* rb = static_cast<DuiLib::COptionUI*>(w_->GetPaintManager().FindControl("hs_slien_RB_check"));
+  ASSERT_NE(rb, nullptr);
+  rb->Selected(true, false);
+  Notify("hs_slien_RB_check", DuiLib::DUI_MSGTYPE_SELECTCHANGED);
+  Slide("hs_LB_slider", 40);
+  const HeadsetSettings& h = w_->headset_settings();
+  for (int s = 0; s < HeadsetSettings::kSpeakerCount; ++s)
+    EXPECT_EQ(h.distance[static_cast<size_t>(s)], s == 4 ? 40 : 0);
+  EXPECT_EQ(calls_->Lines(), (std::vector<std::string>{"HSX4Q_SetVirtual7ch1 record", "HSX4Q_SetVirtual7ch1_OnOff 0"}));
+  calls_->Clear();
+  Slide("hs_right_slider", 70);
+  calls_->Clear();
+  Slide("hs_left_slider", 30);
+  EXPECT_EQ(calls_->Lines(), std::vector<std::string>{"HSX4Q_SetSpeakerChannelVolume 30 70"});
+  EXPECT_EQ(w_->GetPaintManager().FindControl("hs_left_slider_value")->GetText().str(), "30");
+}
+
+TEST_F(HeadsetPageTest, SceneAndSpeakerIndicesFromControlNamesAreChecked) {
+  for (const char* name : {"hs_scenes_btn_6", "hs_scenes_btn_4000000000", "hs_slien_check_8", "hs_slien_check_-1"}) {
+    DuiLib::COptionUI stray;
+    stray.SetName(name);
+    w_->GetPaintManager().SendNotify(&stray, DuiLib::DUI_MSGTYPE_SELECTCHANGED);
+  }
+  EXPECT_EQ(w_->headset_settings().eq_select, 0);
+  EXPECT_EQ(w_->headset_settings().speaker, 0);
+  EXPECT_TRUE(calls_->Lines().empty());
 }
 
 }  // namespace
