@@ -96,6 +96,8 @@ class DevicePageServices {
   // Device control lists.
   virtual void SetDevicesRedrawPanel(CMainWnd&, int /*flag*/) {}
   virtual void SetDevicesLightsOn(CMainWnd&, int /*flag*/) {}
+  // Indexes the main window's mouse key map for the mouse page.
+  virtual void IndexMouseKeyMap(CMainWnd&) {}
   // Writes the headset page's values into the shown profile document.
   virtual void SaveHeadsetSettings(CMainWnd&) {}
   // Device-opened work.

@@ -202,6 +202,10 @@ class CMainWnd : public DuiLib::WindowImplBase,
   bool IsViewedSlotActive() const;
   void SaveHeadsetSettings();
   HeadsetSettings& headset_settings() { return m_Headset; }
+  const DeviceConfigBlock& mouse_config() const { return m_MouseConfig; }
+  const DeviceConfigBlock& pad_config() const { return m_PadConfig; }
+  const std::array<uint8_t, 512>& mouse_key_map() const { return m_MouseKeyMap; }
+  const std::array<uint8_t, 128>& profile_entry(size_t i) const { return m_ProfileTable[i]; }
   bool IsSpecialGameModeKind() const { return m_gm.m_bSpecialGm && m_gm.special_kind >= 1 && m_gm.special_kind <= 3; }
 
   // Handlers of the device Parts (device list, arrival and removal, configuration reads, main
@@ -440,6 +444,14 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void ModelCommandAdded(std::vector<CZolvarisUSBDevice*>& list, unsigned row, bool mouse);
   void ModelCommandRemoved(std::vector<CZolvarisUSBDevice*>& list, unsigned row);
   int EntryIndexOf(CZolvarisUSBDevice* device);
+  // The configuration copies read through the fixed channels.
+  HidCommandChannel* MouseReadChannel();
+  bool SaveLightStateToTable(LightKind kind, size_t first_entry);
+  void LoadLightStateFromTable(LightKind kind, size_t entry_index, uint8_t profile);
+  DeviceConfigBlock m_MouseConfig, m_PadConfig;
+  std::array<uint8_t, 512> m_MouseKeyMap{};
+  // 128-byte entries: the mouse's profiles 0..9, then the pad's.
+  std::array<std::array<uint8_t, 128>, 20> m_ProfileTable{};
   // The headset page.
   bool OnHeadsetSelectChanged(DuiLib::CControlUI* sender, const std::string& name);
   bool OnHeadsetValueChanged(DuiLib::CControlUI* sender, const std::string& name);

@@ -357,10 +357,6 @@ void CMainWnd::RemoveKnownDevices() {
       DestroyMouseBarItem(row, o.sub_type);
   }
 }
-void CMainWnd::ReadMouseConfig() {}
-void CMainWnd::ReadMouseProfile() {}
-void CMainWnd::ReadPadConfigA() {}
-void CMainWnd::ReadPadConfigB() {}
 void CMainWnd::RefreshKeyInfoList(int) {}
 void CMainWnd::RefreshDeviceLanguageTexts() {}
 void CMainWnd::OnWindowSize(DuiLib::CControlUI*) {}

@@ -539,5 +539,91 @@ TEST_F(HeadsetPageTest, SceneAndSpeakerIndicesFromControlNamesAreChecked) {
   EXPECT_TRUE(calls_->Lines().empty());
 }
 
+// The main window's configuration copies, read through its fixed channels from an emulated
+// device of those rows (opened here on the device's command collection).
+class ConfigReadTest : public ModelPagesTest {
+ protected:
+  // Plugs `kind`, lets the window settle, opens `c` on its command collection.
+  std::shared_ptr<sim::EmulatedDevice> PlugOn(const char* kind, CMainWnd::Channel c) {
+    w_ = &Open();
+    EXPECT_TRUE(plug_.Plug(kind));
+    auto device = plug_.Find(kind);
+    EXPECT_TRUE(RunUntil([&] { return w_->channel(CMainWnd::kKeyboard).IsOpen(); }));
+    os::RunMessagesFor(700);
+    if (c != CMainWnd::kKeyboard) {
+      EXPECT_TRUE(w_->channel(c).OpenPath(sim::FindCollectionPath(bus_, *device, device->command_collection())));
+    }
+    device->ClearRequests();
+    return device;
+  }
+  // The commands the device got, without the light frames and power polls that run meanwhile.
+  static std::vector<uint8_t> Commands(const sim::EmulatedDevice& d) {
+    std::vector<uint8_t> out;
+    for (uint8_t c : d.commands())
+      if (c != 18 && c != 26) out.push_back(c);
+    return out;
+  }
+  sim::HotPlug plug_{bus_};
+  CMainWnd* w_ = nullptr;
+};
+
+TEST_F(ConfigReadTest, MouseConfigurationReadSendsItsSequenceAndKeepsBlockAndKeyMap) {
+  auto device = PlugOn("mouse", CMainWnd::kWiredMouse);
+  std::vector<uint8_t> keys(60);
+  for (size_t i = 0; i < keys.size(); ++i) keys[i] = static_cast<uint8_t>(i + 1);
+  device->set_key_memory(0, keys);
+  os::SendMessage(w_->GetHWND(), WM_MAIN_READ_MOUSE_CONFIG_MSG, 0, 0);
+  // Begin, the block, the 60 bytes of 20 key positions in two reports, end.
+  EXPECT_EQ(Commands(*device), (std::vector<uint8_t>{1, 3, 7, 7, 2}));
+  EXPECT_EQ(w_->mouse_config().bytes, device->config_block());
+  EXPECT_TRUE(std::equal(keys.begin(), keys.end(), w_->mouse_key_map().begin()));
+  EXPECT_TRUE(
+      std::all_of(w_->mouse_key_map().begin() + 60, w_->mouse_key_map().end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(ConfigReadTest, AMouseKeyMapBeyondTheReportSizeIsRefusedBeforeItIsRead) {
+  auto device = PlugOn("mouse", CMainWnd::kWiredMouse);
+  auto block = device->config_block();
+  block[5] = 200;  // 600 bytes of key map
+  device->set_config_block(block);
+  // The refusal is told in the program's message box; the test closes it.
+  bool shown = false;
+  DuiLib::testing::RunSoon([&] {
+    if (DuiLib::CWindowWnd* box = DuiLib::CWindowWnd::FindByClass("MsgWnd")) {
+      shown = true;
+      os::DestroyWindow(box->GetHWND());
+    }
+  });
+  os::SendMessage(w_->GetHWND(), WM_MAIN_READ_MOUSE_CONFIG_MSG, 0, 0);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(Commands(*device), (std::vector<uint8_t>{1, 3}));
+}
+
+TEST_F(ConfigReadTest, PadReadsTakeTheTenProfilesAndTheActiveOnesLight) {
+  auto device = PlugOn("pad", CMainWnd::kPad);
+  for (uint8_t p = 0; p < 10; ++p) {
+    std::vector<uint8_t> profile(56, static_cast<uint8_t>(0x10 + p));
+    profile[3] = 1;  // speed
+    device->set_memory(p * 64u, profile);
+  }
+  device->set_memory(0, std::vector<uint8_t>{3});  // the active profile byte
+  os::SendMessage(w_->GetHWND(), WM_MAIN_READ_PAD_CONFIG_A_MSG, 0, 0);
+  std::vector<uint8_t> expected{1, 3};
+  expected.insert(expected.end(), 11, 5);
+  expected.push_back(2);
+  EXPECT_EQ(Commands(*device), expected);
+  EXPECT_EQ(w_->pad_config().bytes, device->config_block());
+  EXPECT_EQ(w_->profile_entry(10 + 5)[10], 0x15);
+  const SoftLightState& light = w_->light_state(LightKind::Pad);
+  EXPECT_EQ(light.bytes[0].load(), 3);
+  EXPECT_EQ(light.bytes[1].load(), 0x13);
+  device->ClearRequests();
+  // The B read: the active profile only, without begin and end; the speed stored inverted.
+  os::SendMessage(w_->GetHWND(), WM_MAIN_READ_PAD_CONFIG_B_MSG, 0, 0);
+  EXPECT_EQ(Commands(*device), (std::vector<uint8_t>{5, 5}));
+  EXPECT_EQ(light.bytes[3].load(), 1);
+  EXPECT_EQ(w_->profile_entry(10 + 3)[0], 3);
+}
+
 }  // namespace
 }  // namespace kavulo::test

@@ -1,0 +1,130 @@
+// The main window's own copies of the mouse's and the pad's configuration, read through its
+// fixed channels for the pages.
+#include <algorithm>
+
+#include "app/main_wnd.h"
+#include "app/msg_wnd.h"
+#include "device/device_records.h"
+#include "device/mouse_records.h"
+#include "platform/core/trace.h"
+
+namespace kavulo {
+namespace {
+
+constexpr size_t kMouseTableFirst = 0;
+constexpr size_t kPadTableFirst = 10;
+constexpr size_t kProfilesPerKind = 10;
+constexpr uint32_t kPadProfileStride = 64;
+constexpr uint32_t kPadProfileBytes = 56;
+
+}  // namespace
+
+HidCommandChannel* CMainWnd::MouseReadChannel() {
+  if (channel(kWiredMouse).IsOpen()) return &channel(kWiredMouse);
+  if (channel(kReceiver).IsOpen() && channel(kReceiver).QueryLink()) return &channel(kReceiver);
+  return nullptr;
+}
+
+bool CMainWnd::SaveLightStateToTable(LightKind kind, size_t first_entry) {
+  const SoftLightState& s = light_state(kind);
+  const size_t p = s.bytes[0].load();
+  // Ten profiles per kind: a profile number beyond them has no entry to keep it in.
+  if (p >= kProfilesPerKind) {
+    DebugTrace("light state of profile %zu has no table entry", p);
+    return false;
+  }
+  auto& entry = m_ProfileTable[first_entry + p];
+  for (size_t i = 0; i < s.bytes.size(); ++i) entry[i] = s.bytes[i].load();
+  return true;
+}
+
+void CMainWnd::LoadLightStateFromTable(LightKind kind, size_t entry_index, uint8_t profile) {
+  SoftLightState& s = light_state(kind);
+  const auto& entry = m_ProfileTable[entry_index];
+  for (size_t i = 0; i < s.bytes.size(); ++i) s.bytes[i] = entry[i];
+  s.bytes[0] = profile;
+}
+
+void CMainWnd::ReadMouseConfig() {
+  if (HidCommandChannel* ch = MouseReadChannel()) {
+    ch->Begin();
+    ch->ReadConfigBlock(m_MouseConfig.bytes.data());
+    if (!ch->SetTransferSize(3u * m_MouseConfig.bytes[5])) {
+      ShowMessageBox(m_hWnd, "", "message_text_11", m_nUiDpi, true, 0);
+      return;
+    }
+    std::array<uint8_t, 512> map{};
+    ch->ReadKeyMap(map.data());
+    m_MouseKeyMap = map;
+    ch->End();
+  }
+  m_services.pages->IndexMouseKeyMap(*this);
+}
+
+void CMainWnd::ReadMouseProfile() {
+  SaveLightStateToTable(LightKind::Mouse, kMouseTableFirst);
+  SoftLightState& light = light_state(LightKind::Mouse);
+  std::array<uint8_t, MouseProfileBlock::kSize> block{};
+  if (HidCommandChannel* ch = MouseReadChannel()) {
+    uint8_t active = 0;
+    ch->ReadMemory(&active, 1, kActiveProfileIndexOffset);
+    // The profile the device names, read where the device keeps it.
+    light.bytes[0] = active;
+    ch->ReadMemory(block.data(), MouseProfileBlock::kSize, ProfileBlockOffset(RecordKind::kMouse, active, true));
+  }
+  const int b = light.bytes[0].load();
+  if (b >= 5)
+    m_gm.viewed_slot = -1;
+  else if (b < m_gm.hardware_count)
+    m_gm.viewed_slot = b;
+  else
+    return;
+  m_gm.active_slot = b;
+  m_gm.game_mode_view = true;
+  block[0] = static_cast<uint8_t>(b);
+  block[9] = 0;
+  block[3] = static_cast<uint8_t>(2 - block[3]);
+  std::copy(block.begin(), block.end(), m_MouseBlock.begin());
+  light.bytes[1] = block[1];
+  light.bytes[2] = block[2];
+  light.bytes[3] = block[3];
+  for (size_t i = 5; i <= 8; ++i) light.bytes[i] = block[i];
+}
+
+void CMainWnd::ReadPadConfigA() {
+  HidCommandChannel& ch = channel(kPad);
+  ch.Begin();
+  ch.ReadConfigBlock(m_PadConfig.bytes.data());
+  for (uint32_t p = 0; p < kProfilesPerKind; ++p) {
+    std::array<uint8_t, 128> entry{};
+    ch.ReadMemory(entry.data(), kPadProfileBytes, p * kPadProfileStride);
+    m_ProfileTable[kPadTableFirst + p] = entry;
+  }
+  uint8_t p = 0;
+  ch.ReadMemory(&p, 1, kActiveProfileIndexOffset);
+  if (p < kProfilesPerKind)
+    LoadLightStateFromTable(LightKind::Pad, kPadTableFirst + p, p);
+  else
+    DebugTrace("pad names profile %d, beyond its ten", p);
+  ch.End();
+}
+
+void CMainWnd::ReadPadConfigB() {
+  HidCommandChannel& ch = channel(kPad);
+  SaveLightStateToTable(LightKind::Pad, kPadTableFirst);
+  uint8_t p = 0;
+  ch.ReadMemory(&p, 1, kActiveProfileIndexOffset);
+  if (p >= kProfilesPerKind) {
+    DebugTrace("pad names profile %d, beyond its ten", p);
+    return;
+  }
+  std::array<uint8_t, 128> entry{};
+  ch.ReadMemory(entry.data(), kPadProfileBytes, p * kPadProfileStride);
+  entry[0] = p;
+  m_ProfileTable[kPadTableFirst + p] = entry;
+  LoadLightStateFromTable(LightKind::Pad, kPadTableFirst + p, p);
+  SoftLightState& light = light_state(LightKind::Pad);
+  light.bytes[3] = static_cast<uint8_t>(2 - light.bytes[3].load());
+}
+
+}  // namespace kavulo
