@@ -146,7 +146,8 @@ void CMainWnd::RemoveBarItem(int powerIndex, int tabIndex) {
   if (powerIndex != -1 && powerIndex < powers->GetCount()) powers->RemoveAt(powerIndex);
   if (tabIndex != -1 && tabIndex < entries) {
     // The page first: removing the entry first would leave the device without its owner's timers
-    // while it goes.
+    // while it goes. The entry lets go of the device before the page deletes it.
+    if (DuiLib::CDeviceOptionUI* e = DeviceEntry(tabIndex)) e->SetDevice(nullptr);
     if (tabIndex < pages->GetCount()) pages->RemoveAt(tabIndex);
     bar->RemoveAt(tabIndex);
   }

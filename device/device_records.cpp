@@ -283,7 +283,8 @@ int DeviceRecordIo::UploadMacroImage(std::span<const uint8_t> image) {
   if (open) {
     // The macro memory size is taken fresh.
     if (mouse) {
-      if (!LinkUp()) return kDeviceNoReply;
+      // A link gone before anything was sent is still a failed upload, never a sent one.
+      if (!LinkUp()) return image.empty() ? 0 : kDeviceWriteFailed;
     } else {
       channel_.Prepare();
     }

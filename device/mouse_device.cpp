@@ -220,7 +220,8 @@ int CZolvarisMouseDevice::WriteProfileSettings(int profile_slot, int active_slot
 
 int CZolvarisMouseDevice::WriteProfileBlock(int profile, MouseProfileBlock block) {
   if (IsDriverMode()) return driver_.WriteProfileBlock(block);
-  if (profile < 0 || profile > 255) {
+  // A slot past the last profile has no place of its own in the mouse's memory.
+  if (profile < 0 || profile > kMaxProfileNumber) {
     DebugTrace("mouse profile %d out of range; nothing written", profile);
     return 0;
   }
@@ -231,7 +232,10 @@ int CZolvarisMouseDevice::WriteKeyAssignments(int profile, const std::vector<Key
   if (IsDriverMode()) {
     return driver_.WriteKeyAssignments(edited_key_path_, identity_.product_id, GetUserDataFolder(), assignments);
   }
-  if (profile < 0 || profile > 255) return 0;
+  if (profile < 0 || profile > kMaxProfileNumber) {
+    DebugTrace("mouse profile %d out of range; no key table written", profile);
+    return 0;
+  }
   return protocol_.WriteKeyAssignments(static_cast<uint8_t>(profile), identity_.product_id, assignments) == kDeviceOk
              ? 1
              : 0;

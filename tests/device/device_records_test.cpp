@@ -278,7 +278,7 @@ TEST(DeviceTransactions, ReceiverAsksForTheLinkBeforeEachStep) {
   // No mouse linked at all: nothing but the question.
   f.device->set_linked(false);
   EXPECT_EQ(f.io.ReadMouseTables(&keys, false), 0);
-  EXPECT_EQ(f.io.UploadMacroImage(image), 0);
+  EXPECT_EQ(f.io.UploadMacroImage(image), -1) << "an image that was not sent is no success";
   uint8_t p = 0;
   f.messages.clear();
   EXPECT_EQ(f.io.ReadActiveProfile(&block, &p), 0);

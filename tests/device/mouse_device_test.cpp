@@ -236,6 +236,23 @@ TEST_F(MouseTest, ProfileReadAndWriteOnTheDevice) {
   EXPECT_EQ(std::vector<uint8_t>(b.begin() + 71, b.end()), (std::vector<uint8_t>{0x12, 0x34, 0x56}));
 }
 
+// A slot past the device's last profile has no place in its memory: nothing is written there.
+TEST_F(MouseTest, WritesBeyondTheLastProfileSendNothing) {
+  Make("mouse");
+  mouse->InitialiseDevice();
+  mouse->LoadProfile();
+  const auto memory = sim->memory(0, 4096);
+  const auto keys = sim->key_memory(0, 8192);
+  Commands();
+  EXPECT_EQ(mouse->WriteProfileSettings(10, 0, 1, 0, 0), 0);
+  EXPECT_EQ(mouse->WriteKeyAssignments(12, mouse->key_list()), 0);
+  EXPECT_TRUE(Commands().empty());
+  EXPECT_EQ(sim->memory(0, 4096), memory);
+  EXPECT_EQ(sim->key_memory(0, 8192), keys);
+  // The last profile is still written.
+  EXPECT_EQ(mouse->WriteProfileSettings(9, 0, 1, 0, 0), 1);
+}
+
 TEST_F(MouseTest, ReceiverWithoutLink) {
   Make("receiver");
   mouse->InitialiseDevice();
@@ -307,6 +324,24 @@ TEST_F(MouseTest, MacrosFitTheMacroMemory) {
   EXPECT_EQ(mouse->LoadMacroEvents(1).size(), 30u);
   std::filesystem::remove(folder + "krevo_macro.config");
   EXPECT_TRUE(mouse->LoadMacroEvents(1).empty());
+}
+
+// A receiver that lost its mouse sends no macro image, and says so: 0 would read as sent.
+TEST_F(MouseTest, MacroUploadWithoutLinkIsAFailure) {
+  Make("receiver");
+  const std::string folder = GetUserDataFolder();
+  std::ofstream(folder + "krevo_macro.config") << R"({"MacroInfo":[{"MacroName":"a","Guid":"m1"}]})";
+  std::ofstream(folder + "m1.mac") << R"({"Events":[{"Type":10,"Button":4,"Action":"down","Delay":"5"}]})";
+  auto config = sim->config_block();
+  config[6] = 2;
+  sim->set_config_block(config);
+  sim->set_linked(false);
+  Commands();
+  EXPECT_EQ(mouse->UploadMacros({0}), -1);
+  EXPECT_EQ(Commands(), (std::vector<uint8_t>{0xAA}));
+  EXPECT_TRUE(sim->macro_image().empty());
+  // With nothing to send there is nothing to fail.
+  EXPECT_EQ(mouse->UploadMacros({}), 0);
 }
 
 TEST_F(MouseTest, TheSameMouseMovesFromTheReceiverToTheCable) {
