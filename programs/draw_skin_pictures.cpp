@@ -1,11 +1,13 @@
 // Draws the skin's pictures into PNG files: the line icons, one picture per icon in the dim text
-// colour and one in the bright text colour (hover); and the device pages' pictures (device
-// outlines, light masks, check boxes and slider thumbs) in the skin's colours. Run by the build:
-// draw_skin_pictures <output folder>.
+// colour and one in the bright text colour (hover); the device pages' pictures (device outlines,
+// light masks, check boxes and slider thumbs) in the skin's colours; and the device bar's
+// pictures of each device kind, which go beside the output folder, into common/device_ico. Run
+// by the build: draw_skin_pictures <output folder>.
 #include <cairo.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -122,6 +124,47 @@ std::function<void(cairo_t*)> Thumb(Colour c) {
     Source(cr, c);
     cairo_fill(cr);
   };
+}
+
+// The device bar's pictures by the entry's kind prefix, drawn on the icons' 24-point grid.
+const std::vector<std::pair<std::string, Draw>>& DeviceIcons() {
+  static const Draw pad = [](cairo_t* cr) {
+    RoundRect(cr, 3, 6, 18, 12, 3);
+    RoundRect(cr, 6, 9, 12, 6, 1.5);
+  };
+  static const std::vector<std::pair<std::string, Draw>> icons = {
+      {"kb",
+       [](cairo_t* cr) {
+         RoundRect(cr, 2, 6, 20, 12, 2.5);
+         for (double x : {6.0, 9.5, 13.0, 16.5}) Line(cr, x, 10, x + 0.5, 10);
+         Line(cr, 8, 14, 16, 14);
+       }},
+      {"ms",
+       [](cairo_t* cr) {
+         RoundRect(cr, 7, 3, 10, 18, 5);
+         Line(cr, 12, 3.5, 12, 9);
+       }},
+      {"hard_mp", pad},
+      {"soft_mp", pad},
+      {"hd",
+       [](cairo_t* cr) {
+         cairo_new_sub_path(cr);
+         cairo_arc(cr, 12, 13, 7.5, M_PI, 2 * M_PI);
+         RoundRect(cr, 3, 13, 4, 7, 1.5);
+         RoundRect(cr, 17, 13, 4, 7, 1.5);
+       }},
+      {"hub",
+       [](cairo_t* cr) {
+         RoundRect(cr, 3, 8, 18, 9, 2);
+         for (double x : {7.0, 12.0, 17.0}) Line(cr, x, 11.5, x, 13.5);
+       }},
+      {"unknow",
+       [](cairo_t* cr) {
+         RoundRect(cr, 5, 5, 14, 14, 3);
+         Line(cr, 12, 15.5, 12, 15.6);
+       }},
+  };
+  return icons;
 }
 
 struct Picture {
@@ -252,9 +295,11 @@ bool DrawPicture(const std::string& path, const Picture& p) {
   return ok;
 }
 
-bool DrawIcon(const std::string& path, const Draw& draw, Colour c) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+// An icon drawn on the 24-point grid, in the middle of a square picture of `size` points.
+bool DrawIcon(const std::string& path, const Draw& draw, Colour c, int size = kSize) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
   cairo_t* cr = cairo_create(s);
+  cairo_translate(cr, (size - kSize) / 2.0, (size - kSize) / 2.0);
   cairo_set_source_rgba(cr, c.r, c.g, c.b, 1.0);
   cairo_set_line_width(cr, kStroke);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -279,6 +324,22 @@ int main(int argc, char** argv) {
     if (!DrawIcon(out + name + ".png", draw, kDim) || !DrawIcon(out + name + "_hot.png", draw, kBright)) {
       std::fprintf(stderr, "draw_skin_pictures: cannot write %s%s\n", out.c_str(), name.c_str());
       return 1;
+    }
+  }
+  // The entries' pictures: dim, and in the accent colour for the chosen entry; the same while
+  // the entry takes part in synchronised lighting.
+  const std::filesystem::path devices =
+      (std::filesystem::path(argv[1]) / "..").lexically_normal() / "common" / "device_ico";
+  std::error_code error;
+  std::filesystem::create_directories(devices, error);
+  for (const auto& [prefix, draw] : DeviceIcons()) {
+    const std::string base = (devices / (prefix + "_device_")).string();
+    for (const char* synchro : {"", "synchro_"}) {
+      if (!DrawIcon(base + synchro + "normal.png", draw, kDim, 40) ||
+          !DrawIcon(base + synchro + "selected.png", draw, kAccent, 40)) {
+        std::fprintf(stderr, "draw_skin_pictures: cannot write %s...\n", base.c_str());
+        return 1;
+      }
     }
   }
   for (const Picture& p : Pictures()) {

@@ -1,6 +1,7 @@
 #include "sim/emulated_device.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace kavulo::sim {
@@ -400,6 +401,7 @@ hid::SimEndpoint::WriteOutcome EmulatedDevice::OnOutputReport(std::span<const ui
   r.layout_ok = report.size() == 64 && CheckLayout(r);
   ++request_number_;
   if (recording_) requests_.push_back(r);
+  if (!record_file_.empty()) AppendRecordLine(r);
 
   Fault fault{FaultKind::kStatusFF, 0, 0};
   bool faulty = false;
@@ -542,6 +544,24 @@ void EmulatedDevice::ClearRequests() {
 void EmulatedDevice::set_recording(bool on) {
   std::lock_guard<std::mutex> lock(mu_);
   recording_ = on;
+}
+void EmulatedDevice::set_record_file(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mu_);
+  record_file_ = path;
+}
+void EmulatedDevice::AppendRecordLine(const RecordedRequest& r) const {
+  // One write per line in append mode: the lines of several devices never interleave.
+  std::string line = model_.name;
+  char hex[4];
+  for (uint8_t b : r.bytes) {
+    std::snprintf(hex, sizeof hex, " %02x", b);
+    line += hex;
+  }
+  line += '\n';
+  if (std::FILE* f = std::fopen(record_file_.c_str(), "a")) {
+    std::fwrite(line.data(), 1, line.size(), f);
+    std::fclose(f);
+  }
 }
 size_t EmulatedDevice::request_count() const {
   std::lock_guard<std::mutex> lock(mu_);

@@ -98,6 +98,9 @@ class EmulatedDevice : public hid::SimEndpoint {
   void ClearRequests();
   // Benchmarks switch the log off so that millions of requests do not pile up.
   void set_recording(bool on);
+  // Also appends every request to that file, one line of hex bytes after the model name, so that
+  // a test in another process can read what a running program sent (empty: no file).
+  void set_record_file(const std::string& path);
   size_t request_count() const;
 
   // Faults, counted from the arming: nth = 1 hits the next request.
@@ -122,6 +125,8 @@ class EmulatedDevice : public hid::SimEndpoint {
     int count;
   };
   bool CheckLayout(const RecordedRequest& r) const;
+  // Requires mu_.
+  void AppendRecordLine(const RecordedRequest& r) const;
   // Serves a checked request into `reply`; returns the status byte.
   uint8_t Serve(const RecordedRequest& r, uint8_t* reply_payload);
   void SendReply(const uint8_t* reply, size_t length);
@@ -144,6 +149,7 @@ class EmulatedDevice : public hid::SimEndpoint {
   std::vector<RecordedRequest> requests_;
   size_t request_number_ = 0;
   bool recording_ = true;
+  std::string record_file_;
   std::deque<Fault> faults_;
   std::vector<uint8_t> late_reply_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "device/usb_ids.h"
 #include "platform/core/trace.h"
@@ -126,7 +127,11 @@ void UnplugDevice(hid::SimBus& bus, const std::shared_ptr<EmulatedDevice>& devic
 }
 
 std::vector<std::shared_ptr<EmulatedDevice>> PlugDevicesFromEnvironment() {
-  return PlugDevices(hid::GetSimBus(), hid::SimDeviceListFromEnvironment());
+  auto plugged = PlugDevices(hid::GetSimBus(), hid::SimDeviceListFromEnvironment());
+  // KAVULO_SIM_RECORD=file: what the program sends its emulated devices, for a test to read.
+  if (const char* record = std::getenv("KAVULO_SIM_RECORD"); record && *record)
+    for (auto& device : plugged) device->set_record_file(record);
+  return plugged;
 }
 
 std::string FindCollectionPath(hid::SimBus& bus, const EmulatedDevice& device, int collection) {

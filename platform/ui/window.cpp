@@ -1,5 +1,8 @@
 #include "platform/ui/window.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -16,6 +19,17 @@ std::mutex g_objects_mu;
 std::map<HWND, CWindowWnd*>& Objects() {
   static std::map<HWND, CWindowWnd*> m;
   return m;
+}
+
+// KAVULO_SNAPSHOT=file.png: the program writes a picture of its first top-level window to that
+// file a while after the window first shows (once its devices had time to appear), then runs on.
+constexpr uintptr_t kSnapshotTimer = 0x534E4150;
+constexpr int kSnapshotDelayMs = 2000;
+std::atomic<bool> g_snapshot_armed{false};
+
+const char* SnapshotPath() {
+  const char* path = std::getenv("KAVULO_SNAPSHOT");
+  return path && *path ? path : nullptr;
 }
 }  // namespace
 
@@ -305,6 +319,18 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   // The window's own handlers change the tree too (a device gone, a page rebuilt) and may set
   // off notifications whose handlers remove the very control that sent them.
   CPaintManagerUI::DispatchScope scope(m_pm);
+  if (uMsg == os::WM_SHOWWINDOW && wParam == 1 && !os::GetParent(m_hWnd) && SnapshotPath() &&
+      !g_snapshot_armed.exchange(true))
+    os::SetTimer(m_hWnd, kSnapshotTimer, kSnapshotDelayMs);
+  if (uMsg == os::WM_TIMER && wParam == kSnapshotTimer) {
+    os::KillTimer(m_hWnd, kSnapshotTimer);
+    const char* path = SnapshotPath();
+    if (path && m_pm.RenderToPng(path))
+      kavulo::DebugTrace("snapshot of the window written to %s", path);
+    else
+      std::fprintf(stderr, "The picture of the window could not be written to %s\n", path ? path : "");
+    return 0;
+  }
   LRESULT lRes = 0;
   bool bHandled = true;
   switch (uMsg) {

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <string>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include "device/hid_device_access.h"
 #include "platform/core/trace.h"
 #include "sim/sim_devices.h"
+#include "tests/support/temp_dir.h"
 
 namespace kavulo::sim {
 namespace {
@@ -177,6 +180,40 @@ TEST(EmulatedDevices, ARunWithoutHardware) {
   EXPECT_EQ(std::string(first).rfind("sim#virtual&mi_01&col01#", 0), 0u) << first;
   hid::GetSimBus().UnplugAll();
   unsetenv("KAVULO_HID");
+}
+
+TEST(EmulatedDevices, ARunWithoutHardwareRecordsWhatItsDevicesWereSentForAnotherProcess) {
+  // KAVULO_SIM_RECORD=file: a test outside the program reads every request, device by device.
+  test::TempDir dir;
+  const std::string record = (dir / "record.txt").string();
+  ASSERT_EQ(setenv("KAVULO_HID", "sim:keyboard,mouse", 1), 0);
+  ASSERT_EQ(setenv("KAVULO_SIM_RECORD", record.c_str(), 1), 0);
+  auto plugged = PlugDevicesFromEnvironment();
+  unsetenv("KAVULO_SIM_RECORD");
+  unsetenv("KAVULO_HID");
+  ASSERT_EQ(plugged.size(), 2u);
+  const auto write = Request(6, 4, 8, 0x77);
+  plugged[1]->OnOutputReport(write);
+  plugged[0]->OnOutputReport(Request(5, 4, 0));
+  plugged[1]->OnOutputReport(std::vector<uint8_t>(write.begin(), write.begin() + 10));  // a short report
+  hid::GetSimBus().UnplugAll();
+
+  std::ifstream in(record);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  std::string expected = "mouse";
+  char hex[4];
+  for (uint8_t b : write) {
+    std::snprintf(hex, sizeof hex, " %02x", b);
+    expected += hex;
+  }
+  EXPECT_EQ(lines[0], expected);
+  EXPECT_EQ(lines[1].rfind("keyboard 04 ", 0), 0u) << lines[1];
+  // What a short report lacks reads as zeros, as in the device's own record.
+  std::string zeros;
+  for (int i = 10; i < 64; ++i) zeros += " 00";
+  EXPECT_EQ(lines[2], expected.substr(0, 5 + 10 * 3) + zeros);
 }
 
 }  // namespace

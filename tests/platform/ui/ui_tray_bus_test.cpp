@@ -14,34 +14,13 @@
 #include "platform/os/window.h"
 #include "platform/ui/status_notifier.h"
 #include "platform/ui/testing/service.h"
+#include "platform/ui/testing/session_bus.h"
 #include "platform/ui/tray.h"
 #include "tests/support/temp_dir.h"
 
 using namespace DuiLib;
 
 namespace {
-
-// A session bus of the test's own.
-class PrivateBus {
- public:
-  explicit PrivateBus(const std::string& folder) {
-    socket_ = folder + "/bus";
-    address_ = "unix:path=" + socket_;
-    pid_ = DuiLib::testing::StartService("/usr/bin/dbus-daemon",
-                                         {"--session", "--nofork", "--nopidfile", "--address=" + address_});
-    for (int i = 0; i < 500 && !ok(); ++i) usleep(10000);
-  }
-  ~PrivateBus() { DuiLib::testing::StopService(pid_); }
-  bool ok() const {
-    struct stat st {};
-    return pid_ > 0 && stat(socket_.c_str(), &st) == 0;
-  }
-  const std::string& address() const { return address_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string socket_, address_;
-};
 
 sd_bus* Connect() {
   sd_bus* bus = nullptr;
@@ -97,7 +76,7 @@ class Watcher {
 class TrayBusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    bus_ = std::make_unique<PrivateBus>(dir_.path().string());
+    bus_ = std::make_unique<DuiLib::testing::PrivateBus>(dir_.path().string());
     ASSERT_TRUE(bus_->ok()) << "dbus-daemon is not installed (scripts/install-deps.sh installs it)";
     setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
     UseStatusNotifierTray(true);
@@ -152,7 +131,7 @@ class TrayBusTest : public ::testing::Test {
   }
 
   kavulo::test::TempDir dir_;
-  std::unique_ptr<PrivateBus> bus_;
+  std::unique_ptr<DuiLib::testing::PrivateBus> bus_;
   HWND hwnd_ = nullptr;
   sd_bus* client_ = nullptr;
   std::vector<std::pair<WPARAM, LPARAM>> calls_;

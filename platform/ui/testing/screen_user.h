@@ -1,0 +1,109 @@
+#pragma once
+// A user in front of a test's X server: looks at the screen and moves the pointer and presses
+// keys through XTest, on a connection of its own.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Xlib's macros (None, Bool, Status) come after everything that might use those words.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace DuiLib::testing {
+
+// The test's own connection: it looks at the screen and moves the pointer as a user would.
+class ScreenUser {
+ public:
+  explicit ScreenUser(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {}
+  ~ScreenUser() {
+    if (dpy_) XCloseDisplay(dpy_);
+  }
+  bool ok() const { return dpy_ != nullptr; }
+  // The screen's pixels (0xRRGGBB) of a rectangle.
+  std::vector<uint32_t> Grab(int x, int y, int w, int h) {
+    std::vector<uint32_t> out;
+    XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), x, y, w, h, AllPlanes, ZPixmap);
+    if (!img) return out;
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i) out.push_back(static_cast<uint32_t>(XGetPixel(img, i, j) & 0xFFFFFF));
+    XDestroyImage(img);
+    return out;
+  }
+  uint32_t Pixel(int x, int y) {
+    auto p = Grab(x, y, 1, 1);
+    return p.empty() ? 0xFFFFFFFF : p[0];
+  }
+  void MoveTo(int x, int y) {
+    XTestFakeMotionEvent(dpy_, -1, x, y, CurrentTime);
+    XFlush(dpy_);
+  }
+  void Button(unsigned button, bool down) {
+    XTestFakeButtonEvent(dpy_, button, down ? True : False, CurrentTime);
+    XFlush(dpy_);
+  }
+  void Click(int x, int y, unsigned button = 1) {
+    MoveTo(x, y);
+    Button(button, true);
+    Button(button, false);
+  }
+  void Key(KeySym sym, bool shift = false) {
+    KeyCode shift_code = XKeysymToKeycode(dpy_, XK_Shift_L);
+    KeyCode code = XKeysymToKeycode(dpy_, sym);
+    if (shift) XTestFakeKeyEvent(dpy_, shift_code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(dpy_, shift_code, False, CurrentTime);
+    XFlush(dpy_);
+  }
+  // Gives a spare key code the symbol (a letter no key of the keyboard has) and types it.
+  void TypeSymbol(KeySym sym) {
+    int min = 0, max = 0;
+    XDisplayKeycodes(dpy_, &min, &max);
+    KeyCode spare = static_cast<KeyCode>(max - 1);
+    KeySym syms[2] = {sym, sym};
+    XChangeKeyboardMapping(dpy_, spare, 2, syms, 1);
+    XSync(dpy_, False);
+    XTestFakeKeyEvent(dpy_, spare, True, CurrentTime);
+    XTestFakeKeyEvent(dpy_, spare, False, CurrentTime);
+    XFlush(dpy_);
+  }
+  Display* display() const { return dpy_; }
+  // The top-level X window with that title; 0 when there is none.
+  Window Find(const std::string& title) {
+    Window root_ret, parent, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(dpy_, DefaultRootWindow(dpy_), &root_ret, &parent, &children, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+      char* name = nullptr;
+      if (XFetchName(dpy_, children[i], &name) && name && title == name) found = children[i];
+      if (name) XFree(name);
+    }
+    if (children) XFree(children);
+    return found;
+  }
+  // A property of 32-bit items (atoms, cardinals, windows), each as its unsigned value.
+  std::vector<long> Property(Window w, const char* name) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> out;
+    if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, name, False), 0, 1 << 16, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32)
+      for (unsigned long i = 0; i < count; ++i)
+        out.push_back(static_cast<long>(static_cast<uint32_t>(reinterpret_cast<long*>(data)[i])));
+    if (data) XFree(data);
+    return out;
+  }
+  long AtomOf(const char* name) { return static_cast<long>(XInternAtom(dpy_, name, False)); }
+
+ private:
+  Display* dpy_;
+};
+
+}  // namespace DuiLib::testing

@@ -1,0 +1,243 @@
+// The program on a display with its emulated devices: what the screen shows of the device bar
+// against the headless rendering of the same window on the same devices, and real pointer input
+// (XTest) on the entries, the lighting switch, the tray's popup menu and the caption.
+#include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "platform/ui/testing/session_bus.h"
+#include "platform/ui/testing/xvfb.h"
+#include "tests/app/child_process.h"
+#include "tests/app/main_wnd_fixture.h"
+
+// Xlib's macros come after everything that might use those words.
+#include "platform/ui/testing/screen_user.h"
+
+namespace kavulo::test {
+namespace {
+
+using DuiLib::testing::ScreenUser;
+
+bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+// The viewable top-level windows of the display.
+std::vector<Window> ViewableWindows(Display* dpy) {
+  std::vector<Window> out;
+  Window root_ret, parent, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root_ret, &parent, &children, &n)) return out;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes at{};
+    if (XGetWindowAttributes(dpy, children[i], &at) && at.map_state == IsViewable) out.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+// The program's main window built headless in the test, on the same emulated devices as the
+// program the test starts, for what the program shows to be compared with.
+class HeadlessTwinTest : public MainWndTest {
+ protected:
+  void OpenTwin() {
+    plugged_ = sim::PlugDevices(bus_, "keyboard,mouse");
+    Open();
+  }
+  DuiLib::RECT Pos(const char* name) {
+    wnd_->GetPaintManager().UpdateLayout();
+    return wnd_->GetPaintManager().FindControl(name)->GetPos();
+  }
+  // The visible entries of the device bar.
+  std::vector<DuiLib::CControlUI*> Entries() {
+    auto& pm = wnd_->GetPaintManager();
+    pm.UpdateLayout();
+    std::vector<DuiLib::CControlUI*> out;
+    auto* bar = static_cast<DuiLib::CContainerUI*>(pm.FindControl("device_select_layout")->GetInterface("Container"));
+    for (int i = 0; bar && i < bar->GetCount(); ++i)
+      if (bar->GetItemAt(i)->IsVisible()) out.push_back(bar->GetItemAt(i));
+    return out;
+  }
+  // Pixels of `rc` (client coordinates) where `shown` (0xRRGGBB of a client point) differs from
+  // the headless rendering; -1 when the rectangle is empty or mostly not opaque.
+  int Differences(const DuiLib::RECT& rc, const std::function<uint32_t(int, int)>& shown) {
+    DuiLib::SIZE size = wnd_->GetPaintManager().GetClientSize();
+    DuiLib::CCairoCanvas headless(size.cx, size.cy);
+    wnd_->GetPaintManager().Paint(&headless);
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    int differ = 0, compared = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+      for (int x = rc.left; x < rc.right; ++x) {
+        DWORD px = headless.GetPixel(x, y);
+        if ((px >> 24) != 0xFF) continue;  // the screen has no alpha to compare with
+        ++compared;
+        if ((px & 0xFFFFFF) != (shown(x, y) & 0xFFFFFF)) ++differ;
+      }
+    return w > 0 && h > 0 && compared > w * h / 2 ? differ : -1;
+  }
+};
+
+class ProgramOnDisplayTest : public HeadlessTwinTest {
+ protected:
+  void SetUp() override {
+    HeadlessTwinTest::SetUp();
+    server_ = std::make_unique<DuiLib::testing::Xvfb>(1280, 800);
+    if (!server_->ok()) GTEST_SKIP() << server_->error();
+    // The program's windows come and go while the test looks at them: a window gone by then is
+    // simply not there.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    user_ = std::make_unique<ScreenUser>(server_->display());
+    ASSERT_TRUE(user_->ok());
+    // The pointer stays off the window until the test moves it: nothing is hovered.
+    user_->MoveTo(2, 2);
+  }
+
+  // The screen position of the program's window, once it is shown.
+  bool WaitForProgramWindow(int ms) {
+    return WaitFor(
+        [&] {
+          Window w = user_->Find("Dovra");
+          XWindowAttributes at{};
+          if (!w || !XGetWindowAttributes(user_->display(), w, &at) || at.map_state != IsViewable) return false;
+          window_ = w;
+          at_ = at;
+          return true;
+        },
+        ms);
+  }
+  // Where the screen differs from the headless rendering in `rc`.
+  int Differences(const DuiLib::RECT& rc) {
+    const int w = rc.right - rc.left;
+    auto shot = user_->Grab(at_.x + rc.left, at_.y + rc.top, w, rc.bottom - rc.top);
+    if (w <= 0 || shot.size() != static_cast<size_t>(w * (rc.bottom - rc.top))) return -1;
+    return HeadlessTwinTest::Differences(
+        rc, [&](int x, int y) { return shot[static_cast<size_t>((y - rc.top) * w + (x - rc.left))]; });
+  }
+  bool ScreenShows(const DuiLib::RECT& rc) {
+    return WaitFor([&] { return Differences(rc) == 0; });
+  }
+  // Clicks the client point on the screen and, once the screen shows a change in `changes`, in
+  // the headless window; then leaves the window.
+  void ClickBoth(DuiLib::POINT pt, const DuiLib::RECT& changes) {
+    user_->Click(at_.x + pt.x, at_.y + pt.y);
+    user_->MoveTo(2, 2);
+    EXPECT_TRUE(WaitFor([&] { return Differences(changes) > 0; })) << "the click changed nothing on the screen";
+    DuiLib::testing::UiDriver ui(wnd_.get());
+    ui.ClickAt(pt);
+    wnd_->GetPaintManager().MessageHandler(DuiLib::WM_MOUSELEAVE, 0, 0, ignored_);
+    ui.Pump(100);
+  }
+  static DuiLib::POINT Centre(const DuiLib::RECT& rc) {
+    return DuiLib::POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+  }
+
+  std::unique_ptr<DuiLib::testing::Xvfb> server_;
+  std::unique_ptr<ScreenUser> user_;
+  Window window_ = 0;
+  XWindowAttributes at_{};
+  DuiLib::LRESULT ignored_ = 0;
+};
+
+TEST_F(ProgramOnDisplayTest, TheDeviceEntriesShowWhereTheLayoutPutsThemAndAnswerRealInput) {
+  DuiLib::testing::PrivateBus bus(dir_.path().string());
+  ASSERT_TRUE(bus.ok()) << "dbus-daemon is not installed (scripts/install-deps.sh installs it)";
+  OpenTwin();
+  const auto entry_controls = Entries();
+  ASSERT_EQ(entry_controls.size(), 2u);
+  std::vector<DuiLib::RECT> entries;
+  for (auto* e : entry_controls) entries.push_back(e->GetPos());
+  // The mouse's entry comes first, the keyboard's (selected) second; an entry's picture is what
+  // takes the click.
+  DuiLib::CControlUI* mouse = wnd_->GetPaintManager().FindSubControlByName(entry_controls[0], "device_select");
+  DuiLib::CControlUI* keyboard = wnd_->GetPaintManager().FindSubControlByName(entry_controls[1], "device_select");
+  ASSERT_TRUE(keyboard && mouse);
+
+  Child program(KAVULO_TEST_BIN_DIR "Kavulo", {}, (dir_ / "err.txt").string(),
+                {"DISPLAY=" + server_->display(), "KAVULO_UI=x11", "KAVULO_HID=sim:keyboard,mouse",
+                 "XDG_DATA_HOME=" + (dir_ / "data").string(), "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
+                 "DBUS_SESSION_BUS_ADDRESS=" + bus.address()});
+  ASSERT_TRUE(WaitForProgramWindow(15000)) << program.Stderr();
+  for (const auto& rc : entries) EXPECT_TRUE(ScreenShows(rc)) << "entry at " << rc.left << "," << rc.top;
+  EXPECT_TRUE(ScreenShows(Pos("status_row")));
+
+  // The entries clicked through the server: the selection moves, and with it the device page.
+  const DuiLib::RECT bar = Pos("device_select_layout"), page = Pos("krevo_device_switch");
+  ClickBoth(Centre(mouse->GetPos()), page);
+  EXPECT_TRUE(ScreenShows(bar));
+  EXPECT_TRUE(ScreenShows(page));
+  ClickBoth(Centre(keyboard->GetPos()), page);
+  EXPECT_TRUE(ScreenShows(bar));
+  EXPECT_TRUE(ScreenShows(page));
+  // The lighting switch hands the lights over and back.
+  const DuiLib::RECT light = Pos("control_light_status");
+  ClickBoth(Centre(light), light);
+  EXPECT_TRUE(ScreenShows(light));
+  ClickBoth(Centre(light), light);
+  EXPECT_TRUE(ScreenShows(light));
+
+  // The tray's menu, asked for as a panel asks (no watcher needed: the item is on the bus under
+  // the program's process id), opens on the screen; a click elsewhere closes it.
+  sd_bus* client = nullptr;
+  ASSERT_GE(sd_bus_new(&client), 0);
+  sd_bus_set_address(client, bus.address().c_str());
+  sd_bus_set_bus_client(client, 1);
+  ASSERT_GE(sd_bus_start(client), 0);
+  const std::string item = "org.kde.StatusNotifierItem-" + std::to_string(program.pid) + "-1";
+  const size_t before = ViewableWindows(user_->display()).size();
+  user_->MoveTo(at_.x + 400, at_.y + 300);
+  bool called = WaitFor([&] {
+    return sd_bus_call_method(client, item.c_str(), "/StatusNotifierItem", "org.kde.StatusNotifierItem", "ContextMenu",
+                              nullptr, nullptr, "ii", at_.x + 400, at_.y + 300) >= 0;
+  });
+  sd_bus_flush_close_unref(client);
+  ASSERT_TRUE(called) << program.Stderr();
+  ASSERT_TRUE(WaitFor([&] { return ViewableWindows(user_->display()).size() == before + 1; }));
+  user_->Click(at_.x + 700, at_.y + 520);
+  ASSERT_TRUE(WaitFor([&] { return ViewableWindows(user_->display()).size() == before; }));
+
+  // The window follows the pointer held on its caption.
+  const int x0 = at_.x, y0 = at_.y;
+  user_->MoveTo(x0 + 300, y0 + 20);
+  user_->Button(1, true);
+  for (int i = 1; i <= 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    user_->MoveTo(x0 + 300 - 10 * i, y0 + 20 + 8 * i);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  user_->Button(1, false);
+  ASSERT_TRUE(WaitFor([&] { return WaitForProgramWindow(100) && at_.x == x0 - 50 && at_.y == y0 + 40; }))
+      << at_.x << "," << at_.y;
+  // And shows the same there.
+  EXPECT_TRUE(ScreenShows(entries[0]));
+}
+
+using ProgramPictureTest = HeadlessTwinTest;
+
+TEST_F(ProgramPictureTest, KavuloSnapshotWritesTheMainWindowWithItsDevicesAndTheProgramRunsOn) {
+  OpenTwin();
+  const std::string shot = (dir_ / "shot.png").string();
+  Child program(
+      KAVULO_TEST_BIN_DIR "Kavulo", {}, (dir_ / "err.txt").string(),
+      {"KAVULO_SNAPSHOT=" + shot, "KAVULO_HID=sim:keyboard,mouse", "XDG_DATA_HOME=" + (dir_ / "data").string(),
+       "XDG_CONFIG_HOME=" + (dir_ / "config").string(), "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"});
+  ASSERT_TRUE(WaitFor([&] { return program.Stderr().find("snapshot of the window written") != std::string::npos; }))
+      << program.Stderr();
+  auto picture = DuiLib::UiImage::LoadPng(shot);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->width, 800);
+  EXPECT_EQ(picture->height, 572);
+  const auto entries = Entries();
+  ASSERT_EQ(entries.size(), 2u);
+  for (auto* e : entries) EXPECT_EQ(Differences(e->GetPos(), [&](int x, int y) { return picture->Pixel(x, y); }), 0);
+  EXPECT_EQ(program.Wait(300), -1) << "the program ended after its picture";
+}
+
+}  // namespace
+}  // namespace kavulo::test
