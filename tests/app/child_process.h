@@ -31,8 +31,10 @@ struct Child {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env_strings{"KAVULO_TRACE=1", "KAVULO_HID=sim:keyboard,mouse"};
-    env_strings.insert(env_strings.end(), extra_env.begin(), extra_env.end());
+    // The first of two same names is the one the child reads: `extra_env` comes first, so that
+    // it may replace the defaults.
+    std::vector<std::string> env_strings(extra_env.begin(), extra_env.end());
+    env_strings.insert(env_strings.end(), {"KAVULO_TRACE=1", "KAVULO_HID=sim:keyboard,mouse"});
     for (char** e = environ; *e; ++e)
       if (std::string(*e).rfind("KAVULO_", 0) != 0) env_strings.push_back(*e);
     std::vector<char*> envp;

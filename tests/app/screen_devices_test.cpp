@@ -5,11 +5,19 @@
 #include <systemd/sd-bus.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
+#include "controls/register_controls.h"
+#include "device/json_file.h"
+#include "device/keyboard_device.h"
+#include "device/register_devices.h"
 #include "platform/ui/testing/session_bus.h"
 #include "platform/ui/testing/xvfb.h"
+#include "sim/hot_plug.h"
 #include "tests/app/child_process.h"
 #include "tests/app/main_wnd_fixture.h"
 
@@ -216,6 +224,99 @@ TEST_F(ProgramOnDisplayTest, TheDeviceEntriesShowWhereTheLayoutPutsThemAndAnswer
       << at_.x << "," << at_.y;
   // And shows the same there.
   EXPECT_TRUE(ScreenShows(entries[0]));
+}
+
+// How many requests with the command byte `command` the emulated devices recorded in `file`.
+int Sent(const std::string& file, unsigned command) {
+  std::ifstream in(file);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string model;
+    unsigned byte = 0;
+    words >> model >> std::hex;
+    // The fourth byte of a request is its command.
+    for (int i = 0; i < 4 && words; ++i) words >> byte;
+    n += words && byte == command;
+  }
+  return n;
+}
+
+// The settings each section of a stored profile document holds, in section order.
+std::vector<Json::Value> StoredSettings(const std::string& path) {
+  std::vector<Json::Value> out;
+  const Json::Value doc = ReadJsonFile(path);
+  if (!doc.isObject() || !doc["Device"].isArray()) return out;
+  for (const Json::Value& section : doc["Device"])
+    if (section.isObject()) out.push_back(section["SystemStages"]);
+  return out;
+}
+
+// The models' pages are built only with the device classes known to the control factory; the
+// other tests of the program build none.
+class ModelOnDisplayTest : public ProgramOnDisplayTest {
+ protected:
+  void SetUp() override {
+    ProgramOnDisplayTest::SetUp();
+    DuiLib::RegisterCustomControls();
+    RegisterDeviceControls();
+  }
+  void TearDown() override {
+    ProgramOnDisplayTest::TearDown();
+    for (const char* name :
+         {"CZolvarisUSBDevice", "CZolvarisMouseDevice", "CZolvarisKeyboardDevice", "CZolvarisMousePadDevice"})
+      DuiLib::CControlFactory::GetInstance()->RegistControl(name,
+                                                            [] { return static_cast<DuiLib::CControlUI*>(nullptr); });
+  }
+};
+
+TEST_F(ModelOnDisplayTest, ASettingOfAKeyboardModelClickedOnTheScreenIsShownAndStoredAsHeadless) {
+  DuiLib::testing::PrivateBus bus(dir_.path().string());
+  ASSERT_TRUE(bus.ok()) << "dbus-daemon is not installed (scripts/install-deps.sh installs it)";
+  Open();
+  // The model comes after the window, as a plugged device does; the program has it from the start.
+  sim::HotPlug plug(bus_);
+  ASSERT_TRUE(plug.Plug("T607"));
+  ASSERT_TRUE(WaitFor([&] {
+    os::RunMessagesFor(5);
+    return Entries().size() == 1;
+  }));
+  os::RunMessagesFor(800);
+  auto* entry = static_cast<DuiLib::CDeviceOptionUI*>(Entries()[0]->GetInterface("DeviceOption"));
+  auto* keyboard = entry ? dynamic_cast<CZolvarisKeyboardDevice*>(entry->GetDevice()) : nullptr;
+  ASSERT_NE(keyboard, nullptr);
+  DuiLib::CControlUI* option = wnd_->GetPaintManager().FindSubControlByName(keyboard, "polling_rate_option_2");
+  ASSERT_NE(option, nullptr);
+  wnd_->GetPaintManager().UpdateLayout();
+  const DuiLib::RECT option_pos = option->GetPos();
+
+  const std::string record = (dir_ / "sent.txt").string();
+  Child program(KAVULO_TEST_BIN_DIR "Kavulo", {}, (dir_ / "err.txt").string(),
+                {"DISPLAY=" + server_->display(), "KAVULO_UI=x11", "KAVULO_HID=sim:T607", "KAVULO_SIM_RECORD=" + record,
+                 "XDG_DATA_HOME=" + (dir_ / "data").string(), "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
+                 "DBUS_SESSION_BUS_ADDRESS=" + bus.address()});
+  ASSERT_TRUE(WaitForProgramWindow(15000)) << program.Stderr();
+  EXPECT_TRUE(ScreenShows(entry->GetPos()));
+  ASSERT_TRUE(ScreenShows(option_pos));
+  // The device starts half a second after it arrived and loads its page from the profile then:
+  // its first light frame tells that it has.
+  ASSERT_TRUE(WaitFor([&] { return Sent(record, 0x12) > 0; })) << program.Stderr();
+  // The entry taken by a click (it is the only one, and stays selected), then the polling rate.
+  user_->Click(at_.x + Centre(entry->GetPos()).x, at_.y + Centre(entry->GetPos()).y);
+  user_->MoveTo(2, 2);
+  EXPECT_TRUE(ScreenShows(entry->GetPos()));
+  ClickBoth(Centre(option_pos), option_pos);
+  EXPECT_TRUE(ScreenShows(option_pos));
+  // The fourth of the keyboard's stored values is the polling rate.
+  EXPECT_EQ(keyboard->GetKeySettings()[1] >> 16, 2u);
+  const auto headless = StoredSettings(keyboard->profile_data().GetProfilePath());
+  ASSERT_FALSE(headless.empty());
+  const std::string stored =
+      (dir_ / "data" / "Dovra" / std::filesystem::path(keyboard->profile_data().GetProfilePath()).filename()).string();
+  EXPECT_TRUE(WaitFor([&] { return StoredSettings(stored) == headless; })) << stored;
+  // The device itself gets the change only in a game-mode view, which the program shows once it
+  // has game modes on the device.
 }
 
 using ProgramPictureTest = HeadlessTwinTest;
