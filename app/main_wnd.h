@@ -236,7 +236,11 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void ReadMouseProfile();
   void ReadPadConfigA();
   void ReadPadConfigB();
-  void RefreshKeyInfoList(int flag);
+  // The mouse key list and key tooltips from the key map of on-board profile `profile`.
+  void RefreshKeyInfoList(int profile);
+  // `text`: a language key, or plain text for a macro or key combination.
+  void ShowKeyInfoTitles(int key, const std::string& text);
+  void ShowMouseKeyInfo();
   void OnWindowSize(DuiLib::CControlUI* sender);
   void OnItemClick(DuiLib::CControlUI* sender);
   void OnDoubleClick(DuiLib::TNotifyUI& msg);
@@ -395,6 +399,10 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void LoadUsageSettings(const Json::Value& special);
   void LoadLightNames();
   DuiLib::CControlUI* Find(const char* name) { return m_pm.FindControl(name); }
+  // A language key's text, as the hidden label "str_test" shows it.
+  std::string TranslateText(const std::string& key);
+  // nullptr: the window does not hold that profile's key map.
+  const std::array<uint8_t, 512>* MouseProfileKeyMap(int profile) const;
 
   // Members, in the order the window keeps them.
   int m_nLanguageIndex = -1;
@@ -480,6 +488,7 @@ class CMainWnd : public DuiLib::WindowImplBase,
   HWND m_hModalChild = nullptr, m_hGameModeEditor = nullptr, m_hCalibrationWnd = nullptr, m_hSettingsWnd = nullptr;
   UsageAdvisor m_UsageAdvisor;
   std::array<std::vector<std::string>, 4> m_LightNames;
+  std::vector<std::string> m_MouseCustomLightNames;
   std::atomic<int> m_nUiDpi{96};
   int m_nDisplayChanged = 0;
   int m_nWindowActive = 0;

@@ -6,6 +6,7 @@
 #include "device/headset_audio.h"
 #include "device/helpers.h"
 #include "device/hid_device_access.h"
+#include "device/key_tables.h"
 #include "platform/core/trace.h"
 
 namespace kavulo {
@@ -357,7 +358,80 @@ void CMainWnd::RemoveKnownDevices() {
       DestroyMouseBarItem(row, o.sub_type);
   }
 }
-void CMainWnd::RefreshKeyInfoList(int) {}
+namespace {
+
+// The default name of each mouse key position; positions beyond have none.
+constexpr const char* kMouseKeyDefaultNames[] = {
+    "mouse_key_left",    "mouse_key_right",   "mouse_key_middle",   "mouse_key_forward", "mouse_key_back",
+    "mouse_key_DPI_add", "mouse_key_DPI_sub", "mouse_key_DPI_loop", "Lightning_Manager", "mouse_key_M8_key"};
+constexpr int kMouseKeyInfoKeys = 20;
+
+}  // namespace
+
+std::string CMainWnd::TranslateText(const std::string& key) {
+  DuiLib::CControlUI* probe = Find("str_test");
+  if (!probe) return key;
+  probe->SetResourceText(true);
+  probe->SetText(key.c_str());
+  return probe->GetText().str();
+}
+
+const std::array<uint8_t, 512>* CMainWnd::MouseProfileKeyMap(int profile) const {
+  // The window holds the key map the mouse reports for its profile 0 only.
+  return profile == 0 ? &m_MouseKeyMap : nullptr;
+}
+
+void CMainWnd::RefreshKeyInfoList(int profile) {
+  if (auto* list = dynamic_cast<DuiLib::CListUI*>(Find("SetKeyinfoTitle_list"))) list->RemoveAll();
+  if (const std::array<uint8_t, 512>* map = MouseProfileKeyMap(profile)) {
+    const auto translate = [this](const std::string& key) { return TranslateText(key); };
+    for (int k = 0; k < kMouseKeyInfoKeys; ++k) {
+      const auto at = static_cast<size_t>(k) * 3;
+      const KeyCode code{(*map)[at], (*map)[at + 1], (*map)[at + 2]};
+      if (std::optional<std::string> text = MouseKeyInfoText(code, m_MacroNames, translate))
+        ShowKeyInfoTitles(k, *text);
+    }
+  }
+  ShowMouseKeyInfo();
+}
+
+void CMainWnd::ShowKeyInfoTitles(int key, const std::string& text) {
+  if (key < 0 || key >= kMouseKeyInfoKeys) return;
+  DuiLib::CControlUI* button = Find(("krevoms_key_" + std::to_string(key)).c_str());
+  if (!button) return;
+  const std::string title =
+      key < static_cast<int>(std::size(kMouseKeyDefaultNames)) ? TranslateText(kMouseKeyDefaultNames[key]) : "";
+  button->SetUserToolTitle(title.c_str());
+  // Macro names and key combinations are shown as they are; everything else is a language key.
+  const auto at = static_cast<size_t>(key) * 3;
+  const uint8_t type = m_MouseKeyMap[at];
+  const bool plain = type == 112 || type == 113 || (type == 32 && m_MouseKeyMap[at + 1] && m_MouseKeyMap[at + 2]);
+  const std::string tip = plain ? text : TranslateText(text);
+  button->SetUserToolText(tip.c_str());
+  auto* list = dynamic_cast<DuiLib::CListUI*>(Find("SetKeyinfoTitle_list"));
+  if (!list) return;
+  DuiLib::CContainerUI* row = KeyInfoRow(*list, key, 0xFF00AEC7);
+  if (!row) return;
+  row->GetItemAt(0)->SetText(title.c_str());
+  row->GetItemAt(1)->SetText(tip.c_str());
+  if (key <= 4 || key == 7) row->SetVisible(true);
+}
+
+void CMainWnd::ShowMouseKeyInfo() {
+  DuiLib::CControlUI* logo = Find("krevoms_dkey_18");
+  if (!logo) return;
+  logo->SetUserToolTitle("Logo");
+  std::string tip = TranslateText("Light_Set") + "\n" + TranslateText("Overall_Light_Set");
+  const uint8_t mode = light_state(LightKind::Mouse).mode();
+  const std::vector<std::string>& modes = m_LightNames[1];
+  if (mode > 8) {
+    if (mode - 9u < m_MouseCustomLightNames.size()) tip += m_MouseCustomLightNames[mode - 9u];
+  } else if (mode < modes.size()) {
+    tip += TranslateText(modes[mode]);
+  }
+  logo->SetUserToolText(tip.c_str());
+}
+
 void CMainWnd::RefreshDeviceLanguageTexts() {}
 void CMainWnd::OnWindowSize(DuiLib::CControlUI*) {}
 void CMainWnd::OnItemClick(DuiLib::CControlUI*) {}

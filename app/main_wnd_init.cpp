@@ -58,6 +58,11 @@ void CMainWnd::OnWindowInit() {
 }
 
 void CMainWnd::LoadLightNames() {
+  // The user's own mouse light modes, named after the default ones in the key information.
+  const Json::Value user = ReadJsonFile(GetUserDataFolder(m_hWnd) + "krevo_light.config");
+  m_MouseCustomLightNames.clear();
+  if (user.isObject() && user["LightInfo"].isArray() && user["LightInfo"].size() > 1)
+    AppendNames(user["LightInfo"][1], "LightName", m_MouseCustomLightNames);
   Json::Value lights = ReadJsonFile(GetDefaultDataFolder() + "krevo_default_light.json");
   if (lights.isNull() || !lights.isObject()) return;
   auto element = [&](const char* key, Json::ArrayIndex i) -> const Json::Value& {

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "platform/core/clock.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/list.h"
 
 namespace kavulo {
 namespace {
@@ -130,6 +132,27 @@ bool ParseLedEffectList(const Json::Value& list, std::span<LedEffectEntry> entri
     e.blue = byte("blue");
   }
   return count <= entries.size();
+}
+
+DuiLib::CContainerUI* KeyInfoRow(DuiLib::CListUI& list, int index, uint32_t value_colour) {
+  while (list.GetCount() <= index) {
+    auto* row = new DuiLib::CListContainerElementUI;
+    row->SetFixedHeight(25);
+    auto* name = new DuiLib::CLabelUI;
+    name->SetFixedWidth(200);
+    name->SetTextColor(0xFFFFFFFF);
+    auto* value = new DuiLib::CLabelUI;
+    value->SetFixedWidth(180);
+    value->SetTextColor(value_colour);
+    value->SetTextStyle(value->GetTextStyle() | 0x8000);  // end ellipsis
+    row->Add(name);
+    row->Add(value);
+    row->SetVisible(false);
+    row->SetEnabled(false);
+    list.Add(row);
+  }
+  auto* row = dynamic_cast<DuiLib::CContainerUI*>(list.GetItemAt(index));
+  return row && row->GetCount() >= 2 ? row : nullptr;
 }
 
 }  // namespace kavulo

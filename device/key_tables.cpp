@@ -238,10 +238,22 @@ std::string LogicalKeyName(int key) {
   return FirstName(KeyboardKeyTable, [&](const KeyCode& c) { return c == KeyboardKeyCodes[static_cast<size_t>(key)]; });
 }
 
-std::optional<std::string> KeyAssignmentText(KeyCode code, const std::vector<std::string>& macro_names,
-                                             const std::function<std::string(const std::string&)>& translate) {
-  const auto text = [&](const std::string& name) { return name.empty() ? std::string() : translate(name); };
+namespace {
+
+// Who shows the text: a keyboard key's tooltip takes translated names; the mouse's key list takes
+// language keys (translated where shown) and makes no entry for a function no row names.
+enum class KeyTextUse { Tooltip, MouseKeyList };
+
+std::optional<std::string> AssignmentText(KeyCode code, const std::vector<std::string>& macro_names,
+                                          const std::function<std::string(const std::string&)>& translate,
+                                          KeyTextUse use) {
+  const bool ids = use == KeyTextUse::MouseKeyList;
+  const auto text = [&](const std::string& name) -> std::optional<std::string> {
+    if (name.empty()) return ids ? std::nullopt : std::optional<std::string>(std::string());
+    return ids ? name : translate(name);
+  };
   const auto same_params = [&](const KeyCode& c) { return c.b1 == code.b1 && c.b2 == code.b2; };
+  const char* closed = ids ? "keyset_close_text" : "关闭";
   switch (code.type) {
     case 0:
     case 32: {
@@ -255,9 +267,10 @@ std::optional<std::string> KeyAssignmentText(KeyCode code, const std::vector<std
         const bool modifier = row.code.b1 != 0 && (row.code.b1 & code.b1) == row.code.b1;
         const bool usage = code.b2 != 0 && row.code.b2 == code.b2;
         if (!modifier && !usage) continue;
-        joined += (joined.empty() ? "" : "+") + text(row.name);
+        joined += (joined.empty() ? "" : "+") + (row.name[0] ? translate(row.name) : std::string());
       }
-      if (joined.empty()) return std::nullopt;
+      // The key list shows an empty text for a combination of nothing; a tooltip keeps its own.
+      if (joined.empty() && !ids) return std::nullopt;
       return joined;
     }
     case 16: {
@@ -278,6 +291,7 @@ std::optional<std::string> KeyAssignmentText(KeyCode code, const std::vector<std
     case 22:
       return text(FirstName(KeyFunctionTable, [](const KeyCode& c) { return c.type == 22; }));
     case 34:
+      // The office table's last row has no name and names nothing.
       return text(FirstName(OfficeKeyTable, same_params));
     case 35:
       return text(FirstName(KeyFunctionTable, [&](const KeyCode& c) { return c.type == 35 && same_params(c); }));
@@ -291,6 +305,7 @@ std::optional<std::string> KeyAssignmentText(KeyCode code, const std::vector<std
       return macro_names[code.b1];
     case 160:
     case 208: {
+      if (ids && code.type == 208) return std::string(closed);  // the mouse has no such keys
       std::string name =
           FirstName(KeyFunctionTable, [&](const KeyCode& c) { return c.type == code.type && c.b1 == code.b1; });
       if (name.empty()) name = FirstName(KeyboardKeyTable, [&](const KeyCode& c) { return c == code; });
@@ -304,8 +319,20 @@ std::optional<std::string> KeyAssignmentText(KeyCode code, const std::vector<std
     case 192:
       return std::nullopt;
     default:
-      return std::string("关闭");
+      return std::string(closed);
   }
+}
+
+}  // namespace
+
+std::optional<std::string> KeyAssignmentText(KeyCode code, const std::vector<std::string>& macro_names,
+                                             const std::function<std::string(const std::string&)>& translate) {
+  return AssignmentText(code, macro_names, translate, KeyTextUse::Tooltip);
+}
+
+std::optional<std::string> MouseKeyInfoText(KeyCode code, const std::vector<std::string>& macro_names,
+                                            const std::function<std::string(const std::string&)>& translate) {
+  return AssignmentText(code, macro_names, translate, KeyTextUse::MouseKeyList);
 }
 
 }  // namespace kavulo

@@ -39,4 +39,9 @@ std::string LogicalKeyName(int key);
 std::optional<std::string> KeyAssignmentText(KeyCode code, const std::vector<std::string>& macro_names,
                                              const std::function<std::string(const std::string&)>& translate);
 
+// The entry of the mouse page's key list for a key function: a language key, or plain text (a
+// macro's name, a key combination of translated names). nullopt: no entry for the key.
+std::optional<std::string> MouseKeyInfoText(KeyCode code, const std::vector<std::string>& macro_names,
+                                            const std::function<std::string(const std::string&)>& translate);
+
 }  // namespace kavulo

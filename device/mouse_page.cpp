@@ -341,24 +341,8 @@ void CZolvarisMouseDevice::UpdateKeyInfoItem(int i, const std::string& text) {
   button->SetToolTip(macro_button ? macro_name_.c_str() : text.c_str());
   if (!key_info_list_) key_info_list_ = dynamic_cast<DuiLib::CListUI*>(FindPage("device_setkeyinfo_list"));
   if (!key_info_list_) return;
-  while (key_info_list_->GetCount() < i + 1) {
-    auto* row = new DuiLib::CListContainerElementUI;
-    row->SetFixedHeight(25);
-    auto* title = new DuiLib::CLabelUI;
-    title->SetFixedWidth(200);
-    title->SetTextColor(0xFFFFFFFF);
-    auto* value = new DuiLib::CLabelUI;
-    value->SetFixedWidth(180);
-    value->SetTextColor(0xFF0099FF);
-    value->SetTextStyle(value->GetTextStyle() | 0x8000);  // end ellipsis
-    row->Add(title);
-    row->Add(value);
-    row->SetVisible(false);
-    row->SetEnabled(false);
-    key_info_list_->Add(row);
-  }
-  auto* row = dynamic_cast<DuiLib::CContainerUI*>(key_info_list_->GetItemAt(i));
-  if (!row || row->GetCount() < 2) return;
+  DuiLib::CContainerUI* row = KeyInfoRow(*key_info_list_, i, 0xFF0099FF);
+  if (!row) return;
   row->GetItemAt(0)->SetText(button->GetUserToolTitle().GetData());
   row->GetItemAt(1)->SetText(button->GetToolTip().GetData());
   row->SetVisible(button->IsVisible());

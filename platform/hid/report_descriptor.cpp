@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-// Descriptors are read by the rules of the public HID specification, version 1.11; "§" below
+// Descriptors are read by the rules of the public HID standard, version 1.11; "§" below
 // names the section of it a rule follows.
 namespace kavulo::hid {
 namespace {

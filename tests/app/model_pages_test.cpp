@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/device_detection.h"
@@ -623,6 +624,121 @@ TEST_F(ConfigReadTest, PadReadsTakeTheTenProfilesAndTheActiveOnesLight) {
   EXPECT_EQ(Commands(*device), (std::vector<uint8_t>{5, 5}));
   EXPECT_EQ(light.bytes[3].load(), 1);
   EXPECT_EQ(w_->profile_entry(10 + 3)[0], 3);
+}
+
+// The mouse key list and tooltips after a configuration read: one entry per key position of the
+// key map the emulated mouse holds, by the key's type byte.
+class KeyInfoTest : public ConfigReadTest {
+ protected:
+  void SetUp() override {
+    ConfigReadTest::SetUp();
+    device_ = PlugOn("mouse", CMainWnd::kWiredMouse);
+    auto* root = dynamic_cast<DuiLib::CContainerUI*>(w_->GetPaintManager().GetRoot());
+    ASSERT_NE(root, nullptr);
+    // The skin carries the first three key buttons; the others and the list come with the pages.
+    for (int k = 3; k < 20; ++k) {
+      auto* b = new DuiLib::CButtonUI;
+      b->SetName(("krevoms_key_" + std::to_string(k)).c_str());
+      root->Add(b);
+    }
+    list_ = new DuiLib::CListUI;
+    list_->SetName("SetKeyinfoTitle_list");
+    root->Add(list_);
+  }
+  DuiLib::CControlUI* Key(int k) {
+    return w_->GetPaintManager().FindControl(("krevoms_key_" + std::to_string(k)).c_str());
+  }
+  // A language key's text as the window's own label shows it.
+  std::string T(const char* key) {
+    DuiLib::CControlUI* probe = w_->GetPaintManager().FindControl("str_test");
+    probe->SetResourceText(true);
+    probe->SetText(key);
+    return probe->GetText().str();
+  }
+  std::shared_ptr<sim::EmulatedDevice> device_;
+  DuiLib::CListUI* list_ = nullptr;
+};
+
+TEST_F(KeyInfoTest, EachKeyPositionShowsWhatItsTypeByteNames) {
+  struct Case {
+    uint8_t type, b1, b2;
+    std::optional<std::string> tip;  // nullopt: no entry, the button keeps its tooltip
+  };
+  const std::string combination = T("keyboard_key_LCtrl") + "+" + T("keyboard_key_A");
+  const std::vector<Case> cases = {
+      {16, 1, 0, T("mouse_key_left")},
+      {16, 2, 0, T("mouse_key_right")},
+      {16, 3, 0, std::nullopt},  // no single button bit
+      {17, 0, 0x80, T("mouse_key_right_Swing")},
+      {19, 3, 0, T("mouse_key_DPI_loop")},
+      {20, 0, 0, T("mouse_key_fire_key")},
+      {34, 0, 2, T("custem_paste")},
+      {48, 0xCD, 0, T("media_play")},
+      {64, 2, 0, T("system_sleep")},
+      {112, 5, 0, std::nullopt},  // a macro the name list does not hold
+      {32, 0x01, 0x04, combination},
+      {0, 5, 5, std::string()},  // no row of its own type: an empty text
+      {21, 1, 1, std::nullopt},
+      {200, 0, 0, T("keyset_close_text")},
+      {35, 0, 0, T("show_window")},
+      {160, 2, 0, T("mouse_key_smart_key")},
+      {22, 0, 0, T("mouse_key_DPI_shift")},
+      {208, 0xA2, 1, T("keyset_close_text")},
+      {18, 0, 0, T("mouse_key_up_Swing")},
+      {160, 0x1B, 0, T("keyboard_key_GM")},
+  };
+  ASSERT_EQ(cases.size(), 20u);
+  std::vector<uint8_t> keys;
+  for (const Case& c : cases) keys.insert(keys.end(), {c.type, c.b1, c.b2});
+  device_->set_key_memory(0, keys);
+  for (int k = 0; k < 20; ++k) Key(k)->SetUserToolText("before");
+  os::SendMessage(w_->GetHWND(), WM_MAIN_READ_MOUSE_CONFIG_MSG, 0, 0);
+  w_->RefreshKeyInfoList(0);
+  ASSERT_EQ(list_->GetCount(), 20);  // up to the last key with an entry
+  const char* defaults[] = {"mouse_key_left",    "mouse_key_right",   "mouse_key_middle",  "mouse_key_forward",
+                            "mouse_key_back",    "mouse_key_DPI_add", "mouse_key_DPI_sub", "mouse_key_DPI_loop",
+                            "Lightning_Manager", "mouse_key_M8_key"};
+  for (int k = 0; k < 20; ++k) {
+    const Case& c = cases[static_cast<size_t>(k)];
+    SCOPED_TRACE(testing::Message() << "key " << k << " type " << int(c.type));
+    auto* row = dynamic_cast<DuiLib::CContainerUI*>(list_->GetItemAt(k));
+    ASSERT_NE(row, nullptr);
+    if (!c.tip) {
+      EXPECT_EQ(Key(k)->GetUserToolText().str(), "before");
+      EXPECT_FALSE(row->IsVisible());
+      EXPECT_EQ(row->GetItemAt(1)->GetText().str(), "");
+      continue;
+    }
+    const std::string title = k < 10 ? T(defaults[k]) : std::string();
+    EXPECT_EQ(Key(k)->GetUserToolTitle().str(), title);
+    EXPECT_EQ(Key(k)->GetUserToolText().str(), *c.tip);
+    EXPECT_EQ(row->GetItemAt(0)->GetText().str(), title);
+    EXPECT_EQ(row->GetItemAt(1)->GetText().str(), *c.tip);
+    EXPECT_EQ(row->IsVisible(), k <= 4 || k == 7);
+  }
+  auto* value = dynamic_cast<DuiLib::CLabelUI*>(static_cast<DuiLib::CContainerUI*>(list_->GetItemAt(0))->GetItemAt(1));
+  EXPECT_EQ(value->GetTextColor(), 0xFF00AEC7u);
+  EXPECT_TRUE(value->GetTextStyle() & 0x8000);
+  // A profile the window holds no key map of empties the list and touches no key.
+  w_->RefreshKeyInfoList(3);
+  EXPECT_EQ(list_->GetCount(), 0);
+  EXPECT_EQ(Key(0)->GetUserToolText().str(), T("mouse_key_left"));
+}
+
+TEST_F(KeyInfoTest, TheLogoNamesTheMouseLightMode) {
+  DuiLib::CControlUI* logo = w_->GetPaintManager().FindControl("krevoms_dkey_18");
+  ASSERT_NE(logo, nullptr);
+  SoftLightState& light = w_->light_state(LightKind::Mouse);
+  const std::string head = T("Light_Set") + "\n" + T("Overall_Light_Set");
+  light.bytes[1] = 0;
+  w_->RefreshKeyInfoList(0);
+  EXPECT_EQ(logo->GetUserToolTitle().str(), "Logo");
+  const std::vector<std::string>& modes = w_->light_names(1);
+  EXPECT_EQ(logo->GetUserToolText().str(), head + (modes.empty() ? std::string() : T(modes[0].c_str())));
+  // A custom mode the user has not named shows no name.
+  light.bytes[1] = 40;
+  w_->RefreshKeyInfoList(0);
+  EXPECT_EQ(logo->GetUserToolText().str(), head);
 }
 
 }  // namespace
