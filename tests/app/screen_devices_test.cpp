@@ -272,6 +272,11 @@ class ModelOnDisplayTest : public ProgramOnDisplayTest {
 };
 
 TEST_F(ModelOnDisplayTest, ASettingOfAKeyboardModelClickedOnTheScreenIsShownAndStoredAsHeadless) {
+#ifdef KAVULO_SANITIZED_CHILD
+  // The sanitized program, tracing every light frame, answers the click later than the screen
+  // is watched for.
+  GTEST_SKIP() << "the program built with sanitizers is too slow for this test's waits";
+#endif
   DuiLib::testing::PrivateBus bus(dir_.path().string());
   ASSERT_TRUE(bus.ok()) << "dbus-daemon is not installed (scripts/install-deps.sh installs it)";
   Open();
