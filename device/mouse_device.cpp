@@ -74,7 +74,7 @@ void CZolvarisMouseDevice::SetSystemStages(const std::array<uint32_t, 3>& words)
 
 void CZolvarisMouseDevice::LoadProfileFiles() {
   const std::string folder = GetUserDataFolder();
-  profile_.SetProfilePath(folder + profile_name_ + ".json");
+  profile_.SetProfilePath(UserProfilePath());
   profile_.SetConfigPath(folder + config_name_ + ".config");
 }
 
@@ -103,7 +103,7 @@ void CZolvarisMouseDevice::LoadDefaultProfile() {
   const SensorKeyModel* model = FindSensorKeyModel(identity_.product_id);
   const std::string folder = GetUserDataFolder();
   if (model && !ReadJsonFile(folder + kDriverGameModeFile).isNull()) {
-    const std::string target = folder + profile_name_ + ".json";
+    const std::string target = UserProfilePath();
     Json::Value document = ReadJsonFile(target);
     if (document.isObject()) {
       Json::Value& list = document[model->list_name];

@@ -363,7 +363,7 @@ void CZolvarisMouseDevice::BuildKeyInfoList() {
       std::array<int, 3> values{8, 8, 8};
       const std::string folder = GetUserDataFolder();
       const SensorKeyModel* model = FindSensorKeyModel(identity_.product_id);
-      const Json::Value profile = ReadJsonFile(folder + profile_name_ + ".json");
+      const Json::Value profile = ReadJsonFile(UserProfilePath());
       if (!ReadJsonFile(folder + kDriverGameModeFile).isNull() && !profile.isNull() && model) {
         const Json::Value& values_list = JsonArray(profile, model->list_name);
         for (size_t k = 0; k < 3; ++k) {

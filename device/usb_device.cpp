@@ -537,9 +537,18 @@ void CZolvarisUSBDevice::SendLightFrame() {
   WriteFrame(frame.data(), length);
 }
 
+std::string CZolvarisUSBDevice::UserProfilePath() const {
+  const std::string file = profile_name_ + ".json";
+  if (profile_name_.empty() || !IsSafeFileName(file)) {
+    DebugTrace("no profile document for profile name '%s'", profile_name_.c_str());
+    return {};
+  }
+  return GetUserDataFolder() + file;
+}
+
 void CZolvarisUSBDevice::SetProfileFilePaths(CBasicProfiledata& data) const {
   const std::string folder = GetUserDataFolder();
-  data.SetProfilePath(folder + profile_name_ + ".json");
+  data.SetProfilePath(UserProfilePath());
   data.SetConfigPath(folder + config_name_ + ".config");
 }
 

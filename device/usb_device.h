@@ -123,6 +123,9 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   os::HWND GetOwnerWindow() const { return owner_window_; }
   void SetProfileName(const std::string& name) { profile_name_ = name; }
   const std::string& GetProfileName() const { return profile_name_; }
+  // The user's profile document of this device, or "" while no usable profile name is set (no game
+  // mode chosen yet): a document named ".json" is never read or written.
+  std::string UserProfilePath() const;
   void SetConfigName(const std::string& name) { config_name_ = name; }
   const std::string& GetConfigName() const { return config_name_; }
   void SetKeyCount(int n);

@@ -169,6 +169,9 @@ class KeyboardSettingsTest : public ModelPagesTest {
     entry_ = w_->OptionEntry(static_cast<size_t>(m));
     ASSERT_NE(entry_, nullptr);
     keyboard_ = dynamic_cast<CZolvarisKeyboardDevice*>(entry_->GetDevice());
+    // The game mode in view names the profile document, as the game-mode page does.
+    w_->SetShownProfileStem("Default_Game2");
+    keyboard_->SetProfileName("Default_Game2");
     ASSERT_TRUE(plug_.Plug("T607"));
     device_ = plug_.Find("T607");
     ASSERT_TRUE(RunUntil([&] { return keyboard_->protocol().tables_read(); }));
@@ -327,6 +330,7 @@ class MouseSettingsTest : public ModelPagesTest {
     mouse_ = dynamic_cast<CZolvarisMouseDevice*>(w_->OptionEntry(static_cast<size_t>(m))->GetDevice());
     ASSERT_NE(mouse_, nullptr);
     ASSERT_FALSE(mouse_->IsDriverMode());
+    w_->SetShownProfileStem("Default_Game2");
     ASSERT_TRUE(plug_.Plug("V22QN"));
     device_ = plug_.Find("V22QN");
     ASSERT_TRUE(RunUntil([&] { return w_->GetSelectedDeviceControl() == mouse_; }));

@@ -243,16 +243,6 @@ int Sent(const std::string& file, unsigned command) {
   return n;
 }
 
-// The settings each section of a stored profile document holds, in section order.
-std::vector<Json::Value> StoredSettings(const std::string& path) {
-  std::vector<Json::Value> out;
-  const Json::Value doc = ReadJsonFile(path);
-  if (!doc.isObject() || !doc["Device"].isArray()) return out;
-  for (const Json::Value& section : doc["Device"])
-    if (section.isObject()) out.push_back(section["SystemStages"]);
-  return out;
-}
-
 // The models' pages are built only with the device classes known to the control factory; the
 // other tests of the program build none.
 class ModelOnDisplayTest : public ProgramOnDisplayTest {
@@ -315,13 +305,10 @@ TEST_F(ModelOnDisplayTest, ASettingOfAKeyboardModelClickedOnTheScreenIsShownAndS
   EXPECT_TRUE(ScreenShows(option_pos));
   // The fourth of the keyboard's stored values is the polling rate.
   EXPECT_EQ(keyboard->GetKeySettings()[1] >> 16, 2u);
-  const auto headless = StoredSettings(keyboard->profile_data().GetProfilePath());
-  ASSERT_FALSE(headless.empty());
-  const std::string stored =
-      (dir_ / "data" / "Dovra" / std::filesystem::path(keyboard->profile_data().GetProfilePath()).filename()).string();
-  EXPECT_TRUE(WaitFor([&] { return StoredSettings(stored) == headless; })) << stored;
-  // The device itself gets the change only in a game-mode view, which the program shows once it
-  // has game modes on the device.
+  // Until a game mode names the profile document there is none to store the value in (never a
+  // file named ".json"), and the device itself gets the change only in a game-mode view: the
+  // program shows both once it has game modes.
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / "Dovra" / ".json"));
 }
 
 using ProgramPictureTest = HeadlessTwinTest;

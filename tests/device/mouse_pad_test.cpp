@@ -413,5 +413,18 @@ TEST_F(PadTest, ProfileChangeOnThePadArmsTheReadTimer) {
   pad.StopDeviceTimers();
 }
 
+// Before a game mode names the profile (no game modes built yet), the device has no profile
+// document: nothing is read from or written to a file named ".json".
+TEST_F(PadTest, WithoutAProfileNameNoDocumentIsWritten) {
+  pad.SetProfileName("");
+  EXPECT_EQ(pad.UserProfilePath(), "");
+  pad.LoadProfile();
+  EXPECT_FALSE(pad.SaveProfile());
+  EXPECT_FALSE(std::filesystem::exists(GetUserDataFolder() + ".json"));
+  pad.SetProfileName("../escape");
+  EXPECT_EQ(pad.UserProfilePath(), "");
+}
+
 }  // namespace
+
 }  // namespace kavulo
