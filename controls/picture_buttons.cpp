@@ -133,11 +133,8 @@ void CHandImgSelectButtonUI::SetAttribute(const char* pstrName, const char* pstr
   if (NameIs(pstrName, "handimage")) {
     SetHandImage(pstrValue);
   } else if (NameIs(pstrName, "cursor")) {
-    static const char* const kNames[] = {"arrow",    "ibeam",    "wait",   "cross",  "uparrow", "size", "icon",
-                                         "sizenwse", "sizenesw", "sizewe", "sizens", "sizeall", "no",   "hand"};
-    for (int i = 0; i < 14; ++i) {
-      if (NameIs(pstrValue, kNames[i])) m_cursor = static_cast<ControlCursor>(i);
-    }
+    // An unknown shape keeps the one before.
+    if (const uintptr_t id = os::CursorIdFromName(pstrValue ? pstrValue : "")) m_cursor = id;
   } else {
     CButtonUI::SetAttribute(pstrName, pstrValue);
   }

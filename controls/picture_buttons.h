@@ -1,6 +1,7 @@
 #pragma once
 // Picture buttons: a picture with a delete badge, a picture panned inside its control for
 // cropping, and the pulsing macro-record button.
+#include "platform/os/cursor.h"
 #include "platform/ui/controls.h"
 
 namespace DuiLib {
@@ -40,24 +41,6 @@ class CHandImgButtonUI : public CButtonUI {
   BYTE m_bShowingDefault = 1;
 };
 
-// The cursors a control can ask for.
-enum class ControlCursor {
-  Arrow,
-  IBeam,
-  Wait,
-  Cross,
-  UpArrow,
-  Size,
-  Icon,
-  SizeNWSE,
-  SizeNESW,
-  SizeWE,
-  SizeNS,
-  SizeAll,
-  No,
-  Hand
-};
-
 class CHandImgSelectButtonUI : public CButtonUI {
  public:
   const char* GetClass() const override;
@@ -73,7 +56,8 @@ class CHandImgSelectButtonUI : public CButtonUI {
   CDuiString GetComposedImage() const { return m_sComposed; }
   // The part of the picture shown.
   RECT GetSelection() const { return m_rcSource; }
-  ControlCursor GetCursor() const { return m_cursor; }
+  // The pointer shape the "cursor" attribute asked for (a cursor id of the window layer).
+  uintptr_t GetCursor() const { return m_cursor; }
 
  protected:
   void OnDrag(POINT pt);
@@ -85,7 +69,7 @@ class CHandImgSelectButtonUI : public CButtonUI {
   RECT m_rcControl;
   BYTE m_bDragging = 0;
   POINT m_ptLast;
-  ControlCursor m_cursor = ControlCursor::Arrow;
+  uintptr_t m_cursor = os::IDC_ARROW;
 };
 
 class CRedioMacroButtonUI : public CButtonUI {

@@ -170,7 +170,7 @@ TEST_F(ControlsTest, PannedPictureStaysInsideThePicture) {
   Build("<HandImgSelectButton name=\"s\" width=\"100\" height=\"50\" cursor=\"HAND\"/>");
   auto* s = Find<CHandImgSelectButtonUI>("s", "HandImgSelectButton");
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->GetCursor(), ControlCursor::Hand);
+  EXPECT_EQ(s->GetCursor(), os::IDC_HAND);
   s->SetHandImage("big.png");
   EXPECT_EQ(s->GetComposedImage(), "file='big.png' source='0,0,100,50'");
   DuiLib::testing::UiDriver d(&pm_);
