@@ -129,6 +129,39 @@ class DevicePageServices {
   virtual void SwitchHeadsetLightOff(CMainWnd&) {}
   // Keyboard repeat-delay index 0..3 of the keyboard page.
   virtual int KeyboardRepeatDelayIndex(CMainWnd&) { return 0; }
+
+  // The light settings of the other kinds, read from the shown profile.
+  virtual void LoadMouseLightSettings(CMainWnd&) {}
+  virtual void LoadPadLightSettings(CMainWnd&) {}
+  virtual void LoadHubLightSettings(CMainWnd&) {}
+  // The main window's own keyboard and mouse pages: read from a profile section, shown, saved.
+  virtual void ReadKeyboardSystemStages(CMainWnd&, const Json::Value& /*section*/) {}
+  virtual void ShowKeyboardSettings(CMainWnd&) {}
+  virtual void SaveKeyboardSettings(CMainWnd&) {}
+  virtual void ReadMouseStages(CMainWnd&, const Json::Value& /*section*/) {}
+  virtual void ShowMouseSettings(CMainWnd&) {}
+  virtual void SaveMouseSettings(CMainWnd&) {}
+  // A mouse in driver mode: stage level to the sensor and pointer speed, polling-rate factor,
+  // sensor DPI stage.
+  virtual void ApplyDpiStageValue(CMainWnd&, int /*stage*/, int /*level*/) {}
+  virtual void SetPollingRateScale(CMainWnd&, int /*option*/) {}
+  virtual void SelectSensorDpiStage(CMainWnd&, int /*stage*/) {}
+  virtual void SelectMouseSettingOption(CMainWnd&, int /*option*/) {}
+  // Editors and dialogs the pages open.
+  virtual void OpenKeyEditor(CMainWnd&, int /*key*/) {}
+  virtual void OpenDeviceEditor(CMainWnd&, int /*unused*/) {}
+  virtual void OpenDpiColourDialog(CMainWnd&, int /*stage*/) {}
+  // `state`: the window state of the main window (3 closed, 1 open).
+  virtual void OpenSynchroLightWindow(CMainWnd&, int /*state*/) {}
+  // Defaults of the shown profile.
+  virtual void RestoreDeviceDefaults(CMainWnd&) {}
+  virtual void ResetMouseProfileToDefault(CMainWnd&) {}
+  virtual void ResetKeyboardProfileToDefault(CMainWnd&) {}
+  virtual void ResetHeadsetProfileToDefault(CMainWnd&) {}
+  // Synchronised lighting: the bar's synchro checks into the profile; the open window's device
+  // row locked or unlocked.
+  virtual void SaveSynchroFlags(CMainWnd&) {}
+  virtual void LockSynchroDeviceEntry(CMainWnd&, bool /*lock*/) {}
 };
 
 }  // namespace kavulo

@@ -24,6 +24,12 @@ class DeviceFunctionEditor : public DuiLib::WindowImplBase {
                                     const std::string& path, uint16_t key_index, int device_type, int profile_section,
                                     int ui_dpi) = 0;
   virtual void SetDriverModeFlag(bool driver_mode) = 0;
+  // The editor's input for a selection of `led_count` LEDs (device kinds 1..5).
+  virtual void SetDeviceInfo(const std::vector<uint8_t>& selection, int led_count, int feature_mask,
+                             const Json::Value& profile, const std::string& path, uint16_t key_index, int device_kind,
+                             int ui_dpi) = 0;
+  // Read after the modal run: the editor rewrote game-mode profile files.
+  virtual bool IsGameModeFilesChanged() const = 0;
 };
 
 class FunctionEditorServices {

@@ -2,6 +2,7 @@
 // What the main window asks of game modes and the usage advisor: the slot state it keeps, the
 // usage model, and the operations of the game-mode subsystem, which installs its own.
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,15 @@ class GameModeServices {
   // One pass of the foreground-process detection (the thread waits between passes).
   virtual void ProcessDetectionPass(CMainWnd&) {}
   virtual std::unique_ptr<UsageAdvisorWindow> MakeUsageAdvisorWindow() { return nullptr; }
+  // The game-mode views of the pages.
+  virtual void ShowGameModeSettings(CMainWnd&, const std::string& /*card*/, int /*index*/) {}
+  virtual void ShowGameLibrarySettings(CMainWnd&, const std::string& /*card*/, int /*index*/) {}
+  virtual void LeaveGameModeView(CMainWnd&) {}
+  virtual void SelectGameModeButton(CMainWnd&, int /*slot*/) {}
+  virtual void WriteActiveProfileToDevices(CMainWnd&, int /*slot*/) {}
+  // A game-mode card's colour swatch, and the LED colour it holds (ARGB).
+  virtual void SetCardSwatch(CMainWnd&, DuiLib::CControlUI* /*card*/, bool /*on*/) {}
+  virtual uint32_t CardLedColor(CMainWnd&, DuiLib::CControlUI* /*card*/) { return 0; }
 };
 
 // The viewed slot as the pages use it: -1 when no game mode is shown; a special mode gives 5

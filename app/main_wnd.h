@@ -331,6 +331,22 @@ class CMainWnd : public DuiLib::WindowImplBase,
   size_t headset_led_count() const { return m_HeadsetLeds.size(); }
   // The main window's copy of the mouse's profile block.
   std::array<uint8_t, 74>& mouse_block() { return m_MouseBlock; }
+  // The main window's copy of the shown keyboard profile block.
+  std::array<uint8_t, 25>& keyboard_block() { return m_KeyboardBlock; }
+  // In a game-mode view with a viewed slot: the keyboard block written to that slot of the
+  // keyboard (its speed byte in the device's sense).
+  void SendKeyboardBlock();
+  // The values of the main mouse page.
+  struct MousePageValues {
+    uint8_t pointer_speed = 0;
+    int pointer_precision = 0;
+    uint8_t scroll_speed = 0;
+    uint8_t page_scroll = 0;
+    uint8_t double_click = 0;
+  };
+  MousePageValues& mouse_page_values() { return m_MousePage; }
+  // The synchronised-lighting window's state as the pages keep it: 3 closed, 1 open.
+  int& synchro_window_state() { return m_nSynchroWindowState; }
   // The device events that waited for the resume.
   size_t pending_device_events() const { return m_PendingDeviceEvents.size(); }
   // The selection of LEDs a panel of LED buttons marks for the editor (one entry per LED); the
@@ -497,6 +513,9 @@ class CMainWnd : public DuiLib::WindowImplBase,
   bool m_bInitDone = false;
   std::deque<PendingDeviceEvent> m_PendingDeviceEvents;
   std::array<uint8_t, 74> m_MouseBlock{};
+  std::array<uint8_t, 25> m_KeyboardBlock{};
+  MousePageValues m_MousePage;
+  int m_nSynchroWindowState = 3;
   std::string m_sSkinError;
   MainWindowServices m_services;
 };

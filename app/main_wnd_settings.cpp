@@ -57,6 +57,15 @@ void CMainWnd::WriteDeviceProfile(CZolvarisUSBDevice* device) {
                                g_ScreenHeight.load());
 }
 
+void CMainWnd::SendKeyboardBlock() {
+  const int slot = GetViewedGameModeSlot();
+  if (!IsGameModeActive() || slot == -1) return;
+  std::array<uint8_t, 25> block = m_KeyboardBlock;
+  block[3] = static_cast<uint8_t>(2 - block[3]);
+  m_channels[kKeyboard]->WriteMemory(block.data(), static_cast<uint32_t>(block.size()),
+                                     static_cast<uint32_t>(slot) * 25u);
+}
+
 void CMainWnd::StoreMouseValue(CZolvarisMouseDevice* mouse, int number, int value) {
   mouse->SetSystemStages(WithValue(mouse->GetSystemStages(), number, value));
   mouse->SaveProfile();

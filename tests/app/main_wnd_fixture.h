@@ -72,6 +72,51 @@ class RecordingPages : public DevicePageServices {
   // Whether the per-LED runners have effects to step (tests may clear it).
   static inline std::atomic<bool> led_effects_{true};
 
+  // Each logs its name and decimal arguments, e.g. "ApplyDpiStageValue 2,31".
+  void LoadMouseLightSettings(CMainWnd&) override { log_.Add("LoadMouseLightSettings"); }
+  void LoadPadLightSettings(CMainWnd&) override { log_.Add("LoadPadLightSettings"); }
+  void LoadHubLightSettings(CMainWnd&) override { log_.Add("LoadHubLightSettings"); }
+  void LoadKeyboardLightSettings(CMainWnd&) override { log_.Add("LoadKeyboardLightSettings"); }
+  void LoadHeadsetLightSettings(CMainWnd&) override { log_.Add("LoadHeadsetLightSettings"); }
+  void ShowKeyboardKeyMap(CMainWnd&, int f) override { log_.Add("ShowKeyboardKeyMap " + std::to_string(f)); }
+  int WriteKeyboardOnboardProfiles(CMainWnd&, int slot, int all) override {
+    log_.Add("WriteKeyboardOnboardProfiles " + std::to_string(slot) + "," + std::to_string(all));
+    return 0;
+  }
+  int WriteMouseOnboardProfiles(CMainWnd&, int slot, int all) override {
+    log_.Add("WriteMouseOnboardProfiles " + std::to_string(slot) + "," + std::to_string(all));
+    return 0;
+  }
+  void ShowCoverInfo(CMainWnd&, const Json::Value& v, int kind) override {
+    log_.Add("ShowCoverInfo " + std::string(v.isNull() ? "null" : "value") + "," + std::to_string(kind));
+  }
+  void ReadKeyboardSystemStages(CMainWnd&, const Json::Value&) override { log_.Add("ReadKeyboardSystemStages"); }
+  void ShowKeyboardSettings(CMainWnd&) override { log_.Add("ShowKeyboardSettings"); }
+  void SaveKeyboardSettings(CMainWnd&) override { log_.Add("SaveKeyboardSettings"); }
+  void ReadMouseStages(CMainWnd&, const Json::Value&) override { log_.Add("ReadMouseStages"); }
+  void ShowMouseSettings(CMainWnd&) override { log_.Add("ShowMouseSettings"); }
+  void SaveMouseSettings(CMainWnd&) override { log_.Add("SaveMouseSettings"); }
+  void ApplyDpiStageValue(CMainWnd&, int s, int v) override {
+    log_.Add("ApplyDpiStageValue " + std::to_string(s) + "," + std::to_string(v));
+  }
+  void SetPollingRateScale(CMainWnd&, int o) override { log_.Add("SetPollingRateScale " + std::to_string(o)); }
+  void SelectSensorDpiStage(CMainWnd&, int s) override { log_.Add("SelectSensorDpiStage " + std::to_string(s)); }
+  void SelectMouseSettingOption(CMainWnd&, int o) override {
+    log_.Add("SelectMouseSettingOption " + std::to_string(o));
+  }
+  void OpenKeyEditor(CMainWnd&, int k) override { log_.Add("OpenKeyEditor " + std::to_string(k)); }
+  void OpenDeviceEditor(CMainWnd&, int k) override { log_.Add("OpenDeviceEditor " + std::to_string(k)); }
+  void OpenDpiColourDialog(CMainWnd&, int s) override { log_.Add("OpenDpiColourDialog " + std::to_string(s)); }
+  void OpenSynchroLightWindow(CMainWnd&, int s) override { log_.Add("OpenSynchroLightWindow " + std::to_string(s)); }
+  void RestoreDeviceDefaults(CMainWnd&) override { log_.Add("RestoreDeviceDefaults"); }
+  void ResetMouseProfileToDefault(CMainWnd&) override { log_.Add("ResetMouseProfileToDefault"); }
+  void ResetKeyboardProfileToDefault(CMainWnd&) override { log_.Add("ResetKeyboardProfileToDefault"); }
+  void ResetHeadsetProfileToDefault(CMainWnd&) override { log_.Add("ResetHeadsetProfileToDefault"); }
+  void SaveSynchroFlags(CMainWnd&) override { log_.Add("SaveSynchroFlags"); }
+  void LockSynchroDeviceEntry(CMainWnd&, bool l) override {
+    log_.Add("LockSynchroDeviceEntry " + std::to_string(l ? 1 : 0));
+  }
+
  private:
   CallLog& log_;
 };
@@ -85,6 +130,22 @@ class RecordingGameModes : public GameModeServices {
   void AddGameMode(CMainWnd&, DuiLib::CControlUI*) override { log_.Add("wpadd"); }
   void EditGameMode(CMainWnd&, DuiLib::CControlUI*) override { log_.Add("wpedit"); }
   void SelectGameMode(CMainWnd&, DuiLib::CControlUI*) override { log_.Add("wpselect"); }
+  void ShowGameModeSettings(CMainWnd&, const std::string& card, int n) override {
+    log_.Add("ShowGameModeSettings " + card + "," + std::to_string(n));
+  }
+  void ShowGameLibrarySettings(CMainWnd&, const std::string& card, int n) override {
+    log_.Add("ShowGameLibrarySettings " + card + "," + std::to_string(n));
+  }
+  void LeaveGameModeView(CMainWnd&) override { log_.Add("LeaveGameModeView"); }
+  void SelectGameModeButton(CMainWnd&, int slot) override { log_.Add("SelectGameModeButton " + std::to_string(slot)); }
+  void WriteActiveProfileToDevices(CMainWnd&, int slot) override {
+    log_.Add("WriteActiveProfileToDevices " + std::to_string(slot));
+  }
+  void SetCardSwatch(CMainWnd&, DuiLib::CControlUI* card, bool on) override {
+    log_.Add("SetCardSwatch " + (card ? card->GetName().str() : std::string("?")) + "," + std::to_string(on ? 1 : 0));
+  }
+  uint32_t CardLedColor(CMainWnd&, DuiLib::CControlUI*) override { return card_color; }
+  uint32_t card_color = 0xFF102030;
 
  private:
   CallLog& log_;
