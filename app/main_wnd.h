@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/cloud_updates.h"
@@ -230,6 +231,20 @@ class CMainWnd : public DuiLib::WindowImplBase,
   CZolvarisUSBDevice* GetSelectedDeviceControl();
   static int FindDeviceOptionRow(int vid, int pid, int type, int sub_type);
   int selected_entry() const { return m_nSelectedEntry; }
+  // The models of the connected device-list rows: those with on-board profiles take software
+  // game modes, those with on-board game modes the game library.
+  // At least one connected model, and every connected model has on-board game modes.
+  bool AllConnectedHaveHardwareGameModes() const;
+  // The model of the first connected row with on-board game modes; else the model (-1: none) of
+  // the last connected row, 0 when no row is connected.
+  int FindHardwareGameModeModel() const;
+  bool FindSoftwareModeModel() const;
+  bool FindNonSoftwareModeModel() const;
+  bool HasHardwareGameModeDevice() const;
+  // Bar filters of the game-mode views: `all` false keeps only the models with on-board profiles
+  // in the bar; `only` keeps only the first model with on-board game modes.
+  void ShowSoftwareModeDevices(bool all);
+  void ShowHardwareGameModeDevices(bool only);
   // Held around every call into the headset audio library.
   std::mutex& headset_library_lock() { return m_HeadsetLibraryLock; }
   void ReadMouseConfig();
@@ -292,6 +307,7 @@ class CMainWnd : public DuiLib::WindowImplBase,
   MainWindowServices& services() { return m_services; }
   HidCommandChannel& channel(Channel c) { return *m_channels[c]; }
   GameModeSlotState& game_mode_state() { return m_gm; }
+  DeviceList& device_rows() { return m_DeviceList; }
   UsageAdvisor& usage_advisor() { return m_UsageAdvisor; }
   SoftLightState& light_state(LightKind k) { return m_softLight[static_cast<int>(k)]; }
   int language_index() const { return m_nLanguageIndex; }
@@ -468,6 +484,29 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void ModelCommandAdded(std::vector<CZolvarisUSBDevice*>& list, unsigned row, bool mouse);
   void ModelCommandRemoved(std::vector<CZolvarisUSBDevice*>& list, unsigned row);
   int EntryIndexOf(CZolvarisUSBDevice* device);
+  // The device bar as the game-mode views see it.
+  struct ConnectedModel {
+    size_t row;
+    int sub_type;
+    int model;  // -1: none
+  };
+  // The flags of a model's kind row (false for -1).
+  static bool HasOnboardProfiles(int model);
+  static bool HasOnboardGameModes(int model);
+  // A receiver row linked to its wired row stands for that row, as a mouse.
+  DeviceIdentity EffectiveRow(const DeviceIdentity& row) const;
+  // The connected device-list rows in row order, each with its model.
+  std::vector<ConnectedModel> ConnectedModels() const;
+  // The bar entries of the connected models (notification rows left out), each entry once.
+  std::vector<std::pair<int, DuiLib::CDeviceOptionUI*>> ConnectedModelEntries() const;
+  int ModelRowOfEntry(const DuiLib::CDeviceOptionUI* entry) const;
+  int EntryIndex(DuiLib::CDeviceOptionUI* entry);
+  DuiLib::COptionUI* FindOption(const char* name);
+  void UpdateGameModeTabs();
+  void UpdateGameModeCards(int connected);
+  void ResetGameModeSlots();
+  void ResetSynchroChecks();
+  void HideSynchroButton();
   // The configuration copies read through the fixed channels.
   HidCommandChannel* MouseReadChannel();
   bool SaveLightStateToTable(LightKind kind, size_t first_entry);

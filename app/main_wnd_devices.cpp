@@ -1,6 +1,8 @@
 // The main window's side of the devices: the detection pass over the HID collections, and the
 // handlers through which the device list, the device bar and the device pages plug into the
 // dispatch. The device objects and pages fill these in; until then a device is only listed.
+#include <algorithm>
+
 #include "app/main_wnd.h"
 #include "device/device_tables.h"
 #include "device/headset_audio.h"
@@ -159,12 +161,269 @@ void CMainWnd::BuildDeviceBar() {
     entry->SetDeviceType(o.device_type, o.sub_type);
     entry->SetVisible(false);
     entry->SetDeviceName(o.model_name);
+    m_OptionEntries[row] = entry;
   }
+}
+
+namespace {
+
+// The language key of the game-library tab for the model whose game modes it shows; null keeps
+// the tab's text.
+const char* GameLibraryTabText(int model) {
+  switch (model) {
+    case 6:
+      return "gm_Q740library_text";
+    case 12:
+      return "gm_Q740library_RLN_text";
+    case 13:
+      return "gm_Q740library_RLS_text";
+    default:
+      return nullptr;
+  }
+}
+
+// The game-mode page holds at most this many hardware game-mode cards.
+constexpr int kMaxHardwareGameModes = 5;
+
+void SetVisibleIfAny(DuiLib::CControlUI* c, bool visible) {
+  if (c) c->SetVisible(visible);
+}
+
+void SetEnabledIfAny(DuiLib::CControlUI* c, bool enabled) {
+  if (c) c->SetEnabled(enabled);
+}
+
+// Selects the option and acts on it as a click would.
+void SelectAndActivate(DuiLib::COptionUI* option) {
+  if (!option) return;
+  option->Selected(true);
+  option->Activate();
+}
+
+void SelectPage(DuiLib::CControlUI* c, int page) {
+  if (auto* t = c ? static_cast<DuiLib::CTabLayoutUI*>(c->GetInterface("TabLayout")) : nullptr) t->SelectItem(page);
+}
+
+}  // namespace
+
+bool CMainWnd::HasOnboardProfiles(int model) {
+  return model >= 0 && static_cast<size_t>(model) < DeviceKindTable.size() &&
+         DeviceKindTable[static_cast<size_t>(model)].onboard_profiles != 0;
+}
+
+bool CMainWnd::HasOnboardGameModes(int model) {
+  return model >= 0 && static_cast<size_t>(model) < DeviceKindTable.size() &&
+         DeviceKindTable[static_cast<size_t>(model)].onboard_game_modes != 0;
+}
+
+DeviceIdentity CMainWnd::EffectiveRow(const DeviceIdentity& row) const {
+  if (row.device_type != DeviceTypeReceiverMouse || !row.link_flag) return row;
+  DeviceIdentity linked = m_DeviceList.Row(row.linked_row);
+  linked.device_type = DeviceTypeMouse;
+  return linked;
+}
+
+std::vector<CMainWnd::ConnectedModel> CMainWnd::ConnectedModels() const {
+  std::vector<ConnectedModel> out;
+  const std::vector<DeviceIdentity> rows = m_DeviceList.Rows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const DeviceIdentity& r = rows[i];
+    if (!r.present || r.path.empty()) continue;
+    const DeviceIdentity e = EffectiveRow(r);
+    out.push_back({i, r.sub_type, FindDeviceOptionRow(e.vendor_id, e.product_id, e.device_type, e.sub_type)});
+  }
+  return out;
+}
+
+std::vector<std::pair<int, DuiLib::CDeviceOptionUI*>> CMainWnd::ConnectedModelEntries() const {
+  std::vector<std::pair<int, DuiLib::CDeviceOptionUI*>> out;
+  for (const ConnectedModel& c : ConnectedModels()) {
+    if (c.sub_type == kSubTypeNotify || c.model < 0) continue;
+    DuiLib::CDeviceOptionUI* e = OptionEntry(static_cast<size_t>(c.model));
+    // The two links of a paired mouse are one device: its entry counts once.
+    if (e && std::none_of(out.begin(), out.end(), [e](const auto& p) { return p.second == e; }))
+      out.emplace_back(c.model, e);
+  }
+  return out;
+}
+
+bool CMainWnd::AllConnectedHaveHardwareGameModes() const {
+  bool any = false;
+  for (const ConnectedModel& c : ConnectedModels()) {
+    if (c.model < 0) continue;
+    if (!HasOnboardGameModes(c.model)) return false;
+    any = true;
+  }
+  return any;
+}
+
+int CMainWnd::FindHardwareGameModeModel() const {
+  int last = 0;
+  for (const ConnectedModel& c : ConnectedModels()) {
+    if (HasOnboardGameModes(c.model)) return c.model;
+    last = c.model;
+  }
+  return last;
+}
+
+bool CMainWnd::FindSoftwareModeModel() const {
+  const std::vector<ConnectedModel> rows = ConnectedModels();
+  return std::any_of(rows.begin(), rows.end(), [](const ConnectedModel& c) { return HasOnboardProfiles(c.model); });
+}
+
+bool CMainWnd::FindNonSoftwareModeModel() const {
+  const std::vector<ConnectedModel> rows = ConnectedModels();
+  return std::any_of(rows.begin(), rows.end(),
+                     [](const ConnectedModel& c) { return c.model >= 0 && !HasOnboardProfiles(c.model); });
+}
+
+bool CMainWnd::HasHardwareGameModeDevice() const {
+  const std::vector<ConnectedModel> rows = ConnectedModels();
+  return std::any_of(rows.begin(), rows.end(), [](const ConnectedModel& c) { return HasOnboardGameModes(c.model); });
+}
+
+int CMainWnd::ModelRowOfEntry(const DuiLib::CDeviceOptionUI* entry) const {
+  if (!entry) return -1;
+  for (size_t m = 0; m < m_OptionEntries.size(); ++m)
+    if (m_OptionEntries[m] == entry) return static_cast<int>(m);
+  return -1;
+}
+
+int CMainWnd::EntryIndex(DuiLib::CDeviceOptionUI* entry) {
+  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  return bar && entry ? bar->GetItemIndex(entry) : -1;
+}
+
+DuiLib::COptionUI* CMainWnd::FindOption(const char* name) {
+  DuiLib::CControlUI* c = Find(name);
+  return c ? static_cast<DuiLib::COptionUI*>(c->GetInterface("Option")) : nullptr;
+}
+
+void CMainWnd::HideSynchroButton() {
+  SetVisibleIfAny(Find("tongbu_btn"), false);
+  // The open synchronised-lighting window shows the devices it may take: it looks again.
+  if (m_services.pages->HasSynchroLightWindow(*this)) os::SendMessage(m_hWnd, WM_MAIN_SYNCHRO_REFRESH_MSG, 0, 0);
+}
+
+void CMainWnd::ResetSynchroChecks() {
+  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  for (int i = 0; bar && i < bar->GetCount(); ++i)
+    if (DuiLib::CDeviceOptionUI* e = DeviceEntry(i)) e->SetSynchroSelected(false);
+  DuiLib::CControlUI* sync = Find("tongbu_btn");
+  if (auto* button = sync ? static_cast<DuiLib::CButtonUI*>(sync->GetInterface("Button")) : nullptr) {
+    const DuiLib::CDuiString disabled = button->GetDisabledImage();
+    button->SetNormalImage(disabled.GetData());
+  }
+  m_services.pages->SaveSynchroFlags(*this);
+}
+
+void CMainWnd::ResetGameModeSlots() {
+  m_gm.active_slot = m_gm.previous_active_slot = m_gm.viewed_slot = 0;
+  m_services.game_modes->SelectGameModeButton(*this, 0);
+  m_services.pages->RefreshAllPages(*this);
+  m_services.game_modes->WriteActiveProfileToDevices(*this, 0);
+}
+
+void CMainWnd::UpdateGameModeTabs() {
+  DuiLib::COptionUI* library = FindOption("Q740_gm_tab_option");
+  DuiLib::COptionUI* software = FindOption("Software_gm_tab_option");
+  DuiLib::COptionUI* hardware = FindOption("Hardware_gm_tab_option");
+  DevicePageServices& pages = *m_services.pages;
+  if (HasHardwareGameModeDevice()) {
+    if (library) {
+      library->SetEnabled(true);
+      library->SetVisible(true);
+      if (const char* key = GameLibraryTabText(FindHardwareGameModeModel())) {
+        library->SetResourceText(true);
+        library->SetText(key);
+      }
+    }
+    if (AllConnectedHaveHardwareGameModes()) {
+      // Only the game library applies to these devices.
+      SelectAndActivate(library);
+      SelectPage(Find("krevo_gm_page_bar_tab"), 2);
+      SetEnabledIfAny(software, false);
+      SetEnabledIfAny(hardware, false);
+    } else {
+      SetEnabledIfAny(software, true);
+      SetEnabledIfAny(hardware, true);
+      if (pages.HasSynchroLightWindow(*this)) {
+        pages.LockSynchroDeviceEntry(*this, true);
+        pages.RepaintSynchroLightWindow(*this);
+      }
+    }
+    return;
+  }
+  const bool was_selected = library && library->IsSelected();
+  if (library) {
+    library->SetEnabled(false);
+    library->SetVisible(false);
+  }
+  SetEnabledIfAny(software, true);
+  SetEnabledIfAny(hardware, true);
+  if (was_selected) {
+    SelectAndActivate(hardware);
+    SelectPage(Find("krevo_gm_page_bar_tab"), 0);
+  }
+  if (pages.HasSynchroLightWindow(*this)) pages.LockSynchroDeviceEntry(*this, false);
+}
+
+void CMainWnd::UpdateGameModeCards(int connected) {
+  if (connected == 0) {
+    m_services.game_modes->LeaveGameModeView(*this);
+    SetVisibleIfAny(Find("No_device_Link"), true);
+    SelectPage(Find("krevo_device_power_switch"), 0);
+    SelectPage(Find("krevo_device_switch"), 0);
+    return;
+  }
+  SetVisibleIfAny(Find("No_device_Link"), false);
+  GameModeServices& gm = *m_services.game_modes;
+  auto card = [this](int m) { return Find(("krevo_gm_button_" + std::to_string(m)).c_str()); };
+  const auto library_selected = [this] {
+    DuiLib::COptionUI* library = FindOption("Q740_gm_tab_option");
+    return library && library->IsSelected();
+  };
+  const int count = m_gm.hardware_count;
+  if (FindSoftwareModeModel()) {
+    for (int m = 0; m < count; ++m) {
+      DuiLib::CControlUI* c = card(m);
+      if (!c) continue;
+      gm.SetCardSwatch(*this, c, true);
+      if (m > 0) c->SetVisible(true);
+    }
+    if (count < kMaxHardwareGameModes) SetVisibleIfAny(Find("krevo_gm_hard_add"), true);
+    if (!library_selected() && m_gm.viewed_slot >= 1 && m_gm.viewed_slot <= count - 1) ShowSoftwareModeDevices(false);
+  } else {
+    // No device takes software game modes: only the first game mode is left.
+    for (int m = 0; m < std::max(count, kMaxHardwareGameModes); ++m) {
+      DuiLib::CControlUI* c = card(m);
+      if (!c) continue;
+      gm.SetCardSwatch(*this, c, false);
+      if (m > 0) c->SetVisible(false);
+    }
+    SetVisibleIfAny(Find("krevo_gm_hard_add"), false);
+    ResetGameModeSlots();
+    ShowSoftwareModeDevices(true);
+    auto* bar = Find("krevo_bar");
+    auto* tabs = bar ? static_cast<DuiLib::CTabLayoutUI*>(bar->GetInterface("TabLayout")) : nullptr;
+    if (AllConnectedHaveHardwareGameModes() && tabs && tabs->GetCurSel() == 1) {
+      const int slot = m_gm.library_slot;
+      gm.ShowGameLibrarySettings(*this, "krevo_gm_Q740_button_" + std::to_string(slot), slot);
+    }
+  }
+  // Without the game-mode page there are no game-mode tabs to filter the bar by.
+  if (FindOption("Q740_gm_tab_option")) ShowHardwareGameModeDevices(library_selected());
 }
 
 void CMainWnd::DeviceSelectChanger(int n_nSelectItem, bool n_bControlEnble, bool n_bControlSelectChanger) {
   DuiLib::CDeviceOptionUI* entry = DeviceEntry(n_nSelectItem);
-  if (entry) entry->SetVisible(n_bControlEnble);
+  if (entry) {
+    entry->SetVisible(n_bControlEnble);
+    // The game library shows only the devices with on-board game modes.
+    DuiLib::COptionUI* library = FindOption("Q740_gm_tab_option");
+    if (n_bControlEnble && library && library->IsSelected() && !HasOnboardGameModes(ModelRowOfEntry(entry)))
+      entry->SetContainerVisible(false);
+  }
   if (n_bControlSelectChanger && entry) {
     const std::string tab_name = entry->GetBoundTabName();
     const int tab_index = entry->GetBoundTabIndex();
@@ -178,32 +437,27 @@ void CMainWnd::DeviceSelectChanger(int n_nSelectItem, bool n_bControlEnble, bool
       page->SetVisible(false);
     } else {
       page->SetVisible(true);
-      if (auto* pages = static_cast<DuiLib::CTabLayoutUI*>(page->GetInterface("TabLayout")))
-        pages->SelectItem(entry->GetPageIndex());
+      SelectPage(page, entry->GetPageIndex());
     }
   }
   if (entry) entry->SetSelected(n_bControlSelectChanger);
-  int first = 0, connected = 0;
-  CountConnectedDevices(first, connected);
-  if (DuiLib::CControlUI* sync = Find("tongbu_btn")) sync->SetVisible(false);
-  if (connected >= 2)
-    DebugTrace("DeviceSelectChanger(int n_nSelectItem,bool n_bControlEnble, bool n_bControlSelectChanger)");
-  int synced = 0;
+  UpdateGameModeTabs();
+  int connected = 0, synced = 0;
   auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
-  for (int i = 0; bar && i < bar->GetCount(); ++i)
-    if (DuiLib::CDeviceOptionUI* e = DeviceEntry(i); e && e->IsConnected() && e->IsSynchroSelected()) ++synced;
-  if (synced < 2)
-    for (int i = 0; bar && i < bar->GetCount(); ++i)
-      if (DuiLib::CDeviceOptionUI* e = DeviceEntry(i)) e->SetSynchroSelected(false);
-  DuiLib::CControlUI* none = Find("No_device_Link");
-  if (connected > 0) {
-    if (none) none->SetVisible(false);
-    return;
+  for (int i = 0; bar && i < bar->GetCount(); ++i) {
+    DuiLib::CDeviceOptionUI* e = DeviceEntry(i);
+    if (!e || !e->IsConnected()) continue;
+    ++connected;
+    if (e->IsSynchroSelected()) ++synced;
   }
-  if (none) none->SetVisible(true);
-  for (const char* name : {"krevo_device_power_switch", "krevo_device_switch"})
-    if (auto* c = Find(name))
-      if (auto* t = static_cast<DuiLib::CTabLayoutUI*>(c->GetInterface("TabLayout"))) t->SelectItem(0);
+  if (connected >= 2) {
+    SetVisibleIfAny(Find("tongbu_btn"), false);
+    DebugTrace("DeviceSelectChanger(int n_nSelectItem,bool n_bControlEnble, bool n_bControlSelectChanger)");
+  } else {
+    HideSynchroButton();
+  }
+  if (synced < 2) ResetSynchroChecks();
+  UpdateGameModeCards(connected);
 }
 
 void CMainWnd::SelectDeviceByIndex(int e) {
@@ -214,16 +468,74 @@ void CMainWnd::SelectDeviceByIndex(int e) {
   int next = -1;
   if (entry->IsConnected() && entry->IsSelected()) {
     CloseChildWindows();
+    // While some device takes software game modes, the selection goes to one of those.
+    const bool software = FindSoftwareModeModel();
     for (int i = 0; i < bar->GetCount(); ++i) {
       DuiLib::CDeviceOptionUI* other = DeviceEntry(i);
-      if (i != e && other && other->IsConnected()) {
-        next = i;
-        break;
-      }
+      if (i == e || !other || !other->IsConnected()) continue;
+      if (software && !HasOnboardProfiles(ModelRowOfEntry(other))) continue;
+      next = i;
+      break;
     }
   }
   DeviceSelectChanger(e, false, false);
   if (next >= 0) DeviceSelectChanger(next, true, true);
+}
+
+void CMainWnd::ShowSoftwareModeDevices(bool all) {
+  int total = 0, capable = 0, synced = 0;
+  for (const auto& [model, e] : ConnectedModelEntries()) {
+    ++total;
+    if (HasOnboardProfiles(model)) {
+      if (e->IsConnected()) {
+        ++capable;
+        if (e->IsSynchroSelected()) ++synced;
+      }
+      continue;
+    }
+    if (all) {
+      // Shown again as the bar records it.
+      if (e->IsConnected()) e->SetContainerVisible(true);
+      continue;
+    }
+    if (e->IsSelected()) SelectDeviceByIndex(EntryIndex(e));
+    e->SetVisible(true);
+    e->SetContainerVisible(false);
+  }
+  if ((all ? total : capable) > 1)
+    SetVisibleIfAny(Find("tongbu_btn"), true);
+  else
+    HideSynchroButton();
+  if (all) return;
+  if (capable == 0 && total > 0) ResetGameModeSlots();
+  if (synced < 2) ResetSynchroChecks();
+}
+
+void CMainWnd::ShowHardwareGameModeDevices(bool only) {
+  bool first = true;
+  for (const auto& [model, e] : ConnectedModelEntries()) {
+    if (!HasOnboardGameModes(model)) {
+      e->SetContainerVisible(!only);
+      continue;
+    }
+    if (!only) {
+      if (e->IsSelected()) SelectDeviceByIndex(EntryIndex(e));
+      e->SetEnabled(false);
+      e->SetContainerVisible(false);
+      continue;
+    }
+    if (first) {
+      first = false;
+      if (!e->IsSelected()) DeviceSelectChanger(EntryIndex(e), true, true);
+      e->SetVisible(true);
+      e->SetEnabled(true);
+    } else {
+      e->SetVisible(false);
+      e->SetEnabled(false);
+    }
+    SetVisibleIfAny(Find("tongbu_btn"), false);
+    e->SetSynchroSelected(false);
+  }
 }
 
 void CMainWnd::OnDeviceSelect() {

@@ -26,6 +26,11 @@ bool SameDevice(const DeviceIdentity& a, const DeviceIdentity& b) {
   return a.product_id == b.product_id && a.vendor_id == b.vendor_id && a.device_type == b.device_type;
 }
 
+// A paired mouse's notification channel moves to the collection of its other link.
+void ReopenSync(CZolvarisUSBDevice* device, const std::string& path) {
+  if (auto* mouse = dynamic_cast<CZolvarisMouseDevice*>(device)) mouse->ReopenSyncChannel(path);
+}
+
 }  // namespace
 
 DuiLib::CDeviceOptionUI* CMainWnd::OptionEntry(size_t option_row) const {
@@ -46,13 +51,8 @@ int CMainWnd::CreatePadBarItem(int row, int sub_type) { return CreateBarItem(row
 int CMainWnd::CreateBarItem(int row, int sub_type, int kind, int model_row) {
   if (row < 0 || static_cast<size_t>(row) >= m_DeviceList.size()) return 0;
   DeviceIdentity id = m_DeviceList.Row(static_cast<size_t>(row));
-  int vid = id.vendor_id, pid = id.product_id;
-  if (id.device_type == DeviceTypeReceiverMouse && id.link_flag) {
-    const DeviceIdentity linked = m_DeviceList.Row(id.linked_row);
-    vid = linked.vendor_id;
-    pid = linked.product_id;
-  }
-  const int m = model_row >= 0 ? model_row : FindDeviceOptionRow(vid, pid, kind, sub_type);
+  const DeviceIdentity ids = EffectiveRow(id);
+  const int m = model_row >= 0 ? model_row : FindDeviceOptionRow(ids.vendor_id, ids.product_id, kind, sub_type);
   if (m < 0) return 0;
   const DeviceOptionRow& o = DeviceOptionTable[static_cast<size_t>(m)];
   const DeviceKindRow& k = DeviceKindTable[static_cast<size_t>(m)];
@@ -84,6 +84,8 @@ int CMainWnd::CreateBarItem(int row, int sub_type, int kind, int model_row) {
   device->SetLedCount(k.led_count);
   device->SetPageIndex(m);
   device->SetShowPower(k.show_power);
+  if (auto* mouse = kind == 2 ? dynamic_cast<CZolvarisMouseDevice*>(device) : nullptr)
+    mouse->SetSelectedLed(k.selected_led);
   device->SetHasOnboardProfiles(k.onboard_profiles);
   if (kind == 2) device->SetDriverMode(k.onboard_game_modes);
   device->SetProfileName(m_sGmProfileStem);
@@ -182,6 +184,20 @@ void CMainWnd::ModelCommandRemoved(std::vector<CZolvarisUSBDevice*>& list, unsig
   if (!device) return;
   const int index = EntryIndexOf(device);
   device->command_channel().ClosePath();
+  if (&list == &m_Keyboards) {
+    // Only devices with on-board game modes are left: their game modes are not the pages' ones.
+    DuiLib::COptionUI* library = FindOption("Q740_gm_tab_option");
+    if (!(library && library->IsSelected()) && AllConnectedHaveHardwareGameModes())
+      m_services.game_modes->LeaveGameModeView(*this);
+  } else if (auto* mouse = &list == &m_Mice ? dynamic_cast<CZolvarisMouseDevice*>(device) : nullptr) {
+    // The shown mouse ran its game mode's buttons and macros in software: they stop with it.
+    DuiLib::CDeviceOptionUI* entry = DeviceEntry(index);
+    if (HasOnboardGameModes(mouse->GetPageIndex()) && entry && entry->IsSelected()) {
+      m_services.game_modes->LeaveGameModeView(*this);
+      mouse->StopMacroPlayback();
+      mouse->StopButtonActionThread();
+    }
+  }
   SelectDeviceByIndex(index);
 }
 
@@ -258,10 +274,7 @@ void CMainWnd::OnPairedMouseAdded(unsigned row) {
   ch.SetSlowLink(!ch.IsSlowLink());
   device->SetIdentity(t);
   for (const DeviceIdentity& n : m_DeviceList.Rows())
-    if (SameDevice(n, t) && n.sub_type == kSubTypeNotify && n.present && !n.path.empty()) {
-      device->CloseSyncChannel();
-      device->OpenSyncChannel(n.path);
-    }
+    if (SameDevice(n, t) && n.sub_type == kSubTypeNotify && n.present && !n.path.empty()) ReopenSync(device, n.path);
 }
 
 void CMainWnd::AddDeviceControl(unsigned row, int type) {
@@ -288,10 +301,7 @@ void CMainWnd::AddDeviceControl(unsigned row, int type) {
       for (CZolvarisUSBDevice* d : m_Mice) {
         const DeviceIdentity id = d->GetIdentity();
         if (d->sync_channel().IsOpen()) {
-          if (id.link_flag && SameDevice(m_DeviceList.Row(id.linked_row), r)) {
-            d->CloseSyncChannel();
-            d->OpenSyncChannel(r.path);
-          }
+          if (id.link_flag && SameDevice(m_DeviceList.Row(id.linked_row), r)) ReopenSync(d, r.path);
         } else if (SameDevice(id, r)) {
           d->OpenSyncChannel(r.path);
         }
@@ -323,12 +333,10 @@ void CMainWnd::RemoveDeviceControl(unsigned row, int type) {
       for (CZolvarisUSBDevice* d : m_Mice) {
         const DeviceIdentity id = d->GetIdentity();
         if (!d->sync_channel().IsOpen() || !SameDevice(id, r)) continue;
-        if (type == DeviceTypeMouse && IsPairPartnerConnected(row)) {
+        if (type == DeviceTypeMouse && IsPairPartnerConnected(row))
+          ReopenSync(d, m_DeviceList.Row(id.linked_row).path);
+        else
           d->CloseSyncChannel();
-          d->OpenSyncChannel(m_DeviceList.Row(id.linked_row).path);
-        } else {
-          d->CloseSyncChannel();
-        }
       }
       break;
     default:

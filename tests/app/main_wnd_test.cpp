@@ -145,7 +145,9 @@ TEST_F(MainWndTest, SuspendHoldsDeviceEventsUntilResume) {
   }
   EXPECT_LT(arrived, removed);
   EXPECT_LT(removed, lines.size());
-  EXPECT_EQ(log_.calls(), (std::vector<std::string>{"lights 0", "lights 1"}));
+  // The removal replayed leaves no device in the bar: the synchro checks are saved cleared and
+  // the game-mode view is left.
+  EXPECT_EQ(log_.calls(), (std::vector<std::string>{"lights 0", "lights 1", "SaveSynchroFlags", "LeaveGameModeView"}));
 }
 
 TEST_F(MainWndTest, DeviceOpenedTimerArmsItsFollowUpAndTheRecheck) {
