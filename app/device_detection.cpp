@@ -94,6 +94,11 @@ bool DeviceList::FreeRow(size_t row) {
   return true;
 }
 
+void DeviceList::SetRows(std::vector<DeviceIdentity> rows) {
+  std::lock_guard lock(mu_);
+  rows_ = std::move(rows);
+}
+
 int FindHidInterfaceRow(int vendor_id, int product_id, int device_type, int sub_type, size_t first_row) {
   for (size_t i = first_row; i < HidInterfaceTable.size(); ++i) {
     const DeviceIdentity& t = HidInterfaceTable[i];

@@ -39,6 +39,8 @@ class DeviceList {
   bool StoreOpenedInterface(DeviceIdentity& probe, unsigned& row);
   // Frees a claimed row; false when it was not claimed.
   bool FreeRow(size_t row);
+  // Replaces every row as given (the list's state, for tests).
+  void SetRows(std::vector<DeviceIdentity> rows);
 
  private:
   static bool IsFree(const DeviceIdentity& r) { return r.present == 0 && r.path.empty(); }

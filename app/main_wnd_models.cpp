@@ -333,8 +333,10 @@ void CMainWnd::RemoveDeviceControl(unsigned row, int type) {
       for (CZolvarisUSBDevice* d : m_Mice) {
         const DeviceIdentity id = d->GetIdentity();
         if (!d->sync_channel().IsOpen() || !SameDevice(id, r)) continue;
+        // The receiver's notification collection (the row's partner), never its command
+        // collection, which the identity's own link names.
         if (type == DeviceTypeMouse && IsPairPartnerConnected(row))
-          ReopenSync(d, m_DeviceList.Row(id.linked_row).path);
+          ReopenSync(d, m_DeviceList.Row(r.linked_row).path);
         else
           d->CloseSyncChannel();
       }

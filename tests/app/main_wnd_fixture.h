@@ -116,6 +116,14 @@ class RecordingPages : public DevicePageServices {
   void LockSynchroDeviceEntry(CMainWnd&, bool l) override {
     log_.Add("LockSynchroDeviceEntry " + std::to_string(l ? 1 : 0));
   }
+  void RefreshAllPages(CMainWnd&) override { log_.Add("RefreshAllPages"); }
+  void RepaintSynchroLightWindow(CMainWnd&) override { log_.Add("RepaintSynchroLightWindow"); }
+  void OnSynchroRefresh(CMainWnd&, WPARAM w, LPARAM l) override {
+    log_.Add("OnSynchroRefresh " + std::to_string(w) + "," + std::to_string(l));
+  }
+  bool HasSynchroLightWindow(CMainWnd&) override { return synchro_window_; }
+  // Whether a synchronised-lighting window stands open (tests may set it).
+  static inline std::atomic<bool> synchro_window_{false};
 
  private:
   CallLog& log_;
@@ -177,6 +185,7 @@ class MainWndTest : public ::testing::Test {
     RegisterGuidMessages();
     g_PowerGate = 1;
     RecordingPages::led_effects_ = true;
+    RecordingPages::synchro_window_ = false;
   }
   void TearDown() override {
     Destroy();
