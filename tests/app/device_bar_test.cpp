@@ -2,7 +2,7 @@
 // device tables), the game-mode tabs and cards each selection change sets, the bar filters,
 // the removal of a device that runs a game mode, and a paired mouse moving between cable and
 // receiver on the emulated bus.
-#include <initializer_list>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,15 +17,6 @@
 
 namespace kavulo::test {
 namespace {
-
-template <typename F>
-bool RunUntil(F done, int ms = 2000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (done()) return true;
-    os::RunMessagesFor(5);
-  }
-  return done();
-}
 
 // Device-list rows of the interface table used here.
 constexpr size_t kFixedKeyboardRow = 0, kWiredMouseRow = 1, kReceiverRow = 2, kWiredMouseNotifyRow = 7;
@@ -49,7 +40,7 @@ class DeviceBarTest : public MainWndTest {
     return w;
   }
   // The table's rows, `connected` ones claimed (a path each, never opened here), `edit` applied.
-  void SetRows(std::initializer_list<size_t> connected,
+  void SetRows(const std::vector<size_t>& connected,
                const std::function<void(std::vector<DeviceIdentity>&)>& edit = nullptr) {
     std::vector<DeviceIdentity> rows(HidInterfaceTable.begin(), HidInterfaceTable.end());
     for (size_t r : connected) {
@@ -128,12 +119,7 @@ TEST_F(DeviceBarTest, ConnectedModelQueriesFollowTheKindTableFlags) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetRows({}, [&](std::vector<DeviceIdentity>& rows) {
-      for (size_t r : c.rows) {
-        rows[r].present = 1;
-        rows[r].path = "/sim/row" + std::to_string(r);
-      }
-    });
+    SetRows(c.rows);
     EXPECT_EQ(w_->AllConnectedHaveHardwareGameModes(), c.all_hardware);
     EXPECT_EQ(w_->FindHardwareGameModeModel(), c.hardware_model);
     EXPECT_EQ(w_->FindSoftwareModeModel(), c.software);
@@ -257,12 +243,7 @@ TEST_F(DeviceBarTest, RetiredSelectionGoesToADeviceWithProfilesWhileThereIsOne) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetRows({}, [&](std::vector<DeviceIdentity>& rows) {
-      for (size_t r : c.rows) {
-        rows[r].present = 1;
-        rows[r].path = "/sim/row" + std::to_string(r);
-      }
-    });
+    SetRows(c.rows);
     for (int m : c.shown) Entry(m)->SetVisible(true);
     w.DeviceSelectChanger(c.retired, true, true);
     ASSERT_TRUE(Entry(c.retired)->IsSelected());

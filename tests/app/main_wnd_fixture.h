@@ -22,6 +22,16 @@
 
 namespace kavulo::test {
 
+// Runs the window's messages until `done` holds or `ms` passed.
+template <typename F>
+bool RunUntil(F done, int ms = 2000) {
+  for (int i = 0; i < ms / 5; ++i) {
+    if (done()) return true;
+    os::RunMessagesFor(5);
+  }
+  return done();
+}
+
 // Everything the stand-ins were asked, in order, from any thread.
 class CallLog {
  public:

@@ -27,15 +27,6 @@
 namespace kavulo::test {
 namespace {
 
-template <typename F>
-bool RunUntil(F done, int ms = 2000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (done()) return true;
-    os::RunMessagesFor(5);
-  }
-  return done();
-}
-
 class ModelPagesTest : public MainWndTest {
  protected:
   void SetUp() override {
