@@ -116,6 +116,7 @@ class RecordingPages : public DevicePageServices {
   void LockSynchroDeviceEntry(CMainWnd&, bool l) override {
     log_.Add("LockSynchroDeviceEntry " + std::to_string(l ? 1 : 0));
   }
+  void RefreshAllPages(CMainWnd&) override { log_.Add("RefreshAllPages"); }
 
  private:
   CallLog& log_;
