@@ -175,8 +175,8 @@ void CMainWnd::OnDeferredClick(int stage) {
   const bool on = stages[p].active == 0;
   stages[p].active = on ? 1 : 0;
   mouse->EnableDpiStage(stage, on);
-  // Stages are on from the first up to the last one on: switching one on switches on those
-  // below it, switching one off those above it. The page shows each one changed.
+  // The first three stages are always on and the others are on up to the last one on: switching
+  // one on switches on those between, switching one off those above it. The page shows each.
   auto& marks = DpiStageMarks();
   const int first = on ? 3 : stage + 1;
   const int last = on ? stage - 1 : MouseRegisterProtocol::kMaxStage;
