@@ -65,6 +65,8 @@ void CMainWnd::OnClick(DuiLib::TNotifyUI& msg) {
       // The single click's action waits for the deferred-click timer; a double click cancels it.
       PendingDpiStage() = n;
       SuppressDeferredClick = false;
+    } else if (OnDeviceKeyClick(prefix, n)) {
+      return;
     } else if (Is(prefix, "DPI_TEST_BUTTON_")) {
       if (UsableDpi(n)) {
         DuiLib::CPaintManagerUI::SetAllDPI(n);

@@ -473,7 +473,6 @@ void CMainWnd::OnSelectChanged(DuiLib::CControlUI* sender) {
   OnSettingsSelectChanged(sender, name);
 }
 void CMainWnd::OnItemSelect(DuiLib::CControlUI*) {}
-void CMainWnd::OnSelectEnd(DuiLib::TNotifyUI&) {}
 void CMainWnd::OnDeferredClick(int) {}
 
 }  // namespace kavulo
