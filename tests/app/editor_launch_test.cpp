@@ -528,6 +528,29 @@ TEST_F(EditorLaunchTest, InAGameModeViewTheLightingIsSentToTheViewedSlot) {
   EXPECT_EQ(pages_->mouse_section["KeyList"].size(), 3u);
 }
 
+TEST_F(EditorLaunchTest, TheKeyboardBandWritesTheKeyboardBlockToTheViewedSlot) {
+  plugged_ = sim::PlugDevices(bus_, "keyboard");
+  for (int i = 0; i < 400 && !wnd_->channel(CMainWnd::kKeyboard).IsOpen(); ++i) os::RunMessagesFor(5);
+  ASSERT_TRUE(wnd_->channel(CMainWnd::kKeyboard).IsOpen());
+  os::RunMessagesFor(100);
+  std::array<uint8_t, 25>& block = wnd_->keyboard_block();
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(0x40 + i);
+  block[3] = 0;  // the speed byte, sent in the device's sense
+  std::vector<uint8_t> expected(block.begin(), block.end());
+  expected[3] = 2;
+  const std::vector<uint8_t> before = plugged_[0]->memory(0, 5 * 25);
+  EnterGameModeView(2);
+  Reset();
+  DuiLib::CControlUI* panel = AddPanel("krevokb_key", "krevokb_key_", std::vector<int>(126, 1));
+  BandOver(panel);
+  Remove(panel);
+  ASSERT_EQ(seen_.opened, 1);
+  EXPECT_EQ(plugged_[0]->memory(2 * 25, 25), expected);
+  std::vector<uint8_t> others = plugged_[0]->memory(0, 5 * 25), others_before = before;
+  for (auto* v : {&others, &others_before}) v->erase(v->begin() + 50, v->begin() + 75);
+  EXPECT_EQ(others, others_before) << "the other slots stay";
+}
+
 TEST_F(EditorLaunchTest, WithoutTheProfileOrTheLightingNothingOpens) {
   // The program does not drive the lighting: no band does anything.
   os::SendMessage(wnd_->GetHWND(), ProgramMessages().lighting_handover.load(), 1, 0);
