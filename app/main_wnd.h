@@ -58,6 +58,13 @@ int ChooseUiDpi(int width, int height);
 // The font a language index selects after `previous`; null: the fonts stay.
 const char* ChooseLanguageFont(int index, int previous);
 
+// Which key buttons of a panel stand for LEDs: those named `prefix` + LED index (every key
+// button when null, at index 0); with `user_data_too` the user data names a second LED.
+struct LedButtonNames {
+  const char* prefix = "light_";
+  bool user_data_too = true;
+};
+
 // Handed to every worker thread.
 struct WorkerThreadParam {
   CMainWnd* owner = nullptr;
@@ -197,6 +204,12 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void OpenSceneWindow();
   void OpenCalibrationWindow();
   void OnLightKeyClick(DuiLib::CControlUI* panel);
+  // A click on key or LED `n` of a device picture ("krevokb_key_", "krevoms_key_",
+  // "krevoms_dkey_", "krevohub_key_"): the function editor for it. False for any other prefix.
+  bool OnDeviceKeyClick(const std::string& prefix, int n);
+  // False only when key `k` of the section's "KeyList" holds the left-button function and no
+  // other key does: that key must keep it.
+  static bool HasOtherLeftButtonKey(const Json::Value& section, int k);
 
   // Game-mode state views.
   int GetViewedGameModeSlot() const { return ViewedGameModeSlot(m_gm); }
@@ -357,12 +370,13 @@ class CMainWnd : public DuiLib::WindowImplBase,
   int& synchro_window_state() { return m_nSynchroWindowState; }
   // The device events that waited for the resume.
   size_t pending_device_events() const { return m_PendingDeviceEvents.size(); }
-  // The selection of LEDs a panel of LED buttons marks for the editor (one entry per LED); the
-  // key index of the last LED name read. Empty when the editor must not open.
-  // `mark_of` reads a LED button's mark; `any_marked_opens`: a partial selection opens it too.
+  // The selection of LEDs a panel of LED buttons marks for the editor (one entry per LED; a
+  // hidden button counts as marked); the key index of the last LED button read. Empty when the
+  // editor must not open: no LED button marked or, unless `any_marked_opens`, not every LED
+  // selected. `mark_of` reads a LED button's mark (null: its rubber-band mark).
   static std::vector<uint8_t> CollectLedSelection(DuiLib::CControlUI* panel, int led_count, bool any_marked_opens,
                                                   const std::function<int(DuiLib::CControlUI*)>& mark_of,
-                                                  int* key_index);
+                                                  int* key_index, const LedButtonNames& names = {});
   // What the editor launch needs of the device selected in the device bar.
   struct SelectedDevice {
     bool synchro = false;
@@ -425,6 +439,32 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void LoadUsageSettings(const Json::Value& special);
   void LoadLightNames();
   DuiLib::CControlUI* Find(const char* name) { return m_pm.FindControl(name); }
+  // The function editor's launches over the shown profile.
+  struct DeviceEditorRun {
+    bool opened = false;
+    int result = 0;
+    bool files_changed = false;
+    Json::Value profile;  // as read before the editor opened
+    std::string path;
+  };
+  // "<user data folder><stem>.json"; empty for a stem that is no plain file name.
+  std::string UserProfilePath(const std::string& stem);
+  // Creates the sub-window over the main window, hands it its input, centres it and runs it
+  // modally while `handle` holds it; -1 when its window could not be made.
+  int RunModalChild(DuiLib::WindowImplBase& wnd, const char* title, HWND& handle,
+                    const std::function<void()>& give_input);
+  // The editor for `selection` (one entry per LED) on the shown profile; `admit` may refuse it
+  // once the profile is read.
+  DeviceEditorRun LaunchDeviceEditor(const std::vector<uint8_t>& selection, int feature_mask, int key_index, int kind,
+                                     const std::function<bool(const Json::Value&)>& admit = {});
+  void AfterKeyboardKeyEdit(const DeviceEditorRun& run);
+  void AfterMouseKeyEdit(const DeviceEditorRun& run);
+  void AfterMouseLightEdit();
+  void AfterKeyboardLightEdit(const DeviceEditorRun& run);
+  // 0: none.
+  void SendSettingEvent(WPARAM code);
+  // The device index of the selected device's profile data; -1 without a device.
+  int SelectedProfileDeviceIndex();
   // A language key's text, as the hidden label "str_test" shows it.
   std::string TranslateText(const std::string& key);
   // nullptr: the window does not hold that profile's key map.

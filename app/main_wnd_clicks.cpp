@@ -82,6 +82,8 @@ void CMainWnd::OnClick(DuiLib::TNotifyUI& msg) {
       PendingDpiStage() = n;
       SuppressDeferredClick = false;
       if (!ends_double_click) os::SetTimer(m_hWnd, TIMER_MAIN_DEFERRED_CLICK, DuiLib::DoubleClickTime());
+    } else if (OnDeviceKeyClick(prefix, n)) {
+      return;
     } else if (Is(prefix, "DPI_TEST_BUTTON_")) {
       if (UsableDpi(n)) {
         DuiLib::CPaintManagerUI::SetAllDPI(n);

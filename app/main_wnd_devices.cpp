@@ -473,6 +473,5 @@ void CMainWnd::OnSelectChanged(DuiLib::CControlUI* sender) {
   OnSettingsSelectChanged(sender, name);
 }
 void CMainWnd::OnItemSelect(DuiLib::CControlUI*) {}
-void CMainWnd::OnSelectEnd(DuiLib::TNotifyUI&) {}
 
 }  // namespace kavulo
