@@ -22,6 +22,16 @@
 
 namespace kavulo::test {
 
+// Runs the window's messages until `done` holds or `ms` milliseconds passed.
+template <typename F>
+bool RunUntil(F done, int ms = 2000) {
+  for (int i = 0; i < ms / 5; ++i) {
+    if (done()) return true;
+    os::RunMessagesFor(5);
+  }
+  return done();
+}
+
 // Everything the stand-ins were asked, in order, from any thread.
 class CallLog {
  public:
@@ -207,6 +217,14 @@ class MainWndTest : public ::testing::Test {
     // The quit the window posted is taken, so the next test's loops run.
     if (os::QuitPending()) os::RunMessageLoop();
     wnd_.reset();
+  }
+  // Game mode 1 of 3 in view and in use.
+  static void ViewGameModeInUse(CMainWnd& w) {
+    GameModeSlotState& gm = w.game_mode_state();
+    gm.game_mode_view = true;
+    gm.hardware_count = 3;
+    gm.viewed_slot = 1;
+    gm.active_slot = 1;
   }
   void PlugAll() { plugged_ = sim::PlugDevices(bus_, "keyboard,mouse,receiver,pad,hub,headset"); }
 
