@@ -50,6 +50,9 @@ Event& UpdateRecheckEvent();
 void PlaceRightAligned(os::HWND main, os::HWND sub, const DuiLib::CDPI& dpi);
 // The DPI stage a deferred click acts on (set by the DPI stage buttons).
 int& PendingDpiStage();
+// Per DPI stage 0..5: set once the stage was switched on by a click on its button; a double click
+// on a marked stage's button also opens its colour dialog.
+std::array<uint8_t, 6>& DpiStageMarks();
 // The UI DPI for a monitor of that size.
 int ChooseUiDpi(int width, int height);
 // The font a language index selects after `previous`; null: the fonts stay.
@@ -323,6 +326,11 @@ class CMainWnd : public DuiLib::WindowImplBase,
   const std::vector<std::string>& light_names(int list) const { return m_LightNames[static_cast<size_t>(list)]; }
   const std::string& shown_profile_stem() const { return m_sGmProfileStem; }
   void SetShownProfileStem(std::string stem) { m_sGmProfileStem = std::move(stem); }
+  // The colour of the indicator of the game mode shown (ARGB).
+  uint32_t indicator_colour() const { return m_dwIndicatorColour; }
+  // The game library is shown instead of a game mode.
+  bool library_view() const { return m_bLibraryView; }
+  void SetLibraryView(bool on) { m_bLibraryView = on; }
   DuiLib::CControlUI* title_button(int i) const { return m_pTitleButtons[static_cast<size_t>(i)]; }
   size_t keyboard_led_count() const { return m_KeyboardLeds.size(); }
   size_t mouse_led_count() const { return m_MouseLeds.size(); }
@@ -410,6 +418,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void ScheduleClockTick();
   void OnLanguageChanged(WPARAM index);
   void SetNoDeviceLinkVisible();
+  // A click on the special game mode's card: its profile and colour shown in the game-mode view.
+  void ShowSpecialGameMode(DuiLib::CControlUI* card);
   bool AnyMouseChannelOpen() const;
   void RunLightLoop(LightKind kind, Event& stop);
   void RunListener(ListenerKind kind, Event& stop);
@@ -509,6 +519,7 @@ class CMainWnd : public DuiLib::WindowImplBase,
   int m_nProfileRead = 0;
   std::atomic<int> m_nCalibrating{0};
   bool m_bLibraryView = false;
+  uint32_t m_dwIndicatorColour = 0;
   std::string m_sGmProfileStem, m_sLibraryProfileStem, m_sFirstCardStem, m_sSpareStem;
   GameModeSlotState m_gm;
   HWND m_hModalChild = nullptr, m_hGameModeEditor = nullptr, m_hCalibrationWnd = nullptr, m_hSettingsWnd = nullptr;

@@ -481,6 +481,5 @@ void CMainWnd::OnSelectChanged(DuiLib::CControlUI* sender) {
 }
 void CMainWnd::OnItemSelect(DuiLib::CControlUI*) {}
 void CMainWnd::OnSelectEnd(DuiLib::TNotifyUI&) {}
-void CMainWnd::OnDeferredClick(int) {}
 
 }  // namespace kavulo

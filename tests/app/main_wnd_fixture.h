@@ -15,6 +15,7 @@
 #include "platform/hid/hid.h"
 #include "platform/hid/sim_bus.h"
 #include "platform/os/settings.h"
+#include "platform/os/test_driver.h"
 #include "platform/ui/private_fonts.h"
 #include "platform/ui/testing/ui_driver.h"
 #include "sim/sim_devices.h"
@@ -22,15 +23,8 @@
 
 namespace kavulo::test {
 
-// Runs the window's messages until `done` holds or `ms` milliseconds passed.
-template <typename F>
-bool RunUntil(F done, int ms = 2000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (done()) return true;
-    os::RunMessagesFor(5);
-  }
-  return done();
-}
+// Runs the window's messages until a condition holds.
+using os::test::RunUntil;
 
 // Everything the stand-ins were asked, in order, from any thread.
 class CallLog {
@@ -126,6 +120,7 @@ class RecordingPages : public DevicePageServices {
   void LockSynchroDeviceEntry(CMainWnd&, bool l) override {
     log_.Add("LockSynchroDeviceEntry " + std::to_string(l ? 1 : 0));
   }
+  void RefreshAllPages(CMainWnd&) override { log_.Add("RefreshAllPages"); }
 
  private:
   CallLog& log_;
