@@ -366,6 +366,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
     uint8_t double_click = 0;
   };
   MousePageValues& mouse_page_values() { return m_MousePage; }
+  // The keyboard repeat-delay index (0..3) last given to the user's input settings by a page.
+  int repeat_delay_index() const { return m_nRepeatDelayIndex; }
   // The synchronised-lighting window's state as the pages keep it: 3 closed, 1 open.
   int& synchro_window_state() { return m_nSynchroWindowState; }
   // The device events that waited for the resume.
@@ -544,6 +546,14 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void StoreMouseValue(CZolvarisMouseDevice* mouse, int number, int value);
   void StoreKeyboardValue(CZolvarisKeyboardDevice* keyboard, int number, int value);
   void StoreDpiStage(CZolvarisMouseDevice* mouse, int n, int value);
+  // The main window's own mouse and keyboard pages.
+  bool OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::string& name);
+  bool OnMainPageValueChanged(DuiLib::CControlUI* sender, const std::string& name);
+  void OnMainDpiEditDone(DuiLib::CControlUI* edit, int stage);
+  void SetMainDpiStage(int stage, int dpi);
+  // In a game-mode view the mouse block goes to the mouse shortly after (several changes, one write).
+  void ScheduleMouseStateSend();
+  void SetKeyboardBlockByte(size_t at, int value);
   std::atomic<int> m_nShownPageKind{0};
   CDeviceHook m_DeviceHook;
   int m_nProfileRead = 0;
@@ -566,6 +576,7 @@ class CMainWnd : public DuiLib::WindowImplBase,
   std::array<uint8_t, 74> m_MouseBlock{};
   std::array<uint8_t, 25> m_KeyboardBlock{};
   MousePageValues m_MousePage;
+  int m_nRepeatDelayIndex = 0;
   int m_nSynchroWindowState = 3;
   std::string m_sSkinError;
   MainWindowServices m_services;
