@@ -15,6 +15,7 @@
 #include "platform/hid/hid.h"
 #include "platform/hid/sim_bus.h"
 #include "platform/os/settings.h"
+#include "platform/os/test_driver.h"
 #include "platform/ui/private_fonts.h"
 #include "platform/ui/testing/ui_driver.h"
 #include "sim/sim_devices.h"
@@ -22,15 +23,8 @@
 
 namespace kavulo::test {
 
-// Runs the window's messages until `done` holds or `ms` passed.
-template <typename F>
-bool RunUntil(F done, int ms = 2000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (done()) return true;
-    os::RunMessagesFor(5);
-  }
-  return done();
-}
+// Runs the window's messages until a condition holds.
+using os::test::RunUntil;
 
 // Everything the stand-ins were asked, in order, from any thread.
 class CallLog {
@@ -226,6 +220,14 @@ class MainWndTest : public ::testing::Test {
     // The quit the window posted is taken, so the next test's loops run.
     if (os::QuitPending()) os::RunMessageLoop();
     wnd_.reset();
+  }
+  // Game mode 1 of 3 in view and in use.
+  static void ViewGameModeInUse(CMainWnd& w) {
+    GameModeSlotState& gm = w.game_mode_state();
+    gm.game_mode_view = true;
+    gm.hardware_count = 3;
+    gm.viewed_slot = 1;
+    gm.active_slot = 1;
   }
   void PlugAll() { plugged_ = sim::PlugDevices(bus_, "keyboard,mouse,receiver,pad,hub,headset"); }
 
