@@ -187,7 +187,7 @@ class MainWndTest : public ::testing::Test {
   // Creates the window as the program does and runs its "windowinit".
   CMainWnd& Open(bool start_hidden = false) {
     MainWindowServices s;
-    s.pages = std::make_unique<RecordingPages>(log_);
+    s.pages = MakePages();
     s.game_modes = std::make_unique<RecordingGameModes>(log_);
     wnd_ = std::make_unique<CMainWnd>(std::move(s));
     wnd_->SetStartHidden(start_hidden);
@@ -208,6 +208,8 @@ class MainWndTest : public ::testing::Test {
     if (os::QuitPending()) os::RunMessageLoop();
     wnd_.reset();
   }
+  // The page services the window gets; a fixture may give it others.
+  virtual std::unique_ptr<DevicePageServices> MakePages() { return std::make_unique<RecordingPages>(log_); }
   void PlugAll() { plugged_ = sim::PlugDevices(bus_, "keyboard,mouse,receiver,pad,hub,headset"); }
 
   TempDir dir_;
