@@ -50,10 +50,20 @@ Event& UpdateRecheckEvent();
 void PlaceRightAligned(os::HWND main, os::HWND sub, const DuiLib::CDPI& dpi);
 // The DPI stage a deferred click acts on (set by the DPI stage buttons).
 int& PendingDpiStage();
+// Per DPI stage 0..5: set once the stage was switched on by a click on its button; a double click
+// on a marked stage's button also opens its colour dialog.
+std::array<uint8_t, 6>& DpiStageMarks();
 // The UI DPI for a monitor of that size.
 int ChooseUiDpi(int width, int height);
 // The font a language index selects after `previous`; null: the fonts stay.
 const char* ChooseLanguageFont(int index, int previous);
+
+// Which key buttons of a panel stand for LEDs: those named `prefix` + LED index (every key
+// button when null, at index 0); with `user_data_too` the user data names a second LED.
+struct LedButtonNames {
+  const char* prefix = "light_";
+  bool user_data_too = true;
+};
 
 // Handed to every worker thread.
 struct WorkerThreadParam {
@@ -194,6 +204,12 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void OpenSceneWindow();
   void OpenCalibrationWindow();
   void OnLightKeyClick(DuiLib::CControlUI* panel);
+  // A click on key or LED `n` of a device picture ("krevokb_key_", "krevoms_key_",
+  // "krevoms_dkey_", "krevohub_key_"): the function editor for it. False for any other prefix.
+  bool OnDeviceKeyClick(const std::string& prefix, int n);
+  // False only when key `k` of the section's "KeyList" holds the left-button function and no
+  // other key does: that key must keep it.
+  static bool HasOtherLeftButtonKey(const Json::Value& section, int k);
 
   // Game-mode state views.
   int GetViewedGameModeSlot() const { return ViewedGameModeSlot(m_gm); }
@@ -323,6 +339,11 @@ class CMainWnd : public DuiLib::WindowImplBase,
   const std::vector<std::string>& light_names(int list) const { return m_LightNames[static_cast<size_t>(list)]; }
   const std::string& shown_profile_stem() const { return m_sGmProfileStem; }
   void SetShownProfileStem(std::string stem) { m_sGmProfileStem = std::move(stem); }
+  // The colour of the indicator of the game mode shown (ARGB).
+  uint32_t indicator_colour() const { return m_dwIndicatorColour; }
+  // The game library is shown instead of a game mode.
+  bool library_view() const { return m_bLibraryView; }
+  void SetLibraryView(bool on) { m_bLibraryView = on; }
   DuiLib::CControlUI* title_button(int i) const { return m_pTitleButtons[static_cast<size_t>(i)]; }
   size_t keyboard_led_count() const { return m_KeyboardLeds.size(); }
   size_t mouse_led_count() const { return m_MouseLeds.size(); }
@@ -345,16 +366,19 @@ class CMainWnd : public DuiLib::WindowImplBase,
     uint8_t double_click = 0;
   };
   MousePageValues& mouse_page_values() { return m_MousePage; }
+  // The keyboard repeat-delay index (0..3) last given to the user's input settings by a page.
+  int repeat_delay_index() const { return m_nRepeatDelayIndex; }
   // The synchronised-lighting window's state as the pages keep it: 3 closed, 1 open.
   int& synchro_window_state() { return m_nSynchroWindowState; }
   // The device events that waited for the resume.
   size_t pending_device_events() const { return m_PendingDeviceEvents.size(); }
-  // The selection of LEDs a panel of LED buttons marks for the editor (one entry per LED); the
-  // key index of the last LED name read. Empty when the editor must not open.
-  // `mark_of` reads a LED button's mark; `any_marked_opens`: a partial selection opens it too.
+  // The selection of LEDs a panel of LED buttons marks for the editor (one entry per LED; a
+  // hidden button counts as marked); the key index of the last LED button read. Empty when the
+  // editor must not open: no LED button marked or, unless `any_marked_opens`, not every LED
+  // selected. `mark_of` reads a LED button's mark (null: its rubber-band mark).
   static std::vector<uint8_t> CollectLedSelection(DuiLib::CControlUI* panel, int led_count, bool any_marked_opens,
                                                   const std::function<int(DuiLib::CControlUI*)>& mark_of,
-                                                  int* key_index);
+                                                  int* key_index, const LedButtonNames& names = {});
   // What the editor launch needs of the device selected in the device bar.
   struct SelectedDevice {
     bool synchro = false;
@@ -408,6 +432,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void ScheduleClockTick();
   void OnLanguageChanged(WPARAM index);
   void SetNoDeviceLinkVisible();
+  // A click on the special game mode's card: its profile and colour shown in the game-mode view.
+  void ShowSpecialGameMode(DuiLib::CControlUI* card);
   bool AnyMouseChannelOpen() const;
   void RunLightLoop(LightKind kind, Event& stop);
   void RunListener(ListenerKind kind, Event& stop);
@@ -415,6 +441,32 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void LoadUsageSettings(const Json::Value& special);
   void LoadLightNames();
   DuiLib::CControlUI* Find(const char* name) { return m_pm.FindControl(name); }
+  // The function editor's launches over the shown profile.
+  struct DeviceEditorRun {
+    bool opened = false;
+    int result = 0;
+    bool files_changed = false;
+    Json::Value profile;  // as read before the editor opened
+    std::string path;
+  };
+  // "<user data folder><stem>.json"; empty for a stem that is no plain file name.
+  std::string UserProfilePath(const std::string& stem);
+  // Creates the sub-window over the main window, hands it its input, centres it and runs it
+  // modally while `handle` holds it; -1 when its window could not be made.
+  int RunModalChild(DuiLib::WindowImplBase& wnd, const char* title, HWND& handle,
+                    const std::function<void()>& give_input);
+  // The editor for `selection` (one entry per LED) on the shown profile; `admit` may refuse it
+  // once the profile is read.
+  DeviceEditorRun LaunchDeviceEditor(const std::vector<uint8_t>& selection, int feature_mask, int key_index, int kind,
+                                     const std::function<bool(const Json::Value&)>& admit = {});
+  void AfterKeyboardKeyEdit(const DeviceEditorRun& run);
+  void AfterMouseKeyEdit(const DeviceEditorRun& run);
+  void AfterMouseLightEdit();
+  void AfterKeyboardLightEdit(const DeviceEditorRun& run);
+  // 0: none.
+  void SendSettingEvent(WPARAM code);
+  // The device index of the selected device's profile data; -1 without a device.
+  int SelectedProfileDeviceIndex();
   // A language key's text, as the hidden label "str_test" shows it.
   std::string TranslateText(const std::string& key);
   // nullptr: the window does not hold that profile's key map.
@@ -494,11 +546,20 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void StoreMouseValue(CZolvarisMouseDevice* mouse, int number, int value);
   void StoreKeyboardValue(CZolvarisKeyboardDevice* keyboard, int number, int value);
   void StoreDpiStage(CZolvarisMouseDevice* mouse, int n, int value);
+  // The main window's own mouse and keyboard pages.
+  bool OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::string& name);
+  bool OnMainPageValueChanged(DuiLib::CControlUI* sender, const std::string& name);
+  void OnMainDpiEditDone(DuiLib::CControlUI* edit, int stage);
+  void SetMainDpiStage(int stage, int dpi);
+  // In a game-mode view the mouse block goes to the mouse shortly after (several changes, one write).
+  void ScheduleMouseStateSend();
+  void SetKeyboardBlockByte(size_t at, int value);
   std::atomic<int> m_nShownPageKind{0};
   CDeviceHook m_DeviceHook;
   int m_nProfileRead = 0;
   std::atomic<int> m_nCalibrating{0};
   bool m_bLibraryView = false;
+  uint32_t m_dwIndicatorColour = 0;
   std::string m_sGmProfileStem, m_sLibraryProfileStem, m_sFirstCardStem, m_sSpareStem;
   GameModeSlotState m_gm;
   HWND m_hModalChild = nullptr, m_hGameModeEditor = nullptr, m_hCalibrationWnd = nullptr, m_hSettingsWnd = nullptr;
@@ -515,6 +576,7 @@ class CMainWnd : public DuiLib::WindowImplBase,
   std::array<uint8_t, 74> m_MouseBlock{};
   std::array<uint8_t, 25> m_KeyboardBlock{};
   MousePageValues m_MousePage;
+  int m_nRepeatDelayIndex = 0;
   int m_nSynchroWindowState = 3;
   std::string m_sSkinError;
   MainWindowServices m_services;

@@ -1,6 +1,8 @@
 // The main window's side of the devices: the detection pass over the HID collections, and the
 // handlers through which the device list, the device bar and the device pages plug into the
 // dispatch. The device objects and pages fill these in; until then a device is only listed.
+#include <strings.h>
+
 #include "app/main_wnd.h"
 #include "device/device_tables.h"
 #include "device/headset_audio.h"
@@ -433,7 +435,12 @@ void CMainWnd::ShowMouseKeyInfo() {
 }
 
 void CMainWnd::RefreshDeviceLanguageTexts() {}
-void CMainWnd::OnWindowSize(DuiLib::CControlUI*) {}
+void CMainWnd::OnWindowSize(DuiLib::CControlUI* sender) {
+  // After a display change the window goes back onto its monitor at that monitor's DPI.
+  if (!sender || strcasecmp(sender->GetName().str().c_str(), "root") != 0 || !m_nDisplayChanged) return;
+  m_nDisplayChanged = 0;
+  PlaceOnMonitor();
+}
 void CMainWnd::OnItemClick(DuiLib::CControlUI*) {}
 void CMainWnd::OnSelectChanged(DuiLib::CControlUI* sender) {
   if (!sender) return;
@@ -473,7 +480,5 @@ void CMainWnd::OnSelectChanged(DuiLib::CControlUI* sender) {
   OnSettingsSelectChanged(sender, name);
 }
 void CMainWnd::OnItemSelect(DuiLib::CControlUI*) {}
-void CMainWnd::OnSelectEnd(DuiLib::TNotifyUI&) {}
-void CMainWnd::OnDeferredClick(int) {}
 
 }  // namespace kavulo

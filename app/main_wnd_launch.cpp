@@ -4,6 +4,7 @@
 
 #include "app/data_folders.h"
 #include "app/main_wnd.h"
+#include "controls/device_key_button.h"
 #include "device/helpers.h"
 #include "device/json_file.h"
 #include "device/usb_ids.h"
@@ -60,41 +61,62 @@ void CMainWnd::OpenSceneWindow() {
   if (!IsSpecialGameModeKind()) m_services.pages->UpdateSpecialGameMode(*this, 2, 0);
 }
 
-void CMainWnd::OpenCalibrationWindow() {
+std::string CMainWnd::UserProfilePath(const std::string& stem) {
   // The stem comes from data: only a plain file name is read.
-  if (!IsSafeFileName(m_sGmProfileStem + ".json")) return;
-  std::string path = GetUserDataFolder(m_hWnd) + m_sGmProfileStem + ".json";
+  if (!IsSafeFileName(stem + ".json")) return {};
+  return GetUserDataFolder(m_hWnd) + stem + ".json";
+}
+
+int CMainWnd::RunModalChild(DuiLib::WindowImplBase& wnd, const char* title, HWND& handle,
+                            const std::function<void()>& give_input) {
+  CreateSubWindow(wnd, m_hWnd, title);
+  if (!wnd.GetHWND()) return -1;
+  handle = wnd.GetHWND();
+  give_input();
+  wnd.CenterWindow();
+  const int result = wnd.ShowModal();
+  handle = nullptr;
+  return result;
+}
+
+void CMainWnd::OpenCalibrationWindow() {
+  std::string path = UserProfilePath(m_sGmProfileStem);
+  if (path.empty()) return;
   Json::Value profile = ReadJsonFile(path);
   if (profile.isNull()) return;
   auto wnd = m_services.editor->MakeCalibrationWindow();
   if (!wnd) return;
-  CreateSubWindow(*wnd, m_hWnd, "CorrectWnd");
-  if (!wnd->GetHWND()) return;
-  m_hCalibrationWnd = wnd->GetHWND();
-  wnd->SetProfile(profile, path, m_nUiDpi);
-  wnd->CenterWindow();
-  wnd->ShowModal();
-  m_hCalibrationWnd = nullptr;
+  RunModalChild(*wnd, "CorrectWnd", m_hCalibrationWnd, [&] { wnd->SetProfile(profile, path, m_nUiDpi); });
 }
 
 std::vector<uint8_t> CMainWnd::CollectLedSelection(DuiLib::CControlUI* panel, int led_count, bool any_marked_opens,
                                                    const std::function<int(DuiLib::CControlUI*)>& mark_of,
-                                                   int* key_index) {
+                                                   int* key_index, const LedButtonNames& names) {
   std::vector<uint8_t> selection(static_cast<size_t>(std::max(led_count, 0)), 0);
   auto* box = panel ? static_cast<DuiLib::CContainerUI*>(panel->GetInterface("Container")) : nullptr;
   if (!box) return {};
+  auto mark = [&mark_of](DuiLib::CControlUI* button) {
+    if (mark_of) return mark_of(button);
+    auto* key = static_cast<DuiLib::CDeviceKeyButtonUI*>(button->GetInterface("DeviceKeyButton"));
+    return key ? key->GetFade() : 0;
+  };
   bool marked = false;
   for (int i = 0; i < box->GetCount(); ++i) {
     DuiLib::CControlUI* button = box->GetItemAt(i);
     if (!button || strcasecmp(button->GetClass(), "DeviceKeyButton") != 0) continue;
-    for (const std::string& name : {button->GetName().str(), button->GetUserData().str()}) {
+    std::vector<std::string> led_names{button->GetName().str()};
+    if (names.user_data_too) led_names.push_back(button->GetUserData().str());
+    for (const std::string& name : led_names) {
       std::string prefix;
       int k = 0;
-      if (!SplitIndexedName(name, prefix, k) || strcasecmp(prefix.c_str(), "light_") != 0) continue;
-      int value = mark_of ? mark_of(button) : 0;
+      if (names.prefix && (!SplitIndexedName(name, prefix, k) || strcasecmp(prefix.c_str(), names.prefix) != 0))
+        continue;
+      // A name beyond the device's LEDs stands for none of them.
+      if (k < 0 || k >= led_count) continue;
+      int value = mark(button);
       if (value != 0) marked = true;
       if (!button->IsVisible()) value = 1;
-      if (k >= 0 && k < led_count) selection[static_cast<size_t>(k)] = static_cast<uint8_t>(value);
+      selection[static_cast<size_t>(k)] = static_cast<uint8_t>(value);
       if (key_index) *key_index = k;
     }
   }
@@ -113,22 +135,17 @@ void CMainWnd::OnLightKeyClick(DuiLib::CControlUI* panel) {
   int key_index = 0;
   std::vector<uint8_t> selection = CollectLedSelection(panel, device.led_count, t607, device.led_mark, &key_index);
   if (selection.empty()) return;
-  const std::string& stem = device.driver_mode ? m_sLibraryProfileStem : m_sGmProfileStem;
-  if (!IsSafeFileName(stem + ".json")) return;
-  std::string path = GetUserDataFolder(m_hWnd) + stem + ".json";
+  std::string path = UserProfilePath(device.driver_mode ? m_sLibraryProfileStem : m_sGmProfileStem);
+  if (path.empty()) return;
   Json::Value profile = ReadJsonFile(path);
   if (profile.isNull()) return;
   auto editor = m_services.editor->MakeDeviceFunctionEditor();
   if (!editor) return;
-  CreateSubWindow(*editor, m_hWnd, "DeviceSetWnd");
-  if (!editor->GetHWND()) return;
-  m_hModalChild = editor->GetHWND();
-  editor->SetDeviceInfoIndexed(selection, 2, profile, path, static_cast<uint16_t>(key_index), device.device_type,
-                               device.profile_section, m_nUiDpi);
-  editor->SetDriverModeFlag(device.driver_mode);
-  editor->CenterWindow();
-  int result = editor->ShowModal();
-  m_hModalChild = nullptr;
+  int result = RunModalChild(*editor, "DeviceSetWnd", m_hModalChild, [&] {
+    editor->SetDeviceInfoIndexed(selection, 2, profile, path, static_cast<uint16_t>(key_index), device.device_type,
+                                 device.profile_section, m_nUiDpi);
+    editor->SetDriverModeFlag(device.driver_mode);
+  });
   if (result == 1 && device.after_edit) device.after_edit(*this);
 }
 

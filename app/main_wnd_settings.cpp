@@ -1,6 +1,7 @@
-// The settings controls of the device pages: a change goes into the selected device's record and
-// profile, to the user's input settings when the game mode shown is the one in use, and to the
-// device itself while a game mode is viewed.
+// The mouse and keyboard settings controls. Those of the device pages put a change into the
+// selected device's record and profile; those of the main window's own pages (named "krevo_...")
+// into the main window's blocks and the shown profile file. Either goes to the user's input
+// settings when the game mode shown is the one in use, and to the device while a game mode is viewed.
 #include <strings.h>
 
 #include <algorithm>
@@ -18,6 +19,17 @@ namespace {
 
 constexpr int kDpiLowest = 200;
 constexpr int kDeviceDpiHighest = 12800;
+constexpr int kMainDpiHighest = 6500;
+// The option counts of the pages: five mouse polling rates, four keyboard ones, four repeat delays.
+constexpr int kMousePollingRates = 5;
+constexpr int kKeyboardPollingRates = 4;
+constexpr int kRepeatDelays = 4;
+// Bytes of the keyboard block the main keyboard page writes.
+constexpr size_t kKbWFlag = 19, kKbKey6Flag = 20, kKbWinLock = 21, kKbPollingRate = 22, kKbRepeatRate = 23,
+                 kKbRepeatDelay = 24;
+constexpr size_t kMouseBlockPollingRate = 11;
+// wParam of the setting-change message for a DPI stage value of the main mouse page.
+constexpr WPARAM kMainDpiChangedEvent = 0x10001;
 
 bool Is(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
@@ -28,6 +40,15 @@ std::array<uint32_t, 3> WithValue(std::array<uint32_t, 3> words, int number, int
   words[word] = (words[word] & ~(0xFFFFu << shift)) | (static_cast<uint32_t>(value & 0xFFFF) << shift);
   return words;
 }
+
+bool InRange(int n, int count) { return n >= 0 && n < count; }
+
+bool IsSelected(DuiLib::CControlUI* c) {
+  auto* option = c ? static_cast<DuiLib::COptionUI*>(c->GetInterface("Option")) : nullptr;
+  return option && option->IsSelected();
+}
+
+std::string Indexed(const char* prefix, int n) { return prefix + std::to_string(n); }
 
 }  // namespace
 
@@ -83,22 +104,192 @@ void CMainWnd::StoreDpiStage(CZolvarisMouseDevice* mouse, int n, int value) {
   stages[static_cast<size_t>(n)].SetDpiX(static_cast<uint16_t>(value));
   mouse->SetDpiStageList(stages);
   mouse->SaveProfile();
-  // In driver mode the stage goes to the sensor through the main window's game-mode code.
-  if (GetViewedGameModeSlot() != -1 && !mouse->IsDriverMode()) WriteDeviceProfile(mouse);
+  if (GetViewedGameModeSlot() != -1) {
+    // In driver mode the stage goes to the sensor through the mouse filter.
+    if (mouse->IsDriverMode())
+      m_services.pages->ApplyDpiStageValue(*this, n, value);
+    else
+      WriteDeviceProfile(mouse);
+  }
+  if (m_gm.m_bSpecialGmSelected) m_services.pages->ShowCoverInfo(*this, Json::Value(), m_gm.special_kind);
+}
+
+void CMainWnd::ScheduleMouseStateSend() {
+  if (IsGameModeActive()) os::SetTimer(m_hWnd, TIMER_MAIN_SEND_MOUSE_STATE, kSendMouseStateMs);
+}
+
+void CMainWnd::SetMainDpiStage(int stage, int dpi) {
+  const size_t at = MouseProfileBlock::kStageOffset + static_cast<size_t>(stage) * MouseProfileBlock::kStageRecordSize;
+  m_MouseBlock[at + 2] = static_cast<uint8_t>(dpi & 0xFF);
+  m_MouseBlock[at + 3] = static_cast<uint8_t>((dpi >> 8) & 0xFF);
+}
+
+void CMainWnd::SetKeyboardBlockByte(size_t at, int value) {
+  m_KeyboardBlock[at] = static_cast<uint8_t>(value);
+  SendKeyboardBlock();
+  m_services.pages->SaveKeyboardSettings(*this);
+}
+
+bool CMainWnd::OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::string& name) {
+  DevicePageServices& pages = *m_services.pages;
+  const bool selected = IsSelected(sender);
+  std::string prefix;
+  int n = -1;
+  if (SplitIndexedName(name, prefix, n)) {
+    if (Is(prefix, "krevo_DPI_enable_check_")) {
+      if (!InRange(n, kMouseDpiStageCount)) return true;
+      DuiLib::CControlUI* layout = Find(Indexed("krevo_DPI_layout_", n).c_str());
+      if (selected) {
+        for (int i = 0; i < kMouseDpiStageCount; ++i)
+          if (DuiLib::CControlUI* check = Find(Indexed("krevo_DPI_enable_check_", i).c_str());
+              check && !check->IsEnabled())
+            check->SetEnabled(true);
+      } else {
+        // The last active stage cannot be switched off: its box is disabled.
+        int checked = 0;
+        DuiLib::CControlUI* last = nullptr;
+        for (int i = 0; i < kMouseDpiStageCount; ++i) {
+          DuiLib::CControlUI* check = Find(Indexed("krevo_DPI_enable_check_", i).c_str());
+          if (IsSelected(check)) {
+            ++checked;
+            last = check;
+          }
+        }
+        if (checked == 1) last->SetEnabled(false);
+      }
+      if (layout) layout->SetEnabled(selected);
+      m_MouseBlock[MouseProfileBlock::kStageOffset + static_cast<size_t>(n) * MouseProfileBlock::kStageRecordSize] =
+          selected ? 1 : 0;
+      ScheduleMouseStateSend();
+      pages.SaveMouseSettings(*this);
+      return true;
+    }
+    if (Is(prefix, "krevo_polling_rate_option_")) {
+      if (selected && InRange(n, kMousePollingRates)) {
+        m_MouseBlock[kMouseBlockPollingRate] = static_cast<uint8_t>(n);
+        ScheduleMouseStateSend();
+        pages.SaveMouseSettings(*this);
+      }
+      return true;
+    }
+    if (Is(prefix, "krevo_kb_polling_rate_option_")) {
+      if (selected && InRange(n, kKeyboardPollingRates)) SetKeyboardBlockByte(kKbPollingRate, n);
+      return true;
+    }
+    if (Is(prefix, "krevo_kb_repeat_delay_option_")) {
+      if (selected && InRange(n, kRepeatDelays)) {
+        m_KeyboardBlock[kKbRepeatDelay] = static_cast<uint8_t>(n);
+        if (DuiLib::CControlUI* label = Find("repeat_delay_time_label"))
+          label->SetText((TranslateText("Repeat_Delay_Time") + std::to_string((n + 1) * 250) + "ms").c_str());
+        m_nRepeatDelayIndex = n;
+        if (IsViewedSlotActive()) SetKeyboardRepeatDelay(n);
+        pages.SaveKeyboardSettings(*this);
+      }
+      return true;
+    }
+  }
+  if (Is(name, "krevo_scrolls_page_check")) {
+    if (Find("krevo_scroll_speed_slider"))
+      m_MousePage.scroll_speed = static_cast<uint8_t>(SliderValue("krevo_scroll_speed_slider"));
+    m_MousePage.page_scroll = selected ? 1 : 0;
+    if (IsViewedSlotActive()) ApplyWheelLinesThread(selected ? -1 : m_MousePage.scroll_speed + 1);
+    pages.SaveMouseSettings(*this);
+    return true;
+  }
+  if (Is(name, "krevo_pointer_precision_check")) {
+    m_MousePage.pointer_precision = selected ? 1 : 0;
+    if (IsViewedSlotActive()) SetPointerPrecision(m_MousePage.pointer_precision);
+    pages.SaveMouseSettings(*this);
+    return true;
+  }
+  struct Flag {
+    const char* name;
+    size_t at;
+  };
+  static constexpr Flag kFlags[] = {
+      {"krevo_winflag_option", kKbWinLock}, {"krevo_wflag_option", kKbWFlag}, {"krevo_key6flag_option", kKbKey6Flag}};
+  for (const Flag& f : kFlags) {
+    if (!Is(name, f.name)) continue;
+    SetKeyboardBlockByte(f.at, selected ? 1 : 0);
+    return true;
+  }
+  return false;
+}
+
+bool CMainWnd::OnMainPageValueChanged(DuiLib::CControlUI* sender, const std::string& name) {
+  auto* slider = dynamic_cast<DuiLib::CProgressUI*>(sender);
+  DevicePageServices& pages = *m_services.pages;
+  std::string prefix;
+  int n = -1;
+  if (SplitIndexedName(name, prefix, n) && Is(prefix, "krevo_DPI_slider_")) {
+    if (slider && InRange(n, kMouseDpiStageCount)) {
+      SetMainDpiStage(n, slider->GetValue());
+      ShowValueLabel(Indexed("krevo_DPI_edit_", n).c_str(), slider->GetValue());
+      ScheduleMouseStateSend();
+      pages.SaveMouseSettings(*this);
+      os::SendMessage(m_hWnd, WM_MAIN_SETTING_EVENT_MSG, kMainDpiChangedEvent, 0);
+    }
+    return true;
+  }
+  const bool active = IsViewedSlotActive();
+  if (Is(name, "krevo_pointer_speed_slider")) {
+    if (!slider) return true;
+    m_MousePage.pointer_speed = static_cast<uint8_t>(slider->GetValue());
+    if (active) ApplyMouseSpeedThread(2 * m_MousePage.pointer_speed + 2);
+    pages.SaveMouseSettings(*this);
+  } else if (Is(name, "krevo_scroll_speed_slider")) {
+    if (!slider) return true;
+    m_MousePage.scroll_speed = static_cast<uint8_t>(slider->GetValue());
+    // A speed moved means line scrolling: page scrolling goes off, also without its box.
+    m_MousePage.page_scroll = 0;
+    if (auto* check = dynamic_cast<DuiLib::COptionUI*>(Find("krevo_scrolls_page_check"))) check->Selected(false, true);
+    if (active) ApplyWheelLinesThread(m_MousePage.scroll_speed + 1);
+    pages.SaveMouseSettings(*this);
+  } else if (Is(name, "krevo_double_click_slider")) {
+    if (!slider) return true;
+    m_MousePage.double_click = static_cast<uint8_t>(slider->GetValue());
+    if (active) SetDoubleClickTime((slider->GetMaxValue() - slider->GetValue()) * 70 + 200);
+    pages.SaveMouseSettings(*this);
+  } else if (Is(name, "krevo_kb_repeat_slider")) {
+    if (!slider) return true;
+    m_KeyboardBlock[kKbRepeatRate] = static_cast<uint8_t>(slider->GetValue());
+    if (active) SetKeyboardRepeatRate(slider->GetValue());
+    pages.SaveKeyboardSettings(*this);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void CMainWnd::OnMainDpiEditDone(DuiLib::CControlUI* edit, int stage) {
+  const int dpi = std::clamp(ReadDecimal(edit->GetText().str()), kDpiLowest, kMainDpiHighest);
+  SetMainDpiStage(stage, dpi);
+  edit->SetText(std::to_string(dpi).c_str());
+  SetSliderValue(Indexed("krevo_DPI_slider_", stage).c_str(), dpi);
+  ScheduleMouseStateSend();
+  m_services.pages->SaveMouseSettings(*this);
 }
 
 bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::string& name) {
   if (OnHeadsetSelectChanged(sender, name)) return true;
+  if (OnMainPageSelectChanged(sender, name)) return true;
   auto* option = static_cast<DuiLib::COptionUI*>(sender->GetInterface("Option"));
   std::string prefix;
   int n = -1;
   if (SplitIndexedName(name, prefix, n)) {
     if (Is(prefix, "polling_rate_option_")) {
-      if (CZolvarisMouseDevice* mouse = SelectedMouse()) {
+      if (CZolvarisMouseDevice* mouse = SelectedMouse(); mouse && InRange(n, kMousePollingRates)) {
         mouse->SelectPollingRate(n);
         StoreMouseValue(mouse, 6, n);
-        if (!mouse->IsDriverMode()) WriteDeviceProfile(mouse);
-      } else if (CZolvarisKeyboardDevice* keyboard = SelectedKeyboard()) {
+        if (GetViewedGameModeSlot() != -1) {
+          // In driver mode the rate is the filter's factor, and only for a profile of the driver.
+          if (!mouse->IsDriverMode())
+            WriteDeviceProfile(mouse);
+          else if (mouse->GetCurrentProfile() != 0)
+            m_services.pages->SetPollingRateScale(*this, n);
+        }
+      } else if (CZolvarisKeyboardDevice* keyboard = SelectedKeyboard();
+                 keyboard && InRange(n, kKeyboardPollingRates)) {
         keyboard->SelectPollingRate(n);
         StoreKeyboardValue(keyboard, 4, n);
         WriteDeviceProfile(keyboard);
@@ -106,11 +297,18 @@ bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::st
       return true;
     }
     if (Is(prefix, "repeat_delay_check_")) {
-      if (CZolvarisKeyboardDevice* keyboard = SelectedKeyboard()) {
+      if (CZolvarisKeyboardDevice* keyboard = SelectedKeyboard(); keyboard && InRange(n, kRepeatDelays)) {
         keyboard->SelectRepeatDelay(n);
         StoreKeyboardValue(keyboard, 2, n);
-        if (IsViewedSlotActive()) SetKeyboardRepeatDelay(n);
+        if (IsViewedSlotActive()) {
+          m_nRepeatDelayIndex = n;
+          SetKeyboardRepeatDelay(n);
+        }
       }
+      return true;
+    }
+    if (Is(prefix, "mouse_device_seting_option_")) {
+      if (n >= 0) m_services.pages->SelectMouseSettingOption(*this, n);
       return true;
     }
     if (Is(prefix, "DPI_enable_check_")) return true;
@@ -119,6 +317,7 @@ bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::st
     if (CZolvarisMouseDevice* mouse = SelectedMouse()) {
       const int on = mouse->GetPointerPrecision();
       StoreMouseValue(mouse, 3, on);
+      m_MousePage.pointer_precision = on;
       if (MousePageReachesInput(mouse)) SetPointerPrecision(on);
     }
     return true;
@@ -130,6 +329,8 @@ bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::st
       mouse->SetScrollSettings(page, speed);
       StoreMouseValue(mouse, 5, speed);
       StoreMouseValue(mouse, 4, page);
+      m_MousePage.scroll_speed = static_cast<uint8_t>(speed);
+      m_MousePage.page_scroll = page ? 1 : 0;
       if (MousePageReachesInput(mouse)) ApplyWheelLinesThread(page ? -1 : speed + 1);
     }
     return true;
@@ -163,6 +364,7 @@ void CMainWnd::OnValueChanged(DuiLib::CControlUI* sender) {
   if (!sender) return;
   const std::string name = sender->GetName().str();
   if (OnHeadsetValueChanged(sender, name)) return;
+  if (OnMainPageValueChanged(sender, name)) return;
   std::string prefix;
   int n = -1;
   if (SplitIndexedName(name, prefix, n) && Is(prefix, "DPI_slider_")) {
@@ -177,6 +379,7 @@ void CMainWnd::OnValueChanged(DuiLib::CControlUI* sender) {
     if (CZolvarisMouseDevice* mouse = SelectedMouse()) {
       const int speed = mouse->GetPointerSpeed();
       StoreMouseValue(mouse, 2, speed);
+      m_MousePage.pointer_speed = static_cast<uint8_t>(speed);
       if (MousePageReachesInput(mouse)) ApplyMouseSpeedThread(2 * speed + 2);
     }
   } else if (Is(name, "scroll_speed_slider")) {
@@ -185,12 +388,14 @@ void CMainWnd::OnValueChanged(DuiLib::CControlUI* sender) {
       mouse->SetScrollSettings(false, speed);
       StoreMouseValue(mouse, 5, speed);
       StoreMouseValue(mouse, 4, 0);
+      m_MousePage.scroll_speed = static_cast<uint8_t>(speed);
       if (MousePageReachesInput(mouse)) ApplyWheelLinesThread(speed + 1);
     }
   } else if (Is(name, "double_click_slider")) {
     if (CZolvarisMouseDevice* mouse = SelectedMouse()) {
       const int speed = mouse->GetDoubleClickSpeed();
       StoreMouseValue(mouse, 1, speed);
+      m_MousePage.double_click = static_cast<uint8_t>(speed);
       if (MousePageReachesInput(mouse)) SetDoubleClickTime((mouse->GetDoubleClickMax() - speed) * 70 + 200);
     }
   } else if (Is(name, "repeat_rate_slider")) {
@@ -206,7 +411,14 @@ void CMainWnd::OnMoveValueChanged(DuiLib::CControlUI* sender) {
   if (!sender) return;
   std::string prefix;
   int n = -1;
-  if (!SplitIndexedName(sender->GetName().str(), prefix, n) || !Is(prefix, "DPI_slider_")) return;
+  if (!SplitIndexedName(sender->GetName().str(), prefix, n)) return;
+  if (Is(prefix, "krevo_DPI_slider_")) {
+    // While dragging only the box follows; the value is kept when the slider lets go.
+    if (auto* slider = dynamic_cast<DuiLib::CProgressUI*>(sender); slider && InRange(n, kMouseDpiStageCount))
+      ShowValueLabel(Indexed("krevo_DPI_edit_", n).c_str(), slider->GetValue());
+    return;
+  }
+  if (!Is(prefix, "DPI_slider_")) return;
   if (CZolvarisMouseDevice* mouse = SelectedMouse(); mouse && n >= 0 && n < kMouseDpiStageCount)
     mouse->ShowDpiStage(n, mouse->GetDpiSlider(n));
 }
@@ -215,7 +427,12 @@ void CMainWnd::OnKillFocus(DuiLib::CControlUI* sender) {
   if (!sender) return;
   std::string prefix;
   int n = -1;
-  if (!SplitIndexedName(sender->GetName().str(), prefix, n) || !Is(prefix, "DPI_edit_")) return;
+  if (!SplitIndexedName(sender->GetName().str(), prefix, n)) return;
+  if (Is(prefix, "krevo_DPI_edit_")) {
+    if (InRange(n, kMouseDpiStageCount)) OnMainDpiEditDone(sender, n);
+    return;
+  }
+  if (!Is(prefix, "DPI_edit_")) return;
   CZolvarisMouseDevice* mouse = SelectedMouse();
   // The index comes from the control's name: only the five stages exist.
   if (!mouse || n < 0 || n >= kMouseDpiStageCount) return;

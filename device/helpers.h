@@ -27,6 +27,10 @@ namespace kavulo {
 // name of their files.
 std::string FormatTimestamp();
 
+// A decimal number as atoi reads it (blanks, sign, digits; text that is no number gives 0),
+// saturated instead of overflowing.
+int ReadDecimal(std::string_view s);
+
 // Splits a numbered control name at its last '_': "light_12" gives "light_" and 12. No '_' gives
 // false and leaves the outputs alone; a tail that is no number gives index 0.
 bool SplitIndexedName(std::string_view name, std::string& prefix, int& index);

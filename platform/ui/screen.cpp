@@ -67,6 +67,11 @@ bool IsInteractive(CControlUI* c) {
 
 IScreen* GetScreen() { return g_screen_raw.load(std::memory_order_acquire); }
 
+int DoubleClickTime() {
+  IScreen* screen = GetScreen();
+  return screen ? screen->DoubleClickMs() : IScreen::kDefaultDoubleClickMs;
+}
+
 void SetScreen(std::shared_ptr<IScreen> screen) {
   std::shared_ptr<IScreen> old;
   {

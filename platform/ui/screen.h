@@ -25,10 +25,15 @@ class IScreen {
   virtual void SetIcon(HWND hwnd, const UiImage& icon) = 0;
   // Dots per inch of the display.
   virtual int Dpi() const = 0;
+  // The longest time in milliseconds between the two presses of a double click.
+  virtual int DoubleClickMs() const { return kDefaultDoubleClickMs; }
+  static constexpr int kDefaultDoubleClickMs = 500;
 };
 
 // The screen in use; null when headless.
 IScreen* GetScreen();
+// The double-click time of the screen in use (the usual default when headless).
+int DoubleClickTime();
 // The one place the backend is chosen, once per process before the first window: KAVULO_UI=x11
 // shows the windows on the display of $DISPLAY (headless, with a message, when it cannot be
 // opened); unset or "headless" keeps them off screen.

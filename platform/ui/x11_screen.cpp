@@ -256,6 +256,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     XFlush(dpy_);
   }
   int Dpi() const override { return dpi_; }
+  int DoubleClickMs() const override { return static_cast<int>(double_click_ms_); }
 
   // ---- os::WindowBackend ----
   void WindowCreated(HWND hwnd, const os::CreateParams& p) override {
@@ -882,7 +883,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
   std::map<uintptr_t, Cursor> cursors_;
   Cursor hidden_cursor_ = 0;
   std::atomic<int> dpi_{96};
-  unsigned long double_click_ms_ = 500;
+  unsigned long double_click_ms_ = kDefaultDoubleClickMs;
   std::mutex mu_;
   std::map<HWND, Win> windows_;
   std::map<Window, HWND> by_xid_;

@@ -9,16 +9,6 @@
 namespace kavulo::test {
 namespace {
 
-// Runs the window's messages until `done` holds or two seconds passed.
-template <typename F>
-bool RunUntil(F done) {
-  for (int i = 0; i < 400; ++i) {
-    if (done()) return true;
-    os::RunMessagesFor(5);
-  }
-  return done();
-}
-
 TEST_F(MainWndTest, HotPlugShowsTheEntryOpensTheChannelStartsTheDeviceAndUndoesItOnRemoval) {
   CMainWnd& w = Open();
   sim::HotPlug plug(bus_);

@@ -15,12 +15,16 @@
 #include "platform/hid/hid.h"
 #include "platform/hid/sim_bus.h"
 #include "platform/os/settings.h"
+#include "platform/os/test_driver.h"
 #include "platform/ui/private_fonts.h"
 #include "platform/ui/testing/ui_driver.h"
 #include "sim/sim_devices.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavulo::test {
+
+// Runs the window's messages until a condition holds.
+using os::test::RunUntil;
 
 // Everything the stand-ins were asked, in order, from any thread.
 class CallLog {
@@ -116,6 +120,7 @@ class RecordingPages : public DevicePageServices {
   void LockSynchroDeviceEntry(CMainWnd&, bool l) override {
     log_.Add("LockSynchroDeviceEntry " + std::to_string(l ? 1 : 0));
   }
+  void RefreshAllPages(CMainWnd&) override { log_.Add("RefreshAllPages"); }
 
  private:
   CallLog& log_;
@@ -210,6 +215,14 @@ class MainWndTest : public ::testing::Test {
   }
   // The page services the window gets; a fixture may give it others.
   virtual std::unique_ptr<DevicePageServices> MakePages() { return std::make_unique<RecordingPages>(log_); }
+  // Game mode 1 of 3 in view and in use.
+  static void ViewGameModeInUse(CMainWnd& w) {
+    GameModeSlotState& gm = w.game_mode_state();
+    gm.game_mode_view = true;
+    gm.hardware_count = 3;
+    gm.viewed_slot = 1;
+    gm.active_slot = 1;
+  }
   void PlugAll() { plugged_ = sim::PlugDevices(bus_, "keyboard,mouse,receiver,pad,hub,headset"); }
 
   TempDir dir_;

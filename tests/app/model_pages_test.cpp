@@ -29,15 +29,6 @@
 namespace kavulo::test {
 namespace {
 
-template <typename F>
-bool RunUntil(F done, int ms = 2000) {
-  for (int i = 0; i < ms / 5; ++i) {
-    if (done()) return true;
-    os::RunMessagesFor(5);
-  }
-  return done();
-}
-
 class ModelPagesTest : public MainWndTest {
  protected:
   void SetUp() override {
@@ -257,11 +248,7 @@ class KeyboardSettingsTest : public ModelPagesTest {
     device_ = plug_.Find("T607");
     ASSERT_TRUE(RunUntil([&] { return keyboard_->protocol().tables_read(); }));
     ASSERT_EQ(w_->GetSelectedDeviceControl(), keyboard_);
-    GameModeSlotState& gm = w_->game_mode_state();
-    gm.game_mode_view = true;
-    gm.hardware_count = 3;
-    gm.viewed_slot = 1;
-    gm.active_slot = 1;
+    ViewGameModeInUse(*w_);
     device_->ClearRequests();
   }
   DuiLib::CControlUI* Control(const char* name) {
@@ -369,6 +356,7 @@ TEST_F(KeyboardSettingsTest, InputSettingsChangeOnlyWhenTheShownGameModeIsInUse)
     for (const auto& change : input.changes())
       if (change.what == "KeyboardDelay") seen = change.value;
     EXPECT_EQ(seen == c.delay, c.reaches_input);
+    EXPECT_EQ(w_->repeat_delay_index() == c.delay, c.reaches_input);
   }
   SetSystemInputSettingsForTest(nullptr);
 }
@@ -416,11 +404,7 @@ class MouseSettingsTest : public ModelPagesTest {
     device_ = plug_.Find("V22QN");
     ASSERT_TRUE(RunUntil([&] { return w_->GetSelectedDeviceControl() == mouse_; }));
     os::RunMessagesFor(600);  // started
-    GameModeSlotState& gm = w_->game_mode_state();
-    gm.game_mode_view = true;
-    gm.hardware_count = 3;
-    gm.viewed_slot = 1;
-    gm.active_slot = 1;
+    ViewGameModeInUse(*w_);
   }
   DuiLib::CControlUI* Control(const std::string& name) {
     return w_->GetPaintManager().FindSubControlByName(mouse_, name.c_str());
@@ -492,18 +476,119 @@ TEST_F(MouseSettingsTest, AStageIndexBeyondTheFiveFromAControlNameChangesNothing
   EXPECT_EQ(mouse_->GetDpiStageList().size(), before.size());
 }
 
+// The main window's mouse page values follow the device page's controls.
+TEST_F(MouseSettingsTest, ControlsAlsoSetTheMainMousePageValues) {
+  struct Case {
+    const char* control;
+    const char* message;
+    std::function<void(CZolvarisMouseDevice*)> set;
+    int (*field)(const CMainWnd::MousePageValues&);
+    int value;
+  };
+  const Case cases[] = {
+      {"pointer_precision_check", DuiLib::DUI_MSGTYPE_SELECTCHANGED, [](auto* m) { m->SetPointerPrecision(1); },
+       [](const CMainWnd::MousePageValues& v) { return v.pointer_precision; }, 1},
+      {"scrolls_page_check", DuiLib::DUI_MSGTYPE_SELECTCHANGED, [](auto* m) { m->SetScrollSettings(1, 6); },
+       [](const CMainWnd::MousePageValues& v) { return v.scroll_speed * 10 + v.page_scroll; }, 61},
+      {"pointer_speed_slider", DuiLib::DUI_MSGTYPE_VALUECHANGED, [](auto* m) { m->SetPointerSpeed(7); },
+       [](const CMainWnd::MousePageValues& v) { return int{v.pointer_speed}; }, 7},
+      {"double_click_slider", DuiLib::DUI_MSGTYPE_VALUECHANGED, [](auto* m) { m->SetDoubleClickSpeed(4); },
+       [](const CMainWnd::MousePageValues& v) { return int{v.double_click}; }, 4},
+      {"scroll_speed_slider", DuiLib::DUI_MSGTYPE_VALUECHANGED, [](auto* m) { m->SetScrollSettings(0, 3); },
+       [](const CMainWnd::MousePageValues& v) { return int{v.scroll_speed}; }, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    DuiLib::CControlUI* control = Control(c.control);
+    ASSERT_NE(control, nullptr);
+    c.set(mouse_);
+    w_->GetPaintManager().SendNotify(control, c.message);
+    EXPECT_EQ(c.field(w_->mouse_page_values()), c.value);
+  }
+  WaitForInputSettingsThreads();
+}
+
+TEST_F(MouseSettingsTest, TheSettingOptionGoesToThePagesAndAStageShowsTheSpecialGameModesCover) {
+  log_.Clear();
+  DuiLib::COptionUI option;
+  option.SetName("mouse_device_seting_option_2");
+  w_->GetPaintManager().SendNotify(&option, DuiLib::DUI_MSGTYPE_SELECTCHANGED);
+  EXPECT_EQ(log_.calls(), std::vector<std::string>{"SelectMouseSettingOption 2"});
+  log_.Clear();
+  GameModeSlotState& gm = w_->game_mode_state();
+  gm.game_mode_view = false;
+  gm.m_bSpecialGmSelected = true;
+  gm.special_kind = 2;
+  w_->GetPaintManager().SendNotify(Control("DPI_slider_1"), DuiLib::DUI_MSGTYPE_VALUECHANGED);
+  EXPECT_EQ(log_.calls(), std::vector<std::string>{"ShowCoverInfo null,2"});
+}
+
+// A started mouse model in driver mode, selected.
+class DriverModeMouseTest : public ModelPagesTest {
+ protected:
+  void SetUp() override {
+    ModelPagesTest::SetUp();
+    w_ = &Open();
+    const int m = CMainWnd::FindDeviceOptionRow(kBrandVendorId, kProductIdV21QN, DeviceTypeMouse, kSubTypeModelCommand);
+    mouse_ = dynamic_cast<CZolvarisMouseDevice*>(w_->OptionEntry(static_cast<size_t>(m))->GetDevice());
+    ASSERT_NE(mouse_, nullptr);
+    ASSERT_TRUE(mouse_->IsDriverMode());
+    ASSERT_TRUE(plug_.Plug("V21QN"));
+    ASSERT_TRUE(RunUntil([&] { return w_->GetSelectedDeviceControl() == mouse_; }));
+    os::RunMessagesFor(700);  // started: the block is read
+  }
+
+  sim::HotPlug plug_{bus_};
+  CMainWnd* w_ = nullptr;
+  CZolvarisMouseDevice* mouse_ = nullptr;
+};
+
+// In driver mode the stage levels and the polling rate of the device page go to the mouse filter
+// while a game mode is viewed; the rate only for a profile of the driver (not profile 0).
+TEST_F(DriverModeMouseTest, DriverModeStagesAndPollingRateGoToTheFilterInAGameModeView) {
+  CMainWnd& w = *w_;
+  CZolvarisMouseDevice* mouse = mouse_;
+  auto control = [&](const char* name) { return w.GetPaintManager().FindSubControlByName(mouse, name); };
+  auto notify = [&](const char* name, const char* message) {
+    DuiLib::CControlUI* c = control(name);
+    ASSERT_NE(c, nullptr) << name;
+    w.GetPaintManager().SendNotify(c, message);
+  };
+  ViewGameModeInUse(w);
+  GameModeSlotState& gm = w.game_mode_state();
+  struct Case {
+    bool view;
+    int profile;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {{false, 1, {}},
+                        {true, 0, {"ApplyDpiStageValue 1,4", "ApplyDpiStageValue 1,2"}},
+                        {true, 1, {"SetPollingRateScale 2", "ApplyDpiStageValue 1,4", "ApplyDpiStageValue 1,2"}}};
+  const auto& b = mouse->GetConfigBlock().bytes;
+  const int step = b[11], base = b[14] | b[15] << 8;
+  ASSERT_GT(step, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.view) + "," + std::to_string(c.profile));
+    gm.game_mode_view = c.view;
+    mouse->SetCurrentProfile(c.profile);
+    log_.Clear();
+    mouse->SelectPollingRate(2);
+    notify("polling_rate_option_2", DuiLib::DUI_MSGTYPE_SELECTCHANGED);
+    auto* slider = dynamic_cast<DuiLib::CProgressUI*>(control("DPI_slider_1"));
+    ASSERT_NE(slider, nullptr);
+    slider->SetValue(4);
+    notify("DPI_slider_1", DuiLib::DUI_MSGTYPE_VALUECHANGED);
+    control("DPI_edit_1")->SetText(std::to_string(base + 2 * step).c_str());
+    notify("DPI_edit_1", DuiLib::DUI_MSGTYPE_KILLFOCUS);
+    EXPECT_EQ(log_.calls(), c.calls);
+  }
+}
+
 // In driver mode a typed DPI becomes a level of the sensor, from the step, highest level and base
 // of the configuration block the device gave.
-TEST_F(ModelPagesTest, DriverModeTypedDpiBecomesALevelOfTheSensor) {
-  CMainWnd& w = Open();
-  const int m = CMainWnd::FindDeviceOptionRow(kBrandVendorId, kProductIdV21QN, DeviceTypeMouse, kSubTypeModelCommand);
-  auto* mouse = dynamic_cast<CZolvarisMouseDevice*>(w.OptionEntry(static_cast<size_t>(m))->GetDevice());
-  ASSERT_NE(mouse, nullptr);
-  ASSERT_TRUE(mouse->IsDriverMode());
-  sim::HotPlug plug(bus_);
-  ASSERT_TRUE(plug.Plug("V21QN"));
-  ASSERT_TRUE(RunUntil([&] { return w.GetSelectedDeviceControl() == mouse; }));
-  os::RunMessagesFor(700);  // started: the block is read
+TEST_F(DriverModeMouseTest, DriverModeTypedDpiBecomesALevelOfTheSensor) {
+  CMainWnd& w = *w_;
+  CZolvarisMouseDevice* mouse = mouse_;
   const auto& b = mouse->GetConfigBlock().bytes;
   const int step = b[11], highest = b[12] | b[13] << 8, base = b[14] | b[15] << 8;
   ASSERT_GT(step, 0);
@@ -543,11 +628,7 @@ class HeadsetPageTest : public ModelPagesTest {
     auto* holder = static_cast<DuiLib::CContainerUI*>(w_->GetPaintManager().FindControl("headset_page"));
     ASSERT_NE(holder, nullptr);
     holder->Add(page);
-    GameModeSlotState& gm = w_->game_mode_state();
-    gm.game_mode_view = true;
-    gm.hardware_count = 3;
-    gm.viewed_slot = 1;
-    gm.active_slot = 1;
+    ViewGameModeInUse(*w_);
     log_.Clear();
     calls_->Clear();
   }
