@@ -93,9 +93,10 @@ class DevicePageServices {
   // The tool-tip title and text of the three key-cover buttons ("krevoms_key_0" ... "_2").
   virtual const char* KeyCoverTitle(int /*index*/) { return ""; }
   virtual const char* KeyCoverText(int /*index*/) { return ""; }
-  // Device control lists.
-  virtual void SetDevicesRedrawPanel(CMainWnd&, int /*flag*/) {}
-  virtual void SetDevicesLightsOn(CMainWnd&, int /*flag*/) {}
+  // Every device object of the mouse, mouse-pad and keyboard lists, in that order, takes the flag:
+  // the device objects exist also in a program without pages.
+  virtual void SetDevicesRedrawPanel(CMainWnd&, int flag);
+  virtual void SetDevicesLightsOn(CMainWnd&, int flag);
   // Indexes the main window's mouse key map for the mouse page.
   virtual void IndexMouseKeyMap(CMainWnd&) {}
   // Writes the headset page's values into the shown profile document.

@@ -636,8 +636,6 @@ void CMainWnd::OnDeviceRemoved(WPARAM wParam, LPARAM) {
   }
 }
 
-bool CMainWnd::GetSelectedDevice(SelectedDevice*) { return false; }
-
 int CMainWnd::FindHidInterfaceRow(int vendor_id, int product_id, int device_type, int sub_type) const {
   return ::kavulo::FindHidInterfaceRow(vendor_id, product_id, device_type, sub_type);
 }

@@ -118,7 +118,7 @@ void CMainWnd::AfterMouseKeyEdit(const DeviceEditorRun& run) {
 
 void CMainWnd::AfterMouseLightEdit() {
   m_services.pages->LoadMouseLightSettings(*this);
-  if (IsGameModeActive()) os::SetTimer(m_hWnd, TIMER_MAIN_SEND_MOUSE_STATE, kSendMouseStateMs);
+  ScheduleMouseStateSend();
   RefreshKeyInfoList(0);
 }
 

@@ -7,6 +7,7 @@
 #include "controls/device_key_button.h"
 #include "device/helpers.h"
 #include "device/json_file.h"
+#include "device/mouse_device.h"
 #include "device/usb_ids.h"
 #include "platform/core/trace.h"
 
@@ -125,6 +126,38 @@ std::vector<uint8_t> CMainWnd::CollectLedSelection(DuiLib::CControlUI* panel, in
       if (v != 1) marked = false;
   if (!marked) return {};
   return selection;
+}
+
+bool CMainWnd::GetSelectedDevice(SelectedDevice* out) {
+  CZolvarisUSBDevice* device = GetSelectedDeviceControl();
+  if (!device || !out) return false;
+  HidCommandChannel& channel = device->command_channel();
+  out->synchro = channel.IsOpen() && channel.IsSynchro();
+  const DeviceIdentity id = device->GetIdentity();
+  out->vendor_id = id.vendor_id;
+  out->product_id = id.product_id;
+  out->device_type = device->GetDeviceType();
+  out->sub_type = device->GetSubType();
+  const int row = FindDeviceOptionRow(id.vendor_id, id.product_id, out->device_type, out->sub_type);
+  out->profile_section = row < 0 ? 0 : DeviceOptionTable[static_cast<size_t>(row)].profile_section;
+  out->led_count = device->GetLedCount();
+  out->driver_mode = device->IsDriverMode();
+  out->led_mark = nullptr;  // the buttons' own band marks
+  out->after_edit = [device](CMainWnd& w) {
+    device->LoadProfile();
+    device->RefreshSettingsPage();
+    const int slot = w.GetViewedGameModeSlot();
+    if (w.IsGameModeActive() && slot != -1) {
+      if (device->IsDriverMode()) {
+        auto* mouse = dynamic_cast<CZolvarisMouseDevice*>(device);
+        if (mouse && mouse->GetCurrentProfile() != 0) mouse->hid_filter().SetLightMode(mouse->GetLightSettings().mode);
+      } else {
+        w.WriteDeviceProfile(device);
+      }
+    }
+    device->LoadLightingFromProfile();
+  };
+  return true;
 }
 
 void CMainWnd::OnLightKeyClick(DuiLib::CControlUI* panel) {

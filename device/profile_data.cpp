@@ -103,6 +103,7 @@ bool ReadDocumentForWrite(const std::string& path, Json::Value* doc) {
 // writes it back whole, so the lock beside it keeps two writers (threads or programs) from
 // losing each other's sections.
 bool WriteSection(const Json::Value& section, const std::string& path, size_t index) {
+  if (path.empty()) return false;
   FileLock lock(path);
   Json::Value doc;
   if (!ReadDocumentForWrite(path, &doc)) return false;

@@ -160,6 +160,8 @@ std::optional<std::string> ReadWholeFile(const fs::path& path, int* error) {
 }
 
 FileLock::FileLock(const fs::path& file) {
+  // No file, no lock: never a ".lock" in the working folder.
+  if (file.empty()) return;
   fs::path lock = file;
   lock += ".lock";
   fd_ = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);

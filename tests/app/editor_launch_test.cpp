@@ -5,8 +5,14 @@
 
 #include "app/data_folders.h"
 #include "controls/device_key_button.h"
+#include "controls/register_controls.h"
+#include "device/device_tables.h"
 #include "device/json_file.h"
+#include "device/mouse_device.h"
+#include "device/register_devices.h"
+#include "device/usb_ids.h"
 #include "main_wnd_fixture.h"
+#include "sim/hot_plug.h"
 
 namespace kavulo::test {
 namespace {
@@ -25,7 +31,7 @@ struct EditorScript {
 struct EditorSeen {
   int opened = 0;
   std::vector<uint8_t> selection;
-  int led_count = 0, mask = 0, key = -1, kind = 0, dpi = 0;
+  int led_count = 0, mask = 0, key = -1, kind = 0, dpi = 0, section = -1;
   std::string path;
   bool had_profile = false;
   bool was_modal_child = false;
@@ -43,9 +49,21 @@ class ScriptedEditor : public DeviceFunctionEditor {
  public:
   ScriptedEditor(const EditorScript& script, EditorSeen& seen, CallLog& log, CMainWnd*& main)
       : script_(script), seen_(seen), log_(log), main_(main) {}
-  void SetDeviceInfoIndexed(const std::vector<uint8_t>&, int, const Json::Value&, const std::string&, uint16_t, int,
-                            int, int) override {
-    log_.Add("indexed");
+  void SetDeviceInfoIndexed(const std::vector<uint8_t>& selection, int feature_mask, const Json::Value& profile,
+                            const std::string& path, uint16_t key_index, int device_type, int section,
+                            int ui_dpi) override {
+    ++seen_.opened;
+    seen_.selection = selection;
+    seen_.led_count = static_cast<int>(selection.size());
+    seen_.mask = feature_mask;
+    seen_.key = key_index;
+    seen_.kind = device_type;
+    seen_.section = section;
+    seen_.dpi = ui_dpi;
+    seen_.path = path;
+    seen_.had_profile = profile.isObject();
+    log_.Add("indexed " + std::to_string(device_type) + "," + std::to_string(section));
+    RunSoon([this] { Close(script_.result); }, 10);
   }
   void SetDriverModeFlag(bool) override {}
   void SetDeviceInfo(const std::vector<uint8_t>& selection, int led_count, int feature_mask, const Json::Value& profile,
@@ -598,4 +616,95 @@ TEST(LedSelection, NamesTheLedsByTheirPictureOrTakesEveryKeyButton) {
 }
 
 }  // namespace
+// The light buttons of the selected model's own page open the lighting editor for the whole
+// device; once it saved, the device re-reads its profile and, in a game-mode view, is written.
+class LightButtonTest : public MainWndTest {
+ protected:
+  void SetUp() override {
+    MainWndTest::SetUp();
+    DuiLib::RegisterCustomControls();
+    RegisterDeviceControls();
+    MainWindowServices s;
+    s.pages = std::make_unique<RecordingPages>(log_);
+    s.game_modes = std::make_unique<RecordingGameModes>(log_);
+    s.editor = std::make_unique<ScriptedEditors>(script_, seen_, log_, main_);
+    wnd_ = std::make_unique<CMainWnd>(std::move(s));
+    main_ = wnd_.get();
+    ASSERT_NE(wnd_->Create(nullptr, "Dovra", 0x96CA0000, 0, 0, 0, 800, 572), nullptr);
+    for (int i = 0; i < 200 && !wnd_->first_scan_done(); ++i) os::RunMessagesFor(5);
+    const int m = CMainWnd::FindDeviceOptionRow(kBrandVendorId, kProductIdV22QN, DeviceTypeMouse, kSubTypeModelCommand);
+    ASSERT_GE(m, 0);
+    section_ = DeviceOptionTable[static_cast<size_t>(m)].profile_section;
+    mouse_ = dynamic_cast<CZolvarisMouseDevice*>(wnd_->OptionEntry(static_cast<size_t>(m))->GetDevice());
+    ASSERT_NE(mouse_, nullptr);
+    wnd_->SetShownProfileStem("Default_Game2");
+    mouse_->SetProfileName("Default_Game2");
+    ASSERT_TRUE(plug_.Plug("V22QN"));
+    device_ = plug_.Find("V22QN");
+    ASSERT_TRUE(os::test::RunUntil([&] { return wnd_->GetSelectedDeviceControl() == mouse_; }));
+    os::RunMessagesFor(600);  // started
+  }
+  // A panel of the mouse's LED buttons "light_<k>", every one inside the band.
+  DuiLib::CControlUI* AddLightPanel(const char* name) {
+    auto* root = dynamic_cast<DuiLib::CContainerUI*>(wnd_->GetPaintManager().GetRoot());
+    auto* panel = new DuiLib::CSelectPanelUI;
+    panel->SetName(name);
+    root->Add(panel);
+    for (int k = 0; k < mouse_->GetLedCount(); ++k) {
+      auto* b = new DuiLib::CDeviceKeyButtonUI;
+      b->SetName(("light_" + std::to_string(k)).c_str());
+      b->SetFade(1);
+      panel->Add(b);
+    }
+    return panel;
+  }
+  size_t ProfileWrites() {
+    size_t n = 0;
+    for (const auto& r : device_->requests()) n += r.command() == static_cast<uint8_t>(HidCommand::WriteMemory);
+    return n;
+  }
+
+  sim::HotPlug plug_{bus_};
+  EditorScript script_;
+  EditorSeen seen_;
+  CMainWnd* main_ = nullptr;
+  CZolvarisMouseDevice* mouse_ = nullptr;
+  std::shared_ptr<sim::EmulatedDevice> device_;
+  int section_ = -1;
+};
+
+TEST_F(LightButtonTest, TheWholeMouseMarkedOpensItsLightingAndASaveReachesTheViewedSlot) {
+  ASSERT_GT(mouse_->GetLedCount(), 0);
+  DuiLib::CControlUI* panel = AddLightPanel("device_key_light");
+  // Saved outside a game-mode view: nothing is written to the device.
+  device_->ClearRequests();
+  wnd_->GetPaintManager().SendNotify(panel, "click_select_end");
+  os::PumpMessages(20);
+  ASSERT_EQ(seen_.opened, 1);
+  EXPECT_EQ(log_.Count("indexed 2," + std::to_string(section_)), 1);
+  EXPECT_EQ(Selected(seen_.selection), std::string(static_cast<size_t>(mouse_->GetLedCount()), '1'));
+  EXPECT_EQ(seen_.mask, 2);
+  EXPECT_EQ(seen_.key, mouse_->GetLedCount() - 1);
+  EXPECT_EQ(seen_.path, GetUserDataFolder(nullptr) + "Default_Game2.json");
+  EXPECT_EQ(ProfileWrites(), 0u);
+  // In a game-mode view the saved profile goes to the viewed slot.
+  MainWndTest::ViewGameModeInUse(*wnd_);
+  device_->ClearRequests();
+  wnd_->GetPaintManager().SendNotify(panel, "click_select_end");
+  os::PumpMessages(20);
+  EXPECT_EQ(seen_.opened, 2);
+  EXPECT_GT(ProfileWrites(), 0u);
+  // Cancelled: nothing is applied; with the mouse synchronised, nothing opens.
+  script_.result = 0;
+  device_->ClearRequests();
+  wnd_->GetPaintManager().SendNotify(panel, "click_select_end");
+  os::PumpMessages(20);
+  EXPECT_EQ(seen_.opened, 3);
+  EXPECT_EQ(ProfileWrites(), 0u);
+  mouse_->command_channel().SetSynchro(true);
+  wnd_->GetPaintManager().SendNotify(panel, "click_select_end");
+  os::PumpMessages(20);
+  EXPECT_EQ(seen_.opened, 3);
+}
+
 }  // namespace kavulo::test

@@ -200,7 +200,7 @@ class MainWndTest : public ::testing::Test {
   // Creates the window as the program does and runs its "windowinit".
   CMainWnd& Open(bool start_hidden = false) {
     MainWindowServices s;
-    s.pages = std::make_unique<RecordingPages>(log_);
+    s.pages = MakePages();
     s.game_modes = std::make_unique<RecordingGameModes>(log_);
     wnd_ = std::make_unique<CMainWnd>(std::move(s));
     wnd_->SetStartHidden(start_hidden);
@@ -221,6 +221,8 @@ class MainWndTest : public ::testing::Test {
     if (os::QuitPending()) os::RunMessageLoop();
     wnd_.reset();
   }
+  // The page services the window gets; a fixture may give it others.
+  virtual std::unique_ptr<DevicePageServices> MakePages() { return std::make_unique<RecordingPages>(log_); }
   // Game mode 1 of 3 in view and in use.
   static void ViewGameModeInUse(CMainWnd& w) {
     GameModeSlotState& gm = w.game_mode_state();

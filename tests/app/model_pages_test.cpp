@@ -1,6 +1,8 @@
 // The main window with the device classes registered, as the program runs it: every model row
 // gets its device object, page, bar entry and power row at start-up, and a model plugged on the
 // emulated bus is shown, opened, started and filled from the device, then pulled again.
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -147,6 +149,85 @@ TEST_F(ModelPagesTest, EachModelWithIdsOpensBothChannelsOfItsOwnObjectAndClosesT
     ASSERT_TRUE(plug.Unplug(name));
     EXPECT_TRUE(RunUntil([&] { return !entry->IsConnected() && !device->command_channel().IsOpen(); }));
     EXPECT_TRUE(RunUntil([&] { return !device->sync_channel().IsOpen(); }));
+  }
+}
+
+// The recording pages with the device lists' own lighting and redraw switches, as the program
+// has them.
+class DeviceListPages : public RecordingPages {
+ public:
+  using RecordingPages::RecordingPages;
+  void SetDevicesRedrawPanel(CMainWnd& w, int f) override { DevicePageServices::SetDevicesRedrawPanel(w, f); }
+  void SetDevicesLightsOn(CMainWnd& w, int f) override { DevicePageServices::SetDevicesLightsOn(w, f); }
+};
+
+class DeviceListSwitchTest : public ModelPagesTest {
+ protected:
+  std::unique_ptr<DevicePageServices> MakePages() override { return std::make_unique<DeviceListPages>(log_); }
+  // Every device object of the mouse, pad and keyboard lists.
+  static std::vector<CZolvarisUSBDevice*> Objects(const CMainWnd& w) {
+    std::vector<CZolvarisUSBDevice*> all;
+    for (const auto* list : {&w.mice(), &w.pads(), &w.keyboards()}) all.insert(all.end(), list->begin(), list->end());
+    return all;
+  }
+  static int Count(const std::vector<sim::RecordedRequest>& requests, uint8_t command) {
+    return static_cast<int>(
+        std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.command() == command; }));
+  }
+  static constexpr uint8_t kFrame = 18, kPrepare = 28;
+};
+
+TEST_F(DeviceListSwitchTest, TheLightingSwitchStopsAKeyboardModelsFramesAndPreparesItWhenBack) {
+  CMainWnd& w = Open();
+  const int m = CMainWnd::FindDeviceOptionRow(kBrandVendorId, kProductIdT607, DeviceTypeKeyboard, kSubTypeCommand);
+  ASSERT_GE(m, 0);
+  auto* keyboard = dynamic_cast<CZolvarisKeyboardDevice*>(w.OptionEntry(static_cast<size_t>(m))->GetDevice());
+  ASSERT_NE(keyboard, nullptr);
+  const auto objects = Objects(w);
+  ASSERT_EQ(objects.size(), 9u);
+  sim::HotPlug plug(bus_);
+  ASSERT_TRUE(plug.Plug("T607"));
+  std::shared_ptr<sim::EmulatedDevice> device = plug.Find("T607");
+  ASSERT_TRUE(RunUntil([&] { return keyboard->protocol().tables_read(); }));
+  ASSERT_TRUE(RunUntil([&] { return Count(device->requests(), kFrame) > 0; })) << "a started keyboard takes frames";
+  DuiLib::testing::UiDriver ui(&w);
+
+  // Off: every object has its lights off, and the keyboard gets no frame and nothing to prepare.
+  ASSERT_TRUE(ui.Click("control_light_status"));
+  ASSERT_EQ(w.lighting_control(), 0);
+  for (CZolvarisUSBDevice* d : objects) EXPECT_FALSE(d->AreLightsOn()) << d->GetName().str();
+  device->ClearRequests();
+  os::RunMessagesFor(200);  // forty frame periods
+  EXPECT_EQ(Count(device->requests(), kFrame), 0);
+  EXPECT_EQ(Count(device->requests(), kPrepare), 0);
+
+  // On again: the keyboard is told to take frames before the first of them comes.
+  device->ClearRequests();
+  ASSERT_TRUE(ui.Click("control_light_status"));
+  ASSERT_EQ(w.lighting_control(), 1);
+  for (CZolvarisUSBDevice* d : objects) EXPECT_TRUE(d->AreLightsOn()) << d->GetName().str();
+  ASSERT_TRUE(RunUntil([&] { return Count(device->requests(), kFrame) > 0; }));
+  const auto requests = device->requests();
+  ASSERT_EQ(Count(requests, kPrepare), 1) << "the plugged keyboard alone; the others are not open";
+  const auto prepare =
+      std::find_if(requests.begin(), requests.end(), [](const auto& r) { return r.command() == kPrepare; });
+  const auto frame =
+      std::find_if(requests.begin(), requests.end(), [](const auto& r) { return r.command() == kFrame; });
+  EXPECT_LT(prepare, frame);
+  std::array<uint8_t, 64> expected{};
+  expected[0] = 4;   // report id
+  expected[1] = 28;  // sum of bytes 3..63, low byte first
+  expected[3] = 28;  // Prepare
+  EXPECT_EQ(prepare->bytes, expected);
+}
+
+TEST_F(DeviceListSwitchTest, ActivationSetsTheRedrawFlagOfEveryDeviceObject) {
+  CMainWnd& w = Open();
+  const auto objects = Objects(w);
+  ASSERT_FALSE(objects.empty());
+  for (int active : {0, 1, 0}) {
+    os::SendMessage(w.GetHWND(), os::WM_ACTIVATE, active, 0);
+    for (CZolvarisUSBDevice* d : objects) EXPECT_EQ(d->GetRedrawPanel(), active == 1) << d->GetName().str();
   }
 }
 

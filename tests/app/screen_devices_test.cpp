@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -226,89 +227,148 @@ TEST_F(ProgramOnDisplayTest, TheDeviceEntriesShowWhereTheLayoutPutsThemAndAnswer
   EXPECT_TRUE(ScreenShows(entries[0]));
 }
 
-// How many requests with the command byte `command` the emulated devices recorded in `file`.
-int Sent(const std::string& file, unsigned command) {
+// The requests the emulated devices recorded in `file`, in order, without the model names; a line
+// still being written is left for the next look.
+std::vector<std::vector<uint8_t>> Recorded(const std::string& file) {
   std::ifstream in(file);
+  std::vector<std::vector<uint8_t>> out;
   std::string line;
-  int n = 0;
   while (std::getline(in, line)) {
     std::istringstream words(line);
     std::string model;
-    unsigned byte = 0;
     words >> model >> std::hex;
-    // The fourth byte of a request is its command.
-    for (int i = 0; i < 4 && words; ++i) words >> byte;
-    n += words && byte == command;
+    std::vector<uint8_t> bytes;
+    for (unsigned byte = 0; words >> byte;) bytes.push_back(static_cast<uint8_t>(byte));
+    if (bytes.size() == 64) out.push_back(std::move(bytes));
   }
-  return n;
+  return out;
 }
+
+// The fourth byte of a request is its command.
+bool IsCommand(const std::vector<uint8_t>& request, uint8_t command) { return request[3] == command; }
+
+// How many requests with the command byte `command` the emulated devices recorded in `file`.
+int Sent(const std::string& file, uint8_t command) {
+  const auto requests = Recorded(file);
+  return static_cast<int>(
+      std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return IsCommand(r, command); }));
+}
+
+constexpr uint8_t kLightFrame = 0x12, kPrepare = 0x1c;
 
 // The models' pages are built only with the device classes known to the control factory; the
 // other tests of the program build none.
 class ModelOnDisplayTest : public ProgramOnDisplayTest {
  protected:
   void SetUp() override {
+#ifdef KAVULO_SANITIZED_CHILD
+    // The sanitized program, tracing every light frame, answers a click on a model's page later
+    // than the screen is watched for.
+    GTEST_SKIP() << "the program built with sanitizers is too slow for this test's waits";
+#endif
     ProgramOnDisplayTest::SetUp();
     DuiLib::RegisterCustomControls();
     RegisterDeviceControls();
   }
   void TearDown() override {
+    program_.reset();
+    session_.reset();
+    plug_.reset();
     ProgramOnDisplayTest::TearDown();
     for (const char* name :
          {"CZolvarisUSBDevice", "CZolvarisMouseDevice", "CZolvarisKeyboardDevice", "CZolvarisMousePadDevice"})
       DuiLib::CControlFactory::GetInstance()->RegistControl(name,
                                                             [] { return static_cast<DuiLib::CControlUI*>(nullptr); });
   }
+  // The twin with a T607 plugged after it opened, as a plugged device comes, and the program on a
+  // T607 of its own from the start, its requests recorded in `record_`: shown, and its device
+  // started (the device starts half a second after it arrived and loads its page from the
+  // profile then: its first light frame tells that it has).
+  void StartOnKeyboardModel() {
+    session_ = std::make_unique<DuiLib::testing::PrivateBus>(dir_.path().string());
+    ASSERT_TRUE(session_->ok()) << "dbus-daemon is not installed (scripts/install-deps.sh installs it)";
+    Open();
+    plug_ = std::make_unique<sim::HotPlug>(bus_);
+    ASSERT_TRUE(plug_->Plug("T607"));
+    ASSERT_TRUE(WaitFor([&] {
+      os::RunMessagesFor(5);
+      return Entries().size() == 1;
+    }));
+    os::RunMessagesFor(800);
+    entry_ = static_cast<DuiLib::CDeviceOptionUI*>(Entries()[0]->GetInterface("DeviceOption"));
+    keyboard_ = entry_ ? dynamic_cast<CZolvarisKeyboardDevice*>(entry_->GetDevice()) : nullptr;
+    ASSERT_NE(keyboard_, nullptr);
+    wnd_->GetPaintManager().UpdateLayout();
+    program_ = std::make_unique<Child>(
+        KAVULO_TEST_BIN_DIR "Kavulo", std::vector<std::string>{}, (dir_ / "err.txt").string(),
+        std::vector<std::string>{"DISPLAY=" + server_->display(), "KAVULO_UI=x11", "KAVULO_HID=sim:T607",
+                                 "KAVULO_SIM_RECORD=" + record_, "XDG_DATA_HOME=" + (dir_ / "data").string(),
+                                 "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
+                                 "DBUS_SESSION_BUS_ADDRESS=" + session_->address()});
+    ASSERT_TRUE(WaitForProgramWindow(15000)) << program_->Stderr();
+    EXPECT_TRUE(ScreenShows(entry_->GetPos()));
+    ASSERT_TRUE(WaitFor([&] { return Sent(record_, kLightFrame) > 0; })) << program_->Stderr();
+  }
+
+  const std::string record_ = (dir_ / "sent.txt").string();
+  std::unique_ptr<DuiLib::testing::PrivateBus> session_;
+  std::unique_ptr<sim::HotPlug> plug_;
+  std::unique_ptr<Child> program_;
+  DuiLib::CDeviceOptionUI* entry_ = nullptr;
+  CZolvarisKeyboardDevice* keyboard_ = nullptr;
 };
 
 TEST_F(ModelOnDisplayTest, ASettingOfAKeyboardModelClickedOnTheScreenIsShownAndStoredAsHeadless) {
-#ifdef KAVULO_SANITIZED_CHILD
-  // The sanitized program, tracing every light frame, answers the click later than the screen
-  // is watched for.
-  GTEST_SKIP() << "the program built with sanitizers is too slow for this test's waits";
-#endif
-  DuiLib::testing::PrivateBus bus(dir_.path().string());
-  ASSERT_TRUE(bus.ok()) << "dbus-daemon is not installed (scripts/install-deps.sh installs it)";
-  Open();
-  // The model comes after the window, as a plugged device does; the program has it from the start.
-  sim::HotPlug plug(bus_);
-  ASSERT_TRUE(plug.Plug("T607"));
-  ASSERT_TRUE(WaitFor([&] {
-    os::RunMessagesFor(5);
-    return Entries().size() == 1;
-  }));
-  os::RunMessagesFor(800);
-  auto* entry = static_cast<DuiLib::CDeviceOptionUI*>(Entries()[0]->GetInterface("DeviceOption"));
-  auto* keyboard = entry ? dynamic_cast<CZolvarisKeyboardDevice*>(entry->GetDevice()) : nullptr;
-  ASSERT_NE(keyboard, nullptr);
-  DuiLib::CControlUI* option = wnd_->GetPaintManager().FindSubControlByName(keyboard, "polling_rate_option_2");
+  ASSERT_NO_FATAL_FAILURE(StartOnKeyboardModel());
+  DuiLib::CControlUI* option = wnd_->GetPaintManager().FindSubControlByName(keyboard_, "polling_rate_option_2");
   ASSERT_NE(option, nullptr);
-  wnd_->GetPaintManager().UpdateLayout();
   const DuiLib::RECT option_pos = option->GetPos();
-
-  const std::string record = (dir_ / "sent.txt").string();
-  Child program(KAVULO_TEST_BIN_DIR "Kavulo", {}, (dir_ / "err.txt").string(),
-                {"DISPLAY=" + server_->display(), "KAVULO_UI=x11", "KAVULO_HID=sim:T607", "KAVULO_SIM_RECORD=" + record,
-                 "XDG_DATA_HOME=" + (dir_ / "data").string(), "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
-                 "DBUS_SESSION_BUS_ADDRESS=" + bus.address()});
-  ASSERT_TRUE(WaitForProgramWindow(15000)) << program.Stderr();
-  EXPECT_TRUE(ScreenShows(entry->GetPos()));
   ASSERT_TRUE(ScreenShows(option_pos));
-  // The device starts half a second after it arrived and loads its page from the profile then:
-  // its first light frame tells that it has.
-  ASSERT_TRUE(WaitFor([&] { return Sent(record, 0x12) > 0; })) << program.Stderr();
   // The entry taken by a click (it is the only one, and stays selected), then the polling rate.
-  user_->Click(at_.x + Centre(entry->GetPos()).x, at_.y + Centre(entry->GetPos()).y);
+  user_->Click(at_.x + Centre(entry_->GetPos()).x, at_.y + Centre(entry_->GetPos()).y);
   user_->MoveTo(2, 2);
-  EXPECT_TRUE(ScreenShows(entry->GetPos()));
+  EXPECT_TRUE(ScreenShows(entry_->GetPos()));
   ClickBoth(Centre(option_pos), option_pos);
   EXPECT_TRUE(ScreenShows(option_pos));
   // The fourth of the keyboard's stored values is the polling rate.
-  EXPECT_EQ(keyboard->GetKeySettings()[1] >> 16, 2u);
+  EXPECT_EQ(keyboard_->GetKeySettings()[1] >> 16, 2u);
   // Until a game mode names the profile document there is none to store the value in (never a
   // file named ".json"), and the device itself gets the change only in a game-mode view: the
   // program shows both once it has game modes.
   EXPECT_FALSE(std::filesystem::exists(dir_ / "data" / "Dovra" / ".json"));
+}
+
+TEST_F(ModelOnDisplayTest, TheLightingSwitchClickedOnTheScreenStopsTheKeyboardsFramesAndPreparesItWhenBack) {
+  ASSERT_NO_FATAL_FAILURE(StartOnKeyboardModel());
+  const DuiLib::RECT light = Pos("control_light_status");
+  ASSERT_TRUE(ScreenShows(light));
+
+  // Off: once the screen shows the switch as the twin does, the program has handled the click,
+  // and no frame follows the ones recorded by then.
+  ClickBoth(Centre(light), light);
+  ASSERT_TRUE(ScreenShows(light));
+  const int frames = Sent(record_, kLightFrame);
+  EXPECT_FALSE(WaitFor([&] { return Sent(record_, kLightFrame) > frames; }, 500)) << "frames still arrive";
+
+  // On: the keyboard is told to take frames, byte for byte, and they come after that.
+  const size_t before = Recorded(record_).size();
+  ClickBoth(Centre(light), light);
+  EXPECT_TRUE(ScreenShows(light));
+  std::vector<std::vector<uint8_t>> after;
+  ASSERT_TRUE(WaitFor([&] {
+    const auto all = Recorded(record_);
+    after.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())), all.end());
+    return std::any_of(after.begin(), after.end(), [](const auto& r) { return IsCommand(r, kLightFrame); });
+  })) << program_->Stderr();
+  const auto prepare = std::find_if(after.begin(), after.end(), [](const auto& r) { return IsCommand(r, kPrepare); });
+  ASSERT_TRUE(prepare != after.end()) << "no Prepare after the switch was turned on";
+  EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const auto& r) { return IsCommand(r, kPrepare); }), 1);
+  EXPECT_TRUE(std::none_of(after.begin(), prepare, [](const auto& r) { return IsCommand(r, kLightFrame); }));
+  std::vector<uint8_t> expected(64, 0);
+  expected[0] = 4;         // report id
+  expected[1] = kPrepare;  // the sum of bytes 3..63, low byte first
+  expected[3] = kPrepare;
+  EXPECT_EQ(*prepare, expected);
 }
 
 using ProgramPictureTest = HeadlessTwinTest;

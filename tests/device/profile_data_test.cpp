@@ -66,6 +66,19 @@ TEST_F(ProfileDataTest, MissingSectionIsCopiedFromDefaultAndEverythingElseStays)
   EXPECT_EQ(data.ReadLightInfo().red, 66);
 }
 
+TEST_F(ProfileDataTest, WithoutAProfileDocumentTheDefaultSectionIsReadAndNothingIsWritten) {
+  // A device without a profile name has no document: the working folder gets no file.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  CBasicProfiledata data;
+  Prepare(data, 6);
+  EXPECT_EQ(data.LoadDeviceSection("")["LightInfo"]["Red"], 66);
+  std::filesystem::current_path(before);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"Default_Game1.json"});
+}
+
 TEST_F(ProfileDataTest, WriteDeviceOnAMissingDocumentCreatesItWithTheSectionAtItsIndex) {
   CBasicProfiledata data;
   Prepare(data, 2);
