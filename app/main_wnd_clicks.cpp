@@ -2,8 +2,6 @@
 // the whole-name rows by name (compared without regard to case).
 #include <strings.h>
 
-#include <cstdlib>
-
 #include "app/main_wnd.h"
 #include "app/skin_frame.h"
 #include "device/helpers.h"
@@ -107,7 +105,7 @@ void CMainWnd::OnClick(DuiLib::TNotifyUI& msg) {
   } else if (Is(name, "tongbu_btn")) {
     m_services.pages->OpenSynchroLightWindow(*this, m_nSynchroWindowState);
   } else if (Is(name, "dpi_btn")) {
-    const int dpi = std::atoi(sender->GetUserData().str().c_str());
+    const int dpi = ReadDecimal(sender->GetUserData().str());
     if (UsableDpi(dpi)) m_pm.SetDPI(dpi);
   } else if (Is(name, "krevo_mouse_correct_btn")) {
     OpenCalibrationWindow();

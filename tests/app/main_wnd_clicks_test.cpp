@@ -144,6 +144,23 @@ TEST_F(ClicksTest, DpiTestButtonSwitchesEveryWindowAndTheDpiEditorsGet) {
   DuiLib::CPaintManagerUI::SetAllDPI(96);
 }
 
+// "dpi_btn" carries its DPI in its user data; text that is no usable DPI changes nothing.
+TEST_F(ClicksTest, DpiButtonTakesOnlyAUsableDpiFromItsUserData) {
+  CMainWnd& w = Open();
+  struct Case {
+    const char* user_data;
+    int dpi;
+  };
+  // 2^32 + 144 must not wrap round to 144.
+  for (const Case& c :
+       {Case{"120", 120}, Case{"4294967440", 120}, Case{"abc", 120}, Case{"-96", 120}, Case{"144", 144}}) {
+    SCOPED_TRACE(c.user_data);
+    Send("dpi_btn", DuiLib::DUI_MSGTYPE_CLICK, "", c.user_data);
+    EXPECT_EQ(w.GetPaintManager().GetDPIObj()->GetDPI(), c.dpi);
+  }
+  w.GetPaintManager().SetDPI(96);
+}
+
 TEST_F(ClicksTest, DpiStageButtonsSingleAndDoubleClicks) {
   CMainWnd& w = Open();
   // Index 7 clicked once only records 7 (the deferred click finds no mouse and does nothing);
