@@ -134,10 +134,15 @@ void CMainWnd::AfterKeyboardLightEdit(const DeviceEditorRun& run) {
 
 bool CMainWnd::OnDeviceKeyClick(const std::string& prefix, int n) {
   const bool mouse_synchro = channel(kWiredMouse).IsSynchro() || channel(kReceiver).IsSynchro();
+  // The index comes from the button's name: one outside the picture stands for no key or LED.
+  const auto in_picture = [n](int count) { return n >= 0 && n < count; };
   if (Is(prefix, "krevokb_key_")) {
+    if (!in_picture(kKeyboardLeds)) return true;
     const DeviceEditorRun run = LaunchDeviceEditor(AllSelected(kKeyboardLeds), kKeysPage, n, kKindKeyboard);
     if (run.opened) AfterKeyboardKeyEdit(run);
   } else if (Is(prefix, "krevoms_key_")) {
+    // The editor takes a 16-bit key index.
+    if (!in_picture(0x10000)) return true;
     // The last key with the left-button function keeps it.
     const auto keeps_left_button = [this, n](const Json::Value& profile) {
       if (HasOtherLeftButtonKey(DeviceSection(profile, 1), n)) return true;
@@ -148,13 +153,14 @@ bool CMainWnd::OnDeviceKeyClick(const std::string& prefix, int n) {
         LaunchDeviceEditor(AllSelected(kMouseLeds), kKeysPage, n, kKindMouse, keeps_left_button);
     if (run.opened) AfterMouseKeyEdit(run);
   } else if (Is(prefix, "krevoms_dkey_")) {
-    if (mouse_synchro) return true;
+    if (mouse_synchro || !in_picture(kMouseLeds)) return true;
     if (LaunchDeviceEditor(AllSelected(kMouseLeds), kLightingPage, n, kKindMouse).result != 1) return true;
     AfterMouseLightEdit();
     SendSettingEvent(0x50001);
   } else if (Is(prefix, "krevohub_key_")) {
+    if (!in_picture(kHubLeds)) return true;
     std::vector<uint8_t> selection(kHubLeds, 0);
-    if (n >= 0 && n < kHubLeds) selection[static_cast<size_t>(n)] = 1;
+    selection[static_cast<size_t>(n)] = 1;
     if (LaunchDeviceEditor(selection, kLightingPage, n, kKindHub).result == 1)
       m_services.pages->LoadHubLightSettings(*this);
   } else {

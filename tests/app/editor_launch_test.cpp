@@ -327,6 +327,25 @@ TEST_F(EditorLaunchTest, KeyEditorsRefreshTheirPagesEvenWhenCancelledAndRewriteP
   }
 }
 
+// The index comes from the button's name: one outside the picture stands for no key or LED.
+TEST_F(EditorLaunchTest, AKeyOrLedIndexOutsideThePictureOpensNothing) {
+  for (const char* name : {"krevohub_key_12", "krevohub_key_-1", "krevoms_dkey_26", "krevokb_key_126", "krevokb_key_-1",
+                           "krevoms_key_-1", "krevoms_key_65537"}) {
+    SCOPED_TRACE(name);
+    Reset();
+    Click(name);
+    EXPECT_EQ(seen_.opened, 0);
+    EXPECT_TRUE(Calls().empty());
+  }
+  // The last of each picture still opens.
+  for (const char* name : {"krevohub_key_11", "krevoms_dkey_25", "krevokb_key_125", "krevoms_key_1"}) {
+    SCOPED_TRACE(name);
+    Reset();
+    Click(name);
+    EXPECT_EQ(seen_.opened, 1);
+  }
+}
+
 TEST_F(EditorLaunchTest, TheLastLeftButtonKeyKeepsItsFunction) {
   struct Case {
     std::vector<unsigned> keys;
