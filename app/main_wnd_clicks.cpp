@@ -132,8 +132,11 @@ void CMainWnd::ShowSpecialGameMode(DuiLib::CControlUI* card) {
     DebugTrace("special game-mode card with the profile name \"%s\" refused", stem.c_str());
     return;
   }
-  if (DuiLib::CControlUI* bar = Find("krevo_bar"))
-    if (auto* tabs = static_cast<DuiLib::CTabLayoutUI*>(bar->GetInterface("TabLayout"))) tabs->SelectItem(1);
+  // The game-mode view is page 1 of the main tabs: without them nothing is shown.
+  DuiLib::CControlUI* bar = Find("krevo_bar");
+  auto* tabs = bar ? static_cast<DuiLib::CTabLayoutUI*>(bar->GetInterface("TabLayout")) : nullptr;
+  if (!tabs) return;
+  tabs->SelectItem(1);
   m_sGmProfileStem = stem;
   m_dwIndicatorColour = m_services.game_modes->CardLedColor(*this, card);
   m_gm.m_bSpecialGmSelected = true;

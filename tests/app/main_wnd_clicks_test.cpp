@@ -134,6 +134,25 @@ TEST_F(ClicksTest, SpecialGameModeCardShowsItsProfileAndRefusesAnUnsafeName) {
   EXPECT_EQ(ClickCalls(), std::vector<std::string>{"RefreshAllPages"});
 }
 
+TEST_F(ClicksTest, SpecialGameModeCardDoesNothingWithoutTheTabLayout) {
+  CMainWnd& w = Open();
+  DuiLib::CControlUI* bar = w.GetPaintManager().FindControl("krevo_bar");
+  ASSERT_NE(bar, nullptr);
+  auto* parent = static_cast<DuiLib::CContainerUI*>(bar->GetParent()->GetInterface("Container"));
+  ASSERT_NE(parent, nullptr);
+  const int at = parent->GetItemIndex(bar);
+  ASSERT_TRUE(parent->Remove(bar, true));
+  ASSERT_EQ(w.GetPaintManager().FindControl("krevo_bar"), nullptr);
+  w.SetShownProfileStem("Default_Game1");
+  log_.Clear();
+  Send("krevo_gm_special", DuiLib::DUI_MSGTYPE_CLICK, "", "Special_Game3");
+  EXPECT_EQ(w.shown_profile_stem(), "Default_Game1");
+  EXPECT_FALSE(w.game_mode_state().m_bSpecialGmSelected);
+  EXPECT_FALSE(w.game_mode_state().game_mode_view);
+  EXPECT_TRUE(ClickCalls().empty());
+  parent->AddAt(bar, at);
+}
+
 TEST_F(ClicksTest, DpiTestButtonSwitchesEveryWindowAndTheDpiEditorsGet) {
   CMainWnd& w = Open();
   DuiLib::CPaintManagerUI other;
