@@ -1,7 +1,5 @@
 // Clicks on the main window's controls: the title bar by control identity, then the indexed and
 // the whole-name rows by name (compared without regard to case).
-#include <strings.h>
-
 #include "app/main_wnd.h"
 #include "app/skin_frame.h"
 #include "device/helpers.h"
@@ -13,8 +11,6 @@
 
 namespace kavulo {
 namespace {
-
-bool Is(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 // A DPI taken from a control's name or user data: half to five times the standard 96.
 bool UsableDpi(int dpi) { return dpi >= 48 && dpi <= 480; }

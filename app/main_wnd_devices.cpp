@@ -1,8 +1,6 @@
 // The main window's side of the devices: the detection pass over the HID collections, and the
 // handlers through which the device list, the device bar and the device pages plug into the
 // dispatch. The device objects and pages fill these in; until then a device is only listed.
-#include <strings.h>
-
 #include <algorithm>
 
 #include "app/main_wnd.h"
@@ -747,7 +745,7 @@ void CMainWnd::ShowMouseKeyInfo() {
 void CMainWnd::RefreshDeviceLanguageTexts() {}
 void CMainWnd::OnWindowSize(DuiLib::CControlUI* sender) {
   // After a display change the window goes back onto its monitor at that monitor's DPI.
-  if (!sender || strcasecmp(sender->GetName().str().c_str(), "root") != 0 || !m_nDisplayChanged) return;
+  if (!sender || !Is(sender->GetName().str(), "root") || !m_nDisplayChanged) return;
   m_nDisplayChanged = 0;
   PlaceOnMonitor();
 }

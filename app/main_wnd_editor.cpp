@@ -1,8 +1,6 @@
 // The device function editor opened from the device pictures: a click on one key or LED, or a
 // rubber band over a picture; afterwards the main window re-reads and re-applies what the editor
 // may have changed in the shown profile.
-#include <strings.h>
-
 #include "app/main_wnd.h"
 #include "app/msg_wnd.h"
 #include "device/helpers.h"
@@ -15,8 +13,6 @@
 
 namespace kavulo {
 namespace {
-
-bool Is(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 // The editor's device kinds and pages.
 enum EditorKind { kKindKeyboard = 1, kKindMouse = 2, kKindPad = 3, kKindHeadset = 4, kKindHub = 5 };

@@ -1,15 +1,11 @@
 // The headset page: its values are stored and saved, and reach the headset through its audio
 // library while the game mode shown is the one in use.
-#include <strings.h>
-
 #include "app/main_wnd.h"
 #include "device/headset_audio.h"
 #include "device/helpers.h"
 
 namespace kavulo {
 namespace {
-
-bool Is(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 constexpr const char* kSpeakerChecks[HeadsetSettings::kSpeakerCount] = {
     "hs_slien_C_check",  "hs_slien_L_check",  "hs_slien_LS_check",  "hs_slien_LB_check",

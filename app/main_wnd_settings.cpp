@@ -2,8 +2,6 @@
 // selected device's record and profile; those of the main window's own pages (named "krevo_...")
 // into the main window's blocks and the shown profile file. Either goes to the user's input
 // settings when the game mode shown is the one in use, and to the device while a game mode is viewed.
-#include <strings.h>
-
 #include <algorithm>
 #include <array>
 
@@ -30,8 +28,6 @@ constexpr size_t kKbWFlag = 19, kKbKey6Flag = 20, kKbWinLock = 21, kKbPollingRat
 constexpr size_t kMouseBlockPollingRate = 11;
 // wParam of the setting-change message for a DPI stage value of the main mouse page.
 constexpr WPARAM kMainDpiChangedEvent = 0x10001;
-
-bool Is(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 // One of the six 16-bit values (numbered from 1) of a three-word record replaced.
 std::array<uint32_t, 3> WithValue(std::array<uint32_t, 3> words, int number, int value) {
