@@ -37,6 +37,8 @@ namespace kavulo {
 class CMainWnd;
 class CZolvarisMouseDevice;
 class CZolvarisKeyboardDevice;
+struct MouseSystemSettings;
+struct KeyboardKeySettings;
 
 // The main window's handle, for every thread that talks to it.
 extern std::atomic<os::HWND> g_MainWindowHandle;
@@ -584,8 +586,9 @@ class CMainWnd : public DuiLib::WindowImplBase,
   CZolvarisKeyboardDevice* SelectedKeyboard();
   bool MousePageReachesInput(CZolvarisMouseDevice* mouse) const;
   void WriteDeviceProfile(CZolvarisUSBDevice* device);
-  void StoreMouseValue(CZolvarisMouseDevice* mouse, int number, int value);
-  void StoreKeyboardValue(CZolvarisKeyboardDevice* keyboard, int number, int value);
+  // One value of the device's settings record replaced, the record stored and the profile saved.
+  void StoreMouseValue(CZolvarisMouseDevice* mouse, uint16_t MouseSystemSettings::*field, int value);
+  void StoreKeyboardValue(CZolvarisKeyboardDevice* keyboard, uint16_t KeyboardKeySettings::*field, int value);
   void StoreDpiStage(CZolvarisMouseDevice* mouse, int n, int value);
   // The main window's own mouse and keyboard pages.
   bool OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::string& name);

@@ -29,14 +29,6 @@ constexpr size_t kMouseBlockPollingRate = 11;
 // wParam of the setting-change message for a DPI stage value of the main mouse page.
 constexpr WPARAM kMainDpiChangedEvent = 0x10001;
 
-// One of the six 16-bit values (numbered from 1) of a three-word record replaced.
-std::array<uint32_t, 3> WithValue(std::array<uint32_t, 3> words, int number, int value) {
-  const size_t word = static_cast<size_t>(number - 1) / 2;
-  const unsigned shift = (number - 1) % 2 ? 16u : 0u;
-  words[word] = (words[word] & ~(0xFFFFu << shift)) | (static_cast<uint32_t>(value & 0xFFFF) << shift);
-  return words;
-}
-
 bool InRange(int n, int count) { return n >= 0 && n < count; }
 
 bool IsSelected(DuiLib::CControlUI* c) {
@@ -83,13 +75,17 @@ void CMainWnd::SendKeyboardBlock() {
                                      static_cast<uint32_t>(slot) * 25u);
 }
 
-void CMainWnd::StoreMouseValue(CZolvarisMouseDevice* mouse, int number, int value) {
-  mouse->SetSystemStages(WithValue(mouse->GetSystemStages(), number, value));
+void CMainWnd::StoreMouseValue(CZolvarisMouseDevice* mouse, uint16_t MouseSystemSettings::*field, int value) {
+  MouseSystemSettings settings = MouseSystemSettings::FromWords(mouse->GetSystemStages());
+  settings.*field = static_cast<uint16_t>(value);
+  mouse->SetSystemStages(settings.ToWords());
   mouse->SaveProfile();
 }
 
-void CMainWnd::StoreKeyboardValue(CZolvarisKeyboardDevice* keyboard, int number, int value) {
-  const auto w = WithValue(keyboard->GetKeySettings(), number, value);
+void CMainWnd::StoreKeyboardValue(CZolvarisKeyboardDevice* keyboard, uint16_t KeyboardKeySettings::*field, int value) {
+  KeyboardKeySettings settings = KeyboardKeySettings::FromWords(keyboard->GetKeySettings());
+  settings.*field = static_cast<uint16_t>(value);
+  const auto w = settings.ToWords();
   keyboard->SetKeySettings(w[0], w[1], w[2]);
   keyboard->SaveProfile();
 }
@@ -276,7 +272,7 @@ bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::st
     if (Is(prefix, "polling_rate_option_")) {
       if (CZolvarisMouseDevice* mouse = SelectedMouse(); mouse && InRange(n, kMousePollingRates)) {
         mouse->SelectPollingRate(n);
-        StoreMouseValue(mouse, 6, n);
+        StoreMouseValue(mouse, &MouseSystemSettings::polling_rate, n);
         if (GetViewedGameModeSlot() != -1) {
           // In driver mode the rate is the filter's factor, and only for a profile of the driver.
           if (!mouse->IsDriverMode())
@@ -287,7 +283,7 @@ bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::st
       } else if (CZolvarisKeyboardDevice* keyboard = SelectedKeyboard();
                  keyboard && InRange(n, kKeyboardPollingRates)) {
         keyboard->SelectPollingRate(n);
-        StoreKeyboardValue(keyboard, 4, n);
+        StoreKeyboardValue(keyboard, &KeyboardKeySettings::polling_rate, n);
         WriteDeviceProfile(keyboard);
       }
       return true;
@@ -295,7 +291,7 @@ bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::st
     if (Is(prefix, "repeat_delay_check_")) {
       if (CZolvarisKeyboardDevice* keyboard = SelectedKeyboard(); keyboard && InRange(n, kRepeatDelays)) {
         keyboard->SelectRepeatDelay(n);
-        StoreKeyboardValue(keyboard, 2, n);
+        StoreKeyboardValue(keyboard, &KeyboardKeySettings::repeat_delay, n);
         if (IsViewedSlotActive()) {
           m_nRepeatDelayIndex = n;
           SetKeyboardRepeatDelay(n);
@@ -312,7 +308,7 @@ bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::st
   if (Is(name, "pointer_precision_check")) {
     if (CZolvarisMouseDevice* mouse = SelectedMouse()) {
       const int on = mouse->GetPointerPrecision();
-      StoreMouseValue(mouse, 3, on);
+      StoreMouseValue(mouse, &MouseSystemSettings::pointer_precision, on);
       m_MousePage.pointer_precision = on;
       if (MousePageReachesInput(mouse)) SetPointerPrecision(on);
     }
@@ -323,8 +319,8 @@ bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::st
       const int speed = mouse->GetScrollSpeed();
       const bool page = mouse->GetScrollsPage() != 0;
       mouse->SetScrollSettings(page, speed);
-      StoreMouseValue(mouse, 5, speed);
-      StoreMouseValue(mouse, 4, page);
+      StoreMouseValue(mouse, &MouseSystemSettings::wheel_lines, speed);
+      StoreMouseValue(mouse, &MouseSystemSettings::scroll_page, page);
       m_MousePage.scroll_speed = static_cast<uint8_t>(speed);
       m_MousePage.page_scroll = page ? 1 : 0;
       if (MousePageReachesInput(mouse)) ApplyWheelLinesThread(page ? -1 : speed + 1);
@@ -333,16 +329,17 @@ bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::st
   }
   struct Flag {
     const char* name;
-    int value;
+    uint16_t KeyboardKeySettings::*field;
     int (CZolvarisKeyboardDevice::*read)();
   };
-  static constexpr Flag kFlags[] = {{"winlockflag_option", 6, &CZolvarisKeyboardDevice::IsWinLockOption},
-                                    {"wflag_option", 5, &CZolvarisKeyboardDevice::IsWFlagOption},
-                                    {"6flag_option", 3, &CZolvarisKeyboardDevice::Is6FlagOption}};
+  static constexpr Flag kFlags[] = {
+      {"winlockflag_option", &KeyboardKeySettings::win_lock, &CZolvarisKeyboardDevice::IsWinLockOption},
+      {"wflag_option", &KeyboardKeySettings::w_flag, &CZolvarisKeyboardDevice::IsWFlagOption},
+      {"6flag_option", &KeyboardKeySettings::key6_flag, &CZolvarisKeyboardDevice::Is6FlagOption}};
   for (const Flag& f : kFlags) {
     if (!Is(name, f.name)) continue;
     if (CZolvarisKeyboardDevice* keyboard = SelectedKeyboard()) {
-      StoreKeyboardValue(keyboard, f.value, (keyboard->*f.read)());
+      StoreKeyboardValue(keyboard, f.field, (keyboard->*f.read)());
       WriteDeviceProfile(keyboard);
     }
     return true;
@@ -374,7 +371,7 @@ void CMainWnd::OnValueChanged(DuiLib::CControlUI* sender) {
   if (Is(name, "pointer_speed_slider")) {
     if (CZolvarisMouseDevice* mouse = SelectedMouse()) {
       const int speed = mouse->GetPointerSpeed();
-      StoreMouseValue(mouse, 2, speed);
+      StoreMouseValue(mouse, &MouseSystemSettings::mouse_speed, speed);
       m_MousePage.pointer_speed = static_cast<uint8_t>(speed);
       if (MousePageReachesInput(mouse)) ApplyMouseSpeedThread(2 * speed + 2);
     }
@@ -382,22 +379,22 @@ void CMainWnd::OnValueChanged(DuiLib::CControlUI* sender) {
     if (CZolvarisMouseDevice* mouse = SelectedMouse()) {
       const int speed = mouse->GetScrollSpeed();
       mouse->SetScrollSettings(false, speed);
-      StoreMouseValue(mouse, 5, speed);
-      StoreMouseValue(mouse, 4, 0);
+      StoreMouseValue(mouse, &MouseSystemSettings::wheel_lines, speed);
+      StoreMouseValue(mouse, &MouseSystemSettings::scroll_page, 0);
       m_MousePage.scroll_speed = static_cast<uint8_t>(speed);
       if (MousePageReachesInput(mouse)) ApplyWheelLinesThread(speed + 1);
     }
   } else if (Is(name, "double_click_slider")) {
     if (CZolvarisMouseDevice* mouse = SelectedMouse()) {
       const int speed = mouse->GetDoubleClickSpeed();
-      StoreMouseValue(mouse, 1, speed);
+      StoreMouseValue(mouse, &MouseSystemSettings::double_click_time, speed);
       m_MousePage.double_click = static_cast<uint8_t>(speed);
       if (MousePageReachesInput(mouse)) SetDoubleClickTime((mouse->GetDoubleClickMax() - speed) * 70 + 200);
     }
   } else if (Is(name, "repeat_rate_slider")) {
     if (CZolvarisKeyboardDevice* keyboard = SelectedKeyboard()) {
       const int rate = keyboard->GetRepeatRate();
-      StoreKeyboardValue(keyboard, 1, rate);
+      StoreKeyboardValue(keyboard, &KeyboardKeySettings::repeat_rate, rate);
       if (IsViewedSlotActive()) SetKeyboardRepeatRate(rate);
     }
   }

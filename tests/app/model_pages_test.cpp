@@ -476,26 +476,33 @@ TEST_F(MouseSettingsTest, AStageIndexBeyondTheFiveFromAControlNameChangesNothing
   EXPECT_EQ(mouse_->GetDpiStageList().size(), before.size());
 }
 
-// The main window's mouse page values follow the device page's controls.
+// The main window's mouse page values follow the device page's controls; the device's record
+// takes the value in the control's own field.
 TEST_F(MouseSettingsTest, ControlsAlsoSetTheMainMousePageValues) {
   struct Case {
     const char* control;
     const char* message;
     std::function<void(CZolvarisMouseDevice*)> set;
     int (*field)(const CMainWnd::MousePageValues&);
-    int value;
+    int (*stored)(const MouseSystemSettings&);
+    int value, stored_value;
   };
   const Case cases[] = {
       {"pointer_precision_check", DuiLib::DUI_MSGTYPE_SELECTCHANGED, [](auto* m) { m->SetPointerPrecision(1); },
-       [](const CMainWnd::MousePageValues& v) { return v.pointer_precision; }, 1},
+       [](const CMainWnd::MousePageValues& v) { return v.pointer_precision; },
+       [](const MouseSystemSettings& s) { return int{s.pointer_precision}; }, 1, 1},
       {"scrolls_page_check", DuiLib::DUI_MSGTYPE_SELECTCHANGED, [](auto* m) { m->SetScrollSettings(1, 6); },
-       [](const CMainWnd::MousePageValues& v) { return v.scroll_speed * 10 + v.page_scroll; }, 61},
+       [](const CMainWnd::MousePageValues& v) { return v.scroll_speed * 10 + v.page_scroll; },
+       [](const MouseSystemSettings& s) { return s.wheel_lines * 10 + s.scroll_page; }, 61, 61},
       {"pointer_speed_slider", DuiLib::DUI_MSGTYPE_VALUECHANGED, [](auto* m) { m->SetPointerSpeed(7); },
-       [](const CMainWnd::MousePageValues& v) { return int{v.pointer_speed}; }, 7},
+       [](const CMainWnd::MousePageValues& v) { return int{v.pointer_speed}; },
+       [](const MouseSystemSettings& s) { return int{s.mouse_speed}; }, 7, 7},
       {"double_click_slider", DuiLib::DUI_MSGTYPE_VALUECHANGED, [](auto* m) { m->SetDoubleClickSpeed(4); },
-       [](const CMainWnd::MousePageValues& v) { return int{v.double_click}; }, 4},
+       [](const CMainWnd::MousePageValues& v) { return int{v.double_click}; },
+       [](const MouseSystemSettings& s) { return int{s.double_click_time}; }, 4, 4},
       {"scroll_speed_slider", DuiLib::DUI_MSGTYPE_VALUECHANGED, [](auto* m) { m->SetScrollSettings(0, 3); },
-       [](const CMainWnd::MousePageValues& v) { return int{v.scroll_speed}; }, 3},
+       [](const CMainWnd::MousePageValues& v) { return int{v.scroll_speed}; },
+       [](const MouseSystemSettings& s) { return s.wheel_lines * 10 + s.scroll_page; }, 3, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
@@ -504,6 +511,7 @@ TEST_F(MouseSettingsTest, ControlsAlsoSetTheMainMousePageValues) {
     c.set(mouse_);
     w_->GetPaintManager().SendNotify(control, c.message);
     EXPECT_EQ(c.field(w_->mouse_page_values()), c.value);
+    EXPECT_EQ(c.stored(MouseSystemSettings::FromWords(mouse_->GetSystemStages())), c.stored_value);
   }
   WaitForInputSettingsThreads();
 }
