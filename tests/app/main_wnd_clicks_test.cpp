@@ -83,8 +83,11 @@ TEST_F(ClicksTest, EachControlLeadsToItsOperation) {
     log_.Clear();
     Send(c.name, DuiLib::DUI_MSGTYPE_CLICK, c.tooltip);
     EXPECT_EQ(ClickCalls(), c.calls);
+    // The library's card leaves the game-library view to the game modes; a game mode's card leaves it.
+    if (std::string(c.name) == "krevo_gm_Q740_button_4") {
+      EXPECT_TRUE(w.library_view());
+    }
   }
-  // A game mode's card leaves the game-library view; the library's card does not touch it.
   EXPECT_FALSE(w.library_view());
   os::KillTimer(w.GetHWND(), TIMER_MAIN_DEFERRED_CLICK);
   // The title bar's game-mode button is known by identity.
