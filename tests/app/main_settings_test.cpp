@@ -34,6 +34,9 @@ std::string MainPagesLayout() {
   for (const char* slider : {"krevo_pointer_speed_slider", "krevo_scroll_speed_slider", "krevo_double_click_slider",
                              "krevo_kb_repeat_slider"})
     xml += std::string("<Slider name=\"") + slider + "\" min=\"0\" max=\"10\"/>";
+  xml +=
+      "<Option name=\"Hardware_gm_tab_option\" group=\"gm_tabs\"/><Option name=\"Software_gm_tab_option\" "
+      "group=\"gm_tabs\"/><TabLayout name=\"krevo_gm_page_bar_tab\"><Control/><Control/><Control/></TabLayout>";
   return xml + "</VerticalLayout>";
 }
 
@@ -314,6 +317,21 @@ TEST_F(MainSettingsTest, IndicesBeyondThePagesControlsChangeNothing) {
   }
   EXPECT_EQ(w_->mouse_block(), mouse);
   EXPECT_EQ(w_->keyboard_block(), keyboard);
+  EXPECT_TRUE(log_.calls().empty());
+}
+
+TEST_F(MainSettingsTest, TheGameModeTabOptionsTurnTheirPageBarWhenSelected) {
+  auto* pages = dynamic_cast<DuiLib::CTabLayoutUI*>(Control("krevo_gm_page_bar_tab"));
+  ASSERT_NE(pages, nullptr);
+  pages->SelectItem(2);
+  Select("Software_gm_tab_option", true);
+  EXPECT_EQ(pages->GetCurSel(), 1);
+  Select("Hardware_gm_tab_option", true);
+  EXPECT_EQ(pages->GetCurSel(), 0);
+  // The option that went off reports too: it turns nothing.
+  pages->SelectItem(2);
+  Select("Software_gm_tab_option", false);
+  EXPECT_EQ(pages->GetCurSel(), 2);
   EXPECT_TRUE(log_.calls().empty());
 }
 
