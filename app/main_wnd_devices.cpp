@@ -755,7 +755,7 @@ void CMainWnd::OnItemClick(DuiLib::CControlUI*) {}
 void CMainWnd::OnSelectChanged(DuiLib::CControlUI* sender) {
   if (!sender) return;
   const std::string name = sender->GetName().str();
-  if (name == "device_select") {
+  if (ControlNameIs(name, "device_select")) {
     OnDeviceSelect();
     return;
   }
@@ -768,7 +768,7 @@ void CMainWnd::OnSelectChanged(DuiLib::CControlUI* sender) {
   static constexpr Tab kTabs[] = {
       {"kb_tab", -1, 1}, {"ms_tab", 0, 0}, {"mp_tab", 1, 2}, {"hd_tab", -1, 3}, {"hub_tab", -1, 4}};
   for (const Tab& t : kTabs) {
-    if (name != t.name) continue;
+    if (!ControlNameIs(name, t.name)) continue;
     if (auto* power = static_cast<DuiLib::CTabLayoutUI*>(Find("krevo_device_power_switch"))) {
       power->SetVisible(t.power_page >= 0);
       if (t.power_page >= 0) power->SelectItem(t.power_page);
@@ -776,14 +776,16 @@ void CMainWnd::OnSelectChanged(DuiLib::CControlUI* sender) {
     if (auto* pages = static_cast<DuiLib::CTabLayoutUI*>(Find("krevo_device_switch"))) pages->SelectItem(t.device_page);
     return;
   }
-  if (name == "control_light_status") {
+  if (ControlNameIs(name, "control_light_status")) {
     // The switch stands selected while the program leaves the lighting to other programs.
     auto* box = static_cast<DuiLib::COptionUI*>(sender->GetInterface("Option"));
     const bool take = m_nLightingControl.load() == 0;
     m_nLightingControl = take ? 1 : 0;
     if (UINT owner = ProgramMessages().lighting_owner.load()) os::BroadcastRegisteredMessage(owner, 1, take ? 1 : 0);
     sender->SetToolTip(take ? "control_light_text" : "no_control_light_text");
-    if (box) box->Selected(!take, true);
+    // Set quietly: after a click the state is already this one; a switch that stood against the
+    // flag would otherwise report the change back here and turn the flag again without end.
+    if (box) box->Selected(!take, false);
     m_services.pages->SetDevicesLightsOn(*this, m_nLightingControl);
     return;
   }
