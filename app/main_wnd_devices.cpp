@@ -570,12 +570,15 @@ void CMainWnd::OnDeviceAdded(WPARAM wParam, LPARAM) {
     const FixedRow* f = FixedRowOf(id);
     if (f) {
       HidCommandChannel& ch = *m_channels[f->channel];
-      if (!ch.IsOpen() && ch.OpenPath(id.path) && f->entry >= 0) {
-        int first = 0, count = 0;
-        const bool any = CountConnectedDevices(first, count);
-        DeviceSelectChanger(f->entry, true, !any);
+      // A channel already open was handled by its first arrival: nothing opens or restarts.
+      if (!ch.IsOpen() && ch.OpenPath(id.path)) {
+        if (f->entry >= 0) {
+          int first = 0, count = 0;
+          const bool any = CountConnectedDevices(first, count);
+          DeviceSelectChanger(f->entry, true, !any);
+        }
+        if (f->timer) os::SetTimer(m_hWnd, f->timer, kDeviceOpenedDelayMs);
       }
-      if (ch.IsOpen() && f->timer) os::SetTimer(m_hWnd, f->timer, kDeviceOpenedDelayMs);
     }
   } else {
     const unsigned r = static_cast<unsigned>(row);

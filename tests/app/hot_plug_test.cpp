@@ -43,6 +43,23 @@ TEST_F(MainWndTest, HotPlugShowsTheEntryOpensTheChannelStartsTheDeviceAndUndoesI
   EXPECT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboard).IsOpen() && entry->IsConnected(); }));
 }
 
+TEST_F(MainWndTest, ASecondArrivalOfAnOpenFixedRowOpensNothingAndStartsNoTimer) {
+  CMainWnd& w = Open();
+  sim::HotPlug plug(bus_);
+  log_.Clear();
+  ASSERT_TRUE(plug.Plug("keyboard"));
+  ASSERT_TRUE(RunUntil([&] { return log_.Count("pages") == 1; }));
+  size_t row = 0;
+  while (row < w.device_list().size() &&
+         !(w.device_list()[row].device_type == 1 && w.device_list()[row].sub_type == 0 && w.device_list()[row].present))
+    ++row;
+  ASSERT_LE(row, 8u);
+  os::SendMessage(w.GetHWND(), WM_MAIN_DEVICE_ADDED_MSG, row, 0);
+  os::RunMessagesFor(700);
+  EXPECT_EQ(log_.Count("pages"), 1) << "the channel was open: its opened timer is not started again";
+  EXPECT_TRUE(w.channel(CMainWnd::kKeyboard).IsOpen());
+}
+
 TEST_F(MainWndTest, SecondDeviceKeepsTheFirstSelectedAndTakesOverWhenTheFirstGoes) {
   CMainWnd& w = Open();
   sim::HotPlug plug(bus_);
