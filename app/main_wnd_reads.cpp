@@ -64,14 +64,24 @@ void CMainWnd::ReadMouseConfig() {
 void CMainWnd::ReadMouseProfile() {
   SaveLightStateToTable(LightKind::Mouse, kMouseTableFirst);
   SoftLightState& light = light_state(LightKind::Mouse);
-  std::array<uint8_t, MouseProfileBlock::kSize> block{};
-  if (HidCommandChannel* ch = MouseReadChannel()) {
-    uint8_t active = 0;
-    ch->ReadMemory(&active, 1, kActiveProfileIndexOffset);
-    // The profile the device names, read where the device keeps it.
-    light.bytes[0] = active;
-    ch->ReadMemory(block.data(), MouseProfileBlock::kSize, ProfileBlockOffset(RecordKind::kMouse, active, true));
+  // Without a mouse, or with a read that failed or named no profile of the ten, the block, the
+  // light state and the game-mode slots keep what they hold: zeros read from nowhere would
+  // replace the mouse's settings.
+  HidCommandChannel* ch = MouseReadChannel();
+  if (!ch) return;
+  uint8_t active = 0;
+  if (ch->ReadMemory(&active, 1, kActiveProfileIndexOffset) != kDeviceOk || active > kMaxProfileNumber) {
+    DebugTrace("mouse profile number not read (%d)", active);
+    return;
   }
+  // The profile the device names, read where the device keeps it.
+  std::array<uint8_t, MouseProfileBlock::kSize> block{};
+  if (ch->ReadMemory(block.data(), MouseProfileBlock::kSize, ProfileBlockOffset(RecordKind::kMouse, active, true)) !=
+      kDeviceOk) {
+    DebugTrace("mouse profile %d not read", active);
+    return;
+  }
+  light.bytes[0] = active;
   const int b = light.bytes[0].load();
   if (b >= 5)
     m_gm.viewed_slot = -1;

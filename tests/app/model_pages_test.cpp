@@ -792,6 +792,50 @@ TEST_F(ConfigReadTest, PadReadsTakeTheTenProfilesAndTheActiveOnesLight) {
   EXPECT_EQ(w_->profile_entry(10 + 3)[0], 3);
 }
 
+TEST_F(ConfigReadTest, MouseProfileReadTakesTheActiveProfilesBlockAndKeepsEverythingWhenNothingIsRead) {
+  auto device = PlugOn("mouse", CMainWnd::kWiredMouse);
+  GameModeSlotState& gm = w_->game_mode_state();
+  SoftLightState& light = w_->light_state(LightKind::Mouse);
+  std::vector<uint8_t> block(74);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(0x40 + i);
+  block[3] = 0;  // device speed
+  device->set_memory(2 * 128, block);
+  device->set_memory(0, std::vector<uint8_t>{2});  // the active profile byte
+  gm.hardware_count = 3;
+  gm.viewed_slot = gm.active_slot = 0;
+  os::SendMessage(w_->GetHWND(), WM_MAIN_READ_MOUSE_PROFILE_MSG, 0, 0);
+  // The index and the block (two reports), no begin or end.
+  EXPECT_EQ(Commands(*device), (std::vector<uint8_t>{5, 5, 5}));
+  EXPECT_EQ(gm.viewed_slot, 2);
+  EXPECT_EQ(gm.active_slot, 2);
+  EXPECT_TRUE(gm.game_mode_view);
+  EXPECT_EQ(w_->mouse_block()[0], 2);
+  EXPECT_EQ(w_->mouse_block()[1], 0x41);
+  EXPECT_EQ(w_->mouse_block()[3], 2);  // speed stored inverted
+  EXPECT_EQ(w_->mouse_block()[9], 0);
+  EXPECT_EQ(w_->mouse_block()[10], 0x4A);
+  EXPECT_EQ(light.bytes[0].load(), 2);
+  EXPECT_EQ(light.bytes[3].load(), 2);
+  EXPECT_EQ(light.bytes[8].load(), 0x48);
+
+  // A profile number beyond the ten, and then no channel at all: the block, the light state and
+  // the game-mode slots stay as they were.
+  const std::array<uint8_t, 74> kept = w_->mouse_block();
+  gm.viewed_slot = gm.active_slot = 1;
+  gm.game_mode_view = false;
+  for (bool open : {true, false}) {
+    SCOPED_TRACE(open ? "profile 200" : "no channel");
+    device->set_memory(0, std::vector<uint8_t>{200});
+    if (!open) w_->channel(CMainWnd::kWiredMouse).ClosePath();
+    os::SendMessage(w_->GetHWND(), WM_MAIN_READ_MOUSE_PROFILE_MSG, 0, 0);
+    EXPECT_EQ(w_->mouse_block(), kept);
+    EXPECT_EQ(light.bytes[0].load(), 2);
+    EXPECT_EQ(gm.viewed_slot, 1);
+    EXPECT_EQ(gm.active_slot, 1);
+    EXPECT_FALSE(gm.game_mode_view);
+  }
+}
+
 // The mouse key list and tooltips after a configuration read: one entry per key position of the
 // key map the emulated mouse holds, by the key's type byte.
 class KeyInfoTest : public ConfigReadTest {
