@@ -17,6 +17,16 @@ constexpr size_t kProfilesPerKind = 10;
 constexpr uint32_t kPadProfileStride = 64;
 constexpr uint32_t kPadProfileBytes = 56;
 
+// The device's active profile number; -1 when it was not read or names no profile of the ten.
+int ReadActiveProfileNumber(HidCommandChannel& ch, const char* device) {
+  uint8_t p = 0;
+  if (ch.ReadMemory(&p, 1, kActiveProfileIndexOffset) != kDeviceOk || p >= kProfilesPerKind) {
+    DebugTrace("%s profile number not read (%d)", device, p);
+    return -1;
+  }
+  return p;
+}
+
 }  // namespace
 
 HidCommandChannel* CMainWnd::MouseReadChannel() {
@@ -69,11 +79,9 @@ void CMainWnd::ReadMouseProfile() {
   // replace the mouse's settings.
   HidCommandChannel* ch = MouseReadChannel();
   if (!ch) return;
-  uint8_t active = 0;
-  if (ch->ReadMemory(&active, 1, kActiveProfileIndexOffset) != kDeviceOk || active > kMaxProfileNumber) {
-    DebugTrace("mouse profile number not read (%d)", active);
-    return;
-  }
+  const int number = ReadActiveProfileNumber(*ch, "mouse");
+  if (number < 0) return;
+  const auto active = static_cast<uint8_t>(number);
   // The profile the device names, read where the device keeps it.
   std::array<uint8_t, MouseProfileBlock::kSize> block{};
   if (ch->ReadMemory(block.data(), MouseProfileBlock::kSize, ProfileBlockOffset(RecordKind::kMouse, active, true)) !=
@@ -102,37 +110,34 @@ void CMainWnd::ReadMouseProfile() {
 }
 
 void CMainWnd::ReadPadConfigA() {
+  // Only what was read replaces the copies: a pad gone or failing leaves them as they were.
   HidCommandChannel& ch = channel(kPad);
   ch.Begin();
   ch.ReadConfigBlock(m_PadConfig.bytes.data());
   for (uint32_t p = 0; p < kProfilesPerKind; ++p) {
-    std::array<uint8_t, 128> entry{};
-    ch.ReadMemory(entry.data(), kPadProfileBytes, p * kPadProfileStride);
-    m_ProfileTable[kPadTableFirst + p] = entry;
+    std::array<uint8_t, kPadProfileBytes> bytes{};
+    if (ch.ReadMemory(bytes.data(), kPadProfileBytes, p * kPadProfileStride) == kDeviceOk)
+      std::copy(bytes.begin(), bytes.end(), m_ProfileTable[kPadTableFirst + p].begin());
   }
-  uint8_t p = 0;
-  ch.ReadMemory(&p, 1, kActiveProfileIndexOffset);
-  if (p < kProfilesPerKind)
-    LoadLightStateFromTable(LightKind::Pad, kPadTableFirst + p, p);
-  else
-    DebugTrace("pad names profile %d, beyond its ten", p);
+  if (const int p = ReadActiveProfileNumber(ch, "pad"); p >= 0)
+    LoadLightStateFromTable(LightKind::Pad, kPadTableFirst + static_cast<size_t>(p), static_cast<uint8_t>(p));
   ch.End();
 }
 
 void CMainWnd::ReadPadConfigB() {
   HidCommandChannel& ch = channel(kPad);
   SaveLightStateToTable(LightKind::Pad, kPadTableFirst);
-  uint8_t p = 0;
-  ch.ReadMemory(&p, 1, kActiveProfileIndexOffset);
-  if (p >= kProfilesPerKind) {
-    DebugTrace("pad names profile %d, beyond its ten", p);
+  const int p = ReadActiveProfileNumber(ch, "pad");
+  if (p < 0) return;
+  std::array<uint8_t, kPadProfileBytes> bytes{};
+  if (ch.ReadMemory(bytes.data(), kPadProfileBytes, static_cast<uint32_t>(p) * kPadProfileStride) != kDeviceOk) {
+    DebugTrace("pad profile %d not read", p);
     return;
   }
-  std::array<uint8_t, 128> entry{};
-  ch.ReadMemory(entry.data(), kPadProfileBytes, p * kPadProfileStride);
-  entry[0] = p;
-  m_ProfileTable[kPadTableFirst + p] = entry;
-  LoadLightStateFromTable(LightKind::Pad, kPadTableFirst + p, p);
+  bytes[0] = static_cast<uint8_t>(p);
+  auto& entry = m_ProfileTable[kPadTableFirst + static_cast<size_t>(p)];
+  std::copy(bytes.begin(), bytes.end(), entry.begin());
+  LoadLightStateFromTable(LightKind::Pad, kPadTableFirst + static_cast<size_t>(p), static_cast<uint8_t>(p));
   SoftLightState& light = light_state(LightKind::Pad);
   light.bytes[3] = static_cast<uint8_t>(2 - light.bytes[3].load());
 }

@@ -770,7 +770,7 @@ TEST_F(ConfigReadTest, PadReadsTakeTheTenProfilesAndTheActiveOnesLight) {
   auto device = PlugOn("pad", CMainWnd::kPad);
   for (uint8_t p = 0; p < 10; ++p) {
     std::vector<uint8_t> profile(56, static_cast<uint8_t>(0x10 + p));
-    profile[3] = 1;  // speed
+    profile[3] = 0;  // speed
     device->set_memory(p * 64u, profile);
   }
   device->set_memory(0, std::vector<uint8_t>{3});  // the active profile byte
@@ -788,8 +788,40 @@ TEST_F(ConfigReadTest, PadReadsTakeTheTenProfilesAndTheActiveOnesLight) {
   // The B read: the active profile only, without begin and end; the speed stored inverted.
   os::SendMessage(w_->GetHWND(), WM_MAIN_READ_PAD_CONFIG_B_MSG, 0, 0);
   EXPECT_EQ(Commands(*device), (std::vector<uint8_t>{5, 5}));
-  EXPECT_EQ(light.bytes[3].load(), 1);
+  EXPECT_EQ(light.bytes[3].load(), 2);
   EXPECT_EQ(w_->profile_entry(10 + 3)[0], 3);
+}
+
+TEST_F(ConfigReadTest, PadReadsKeepTheCopiesWhenThePadIsGoneOrNamesNoProfile) {
+  auto device = PlugOn("pad", CMainWnd::kPad);
+  for (uint8_t p = 0; p < 10; ++p)
+    device->set_memory(p * 64u, std::vector<uint8_t>(56, static_cast<uint8_t>(0x10 + p)));
+  device->set_memory(0, std::vector<uint8_t>{3});
+  os::SendMessage(w_->GetHWND(), WM_MAIN_READ_PAD_CONFIG_A_MSG, 0, 0);
+  const SoftLightState& light = w_->light_state(LightKind::Pad);
+  ASSERT_EQ(light.bytes[1].load(), 0x13);
+  // A profile number beyond the ten: the light state (saved into its entry first) stays.
+  device->set_memory(0, std::vector<uint8_t>{12});
+  os::SendMessage(w_->GetHWND(), WM_MAIN_READ_PAD_CONFIG_B_MSG, 0, 0);
+  EXPECT_EQ(light.bytes[0].load(), 3);
+  EXPECT_EQ(light.bytes[1].load(), 0x13);
+  EXPECT_EQ(light.bytes[3].load(), 0x13);
+  std::vector<std::array<uint8_t, 128>> entries;
+  for (size_t e = 10; e < 20; ++e) entries.push_back(w_->profile_entry(e));
+  const auto config = w_->pad_config().bytes;
+  auto unchanged = [&] {
+    for (size_t e = 10; e < 20; ++e) EXPECT_EQ(w_->profile_entry(e), entries[e - 10]) << "entry " << e;
+    EXPECT_EQ(w_->pad_config().bytes, config);
+    EXPECT_EQ(light.bytes[0].load(), 3);
+    EXPECT_EQ(light.bytes[1].load(), 0x13);
+  };
+  // The pad's channel closed: nothing is read, nothing replaced.
+  w_->channel(CMainWnd::kPad).ClosePath();
+  for (UINT msg : {WM_MAIN_READ_PAD_CONFIG_A_MSG, WM_MAIN_READ_PAD_CONFIG_B_MSG}) {
+    SCOPED_TRACE(msg);
+    os::SendMessage(w_->GetHWND(), msg, 0, 0);
+    unchanged();
+  }
 }
 
 TEST_F(ConfigReadTest, MouseProfileReadTakesTheActiveProfilesBlockAndKeepsEverythingWhenNothingIsRead) {
