@@ -559,6 +559,11 @@ class CMainWnd : public DuiLib::WindowImplBase,
   std::vector<std::pair<int, DuiLib::CDeviceOptionUI*>> ConnectedModelEntries() const;
   int ModelRowOfEntry(const DuiLib::CDeviceOptionUI* entry) const;
   int EntryIndex(DuiLib::CDeviceOptionUI* entry);
+  // The device bar ("device_select_layout"); null without it.
+  DuiLib::CContainerUI* DeviceBar();
+  // Shows the entry's power-row container at the entry's page (hidden for a negative page);
+  // false when the entry names no container that exists.
+  bool ShowEntryPage(DuiLib::CDeviceOptionUI* entry);
   DuiLib::COptionUI* FindOption(const char* name);
   void UpdateGameModeTabs();
   void UpdateGameModeCards(int connected);

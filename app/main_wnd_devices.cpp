@@ -99,8 +99,13 @@ void CMainWnd::DeviceScanPass(Event&) {
   m_pCapturePass->Run();
 }
 
+DuiLib::CContainerUI* CMainWnd::DeviceBar() {
+  DuiLib::CControlUI* c = Find("device_select_layout");
+  return c ? static_cast<DuiLib::CContainerUI*>(c->GetInterface("Container")) : nullptr;
+}
+
 DuiLib::CDeviceOptionUI* CMainWnd::DeviceEntry(int index) {
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   if (!bar || index < 0) return nullptr;
   DuiLib::CControlUI* c = bar->GetItemAt(index);
   return c ? static_cast<DuiLib::CDeviceOptionUI*>(c->GetInterface("DeviceOption")) : nullptr;
@@ -109,7 +114,7 @@ DuiLib::CDeviceOptionUI* CMainWnd::DeviceEntry(int index) {
 bool CMainWnd::CountConnectedDevices(int& first, int& count) {
   first = -1;
   count = 0;
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   for (int i = 0; bar && i < bar->GetCount(); ++i) {
     DuiLib::CDeviceOptionUI* e = DeviceEntry(i);
     if (!e || !e->IsConnected()) continue;
@@ -129,7 +134,7 @@ int CMainWnd::FindDeviceOptionRow(int vid, int pid, int type, int sub_type) {
 }
 
 CZolvarisUSBDevice* CMainWnd::GetSelectedDeviceControl() {
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   for (int i = 0; bar && i < bar->GetCount(); ++i) {
     DuiLib::CDeviceOptionUI* e = DeviceEntry(i);
     if (e && e->IsConnected() && e->IsSelected()) return e->GetDevice();
@@ -138,7 +143,7 @@ CZolvarisUSBDevice* CMainWnd::GetSelectedDeviceControl() {
 }
 
 void CMainWnd::BuildDeviceBar() {
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   if (!bar) return;
   // The fixed kinds: mouse, keyboard, software-lit pad, headset and hub, hidden until they come.
   for (size_t row = 0; row < 5; ++row) {
@@ -292,7 +297,7 @@ int CMainWnd::ModelRowOfEntry(const DuiLib::CDeviceOptionUI* entry) const {
 }
 
 int CMainWnd::EntryIndex(DuiLib::CDeviceOptionUI* entry) {
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   return bar && entry ? bar->GetItemIndex(entry) : -1;
 }
 
@@ -308,7 +313,7 @@ void CMainWnd::HideSynchroButton() {
 }
 
 void CMainWnd::ResetSynchroChecks() {
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   for (int i = 0; bar && i < bar->GetCount(); ++i)
     if (DuiLib::CDeviceOptionUI* e = DeviceEntry(i)) e->SetSynchroSelected(false);
   DuiLib::CControlUI* sync = Find("tongbu_btn");
@@ -417,6 +422,19 @@ void CMainWnd::UpdateGameModeCards(int connected) {
   if (FindOption("Q740_gm_tab_option")) ShowHardwareGameModeDevices(library_selected());
 }
 
+bool CMainWnd::ShowEntryPage(DuiLib::CDeviceOptionUI* entry) {
+  const std::string& name = entry->GetPageName();
+  DuiLib::CControlUI* page = name.empty() ? nullptr : Find(name.c_str());
+  if (!page) return false;
+  if (entry->GetPageIndex() < 0) {
+    page->SetVisible(false);
+  } else {
+    page->SetVisible(true);
+    SelectPage(page, entry->GetPageIndex());
+  }
+  return true;
+}
+
 void CMainWnd::DeviceSelectChanger(int n_nSelectItem, bool n_bControlEnble, bool n_bControlSelectChanger) {
   DuiLib::CDeviceOptionUI* entry = DeviceEntry(n_nSelectItem);
   if (entry) {
@@ -432,20 +450,12 @@ void CMainWnd::DeviceSelectChanger(int n_nSelectItem, bool n_bControlEnble, bool
     auto* tab = tab_name.empty() ? nullptr : static_cast<DuiLib::CTabLayoutUI*>(Find(tab_name.c_str()));
     if (!tab || tab_index < 0) return;
     tab->SelectItem(tab_index);
-    const std::string& page_name = entry->GetPageName();
-    DuiLib::CControlUI* page = page_name.empty() ? nullptr : Find(page_name.c_str());
-    if (!page) return;
-    if (entry->GetPageIndex() < 0) {
-      page->SetVisible(false);
-    } else {
-      page->SetVisible(true);
-      SelectPage(page, entry->GetPageIndex());
-    }
+    if (!ShowEntryPage(entry)) return;
   }
   if (entry) entry->SetSelected(n_bControlSelectChanger);
   UpdateGameModeTabs();
   int connected = 0, synced = 0;
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   for (int i = 0; bar && i < bar->GetCount(); ++i) {
     DuiLib::CDeviceOptionUI* e = DeviceEntry(i);
     if (!e || !e->IsConnected()) continue;
@@ -463,7 +473,7 @@ void CMainWnd::DeviceSelectChanger(int n_nSelectItem, bool n_bControlEnble, bool
 }
 
 void CMainWnd::SelectDeviceByIndex(int e) {
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   if (e < 0 || !bar || e >= bar->GetCount()) return;
   DuiLib::CDeviceOptionUI* entry = DeviceEntry(e);
   if (!entry) return;
@@ -541,22 +551,14 @@ void CMainWnd::ShowHardwareGameModeDevices(bool only) {
 }
 
 void CMainWnd::OnDeviceSelect() {
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   for (int i = 0; bar && i < bar->GetCount(); ++i) {
     DuiLib::CDeviceOptionUI* e = DeviceEntry(i);
     if (!e || !e->IsSelected()) continue;
     m_nSelectedEntry = i;
     m_nSelectedType = e->GetDeviceType();
     m_nSelectedSubType = e->GetSubType();
-    DuiLib::CControlUI* page = e->GetPageName().empty() ? nullptr : Find(e->GetPageName().c_str());
-    if (!page) return;
-    if (e->GetPageIndex() < 0) {
-      page->SetVisible(false);
-    } else {
-      page->SetVisible(true);
-      if (auto* pages = static_cast<DuiLib::CTabLayoutUI*>(page->GetInterface("TabLayout")))
-        pages->SelectItem(e->GetPageIndex());
-    }
+    ShowEntryPage(e);
     return;
   }
 }

@@ -38,7 +38,7 @@ DuiLib::CDeviceOptionUI* CMainWnd::OptionEntry(size_t option_row) const {
 }
 
 int CMainWnd::EntryIndexOf(CZolvarisUSBDevice* device) {
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   for (int i = 0; bar && i < bar->GetCount(); ++i)
     if (DuiLib::CDeviceOptionUI* e = DeviceEntry(i); e && e->GetDevice() == device) return i;
   return -1;
@@ -56,7 +56,7 @@ int CMainWnd::CreateBarItem(int row, int sub_type, int kind, int model_row) {
   if (m < 0) return 0;
   const DeviceOptionRow& o = DeviceOptionTable[static_cast<size_t>(m)];
   const DeviceKindRow& k = DeviceKindTable[static_cast<size_t>(m)];
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   auto* pages = static_cast<DuiLib::CContainerUI*>(Find("krevo_device_switch"));
   auto* powers = static_cast<DuiLib::CContainerUI*>(Find("krevo_device_power_switch"));
   if (!bar || !pages || !powers) return 0;
@@ -137,7 +137,7 @@ void CMainWnd::DestroyBarItem(std::vector<CZolvarisUSBDevice*>& list, int row) {
 }
 
 void CMainWnd::RemoveBarItem(int powerIndex, int tabIndex) {
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   auto* pages = static_cast<DuiLib::CContainerUI*>(Find("krevo_device_switch"));
   auto* powers = static_cast<DuiLib::CContainerUI*>(Find("krevo_device_power_switch"));
   if (!bar || !pages || !powers) return;
