@@ -169,8 +169,9 @@ void CMainWnd::ModelCommandAdded(std::vector<CZolvarisUSBDevice*>& list, unsigne
   if (device->command_channel().OpenPath(id.path)) {
     if (mouse) device->command_channel().SetSlowLink(id.device_type == DeviceTypeReceiverMouse);
     device->SetIdentity(id);
+    // An opened mouse takes the profile of its mode: the game library's in driver mode.
+    if (mouse) device->SetProfileName(device->IsDriverMode() ? m_sLibraryProfileStem : m_sGmProfileStem);
   }
-  if (mouse) device->SetProfileName(device->IsDriverMode() ? m_sLibraryProfileStem : m_sGmProfileStem);
   const int index = EntryIndexOf(device);
   if (index < 0) return;
   int first = 0, count = 0;

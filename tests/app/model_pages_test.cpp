@@ -122,6 +122,33 @@ TEST_F(ModelPagesTest, PluggedKeyboardModelIsShownOpenedStartedHalfASecondLaterA
   EXPECT_TRUE(RunUntil([&] { return entry->IsConnected() && keyboard->command_channel().IsOpen(); }));
 }
 
+TEST_F(ModelPagesTest, AMouseWhoseCommandCollectionDoesNotOpenIsShownButKeepsItsProfileName) {
+  CMainWnd& w = Open();
+  size_t m = 5;
+  while (m < kDeviceOptionCount &&
+         !(DeviceOptionTable[m].device_type == DeviceTypeMouse &&
+           DeviceOptionTable[m].sub_type == kSubTypeModelCommand && !DeviceKindTable[m].onboard_game_modes))
+    ++m;
+  ASSERT_LT(m, kDeviceOptionCount);
+  const DeviceOptionRow& o = DeviceOptionTable[m];
+  const int row = FindHidInterfaceRow(o.vendor_id, o.product_id, o.device_type, o.sub_type, 9);
+  ASSERT_GT(row, 8);
+  DuiLib::CDeviceOptionUI* entry = w.OptionEntry(m);
+  ASSERT_NE(entry, nullptr);
+  CZolvarisUSBDevice* mouse = entry->GetDevice();
+  const std::string before = mouse->GetProfileName();
+  w.SetShownProfileStem(before + "-shown-later");
+  // The row claimed by a collection that is gone before the window opens it.
+  std::vector<DeviceIdentity> rows = w.device_rows().Rows();
+  rows[static_cast<size_t>(row)].present = 1;
+  rows[static_cast<size_t>(row)].path = "/sim/no-such-collection";
+  w.device_rows().SetRows(rows);
+  os::SendMessage(w.GetHWND(), WM_MAIN_DEVICE_ADDED_MSG, static_cast<WPARAM>(row), 0);
+  EXPECT_FALSE(mouse->command_channel().IsOpen());
+  EXPECT_TRUE(entry->IsConnected()) << "shown all the same";
+  EXPECT_EQ(mouse->GetProfileName(), before) << "only an opened mouse takes the profile of its mode";
+}
+
 TEST_F(ModelPagesTest, EachModelWithIdsOpensBothChannelsOfItsOwnObjectAndClosesThemWhenPulled) {
   CMainWnd& w = Open();
   sim::HotPlug plug(bus_);
