@@ -63,9 +63,12 @@ void CMainWnd::ReadMouseConfig() {
       ShowMessageBox(m_hWnd, "", "message_text_11", m_nUiDpi, true, 0);
       return;
     }
+    // A key map cut short by a failing mouse is not taken: the one there was stays.
     std::array<uint8_t, 512> map{};
-    ch->ReadKeyMap(map.data());
-    m_MouseKeyMap = map;
+    if (ch->ReadKeyMap(map.data()) == kDeviceOk)
+      m_MouseKeyMap = map;
+    else
+      DebugTrace("mouse key map not read");
     ch->End();
   }
   m_services.pages->IndexMouseKeyMap(*this);

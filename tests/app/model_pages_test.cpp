@@ -775,6 +775,21 @@ TEST_F(ConfigReadTest, MouseConfigurationReadSendsItsSequenceAndKeepsBlockAndKey
       std::all_of(w_->mouse_key_map().begin() + 60, w_->mouse_key_map().end(), [](uint8_t b) { return b == 0; }));
 }
 
+TEST_F(ConfigReadTest, AKeyMapReadThatFailsKeepsTheKeyMapThereWas) {
+  auto device = PlugOn("mouse", CMainWnd::kWiredMouse);
+  std::vector<uint8_t> keys(60, 0x21);
+  device->set_key_memory(0, keys);
+  os::SendMessage(w_->GetHWND(), WM_MAIN_READ_MOUSE_CONFIG_MSG, 0, 0);
+  ASSERT_TRUE(std::equal(keys.begin(), keys.end(), w_->mouse_key_map().begin()));
+  device->set_key_memory(0, std::vector<uint8_t>(60, 0x55));
+  device->ClearRequests();
+  // The second key-map report fails: begin, block, key map, key map (failed), end.
+  device->InjectFault(sim::FaultKind::kStatusFF, 4);
+  os::SendMessage(w_->GetHWND(), WM_MAIN_READ_MOUSE_CONFIG_MSG, 0, 0);
+  EXPECT_EQ(Commands(*device), (std::vector<uint8_t>{1, 3, 7, 7, 2}));
+  EXPECT_TRUE(std::equal(keys.begin(), keys.end(), w_->mouse_key_map().begin()));
+}
+
 TEST_F(ConfigReadTest, AMouseKeyMapBeyondTheReportSizeIsRefusedBeforeItIsRead) {
   auto device = PlugOn("mouse", CMainWnd::kWiredMouse);
   auto block = device->config_block();
