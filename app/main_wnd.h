@@ -3,6 +3,7 @@
 // window messages and timers arrive, the owner of the main window's device channels, the
 // worker threads and the game-mode state.
 #include <json/value.h>
+#include <strings.h>
 
 #include <array>
 #include <atomic>
@@ -48,6 +49,11 @@ extern std::atomic<uint8_t> g_PowerGate;
 extern std::atomic<int> g_ScreenWidth, g_ScreenHeight;
 // Set by device arrival and the device-opened timers; the update check looks at it.
 Event& UpdateRecheckEvent();
+
+// The main window's handlers match control names ignoring case.
+inline bool ControlNameIs(const std::string& name, const char* expected) {
+  return strcasecmp(name.c_str(), expected) == 0;
+}
 
 // Places a sub-window right-aligned under the main window's title bar, hidden.
 void PlaceRightAligned(os::HWND main, os::HWND sub, const DuiLib::CDPI& dpi);
@@ -557,6 +563,11 @@ class CMainWnd : public DuiLib::WindowImplBase,
   std::vector<std::pair<int, DuiLib::CDeviceOptionUI*>> ConnectedModelEntries() const;
   int ModelRowOfEntry(const DuiLib::CDeviceOptionUI* entry) const;
   int EntryIndex(DuiLib::CDeviceOptionUI* entry);
+  // The device bar ("device_select_layout"); null without it.
+  DuiLib::CContainerUI* DeviceBar();
+  // Shows the entry's power-row container at the entry's page (hidden for a negative page);
+  // false when the entry names no container that exists.
+  bool ShowEntryPage(DuiLib::CDeviceOptionUI* entry);
   DuiLib::COptionUI* FindOption(const char* name);
   void UpdateGameModeTabs();
   void UpdateGameModeCards(int connected);

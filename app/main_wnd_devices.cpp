@@ -97,8 +97,13 @@ void CMainWnd::DeviceScanPass(Event&) {
   m_pCapturePass->Run();
 }
 
+DuiLib::CContainerUI* CMainWnd::DeviceBar() {
+  DuiLib::CControlUI* c = Find("device_select_layout");
+  return c ? static_cast<DuiLib::CContainerUI*>(c->GetInterface("Container")) : nullptr;
+}
+
 DuiLib::CDeviceOptionUI* CMainWnd::DeviceEntry(int index) {
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   if (!bar || index < 0) return nullptr;
   DuiLib::CControlUI* c = bar->GetItemAt(index);
   return c ? static_cast<DuiLib::CDeviceOptionUI*>(c->GetInterface("DeviceOption")) : nullptr;
@@ -107,7 +112,7 @@ DuiLib::CDeviceOptionUI* CMainWnd::DeviceEntry(int index) {
 bool CMainWnd::CountConnectedDevices(int& first, int& count) {
   first = -1;
   count = 0;
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   for (int i = 0; bar && i < bar->GetCount(); ++i) {
     DuiLib::CDeviceOptionUI* e = DeviceEntry(i);
     if (!e || !e->IsConnected()) continue;
@@ -127,7 +132,7 @@ int CMainWnd::FindDeviceOptionRow(int vid, int pid, int type, int sub_type) {
 }
 
 CZolvarisUSBDevice* CMainWnd::GetSelectedDeviceControl() {
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   for (int i = 0; bar && i < bar->GetCount(); ++i) {
     DuiLib::CDeviceOptionUI* e = DeviceEntry(i);
     if (e && e->IsConnected() && e->IsSelected()) return e->GetDevice();
@@ -136,7 +141,7 @@ CZolvarisUSBDevice* CMainWnd::GetSelectedDeviceControl() {
 }
 
 void CMainWnd::BuildDeviceBar() {
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   if (!bar) return;
   // The fixed kinds: mouse, keyboard, software-lit pad, headset and hub, hidden until they come.
   for (size_t row = 0; row < 5; ++row) {
@@ -290,7 +295,7 @@ int CMainWnd::ModelRowOfEntry(const DuiLib::CDeviceOptionUI* entry) const {
 }
 
 int CMainWnd::EntryIndex(DuiLib::CDeviceOptionUI* entry) {
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   return bar && entry ? bar->GetItemIndex(entry) : -1;
 }
 
@@ -306,7 +311,7 @@ void CMainWnd::HideSynchroButton() {
 }
 
 void CMainWnd::ResetSynchroChecks() {
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   for (int i = 0; bar && i < bar->GetCount(); ++i)
     if (DuiLib::CDeviceOptionUI* e = DeviceEntry(i)) e->SetSynchroSelected(false);
   DuiLib::CControlUI* sync = Find("tongbu_btn");
@@ -415,6 +420,19 @@ void CMainWnd::UpdateGameModeCards(int connected) {
   if (FindOption("Q740_gm_tab_option")) ShowHardwareGameModeDevices(library_selected());
 }
 
+bool CMainWnd::ShowEntryPage(DuiLib::CDeviceOptionUI* entry) {
+  const std::string& name = entry->GetPageName();
+  DuiLib::CControlUI* page = name.empty() ? nullptr : Find(name.c_str());
+  if (!page) return false;
+  if (entry->GetPageIndex() < 0) {
+    page->SetVisible(false);
+  } else {
+    page->SetVisible(true);
+    SelectPage(page, entry->GetPageIndex());
+  }
+  return true;
+}
+
 void CMainWnd::DeviceSelectChanger(int n_nSelectItem, bool n_bControlEnble, bool n_bControlSelectChanger) {
   DuiLib::CDeviceOptionUI* entry = DeviceEntry(n_nSelectItem);
   if (entry) {
@@ -430,20 +448,12 @@ void CMainWnd::DeviceSelectChanger(int n_nSelectItem, bool n_bControlEnble, bool
     auto* tab = tab_name.empty() ? nullptr : static_cast<DuiLib::CTabLayoutUI*>(Find(tab_name.c_str()));
     if (!tab || tab_index < 0) return;
     tab->SelectItem(tab_index);
-    const std::string& page_name = entry->GetPageName();
-    DuiLib::CControlUI* page = page_name.empty() ? nullptr : Find(page_name.c_str());
-    if (!page) return;
-    if (entry->GetPageIndex() < 0) {
-      page->SetVisible(false);
-    } else {
-      page->SetVisible(true);
-      SelectPage(page, entry->GetPageIndex());
-    }
+    if (!ShowEntryPage(entry)) return;
   }
   if (entry) entry->SetSelected(n_bControlSelectChanger);
   UpdateGameModeTabs();
   int connected = 0, synced = 0;
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   for (int i = 0; bar && i < bar->GetCount(); ++i) {
     DuiLib::CDeviceOptionUI* e = DeviceEntry(i);
     if (!e || !e->IsConnected()) continue;
@@ -461,7 +471,7 @@ void CMainWnd::DeviceSelectChanger(int n_nSelectItem, bool n_bControlEnble, bool
 }
 
 void CMainWnd::SelectDeviceByIndex(int e) {
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   if (e < 0 || !bar || e >= bar->GetCount()) return;
   DuiLib::CDeviceOptionUI* entry = DeviceEntry(e);
   if (!entry) return;
@@ -539,22 +549,14 @@ void CMainWnd::ShowHardwareGameModeDevices(bool only) {
 }
 
 void CMainWnd::OnDeviceSelect() {
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   for (int i = 0; bar && i < bar->GetCount(); ++i) {
     DuiLib::CDeviceOptionUI* e = DeviceEntry(i);
     if (!e || !e->IsSelected()) continue;
     m_nSelectedEntry = i;
     m_nSelectedType = e->GetDeviceType();
     m_nSelectedSubType = e->GetSubType();
-    DuiLib::CControlUI* page = e->GetPageName().empty() ? nullptr : Find(e->GetPageName().c_str());
-    if (!page) return;
-    if (e->GetPageIndex() < 0) {
-      page->SetVisible(false);
-    } else {
-      page->SetVisible(true);
-      if (auto* pages = static_cast<DuiLib::CTabLayoutUI*>(page->GetInterface("TabLayout")))
-        pages->SelectItem(e->GetPageIndex());
-    }
+    ShowEntryPage(e);
     return;
   }
 }
@@ -568,12 +570,15 @@ void CMainWnd::OnDeviceAdded(WPARAM wParam, LPARAM) {
     const FixedRow* f = FixedRowOf(id);
     if (f) {
       HidCommandChannel& ch = *m_channels[f->channel];
-      if (!ch.IsOpen() && ch.OpenPath(id.path) && f->entry >= 0) {
-        int first = 0, count = 0;
-        const bool any = CountConnectedDevices(first, count);
-        DeviceSelectChanger(f->entry, true, !any);
+      // A channel already open was handled by its first arrival: nothing opens or restarts.
+      if (!ch.IsOpen() && ch.OpenPath(id.path)) {
+        if (f->entry >= 0) {
+          int first = 0, count = 0;
+          const bool any = CountConnectedDevices(first, count);
+          DeviceSelectChanger(f->entry, true, !any);
+        }
+        if (f->timer) os::SetTimer(m_hWnd, f->timer, kDeviceOpenedDelayMs);
       }
-      if (ch.IsOpen() && f->timer) os::SetTimer(m_hWnd, f->timer, kDeviceOpenedDelayMs);
     }
   } else {
     const unsigned r = static_cast<unsigned>(row);
@@ -753,7 +758,7 @@ void CMainWnd::OnItemClick(DuiLib::CControlUI*) {}
 void CMainWnd::OnSelectChanged(DuiLib::CControlUI* sender) {
   if (!sender) return;
   const std::string name = sender->GetName().str();
-  if (name == "device_select") {
+  if (ControlNameIs(name, "device_select")) {
     OnDeviceSelect();
     return;
   }
@@ -766,7 +771,7 @@ void CMainWnd::OnSelectChanged(DuiLib::CControlUI* sender) {
   static constexpr Tab kTabs[] = {
       {"kb_tab", -1, 1}, {"ms_tab", 0, 0}, {"mp_tab", 1, 2}, {"hd_tab", -1, 3}, {"hub_tab", -1, 4}};
   for (const Tab& t : kTabs) {
-    if (name != t.name) continue;
+    if (!ControlNameIs(name, t.name)) continue;
     if (auto* power = static_cast<DuiLib::CTabLayoutUI*>(Find("krevo_device_power_switch"))) {
       power->SetVisible(t.power_page >= 0);
       if (t.power_page >= 0) power->SelectItem(t.power_page);
@@ -774,14 +779,16 @@ void CMainWnd::OnSelectChanged(DuiLib::CControlUI* sender) {
     if (auto* pages = static_cast<DuiLib::CTabLayoutUI*>(Find("krevo_device_switch"))) pages->SelectItem(t.device_page);
     return;
   }
-  if (name == "control_light_status") {
+  if (ControlNameIs(name, "control_light_status")) {
     // The switch stands selected while the program leaves the lighting to other programs.
     auto* box = static_cast<DuiLib::COptionUI*>(sender->GetInterface("Option"));
     const bool take = m_nLightingControl.load() == 0;
     m_nLightingControl = take ? 1 : 0;
     if (UINT owner = ProgramMessages().lighting_owner.load()) os::BroadcastRegisteredMessage(owner, 1, take ? 1 : 0);
     sender->SetToolTip(take ? "control_light_text" : "no_control_light_text");
-    if (box) box->Selected(!take, true);
+    // Set quietly: after a click the state is already this one; a switch that stood against the
+    // flag would otherwise report the change back here and turn the flag again without end.
+    if (box) box->Selected(!take, false);
     m_services.pages->SetDevicesLightsOn(*this, m_nLightingControl);
     return;
   }

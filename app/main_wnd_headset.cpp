@@ -43,7 +43,7 @@ bool CMainWnd::OnHeadsetSelectChanged(DuiLib::CControlUI* sender, const std::str
   std::string prefix;
   int n = -1;
   if (SplitIndexedName(name, prefix, n)) {
-    if (Is(prefix, "hs_scenes_btn_")) {
+    if (ControlNameIs(prefix, "hs_scenes_btn_")) {
       // The scene comes from the control's name: only the scenes the page keeps exist.
       if (n < 0 || n >= HeadsetSettings::kSceneCount) return true;
       const auto& scene = h.eq[static_cast<size_t>(n)];
@@ -59,7 +59,7 @@ bool CMainWnd::OnHeadsetSelectChanged(DuiLib::CControlUI* sender, const std::str
         SetSliderValue(("HZ_Slider_" + std::to_string(band)).c_str(), scene[static_cast<size_t>(band) + 3]);
       return true;
     }
-    if (Is(prefix, "hs_slien_check_")) {
+    if (ControlNameIs(prefix, "hs_slien_check_")) {
       if (!ValidSpeaker(n)) return true;
       h.speaker = n;
       SaveHeadsetSettings();
@@ -68,20 +68,20 @@ bool CMainWnd::OnHeadsetSelectChanged(DuiLib::CControlUI* sender, const std::str
       return true;
     }
   }
-  if (Is(name, "hs_ENC_OnorOff_check")) {
+  if (ControlNameIs(name, "hs_ENC_OnorOff_check")) {
     h.enc = checked ? 1 : 0;
     SaveHeadsetSettings();
     if (IsViewedSlotActive()) HSX4Q_SetEncOnOff(h.enc);
     return true;
   }
-  if (Is(name, "hs_virtual_check")) {
+  if (ControlNameIs(name, "hs_virtual_check")) {
     h.virtual71 = checked ? 1 : 0;
     SaveHeadsetSettings();
     if (IsViewedSlotActive()) SendVirtual71();
     return true;
   }
   for (int s = 0; s < HeadsetSettings::kSpeakerCount; ++s) {
-    if (!Is(name, kSpeakerChecks[s])) continue;
+    if (!ControlNameIs(name, kSpeakerChecks[s])) continue;
     if (checked) h.speaker = s;
     return true;
   }
@@ -93,25 +93,25 @@ bool CMainWnd::OnHeadsetValueChanged(DuiLib::CControlUI* sender, const std::stri
   const int value = slider ? slider->GetValue() : 0;
   HeadsetSettings& h = m_Headset;
   const bool send = IsViewedSlotActive();
-  if (Is(name, "hs_master_slider")) {
+  if (ControlNameIs(name, "hs_master_slider")) {
     h.master = value;
     ShowValueLabel("hs_master_slider_value", value);
     SaveHeadsetSettings();
     if (send) HSX4Q_SetSpeakerMasterVolume(h.master);
-  } else if (Is(name, "hs_right_slider") || Is(name, "hs_left_slider")) {
-    const bool right = Is(name, "hs_right_slider");
+  } else if (ControlNameIs(name, "hs_right_slider") || ControlNameIs(name, "hs_left_slider")) {
+    const bool right = ControlNameIs(name, "hs_right_slider");
     h.right = right ? value : SliderValue("hs_right_slider");
     h.left = right ? SliderValue("hs_left_slider") : value;
     ShowValueLabel(right ? "hs_right_slider_value" : "hs_left_slider_value", value);
     SaveHeadsetSettings();
     if (send) HSX4Q_SetSpeakerChannelVolume(h.left, h.right);
-  } else if (Is(name, "hs_mic_vol_slider")) {
+  } else if (ControlNameIs(name, "hs_mic_vol_slider")) {
     h.mic = value;
     ShowValueLabel("hs_mic_vol_slider_value", value);
     SaveHeadsetSettings();
     if (send) HSX4Q_SetMicVolume(h.mic);
-  } else if (Is(name, "hs_LB_slider") || Is(name, "hs_ANGLE_slider")) {
-    const bool distance = Is(name, "hs_LB_slider");
+  } else if (ControlNameIs(name, "hs_LB_slider") || ControlNameIs(name, "hs_ANGLE_slider")) {
+    const bool distance = ControlNameIs(name, "hs_LB_slider");
     const int d = distance ? value : SliderValue("hs_LB_slider");
     const int a = distance ? SliderValue("hs_ANGLE_slider") : value;
     // A selected speaker outside the eight changes no speaker; the page is saved all the same.

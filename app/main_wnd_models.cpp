@@ -38,7 +38,7 @@ DuiLib::CDeviceOptionUI* CMainWnd::OptionEntry(size_t option_row) const {
 }
 
 int CMainWnd::EntryIndexOf(CZolvarisUSBDevice* device) {
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   for (int i = 0; bar && i < bar->GetCount(); ++i)
     if (DuiLib::CDeviceOptionUI* e = DeviceEntry(i); e && e->GetDevice() == device) return i;
   return -1;
@@ -56,7 +56,7 @@ int CMainWnd::CreateBarItem(int row, int sub_type, int kind, int model_row) {
   if (m < 0) return 0;
   const DeviceOptionRow& o = DeviceOptionTable[static_cast<size_t>(m)];
   const DeviceKindRow& k = DeviceKindTable[static_cast<size_t>(m)];
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   auto* pages = static_cast<DuiLib::CContainerUI*>(Find("krevo_device_switch"));
   auto* powers = static_cast<DuiLib::CContainerUI*>(Find("krevo_device_power_switch"));
   if (!bar || !pages || !powers) return 0;
@@ -137,7 +137,7 @@ void CMainWnd::DestroyBarItem(std::vector<CZolvarisUSBDevice*>& list, int row) {
 }
 
 void CMainWnd::RemoveBarItem(int powerIndex, int tabIndex) {
-  auto* bar = static_cast<DuiLib::CContainerUI*>(Find("device_select_layout"));
+  DuiLib::CContainerUI* bar = DeviceBar();
   auto* pages = static_cast<DuiLib::CContainerUI*>(Find("krevo_device_switch"));
   auto* powers = static_cast<DuiLib::CContainerUI*>(Find("krevo_device_power_switch"));
   if (!bar || !pages || !powers) return;
@@ -169,8 +169,9 @@ void CMainWnd::ModelCommandAdded(std::vector<CZolvarisUSBDevice*>& list, unsigne
   if (device->command_channel().OpenPath(id.path)) {
     if (mouse) device->command_channel().SetSlowLink(id.device_type == DeviceTypeReceiverMouse);
     device->SetIdentity(id);
+    // An opened mouse takes the profile of its mode: the game library's in driver mode.
+    if (mouse) device->SetProfileName(device->IsDriverMode() ? m_sLibraryProfileStem : m_sGmProfileStem);
   }
-  if (mouse) device->SetProfileName(device->IsDriverMode() ? m_sLibraryProfileStem : m_sGmProfileStem);
   const int index = EntryIndexOf(device);
   if (index < 0) return;
   int first = 0, count = 0;

@@ -17,6 +17,16 @@ constexpr size_t kProfilesPerKind = 10;
 constexpr uint32_t kPadProfileStride = 64;
 constexpr uint32_t kPadProfileBytes = 56;
 
+// The device's active profile number; -1 when it was not read or names no profile of the ten.
+int ReadActiveProfileNumber(HidCommandChannel& ch, const char* device) {
+  uint8_t p = 0;
+  if (ch.ReadMemory(&p, 1, kActiveProfileIndexOffset) != kDeviceOk || p >= kProfilesPerKind) {
+    DebugTrace("%s profile number not read (%d)", device, p);
+    return -1;
+  }
+  return p;
+}
+
 }  // namespace
 
 HidCommandChannel* CMainWnd::MouseReadChannel() {
@@ -53,9 +63,12 @@ void CMainWnd::ReadMouseConfig() {
       ShowMessageBox(m_hWnd, "", "message_text_11", m_nUiDpi, true, 0);
       return;
     }
+    // A key map cut short by a failing mouse is not taken: the one there was stays.
     std::array<uint8_t, 512> map{};
-    ch->ReadKeyMap(map.data());
-    m_MouseKeyMap = map;
+    if (ch->ReadKeyMap(map.data()) == kDeviceOk)
+      m_MouseKeyMap = map;
+    else
+      DebugTrace("mouse key map not read");
     ch->End();
   }
   m_services.pages->IndexMouseKeyMap(*this);
@@ -64,14 +77,22 @@ void CMainWnd::ReadMouseConfig() {
 void CMainWnd::ReadMouseProfile() {
   SaveLightStateToTable(LightKind::Mouse, kMouseTableFirst);
   SoftLightState& light = light_state(LightKind::Mouse);
+  // Without a mouse, or with a read that failed or named no profile of the ten, the block, the
+  // light state and the game-mode slots keep what they hold: zeros read from nowhere would
+  // replace the mouse's settings.
+  HidCommandChannel* ch = MouseReadChannel();
+  if (!ch) return;
+  const int number = ReadActiveProfileNumber(*ch, "mouse");
+  if (number < 0) return;
+  const auto active = static_cast<uint8_t>(number);
+  // The profile the device names, read where the device keeps it.
   std::array<uint8_t, MouseProfileBlock::kSize> block{};
-  if (HidCommandChannel* ch = MouseReadChannel()) {
-    uint8_t active = 0;
-    ch->ReadMemory(&active, 1, kActiveProfileIndexOffset);
-    // The profile the device names, read where the device keeps it.
-    light.bytes[0] = active;
-    ch->ReadMemory(block.data(), MouseProfileBlock::kSize, ProfileBlockOffset(RecordKind::kMouse, active, true));
+  if (ch->ReadMemory(block.data(), MouseProfileBlock::kSize, ProfileBlockOffset(RecordKind::kMouse, active, true)) !=
+      kDeviceOk) {
+    DebugTrace("mouse profile %d not read", active);
+    return;
   }
+  light.bytes[0] = active;
   const int b = light.bytes[0].load();
   if (b >= 5)
     m_gm.viewed_slot = -1;
@@ -92,37 +113,34 @@ void CMainWnd::ReadMouseProfile() {
 }
 
 void CMainWnd::ReadPadConfigA() {
+  // Only what was read replaces the copies: a pad gone or failing leaves them as they were.
   HidCommandChannel& ch = channel(kPad);
   ch.Begin();
   ch.ReadConfigBlock(m_PadConfig.bytes.data());
   for (uint32_t p = 0; p < kProfilesPerKind; ++p) {
-    std::array<uint8_t, 128> entry{};
-    ch.ReadMemory(entry.data(), kPadProfileBytes, p * kPadProfileStride);
-    m_ProfileTable[kPadTableFirst + p] = entry;
+    std::array<uint8_t, kPadProfileBytes> bytes{};
+    if (ch.ReadMemory(bytes.data(), kPadProfileBytes, p * kPadProfileStride) == kDeviceOk)
+      std::copy(bytes.begin(), bytes.end(), m_ProfileTable[kPadTableFirst + p].begin());
   }
-  uint8_t p = 0;
-  ch.ReadMemory(&p, 1, kActiveProfileIndexOffset);
-  if (p < kProfilesPerKind)
-    LoadLightStateFromTable(LightKind::Pad, kPadTableFirst + p, p);
-  else
-    DebugTrace("pad names profile %d, beyond its ten", p);
+  if (const int p = ReadActiveProfileNumber(ch, "pad"); p >= 0)
+    LoadLightStateFromTable(LightKind::Pad, kPadTableFirst + static_cast<size_t>(p), static_cast<uint8_t>(p));
   ch.End();
 }
 
 void CMainWnd::ReadPadConfigB() {
   HidCommandChannel& ch = channel(kPad);
   SaveLightStateToTable(LightKind::Pad, kPadTableFirst);
-  uint8_t p = 0;
-  ch.ReadMemory(&p, 1, kActiveProfileIndexOffset);
-  if (p >= kProfilesPerKind) {
-    DebugTrace("pad names profile %d, beyond its ten", p);
+  const int p = ReadActiveProfileNumber(ch, "pad");
+  if (p < 0) return;
+  std::array<uint8_t, kPadProfileBytes> bytes{};
+  if (ch.ReadMemory(bytes.data(), kPadProfileBytes, static_cast<uint32_t>(p) * kPadProfileStride) != kDeviceOk) {
+    DebugTrace("pad profile %d not read", p);
     return;
   }
-  std::array<uint8_t, 128> entry{};
-  ch.ReadMemory(entry.data(), kPadProfileBytes, p * kPadProfileStride);
-  entry[0] = p;
-  m_ProfileTable[kPadTableFirst + p] = entry;
-  LoadLightStateFromTable(LightKind::Pad, kPadTableFirst + p, p);
+  bytes[0] = static_cast<uint8_t>(p);
+  auto& entry = m_ProfileTable[kPadTableFirst + static_cast<size_t>(p)];
+  std::copy(bytes.begin(), bytes.end(), entry.begin());
+  LoadLightStateFromTable(LightKind::Pad, kPadTableFirst + static_cast<size_t>(p), static_cast<uint8_t>(p));
   SoftLightState& light = light_state(LightKind::Pad);
   light.bytes[3] = static_cast<uint8_t>(2 - light.bytes[3].load());
 }

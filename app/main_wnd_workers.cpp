@@ -384,6 +384,7 @@ void CMainWnd::DeviceCaptureThread(WorkerThreadParam* p) {
   do {
     self.DeviceScanPass(*p->stop_event);
   } while (!p->stop_event->Wait(kScanPeriodMs));
+  DebugTrace("抓取设备线程设定退出");
 }
 
 }  // namespace kavulo

@@ -43,6 +43,23 @@ TEST_F(MainWndTest, HotPlugShowsTheEntryOpensTheChannelStartsTheDeviceAndUndoesI
   EXPECT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboard).IsOpen() && entry->IsConnected(); }));
 }
 
+TEST_F(MainWndTest, ASecondArrivalOfAnOpenFixedRowOpensNothingAndStartsNoTimer) {
+  CMainWnd& w = Open();
+  sim::HotPlug plug(bus_);
+  log_.Clear();
+  ASSERT_TRUE(plug.Plug("keyboard"));
+  ASSERT_TRUE(RunUntil([&] { return log_.Count("pages") == 1; }));
+  size_t row = 0;
+  while (row < w.device_list().size() &&
+         !(w.device_list()[row].device_type == 1 && w.device_list()[row].sub_type == 0 && w.device_list()[row].present))
+    ++row;
+  ASSERT_LE(row, 8u);
+  os::SendMessage(w.GetHWND(), WM_MAIN_DEVICE_ADDED_MSG, row, 0);
+  os::RunMessagesFor(700);
+  EXPECT_EQ(log_.Count("pages"), 1) << "the channel was open: its opened timer is not started again";
+  EXPECT_TRUE(w.channel(CMainWnd::kKeyboard).IsOpen());
+}
+
 TEST_F(MainWndTest, SecondDeviceKeepsTheFirstSelectedAndTakesOverWhenTheFirstGoes) {
   CMainWnd& w = Open();
   sim::HotPlug plug(bus_);
@@ -109,6 +126,52 @@ TEST_F(MainWndTest, LightingSwitchBroadcastsAndHandsTheLightsOver) {
   os::DestroyWindow(listener);
 }
 
+TEST_F(MainWndTest, TheLightingSwitchAndTheDeviceOptionAnswerTheirNamesInAnyCase) {
+  CMainWnd& w = Open();
+  auto& pm = w.GetPaintManager();
+  auto* root = static_cast<DuiLib::CContainerUI*>(pm.FindControl("root"));
+  log_.Clear();
+  DuiLib::COptionUI light;
+  light.SetName("Control_Light_Status");
+  root->Add(&light);
+  light.Selected(true, false);  // as the click left it
+  pm.SendNotify(&light, DuiLib::DUI_MSGTYPE_SELECTCHANGED);
+  EXPECT_EQ(w.lighting_control(), 0);
+  EXPECT_EQ(log_.Count("lights 0"), 1);
+  root->Remove(&light, true);
+
+  // The keyboard's entry selected: the option's change names it whatever the case of its name.
+  DuiLib::CDeviceOptionUI* entry = w.DeviceEntry(1);
+  ASSERT_NE(entry, nullptr);
+  auto* option =
+      static_cast<DuiLib::COptionUI*>(pm.FindSubControlByName(entry, "device_select")->GetInterface("Option"));
+  option->Selected(true, false);
+  ASSERT_EQ(w.selected_entry(), -1);
+  DuiLib::COptionUI select;
+  select.SetName("Device_Select");
+  root->Add(&select);
+  pm.SendNotify(&select, DuiLib::DUI_MSGTYPE_SELECTCHANGED);
+  EXPECT_EQ(w.selected_entry(), 1);
+  root->Remove(&select, true);
+}
+
+TEST_F(MainWndTest, ALightingSwitchStandingAgainstTheFlagIsSetOnceAndNotifiesNoMore) {
+  CMainWnd& w = Open();
+  auto& pm = w.GetPaintManager();
+  auto* box = static_cast<DuiLib::COptionUI*>(pm.FindControl("control_light_status")->GetInterface("Option"));
+  ASSERT_NE(box, nullptr);
+  // A change reported while the switch stands unselected with the flag at 1 (not as a click
+  // leaves it): the flag turns, the switch follows it, and no notification comes back.
+  log_.Clear();
+  ASSERT_EQ(w.lighting_control(), 1);
+  ASSERT_FALSE(box->IsSelected());
+  pm.SendNotify(box, DuiLib::DUI_MSGTYPE_SELECTCHANGED);
+  EXPECT_EQ(w.lighting_control(), 0);
+  EXPECT_TRUE(box->IsSelected());
+  EXPECT_EQ(log_.Count("lights 0"), 1);
+  EXPECT_EQ(log_.Count("lights 1"), 0);
+}
+
 TEST_F(MainWndTest, DeviceTabsSwitchThePageAndThePowerRow) {
   CMainWnd& w = Open();
   auto& pm = w.GetPaintManager();
@@ -122,7 +185,9 @@ TEST_F(MainWndTest, DeviceTabsSwitchThePageAndThePowerRow) {
     int power_page, device_page;
   };
   for (const Case& c : {Case{"mp_tab", true, 1, 2}, Case{"kb_tab", false, 1, 1}, Case{"ms_tab", true, 0, 0},
-                        Case{"hd_tab", false, 0, 3}, Case{"hub_tab", false, 0, 4}}) {
+                        Case{"hd_tab", false, 0, 3}, Case{"hub_tab", false, 0, 4},
+                        // Names match whatever their case.
+                        Case{"MP_Tab", true, 1, 2}, Case{"Kb_TAB", false, 1, 1}}) {
     SCOPED_TRACE(c.tab);
     auto* tab = new DuiLib::COptionUI;
     tab->SetName(c.tab);

@@ -122,6 +122,33 @@ TEST_F(ModelPagesTest, PluggedKeyboardModelIsShownOpenedStartedHalfASecondLaterA
   EXPECT_TRUE(RunUntil([&] { return entry->IsConnected() && keyboard->command_channel().IsOpen(); }));
 }
 
+TEST_F(ModelPagesTest, AMouseWhoseCommandCollectionDoesNotOpenIsShownButKeepsItsProfileName) {
+  CMainWnd& w = Open();
+  size_t m = 5;
+  while (m < kDeviceOptionCount &&
+         !(DeviceOptionTable[m].device_type == DeviceTypeMouse &&
+           DeviceOptionTable[m].sub_type == kSubTypeModelCommand && !DeviceKindTable[m].onboard_game_modes))
+    ++m;
+  ASSERT_LT(m, kDeviceOptionCount);
+  const DeviceOptionRow& o = DeviceOptionTable[m];
+  const int row = FindHidInterfaceRow(o.vendor_id, o.product_id, o.device_type, o.sub_type, 9);
+  ASSERT_GT(row, 8);
+  DuiLib::CDeviceOptionUI* entry = w.OptionEntry(m);
+  ASSERT_NE(entry, nullptr);
+  CZolvarisUSBDevice* mouse = entry->GetDevice();
+  const std::string before = mouse->GetProfileName();
+  w.SetShownProfileStem(before + "-shown-later");
+  // The row claimed by a collection that is gone before the window opens it.
+  std::vector<DeviceIdentity> rows = w.device_rows().Rows();
+  rows[static_cast<size_t>(row)].present = 1;
+  rows[static_cast<size_t>(row)].path = "/sim/no-such-collection";
+  w.device_rows().SetRows(rows);
+  os::SendMessage(w.GetHWND(), WM_MAIN_DEVICE_ADDED_MSG, static_cast<WPARAM>(row), 0);
+  EXPECT_FALSE(mouse->command_channel().IsOpen());
+  EXPECT_TRUE(entry->IsConnected()) << "shown all the same";
+  EXPECT_EQ(mouse->GetProfileName(), before) << "only an opened mouse takes the profile of its mode";
+}
+
 TEST_F(ModelPagesTest, EachModelWithIdsOpensBothChannelsOfItsOwnObjectAndClosesThemWhenPulled) {
   CMainWnd& w = Open();
   sim::HotPlug plug(bus_);
@@ -756,6 +783,21 @@ TEST_F(ConfigReadTest, MouseConfigurationReadSendsItsSequenceAndKeepsBlockAndKey
       std::all_of(w_->mouse_key_map().begin() + 60, w_->mouse_key_map().end(), [](uint8_t b) { return b == 0; }));
 }
 
+TEST_F(ConfigReadTest, AKeyMapReadThatFailsKeepsTheKeyMapThereWas) {
+  auto device = PlugOn("mouse", CMainWnd::kWiredMouse);
+  std::vector<uint8_t> keys(60, 0x21);
+  device->set_key_memory(0, keys);
+  os::SendMessage(w_->GetHWND(), WM_MAIN_READ_MOUSE_CONFIG_MSG, 0, 0);
+  ASSERT_TRUE(std::equal(keys.begin(), keys.end(), w_->mouse_key_map().begin()));
+  device->set_key_memory(0, std::vector<uint8_t>(60, 0x55));
+  device->ClearRequests();
+  // The second key-map report fails: begin, block, key map, key map (failed), end.
+  device->InjectFault(sim::FaultKind::kStatusFF, 4);
+  os::SendMessage(w_->GetHWND(), WM_MAIN_READ_MOUSE_CONFIG_MSG, 0, 0);
+  EXPECT_EQ(Commands(*device), (std::vector<uint8_t>{1, 3, 7, 7, 2}));
+  EXPECT_TRUE(std::equal(keys.begin(), keys.end(), w_->mouse_key_map().begin()));
+}
+
 TEST_F(ConfigReadTest, AMouseKeyMapBeyondTheReportSizeIsRefusedBeforeItIsRead) {
   auto device = PlugOn("mouse", CMainWnd::kWiredMouse);
   auto block = device->config_block();
@@ -778,7 +820,7 @@ TEST_F(ConfigReadTest, PadReadsTakeTheTenProfilesAndTheActiveOnesLight) {
   auto device = PlugOn("pad", CMainWnd::kPad);
   for (uint8_t p = 0; p < 10; ++p) {
     std::vector<uint8_t> profile(56, static_cast<uint8_t>(0x10 + p));
-    profile[3] = 1;  // speed
+    profile[3] = 0;  // speed
     device->set_memory(p * 64u, profile);
   }
   device->set_memory(0, std::vector<uint8_t>{3});  // the active profile byte
@@ -796,8 +838,84 @@ TEST_F(ConfigReadTest, PadReadsTakeTheTenProfilesAndTheActiveOnesLight) {
   // The B read: the active profile only, without begin and end; the speed stored inverted.
   os::SendMessage(w_->GetHWND(), WM_MAIN_READ_PAD_CONFIG_B_MSG, 0, 0);
   EXPECT_EQ(Commands(*device), (std::vector<uint8_t>{5, 5}));
-  EXPECT_EQ(light.bytes[3].load(), 1);
+  EXPECT_EQ(light.bytes[3].load(), 2);
   EXPECT_EQ(w_->profile_entry(10 + 3)[0], 3);
+}
+
+TEST_F(ConfigReadTest, PadReadsKeepTheCopiesWhenThePadIsGoneOrNamesNoProfile) {
+  auto device = PlugOn("pad", CMainWnd::kPad);
+  for (uint8_t p = 0; p < 10; ++p)
+    device->set_memory(p * 64u, std::vector<uint8_t>(56, static_cast<uint8_t>(0x10 + p)));
+  device->set_memory(0, std::vector<uint8_t>{3});
+  os::SendMessage(w_->GetHWND(), WM_MAIN_READ_PAD_CONFIG_A_MSG, 0, 0);
+  const SoftLightState& light = w_->light_state(LightKind::Pad);
+  ASSERT_EQ(light.bytes[1].load(), 0x13);
+  // A profile number beyond the ten: the light state (saved into its entry first) stays.
+  device->set_memory(0, std::vector<uint8_t>{12});
+  os::SendMessage(w_->GetHWND(), WM_MAIN_READ_PAD_CONFIG_B_MSG, 0, 0);
+  EXPECT_EQ(light.bytes[0].load(), 3);
+  EXPECT_EQ(light.bytes[1].load(), 0x13);
+  EXPECT_EQ(light.bytes[3].load(), 0x13);
+  std::vector<std::array<uint8_t, 128>> entries;
+  for (size_t e = 10; e < 20; ++e) entries.push_back(w_->profile_entry(e));
+  const auto config = w_->pad_config().bytes;
+  auto unchanged = [&] {
+    for (size_t e = 10; e < 20; ++e) EXPECT_EQ(w_->profile_entry(e), entries[e - 10]) << "entry " << e;
+    EXPECT_EQ(w_->pad_config().bytes, config);
+    EXPECT_EQ(light.bytes[0].load(), 3);
+    EXPECT_EQ(light.bytes[1].load(), 0x13);
+  };
+  // The pad's channel closed: nothing is read, nothing replaced.
+  w_->channel(CMainWnd::kPad).ClosePath();
+  for (UINT msg : {WM_MAIN_READ_PAD_CONFIG_A_MSG, WM_MAIN_READ_PAD_CONFIG_B_MSG}) {
+    SCOPED_TRACE(msg);
+    os::SendMessage(w_->GetHWND(), msg, 0, 0);
+    unchanged();
+  }
+}
+
+TEST_F(ConfigReadTest, MouseProfileReadTakesTheActiveProfilesBlockAndKeepsEverythingWhenNothingIsRead) {
+  auto device = PlugOn("mouse", CMainWnd::kWiredMouse);
+  GameModeSlotState& gm = w_->game_mode_state();
+  SoftLightState& light = w_->light_state(LightKind::Mouse);
+  std::vector<uint8_t> block(74);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(0x40 + i);
+  block[3] = 0;  // device speed
+  device->set_memory(2 * 128, block);
+  device->set_memory(0, std::vector<uint8_t>{2});  // the active profile byte
+  gm.hardware_count = 3;
+  gm.viewed_slot = gm.active_slot = 0;
+  os::SendMessage(w_->GetHWND(), WM_MAIN_READ_MOUSE_PROFILE_MSG, 0, 0);
+  // The index and the block (two reports), no begin or end.
+  EXPECT_EQ(Commands(*device), (std::vector<uint8_t>{5, 5, 5}));
+  EXPECT_EQ(gm.viewed_slot, 2);
+  EXPECT_EQ(gm.active_slot, 2);
+  EXPECT_TRUE(gm.game_mode_view);
+  EXPECT_EQ(w_->mouse_block()[0], 2);
+  EXPECT_EQ(w_->mouse_block()[1], 0x41);
+  EXPECT_EQ(w_->mouse_block()[3], 2);  // speed stored inverted
+  EXPECT_EQ(w_->mouse_block()[9], 0);
+  EXPECT_EQ(w_->mouse_block()[10], 0x4A);
+  EXPECT_EQ(light.bytes[0].load(), 2);
+  EXPECT_EQ(light.bytes[3].load(), 2);
+  EXPECT_EQ(light.bytes[8].load(), 0x48);
+
+  // A profile number beyond the ten, and then no channel at all: the block, the light state and
+  // the game-mode slots stay as they were.
+  const std::array<uint8_t, 74> kept = w_->mouse_block();
+  gm.viewed_slot = gm.active_slot = 1;
+  gm.game_mode_view = false;
+  for (bool open : {true, false}) {
+    SCOPED_TRACE(open ? "profile 200" : "no channel");
+    device->set_memory(0, std::vector<uint8_t>{200});
+    if (!open) w_->channel(CMainWnd::kWiredMouse).ClosePath();
+    os::SendMessage(w_->GetHWND(), WM_MAIN_READ_MOUSE_PROFILE_MSG, 0, 0);
+    EXPECT_EQ(w_->mouse_block(), kept);
+    EXPECT_EQ(light.bytes[0].load(), 2);
+    EXPECT_EQ(gm.viewed_slot, 1);
+    EXPECT_EQ(gm.active_slot, 1);
+    EXPECT_FALSE(gm.game_mode_view);
+  }
 }
 
 // The mouse key list and tooltips after a configuration read: one entry per key position of the

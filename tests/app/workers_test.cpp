@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "main_wnd_fixture.h"
+#include "platform/core/trace.h"
 
 namespace kavulo::test {
 namespace {
@@ -81,6 +82,13 @@ TEST_F(MainWndTest, StopEndsWorkersBlockedInReadsAndSends) {
   EXPECT_LT(took, 1500);
   for (int slot = 0; slot < kWorkerSlotCount; ++slot) EXPECT_FALSE(w.worker_running(slot)) << slot;
   EXPECT_EQ(log_.Count("key 3,1"), 0);
+}
+
+TEST_F(MainWndTest, TheCaptureThreadTellsItsEnd) {
+  CMainWnd& w = Open();
+  TraceCapture trace;
+  w.StopWorkerThreads();
+  EXPECT_TRUE(trace.Contains("抓取设备线程设定退出"));
 }
 
 TEST_F(MainWndTest, LightLoopStepsTheEffectOfTheMode) {
