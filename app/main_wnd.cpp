@@ -18,8 +18,6 @@ Event& UpdateRecheckEvent() {
   return *event;
 }
 
-bool CMainWnd::Is(const std::string& name, const char* expected) { return strcasecmp(name.c_str(), expected) == 0; }
-
 int ViewedGameModeSlot(const GameModeSlotState& s) {
   if (!s.game_mode_view) return -1;
   if (s.m_bSpecialGmSelected) {

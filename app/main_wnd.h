@@ -443,8 +443,6 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void OnListenerCode(ListenerKind kind, uint16_t code, int& scene_counter);
 
  private:
-  // Control names compare without regard to case.
-  static bool Is(const std::string& name, const char* expected);
   void Construct();
   void HandleCalibrationMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
   HidCommandChannel* CalibrationChannel();

@@ -30,14 +30,14 @@ void CMainWnd::OnClick(DuiLib::TNotifyUI& msg) {
   if (!sender) return;
   const std::string name = sender->GetName().str();
   // The program lives in the tray: closing the window hides it.
-  if (Is(name, "closebtn")) {
+  if (ControlNameIs(name, "closebtn")) {
     CloseChildWindows();
     ShowWindow(false);
     return;
   }
-  if (Is(name, "nodevice_ok_btn")) {
+  if (ControlNameIs(name, "nodevice_ok_btn")) {
     ShowWindow(false);
-  } else if (!Is(name, "krevoms_dkey_test_0")) {
+  } else if (!ControlNameIs(name, "krevoms_dkey_test_0")) {
     // Title bar, in the order closebtn, maxbtn, restorebtn, minbtn, skinbtn, gamemodebtn,
     // cloudbtn, vigiloxasbtn, setbtn of the lookup.
     if (sender == m_pTitleButtons[3]) {
@@ -68,7 +68,7 @@ void CMainWnd::OnClick(DuiLib::TNotifyUI& msg) {
   std::string prefix;
   int n = 0;
   if (name.find('_') != std::string::npos && SplitIndexedName(name, prefix, n)) {
-    if (Is(prefix, "dpi_btn_")) {
+    if (ControlNameIs(prefix, "dpi_btn_")) {
       // The single click's action waits for the deferred-click timer, one double-click time, so
       // that a double click cancels it. The release that ends a double click clicks too: it
       // arms nothing.
@@ -78,45 +78,45 @@ void CMainWnd::OnClick(DuiLib::TNotifyUI& msg) {
       if (!ends_double_click) os::SetTimer(m_hWnd, TIMER_MAIN_DEFERRED_CLICK, DuiLib::DoubleClickTime());
     } else if (OnDeviceKeyClick(prefix, n)) {
       return;
-    } else if (Is(prefix, "DPI_TEST_BUTTON_")) {
+    } else if (ControlNameIs(prefix, "DPI_TEST_BUTTON_")) {
       if (UsableDpi(n)) {
         DuiLib::CPaintManagerUI::SetAllDPI(n);
         m_nUiDpi = n;
       }
-    } else if (Is(prefix, "key_")) {
+    } else if (ControlNameIs(prefix, "key_")) {
       m_services.pages->OpenKeyEditor(*this, n);
-    } else if (Is(prefix, "light_")) {
+    } else if (ControlNameIs(prefix, "light_")) {
       if (m_nLightingControl.load() && sender->GetToolTip().str() == "logo")
         m_services.pages->OpenDeviceEditor(*this, n);
-    } else if (Is(prefix, "krevo_gm_button_")) {
+    } else if (ControlNameIs(prefix, "krevo_gm_button_")) {
       m_services.game_modes->ShowGameModeSettings(*this, name, n);
       m_bLibraryView = false;
-    } else if (Is(prefix, "krevo_gm_Q740_button_")) {
+    } else if (ControlNameIs(prefix, "krevo_gm_Q740_button_")) {
       m_services.game_modes->ShowGameLibrarySettings(*this, name, n);
     }
   }
 
-  if (Is(name, "krevo_gm_special")) {
+  if (ControlNameIs(name, "krevo_gm_special")) {
     ShowSpecialGameMode(sender);
-  } else if (Is(name, "tongbu_btn")) {
+  } else if (ControlNameIs(name, "tongbu_btn")) {
     m_services.pages->OpenSynchroLightWindow(*this, m_nSynchroWindowState);
-  } else if (Is(name, "dpi_btn")) {
+  } else if (ControlNameIs(name, "dpi_btn")) {
     const int dpi = ReadDecimal(sender->GetUserData().str());
     if (UsableDpi(dpi)) m_pm.SetDPI(dpi);
-  } else if (Is(name, "krevo_mouse_correct_btn")) {
+  } else if (ControlNameIs(name, "krevo_mouse_correct_btn")) {
     OpenCalibrationWindow();
-  } else if (Is(name, "krevo_mouse_default_btn")) {
+  } else if (ControlNameIs(name, "krevo_mouse_default_btn")) {
     m_services.pages->ResetMouseProfileToDefault(*this);
-  } else if (Is(name, "default_btn")) {
+  } else if (ControlNameIs(name, "default_btn")) {
     m_services.pages->RestoreDeviceDefaults(*this);
-  } else if (Is(name, "krevo_keyboard_default_btn")) {
+  } else if (ControlNameIs(name, "krevo_keyboard_default_btn")) {
     m_services.pages->ResetKeyboardProfileToDefault(*this);
-  } else if (Is(name, "krevo_kb_Reset_Repeat_btn")) {
+  } else if (ControlNameIs(name, "krevo_kb_Reset_Repeat_btn")) {
     if (DuiLib::CControlUI* input = Find("krevo_kb_Repeat_input")) input->SetText("");
-  } else if (Is(name, "reset_repeat_btn")) {
+  } else if (ControlNameIs(name, "reset_repeat_btn")) {
     if (auto* keyboard = dynamic_cast<CZolvarisKeyboardDevice*>(GetSelectedDeviceControl()))
       keyboard->ClearRepeatTest();
-  } else if (Is(name, "hs_all_default_btn")) {
+  } else if (ControlNameIs(name, "hs_all_default_btn")) {
     m_services.pages->ResetHeadsetProfileToDefault(*this);
   }
 }
@@ -146,7 +146,7 @@ void CMainWnd::OnDoubleClick(DuiLib::TNotifyUI& msg) {
   if (!msg.pSender) return;
   std::string prefix;
   int n = 0;
-  if (!SplitIndexedName(msg.pSender->GetName().str(), prefix, n) || !Is(prefix, "dpi_btn_")) return;
+  if (!SplitIndexedName(msg.pSender->GetName().str(), prefix, n) || !ControlNameIs(prefix, "dpi_btn_")) return;
   const auto& marks = DpiStageMarks();
   const bool marked = n >= 0 && static_cast<size_t>(n) < marks.size() && marks[static_cast<size_t>(n)];
   if (n < 0 || (n >= 5 && !marked)) {

@@ -750,7 +750,7 @@ void CMainWnd::ShowMouseKeyInfo() {
 void CMainWnd::RefreshDeviceLanguageTexts() {}
 void CMainWnd::OnWindowSize(DuiLib::CControlUI* sender) {
   // After a display change the window goes back onto its monitor at that monitor's DPI.
-  if (!sender || !Is(sender->GetName().str(), "root") || !m_nDisplayChanged) return;
+  if (!sender || !ControlNameIs(sender->GetName().str(), "root") || !m_nDisplayChanged) return;
   m_nDisplayChanged = 0;
   PlaceOnMonitor();
 }

@@ -132,11 +132,11 @@ bool CMainWnd::OnDeviceKeyClick(const std::string& prefix, int n) {
   const bool mouse_synchro = channel(kWiredMouse).IsSynchro() || channel(kReceiver).IsSynchro();
   // The index comes from the button's name: one outside the picture stands for no key or LED.
   const auto in_picture = [n](int count) { return n >= 0 && n < count; };
-  if (Is(prefix, "krevokb_key_")) {
+  if (ControlNameIs(prefix, "krevokb_key_")) {
     if (!in_picture(kKeyboardLeds)) return true;
     const DeviceEditorRun run = LaunchDeviceEditor(AllSelected(kKeyboardLeds), kKeysPage, n, kKindKeyboard);
     if (run.opened) AfterKeyboardKeyEdit(run);
-  } else if (Is(prefix, "krevoms_key_")) {
+  } else if (ControlNameIs(prefix, "krevoms_key_")) {
     // The editor takes a 16-bit key index.
     if (!in_picture(0x10000)) return true;
     // The last key with the left-button function keeps it.
@@ -148,12 +148,12 @@ bool CMainWnd::OnDeviceKeyClick(const std::string& prefix, int n) {
     const DeviceEditorRun run =
         LaunchDeviceEditor(AllSelected(kMouseLeds), kKeysPage, n, kKindMouse, keeps_left_button);
     if (run.opened) AfterMouseKeyEdit(run);
-  } else if (Is(prefix, "krevoms_dkey_")) {
+  } else if (ControlNameIs(prefix, "krevoms_dkey_")) {
     if (mouse_synchro || !in_picture(kMouseLeds)) return true;
     if (LaunchDeviceEditor(AllSelected(kMouseLeds), kLightingPage, n, kKindMouse).result != 1) return true;
     AfterMouseLightEdit();
     SendSettingEvent(0x50001);
-  } else if (Is(prefix, "krevohub_key_")) {
+  } else if (ControlNameIs(prefix, "krevohub_key_")) {
     if (!in_picture(kHubLeds)) return true;
     std::vector<uint8_t> selection(kHubLeds, 0);
     selection[static_cast<size_t>(n)] = 1;
@@ -172,10 +172,10 @@ void CMainWnd::OnSelectEnd(DuiLib::TNotifyUI& msg) {
   std::string prefix;
   int index = 0;
   // The light-button panels of the device pages.
-  if (Is(name, "device_key_light") ||
-      (Is(name, "mouse_device_key_light") &&
+  if (ControlNameIs(name, "device_key_light") ||
+      (ControlNameIs(name, "mouse_device_key_light") &&
        (SelectedProfileDeviceIndex() == 6 || SelectedProfileDeviceIndex() == 7)) ||
-      (SplitIndexedName(name, prefix, index) && Is(prefix, "keyboard_device_key_light_"))) {
+      (SplitIndexedName(name, prefix, index) && ControlNameIs(prefix, "keyboard_device_key_light_"))) {
     OnLightKeyClick(sender);
     return;
   }
@@ -200,7 +200,7 @@ void CMainWnd::OnSelectEnd(DuiLib::TNotifyUI& msg) {
   };
   const Picture* picture = nullptr;
   for (const Picture& p : kPictures)
-    if (Is(name, p.panel)) picture = &p;
+    if (ControlNameIs(name, p.panel)) picture = &p;
   if (!picture) return;
   if (picture->guard == Synchro::Mouse && (channel(kWiredMouse).IsSynchro() || channel(kReceiver).IsSynchro())) return;
   if (picture->guard == Synchro::Keyboard && channel(kKeyboard).IsSynchro()) return;

@@ -102,13 +102,13 @@ std::vector<uint8_t> CMainWnd::CollectLedSelection(DuiLib::CControlUI* panel, in
   bool marked = false;
   for (int i = 0; i < box->GetCount(); ++i) {
     DuiLib::CControlUI* button = box->GetItemAt(i);
-    if (!button || !Is(button->GetClass(), "DeviceKeyButton")) continue;
+    if (!button || !ControlNameIs(button->GetClass(), "DeviceKeyButton")) continue;
     std::vector<std::string> led_names{button->GetName().str()};
     if (names.user_data_too) led_names.push_back(button->GetUserData().str());
     for (const std::string& name : led_names) {
       std::string prefix;
       int k = 0;
-      if (names.prefix && (!SplitIndexedName(name, prefix, k) || !Is(prefix, names.prefix))) continue;
+      if (names.prefix && (!SplitIndexedName(name, prefix, k) || !ControlNameIs(prefix, names.prefix))) continue;
       // A name beyond the device's LEDs stands for none of them.
       if (k < 0 || k >= led_count) continue;
       int value = mark(button);

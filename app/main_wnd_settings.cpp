@@ -128,7 +128,7 @@ bool CMainWnd::OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::st
   std::string prefix;
   int n = -1;
   if (SplitIndexedName(name, prefix, n)) {
-    if (Is(prefix, "krevo_DPI_enable_check_")) {
+    if (ControlNameIs(prefix, "krevo_DPI_enable_check_")) {
       if (!InRange(n, kMouseDpiStageCount)) return true;
       DuiLib::CControlUI* layout = Find(Indexed("krevo_DPI_layout_", n).c_str());
       if (selected) {
@@ -156,7 +156,7 @@ bool CMainWnd::OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::st
       pages.SaveMouseSettings(*this);
       return true;
     }
-    if (Is(prefix, "krevo_polling_rate_option_")) {
+    if (ControlNameIs(prefix, "krevo_polling_rate_option_")) {
       if (selected && InRange(n, kMousePollingRates)) {
         m_MouseBlock[kMouseBlockPollingRate] = static_cast<uint8_t>(n);
         ScheduleMouseStateSend();
@@ -164,11 +164,11 @@ bool CMainWnd::OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::st
       }
       return true;
     }
-    if (Is(prefix, "krevo_kb_polling_rate_option_")) {
+    if (ControlNameIs(prefix, "krevo_kb_polling_rate_option_")) {
       if (selected && InRange(n, kKeyboardPollingRates)) SetKeyboardBlockByte(kKbPollingRate, n);
       return true;
     }
-    if (Is(prefix, "krevo_kb_repeat_delay_option_")) {
+    if (ControlNameIs(prefix, "krevo_kb_repeat_delay_option_")) {
       if (selected && InRange(n, kRepeatDelays)) {
         m_KeyboardBlock[kKbRepeatDelay] = static_cast<uint8_t>(n);
         if (DuiLib::CControlUI* label = Find("repeat_delay_time_label"))
@@ -180,7 +180,7 @@ bool CMainWnd::OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::st
       return true;
     }
   }
-  if (Is(name, "krevo_scrolls_page_check")) {
+  if (ControlNameIs(name, "krevo_scrolls_page_check")) {
     if (Find("krevo_scroll_speed_slider"))
       m_MousePage.scroll_speed = static_cast<uint8_t>(SliderValue("krevo_scroll_speed_slider"));
     m_MousePage.page_scroll = selected ? 1 : 0;
@@ -188,7 +188,7 @@ bool CMainWnd::OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::st
     pages.SaveMouseSettings(*this);
     return true;
   }
-  if (Is(name, "krevo_pointer_precision_check")) {
+  if (ControlNameIs(name, "krevo_pointer_precision_check")) {
     m_MousePage.pointer_precision = selected ? 1 : 0;
     if (IsViewedSlotActive()) SetPointerPrecision(m_MousePage.pointer_precision);
     pages.SaveMouseSettings(*this);
@@ -201,7 +201,7 @@ bool CMainWnd::OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::st
   static constexpr Flag kFlags[] = {
       {"krevo_winflag_option", kKbWinLock}, {"krevo_wflag_option", kKbWFlag}, {"krevo_key6flag_option", kKbKey6Flag}};
   for (const Flag& f : kFlags) {
-    if (!Is(name, f.name)) continue;
+    if (!ControlNameIs(name, f.name)) continue;
     SetKeyboardBlockByte(f.at, selected ? 1 : 0);
     return true;
   }
@@ -213,7 +213,7 @@ bool CMainWnd::OnMainPageValueChanged(DuiLib::CControlUI* sender, const std::str
   DevicePageServices& pages = *m_services.pages;
   std::string prefix;
   int n = -1;
-  if (SplitIndexedName(name, prefix, n) && Is(prefix, "krevo_DPI_slider_")) {
+  if (SplitIndexedName(name, prefix, n) && ControlNameIs(prefix, "krevo_DPI_slider_")) {
     if (slider && InRange(n, kMouseDpiStageCount)) {
       SetMainDpiStage(n, slider->GetValue());
       ShowValueLabel(Indexed("krevo_DPI_edit_", n).c_str(), slider->GetValue());
@@ -224,12 +224,12 @@ bool CMainWnd::OnMainPageValueChanged(DuiLib::CControlUI* sender, const std::str
     return true;
   }
   const bool active = IsViewedSlotActive();
-  if (Is(name, "krevo_pointer_speed_slider")) {
+  if (ControlNameIs(name, "krevo_pointer_speed_slider")) {
     if (!slider) return true;
     m_MousePage.pointer_speed = static_cast<uint8_t>(slider->GetValue());
     if (active) ApplyMouseSpeedThread(2 * m_MousePage.pointer_speed + 2);
     pages.SaveMouseSettings(*this);
-  } else if (Is(name, "krevo_scroll_speed_slider")) {
+  } else if (ControlNameIs(name, "krevo_scroll_speed_slider")) {
     if (!slider) return true;
     m_MousePage.scroll_speed = static_cast<uint8_t>(slider->GetValue());
     // A speed moved means line scrolling: page scrolling goes off, also without its box.
@@ -237,12 +237,12 @@ bool CMainWnd::OnMainPageValueChanged(DuiLib::CControlUI* sender, const std::str
     if (auto* check = dynamic_cast<DuiLib::COptionUI*>(Find("krevo_scrolls_page_check"))) check->Selected(false, true);
     if (active) ApplyWheelLinesThread(m_MousePage.scroll_speed + 1);
     pages.SaveMouseSettings(*this);
-  } else if (Is(name, "krevo_double_click_slider")) {
+  } else if (ControlNameIs(name, "krevo_double_click_slider")) {
     if (!slider) return true;
     m_MousePage.double_click = static_cast<uint8_t>(slider->GetValue());
     if (active) SetDoubleClickTime((slider->GetMaxValue() - slider->GetValue()) * 70 + 200);
     pages.SaveMouseSettings(*this);
-  } else if (Is(name, "krevo_kb_repeat_slider")) {
+  } else if (ControlNameIs(name, "krevo_kb_repeat_slider")) {
     if (!slider) return true;
     m_KeyboardBlock[kKbRepeatRate] = static_cast<uint8_t>(slider->GetValue());
     if (active) SetKeyboardRepeatRate(slider->GetValue());
@@ -269,7 +269,7 @@ bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::st
   std::string prefix;
   int n = -1;
   if (SplitIndexedName(name, prefix, n)) {
-    if (Is(prefix, "polling_rate_option_")) {
+    if (ControlNameIs(prefix, "polling_rate_option_")) {
       if (CZolvarisMouseDevice* mouse = SelectedMouse(); mouse && InRange(n, kMousePollingRates)) {
         mouse->SelectPollingRate(n);
         StoreMouseValue(mouse, &MouseSystemSettings::polling_rate, n);
@@ -288,7 +288,7 @@ bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::st
       }
       return true;
     }
-    if (Is(prefix, "repeat_delay_check_")) {
+    if (ControlNameIs(prefix, "repeat_delay_check_")) {
       if (CZolvarisKeyboardDevice* keyboard = SelectedKeyboard(); keyboard && InRange(n, kRepeatDelays)) {
         keyboard->SelectRepeatDelay(n);
         StoreKeyboardValue(keyboard, &KeyboardKeySettings::repeat_delay, n);
@@ -299,13 +299,13 @@ bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::st
       }
       return true;
     }
-    if (Is(prefix, "mouse_device_seting_option_")) {
+    if (ControlNameIs(prefix, "mouse_device_seting_option_")) {
       if (n >= 0) m_services.pages->SelectMouseSettingOption(*this, n);
       return true;
     }
-    if (Is(prefix, "DPI_enable_check_")) return true;
+    if (ControlNameIs(prefix, "DPI_enable_check_")) return true;
   }
-  if (Is(name, "pointer_precision_check")) {
+  if (ControlNameIs(name, "pointer_precision_check")) {
     if (CZolvarisMouseDevice* mouse = SelectedMouse()) {
       const int on = mouse->GetPointerPrecision();
       StoreMouseValue(mouse, &MouseSystemSettings::pointer_precision, on);
@@ -314,7 +314,7 @@ bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::st
     }
     return true;
   }
-  if (Is(name, "scrolls_page_check")) {
+  if (ControlNameIs(name, "scrolls_page_check")) {
     if (CZolvarisMouseDevice* mouse = SelectedMouse()) {
       const int speed = mouse->GetScrollSpeed();
       const bool page = mouse->GetScrollsPage() != 0;
@@ -337,17 +337,17 @@ bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::st
       {"wflag_option", &KeyboardKeySettings::w_flag, &CZolvarisKeyboardDevice::IsWFlagOption},
       {"6flag_option", &KeyboardKeySettings::key6_flag, &CZolvarisKeyboardDevice::Is6FlagOption}};
   for (const Flag& f : kFlags) {
-    if (!Is(name, f.name)) continue;
+    if (!ControlNameIs(name, f.name)) continue;
     if (CZolvarisKeyboardDevice* keyboard = SelectedKeyboard()) {
       StoreKeyboardValue(keyboard, f.field, (keyboard->*f.read)());
       WriteDeviceProfile(keyboard);
     }
     return true;
   }
-  if (Is(name, "Hardware_gm_tab_option") || Is(name, "Software_gm_tab_option")) {
+  if (ControlNameIs(name, "Hardware_gm_tab_option") || ControlNameIs(name, "Software_gm_tab_option")) {
     if (option && option->IsSelected())
       if (auto* tab = static_cast<DuiLib::CTabLayoutUI*>(Find("krevo_gm_page_bar_tab")))
-        tab->SelectItem(Is(name, "Hardware_gm_tab_option") ? 0 : 1);
+        tab->SelectItem(ControlNameIs(name, "Hardware_gm_tab_option") ? 0 : 1);
     return true;
   }
   return false;
@@ -360,7 +360,7 @@ void CMainWnd::OnValueChanged(DuiLib::CControlUI* sender) {
   if (OnMainPageValueChanged(sender, name)) return;
   std::string prefix;
   int n = -1;
-  if (SplitIndexedName(name, prefix, n) && Is(prefix, "DPI_slider_")) {
+  if (SplitIndexedName(name, prefix, n) && ControlNameIs(prefix, "DPI_slider_")) {
     if (CZolvarisMouseDevice* mouse = SelectedMouse(); mouse && n >= 0 && n < kMouseDpiStageCount) {
       const int value = mouse->GetDpiSlider(n);
       mouse->ShowDpiStage(n, value);
@@ -368,14 +368,14 @@ void CMainWnd::OnValueChanged(DuiLib::CControlUI* sender) {
     }
     return;
   }
-  if (Is(name, "pointer_speed_slider")) {
+  if (ControlNameIs(name, "pointer_speed_slider")) {
     if (CZolvarisMouseDevice* mouse = SelectedMouse()) {
       const int speed = mouse->GetPointerSpeed();
       StoreMouseValue(mouse, &MouseSystemSettings::mouse_speed, speed);
       m_MousePage.pointer_speed = static_cast<uint8_t>(speed);
       if (MousePageReachesInput(mouse)) ApplyMouseSpeedThread(2 * speed + 2);
     }
-  } else if (Is(name, "scroll_speed_slider")) {
+  } else if (ControlNameIs(name, "scroll_speed_slider")) {
     if (CZolvarisMouseDevice* mouse = SelectedMouse()) {
       const int speed = mouse->GetScrollSpeed();
       mouse->SetScrollSettings(false, speed);
@@ -384,14 +384,14 @@ void CMainWnd::OnValueChanged(DuiLib::CControlUI* sender) {
       m_MousePage.scroll_speed = static_cast<uint8_t>(speed);
       if (MousePageReachesInput(mouse)) ApplyWheelLinesThread(speed + 1);
     }
-  } else if (Is(name, "double_click_slider")) {
+  } else if (ControlNameIs(name, "double_click_slider")) {
     if (CZolvarisMouseDevice* mouse = SelectedMouse()) {
       const int speed = mouse->GetDoubleClickSpeed();
       StoreMouseValue(mouse, &MouseSystemSettings::double_click_time, speed);
       m_MousePage.double_click = static_cast<uint8_t>(speed);
       if (MousePageReachesInput(mouse)) SetDoubleClickTime((mouse->GetDoubleClickMax() - speed) * 70 + 200);
     }
-  } else if (Is(name, "repeat_rate_slider")) {
+  } else if (ControlNameIs(name, "repeat_rate_slider")) {
     if (CZolvarisKeyboardDevice* keyboard = SelectedKeyboard()) {
       const int rate = keyboard->GetRepeatRate();
       StoreKeyboardValue(keyboard, &KeyboardKeySettings::repeat_rate, rate);
@@ -405,13 +405,13 @@ void CMainWnd::OnMoveValueChanged(DuiLib::CControlUI* sender) {
   std::string prefix;
   int n = -1;
   if (!SplitIndexedName(sender->GetName().str(), prefix, n)) return;
-  if (Is(prefix, "krevo_DPI_slider_")) {
+  if (ControlNameIs(prefix, "krevo_DPI_slider_")) {
     // While dragging only the box follows; the value is kept when the slider lets go.
     if (auto* slider = dynamic_cast<DuiLib::CProgressUI*>(sender); slider && InRange(n, kMouseDpiStageCount))
       ShowValueLabel(Indexed("krevo_DPI_edit_", n).c_str(), slider->GetValue());
     return;
   }
-  if (!Is(prefix, "DPI_slider_")) return;
+  if (!ControlNameIs(prefix, "DPI_slider_")) return;
   if (CZolvarisMouseDevice* mouse = SelectedMouse(); mouse && n >= 0 && n < kMouseDpiStageCount)
     mouse->ShowDpiStage(n, mouse->GetDpiSlider(n));
 }
@@ -421,11 +421,11 @@ void CMainWnd::OnKillFocus(DuiLib::CControlUI* sender) {
   std::string prefix;
   int n = -1;
   if (!SplitIndexedName(sender->GetName().str(), prefix, n)) return;
-  if (Is(prefix, "krevo_DPI_edit_")) {
+  if (ControlNameIs(prefix, "krevo_DPI_edit_")) {
     if (InRange(n, kMouseDpiStageCount)) OnMainDpiEditDone(sender, n);
     return;
   }
-  if (!Is(prefix, "DPI_edit_")) return;
+  if (!ControlNameIs(prefix, "DPI_edit_")) return;
   CZolvarisMouseDevice* mouse = SelectedMouse();
   // The index comes from the control's name: only the five stages exist.
   if (!mouse || n < 0 || n >= kMouseDpiStageCount) return;
