@@ -77,8 +77,7 @@ void CZolvarisMousePadDevice::BindPadControls() {
     }
   }
   // A page bound again takes the rows once, not twice.
-  speed_table_.clear();
-  AppendSpeedRows(LightSpeedTable::Pad());
+  AppendSpeedRows(LightSpeedTable::Pad(), true);
   WakeLightThread();
 }
 

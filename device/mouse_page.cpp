@@ -135,9 +135,8 @@ void CZolvarisMouseDevice::BindMouseControls() {
     }
   }
   // A page bound again takes the rows once, not twice.
-  speed_table_.clear();
   const auto rows = identity_.product_id == 0 ? LightSpeedTable::MouseProductZero() : LightSpeedTable::MouseStandard();
-  AppendSpeedRows(rows.first(std::min<size_t>(rows.size(), 9)));
+  AppendSpeedRows(rows.first(std::min<size_t>(rows.size(), 9)), true);
 }
 
 // ---- DPI stages ----

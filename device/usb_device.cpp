@@ -205,7 +205,10 @@ void CZolvarisUSBDevice::BindPageControls() {
   BindKeyButtons(select_panel_, false);
 }
 
-void CZolvarisUSBDevice::AppendSpeedRows(std::span<const LightSpeedRow> rows) {
+void CZolvarisUSBDevice::AppendSpeedRows(std::span<const LightSpeedRow> rows, bool replace) {
+  // The light thread reads the table during its passes, which hold the lighting lock.
+  std::lock_guard<std::recursive_mutex> light(light_lock_);
+  if (replace) speed_table_.clear();
   for (const LightSpeedRow& row : rows) {
     std::array<int, 15> r{};
     std::copy(row.begin(), row.end(), r.begin());

@@ -280,8 +280,8 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   // Writes every LED of the buffer.
   void FillLeds(uint8_t red, uint8_t green, uint8_t blue, uint8_t level);
   void SetLed(int index, uint8_t red, uint8_t green, uint8_t blue, uint8_t level);
-  // The speed table rows of a kind's table.
-  void AppendSpeedRows(std::span<const std::array<uint8_t, 15>> rows);
+  // The speed table rows of a kind's table, after the rows there were (or in their place).
+  void AppendSpeedRows(std::span<const std::array<uint8_t, 15>> rows, bool replace = false);
   // The default and area light names of section `index` from the default data, the user light
   // names from the user's light library; a list that is missing keeps the old names.
   void LoadLightNames(int index);

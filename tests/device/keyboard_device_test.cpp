@@ -480,6 +480,21 @@ TEST_F(KeyboardTest, KeyTooltipsAndLayoutVariants) {
   EXPECT_EQ(bare.GetKeyCount(), 0);
 }
 
+// A device plugged again binds its page again while its light thread runs: the rows it appends
+// must not move under a light pass that reads them.
+TEST_F(KeyboardTest, LayoutRebuiltWhileTheLightThreadRuns) {
+  Attach("keyboard", 126, 126);
+  Open();
+  BuildPage();
+  kb->StartLightThread();
+  for (int i = 0; i < 40; ++i) {
+    kb->BuildKeyLayout(i % 2);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  kb->StopLightThread();
+  EXPECT_EQ(kb->speed_table().size(), 16u * 41);
+}
+
 TEST_F(KeyboardTest, MacrosAndResendGoThroughTheKeyboard) {
   Attach("T607", 126, 126);
   std::ofstream(GetUserDataFolder() + "krevo_macro.config") << R"({"MacroInfo": [{"Guid": "g1"}]})";
