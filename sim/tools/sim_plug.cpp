@@ -15,8 +15,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "\n");
     return 2;
   }
-  if (!kavulo::sim::SendHotPlugRequest(argv[2], std::strcmp(argv[1], "plug") == 0)) {
+  if (!kavulo::sim::FindEmulatedModel(argv[2])) {
     std::fprintf(stderr, "sim-plug: no emulated model \"%s\"\n", argv[2]);
+    return 1;
+  }
+  // A program that takes no connection at the moment (a busy one) misses the request.
+  if (!kavulo::sim::SendHotPlugRequest(argv[2], std::strcmp(argv[1], "plug") == 0)) {
+    std::fprintf(stderr, "sim-plug: a running program did not take the request\n");
     return 1;
   }
   return 0;
