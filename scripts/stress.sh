@@ -48,7 +48,9 @@ second_start() {
   timeout 20 "$bin/Kavulo" >>"$dir/second.log" 2>&1
   local rc=$?
   [ $rc -eq 124 ] && bad "a second start did not end within 20 s"
+  seconds=$((seconds + 1))
 }
+seconds=0
 
 check_json() {
   local f
@@ -119,6 +121,9 @@ hotplug)
     round=$((round + 1))
     log "round $round, all pulled: $(threads "$pid") threads, $(rss "$pid") kB"
   done
+  # Each second start asks the first to show its window; the first traces every request.
+  shown=$(grep -c "app: 软件标示 " "$dir/kavulo.log")
+  [ "$shown" -lt "$seconds" ] && bad "$seconds second starts, but the program took only $shown requests to show"
   sanitizer_check
   kill -TERM "$pid"
   wait_gone "$pid" 10 || { bad "Kavulo did not end on SIGTERM"; kill -KILL "$pid"; }
