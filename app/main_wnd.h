@@ -409,11 +409,12 @@ class CMainWnd : public DuiLib::WindowImplBase,
     uint16_t vendor_id = 0, product_id = 0;
     int device_type = 0, sub_type = 0, led_count = 0, profile_section = 0;
     bool driver_mode = false;
-    std::function<int(DuiLib::CControlUI*)> led_mark;
-    // After the editor saved: reload and write the device's profile.
-    std::function<void(CMainWnd&)> after_edit;
+    CZolvarisUSBDevice* control = nullptr;
   };
   bool GetSelectedDevice(SelectedDevice* out);
+  // After the lighting editor saved: the device re-reads its profile and, in a game-mode view,
+  // is written.
+  void ApplyLightEdit(CZolvarisUSBDevice* device);
 
   // Light-loop tables: the mode rows of a kind and the speed table.
   struct LightModeRow {

@@ -139,22 +139,22 @@ bool CMainWnd::GetSelectedDevice(SelectedDevice* out) {
   out->profile_section = row < 0 ? 0 : DeviceOptionTable[static_cast<size_t>(row)].profile_section;
   out->led_count = device->GetLedCount();
   out->driver_mode = device->IsDriverMode();
-  out->led_mark = nullptr;  // the buttons' own band marks
-  out->after_edit = [device](CMainWnd& w) {
-    device->LoadProfile();
-    device->RefreshSettingsPage();
-    const int slot = w.GetViewedGameModeSlot();
-    if (w.IsGameModeActive() && slot != -1) {
-      if (device->IsDriverMode()) {
-        auto* mouse = dynamic_cast<CZolvarisMouseDevice*>(device);
-        if (mouse && mouse->GetCurrentProfile() != 0) mouse->hid_filter().SetLightMode(mouse->GetLightSettings().mode);
-      } else {
-        w.WriteDeviceProfile(device);
-      }
-    }
-    device->LoadLightingFromProfile();
-  };
+  out->control = device;
   return true;
+}
+
+void CMainWnd::ApplyLightEdit(CZolvarisUSBDevice* device) {
+  device->LoadProfile();
+  device->RefreshSettingsPage();
+  if (IsGameModeActive() && GetViewedGameModeSlot() != -1) {
+    if (device->IsDriverMode()) {
+      auto* mouse = dynamic_cast<CZolvarisMouseDevice*>(device);
+      if (mouse && mouse->GetCurrentProfile() != 0) mouse->hid_filter().SetLightMode(mouse->GetLightSettings().mode);
+    } else {
+      WriteDeviceProfile(device);
+    }
+  }
+  device->LoadLightingFromProfile();
 }
 
 void CMainWnd::OnLightKeyClick(DuiLib::CControlUI* panel) {
@@ -163,7 +163,7 @@ void CMainWnd::OnLightKeyClick(DuiLib::CControlUI* panel) {
   if (device.synchro) return;
   bool t607 = device.device_type == DeviceTypeKeyboard && device.product_id == kProductIdT607;
   int key_index = 0;
-  std::vector<uint8_t> selection = CollectLedSelection(panel, device.led_count, t607, device.led_mark, &key_index);
+  std::vector<uint8_t> selection = CollectLedSelection(panel, device.led_count, t607, nullptr, &key_index);
   if (selection.empty()) return;
   std::string path = UserProfilePath(device.driver_mode ? m_sLibraryProfileStem : m_sGmProfileStem);
   if (path.empty()) return;
@@ -176,7 +176,7 @@ void CMainWnd::OnLightKeyClick(DuiLib::CControlUI* panel) {
                                  device.profile_section, m_nUiDpi);
     editor->SetDriverModeFlag(device.driver_mode);
   });
-  if (result == 1 && device.after_edit) device.after_edit(*this);
+  if (result == 1) ApplyLightEdit(device.control);
 }
 
 }  // namespace kavulo
