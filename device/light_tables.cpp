@@ -38,6 +38,34 @@ constexpr uint8_t kBreathRise[64] = {0,   1,   2,   3,   4,   5,   6,   7,   8, 
 
 }  // namespace
 
+const std::array<std::array<uint8_t, 3>, kMouseLedColumns> MouseLedLayout = {{{0, 25, 17},
+                                                                              {1, 24, 17},
+                                                                              {2, 23, 16},
+                                                                              {3, 22, 15},
+                                                                              {4, 21, 14},
+                                                                              {5, 20, 13},
+                                                                              {6, 19, 12},
+                                                                              {7, 18, 11},
+                                                                              {8, 9, 10}}};
+
+const std::array<int, 126> KeyboardLedPositions = [] {
+  std::array<int, 126> p{};
+  p.fill(kNoKeyboardLedSlot);
+  // Runs of consecutive keys on consecutive slots: first key, last key, slot of the first.
+  constexpr int kRuns[][3] = {{0, 12, 1},      {13, 15, 15},    {21, 41, 23},    {42, 61, 45},    {63, 74, 67},
+                              {75, 75, 80},    {76, 78, 84},    {84, 84, 89},    {85, 94, 91},    {95, 95, 102},
+                              {96, 96, 104},   {97, 99, 106},   {105, 105, 111}, {107, 109, 113}, {110, 110, 112},
+                              {111, 111, 117}, {112, 112, 119}, {113, 115, 125}, {116, 117, 129}, {118, 118, 109},
+                              {119, 119, 65},  {120, 120, 22},  {121, 121, 44},  {122, 122, 66},  {123, 123, 88},
+                              {124, 124, 110}, {125, 125, 116}};
+  for (const auto& run : kRuns)
+    for (int k = run[0]; k <= run[1]; ++k) p[static_cast<size_t>(k)] = run[2] + (k - run[0]);
+  return p;
+}();
+
+const std::array<int, 26> MouseLedPositions = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,  13,
+                                               13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 126, 126};
+
 namespace LightSpeedTable {
 std::span<const LightSpeedRow> KeyboardStandard() { return kKeyboardStandard; }
 std::span<const LightSpeedRow> KeyboardT607() { return kKeyboardT607; }

@@ -11,6 +11,21 @@ struct RgbColour {
   bool operator==(const RgbColour&) const = default;
 };
 
+// One LED of a light buffer: the colour at full strength and the level (0..255) it is shown
+// at. As a 32-bit value: red | green << 8 | blue << 16 | level << 24.
+struct LedColour {
+  uint8_t red = 0, green = 0, blue = 0, level = 0;
+  constexpr uint32_t Packed() const {
+    return uint32_t{red} | uint32_t{green} << 8 | uint32_t{blue} << 16 | uint32_t{level} << 24;
+  }
+  static constexpr LedColour FromPacked(uint32_t v) {
+    return LedColour{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                     static_cast<uint8_t>(v >> 24)};
+  }
+  bool operator==(const LedColour&) const = default;
+};
+static_assert(sizeof(LedColour) == 4);
+
 // Levels of the brightness indices 0..3.
 inline constexpr std::array<uint8_t, 4> LedBrightnessLevels = {30, 100, 175, 255};
 // The level of a brightness index; an index out of range (checked where it is read) counts as
@@ -56,6 +71,18 @@ uint8_t DecayLevel(uint8_t level, int mode);
 // Rotates a marquee run one place; forward moves every byte up and the last to the front.
 // The length is clamped to 2..run size (at most 23).
 void RotateRun(std::span<uint8_t> run, int direction, int length);
+// The main window's lighting: the mouse's 26 LEDs as 9 columns of 3 (LED 17 sits in columns 0
+// and 1), and the frame slot of each keyboard key and mouse LED.
+inline constexpr int kMouseLedColumns = 9;
+extern const std::array<std::array<uint8_t, 3>, kMouseLedColumns> MouseLedLayout;
+// Per logical key; kNoKeyboardLedSlot for the keys without an LED (its low byte, 0, is the slot
+// those keys are written into).
+inline constexpr int kNoKeyboardLedSlot = 256;
+extern const std::array<int, 126> KeyboardLedPositions;
+// Per mouse LED; kNoMouseLedSlot for the LEDs the frame leaves out.
+inline constexpr int kNoMouseLedSlot = 126;
+extern const std::array<int, 26> MouseLedPositions;
+
 // c × level >> 8.
 constexpr uint8_t ScaleLevel(uint8_t c, uint8_t level) { return static_cast<uint8_t>(c * level >> 8); }
 

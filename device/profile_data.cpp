@@ -150,16 +150,20 @@ Json::Value CBasicProfiledata::LoadConfigJson(const std::string& path) {
   return config_;
 }
 
+LightSettings ParseLightInfo(const Json::Value& info) {
+  LightSettings s;
+  ReadRecord<LightSettings>(info, PJ::kLightInfoKeys, s);
+  return s;
+}
+
 LightSettings CBasicProfiledata::ReadLightInfo() {
   const Json::Value& info = JsonMember(section_, PJ::kLightInfo);
   if (info.isNull()) {
     light_settings_ = fallback_light_settings_;
     return light_settings_;
   }
-  LightSettings s;
-  ReadRecord<LightSettings>(info, PJ::kLightInfoKeys, s);
-  light_settings_ = s;
-  return s;
+  light_settings_ = ParseLightInfo(info);
+  return light_settings_;
 }
 
 std::vector<LedEffectEntry> CBasicProfiledata::ReadLightList() {

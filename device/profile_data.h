@@ -177,6 +177,10 @@ inline constexpr RecordKey<LightEffectStep> kLightStepKeys[] = {
 };
 }  // namespace ProfileConfigJson
 
+// A "LightInfo" object as light settings: integers truncated to their low byte, the flags as 0 or
+// 1, a missing key (or no object at all) as 0.
+LightSettings ParseLightInfo(const Json::Value& info);
+
 class CBasicProfiledata {
  public:
   CBasicProfiledata() = default;

@@ -18,26 +18,13 @@
 #include "device/device_identity.h"
 #include "device/device_records.h"
 #include "device/hid_command_channel.h"
+#include "device/light_tables.h"
 #include "device/light_tick_counter.h"
 #include "device/profile_data.h"
 #include "platform/core/thread.h"
 #include "platform/ui/container.h"
 
 namespace kavulo {
-
-// One LED of the LED buffer. As a 32-bit value: red | green << 8 | blue << 16 | level << 24.
-struct LedColour {
-  uint8_t red = 0, green = 0, blue = 0, level = 0;
-  uint32_t Packed() const {
-    return uint32_t{red} | uint32_t{green} << 8 | uint32_t{blue} << 16 | uint32_t{level} << 24;
-  }
-  static LedColour FromPacked(uint32_t v) {
-    return LedColour{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                     static_cast<uint8_t>(v >> 24)};
-  }
-  bool operator==(const LedColour&) const = default;
-};
-static_assert(sizeof(LedColour) == 4);
 
 // The device's power row as the device object drives it (the main window's power control
 // implements it).

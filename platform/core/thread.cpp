@@ -1,8 +1,21 @@
 #include "platform/core/thread.h"
 
+#include "platform/core/clock.h"
 #include "platform/core/trace.h"
 
 namespace kavulo {
+namespace {
+// The stop event of the StoppableThread whose body runs on this thread.
+thread_local Event* t_stop_event = nullptr;
+}  // namespace
+
+bool SleepUnlessStopped(int ms) {
+  if (!t_stop_event) {
+    SleepMs(ms);
+    return true;
+  }
+  return !t_stop_event->Wait(ms);
+}
 
 StoppableThread::~StoppableThread() { Stop(1000); }
 
@@ -15,6 +28,7 @@ bool StoppableThread::Start(std::string name, Body body) {
   stop_.ResetEvent();
   finished_->ResetEvent();
   thread_ = std::thread([this, body = std::move(body)] {
+    t_stop_event = &stop_;
     body(stop_);
     finished_->Set();
   });

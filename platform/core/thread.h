@@ -35,4 +35,8 @@ class StoppableThread {
   std::thread thread_;
 };
 
+// Sleeps `ms` on the calling thread; within the body of a StoppableThread the sleep ends as
+// soon as that thread's stop event is set. False when it ended early for the stop.
+bool SleepUnlessStopped(int ms);
+
 }  // namespace kavulo

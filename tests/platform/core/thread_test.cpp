@@ -25,6 +25,23 @@ TEST(StoppableThreadTest, StopJoinsPromptlyWhileWorkerWaits) {
   EXPECT_FALSE(t.running());
 }
 
+// A sleep inside a worker's body ends with the stop; elsewhere it sleeps its time.
+TEST(StoppableThreadTest, SleepUnlessStoppedEndsWithTheStop) {
+  Event asleep;
+  std::atomic<int> slept_whole{-1};
+  StoppableThread t;
+  ASSERT_TRUE(t.Start("sleeper", [&](Event&) {
+    asleep.Set();
+    slept_whole = SleepUnlessStopped(60000) ? 1 : 0;
+  }));
+  ASSERT_TRUE(asleep.Wait(5000));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(t.Stop(1000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_EQ(slept_whole.load(), 0);
+  EXPECT_TRUE(SleepUnlessStopped(1));
+}
+
 TEST(StoppableThreadTest, LateWorkerIsTracedAndStillJoined) {
   TraceCapture capture;
   std::atomic<bool> done{false};
