@@ -177,6 +177,24 @@ int CMainWnd::OnSkinChanged(SkinChangedParam param) {
   return 1;
 }
 
+std::span<DuiLib::CControlUI* const> CMainWnd::led_previews(LedPreviewRow row) const {
+  switch (row) {
+    case LedPreviewRow::Keyboard:
+      return m_KeyboardKeys;
+    case LedPreviewRow::Mouse:
+      return m_MouseKeys;
+    case LedPreviewRow::MouseSecondRow:
+      return m_MouseKeys2;
+    case LedPreviewRow::PadGrid:
+      return m_PadGrid;
+    case LedPreviewRow::Hub:
+      return m_HubKeys;
+    case LedPreviewRow::Headset:
+      return m_HeadsetKeys;
+  }
+  return {};
+}
+
 void CMainWnd::InitWindow() {
   DebugTrace("InitWindow");
   auto& resources = DuiLib::CResourceManager::GetInstance();

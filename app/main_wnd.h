@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -334,6 +335,12 @@ class CMainWnd : public DuiLib::WindowImplBase,
   DeviceList& device_rows() { return m_DeviceList; }
   UsageAdvisor& usage_advisor() { return m_UsageAdvisor; }
   SoftLightState& light_state(LightKind k) { return m_softLight[static_cast<int>(k)]; }
+  std::span<SoftLightState, kLightKindCount> light_states() { return m_softLight; }
+  // The LED preview controls of the device pages (entries may be null).
+  enum class LedPreviewRow { Keyboard, Mouse, MouseSecondRow, PadGrid, Hub, Headset };
+  std::span<DuiLib::CControlUI* const> led_previews(LedPreviewRow row) const;
+  // The names of the mouse's user lights, in light-library order.
+  void SetMouseUserLightNames(std::vector<std::string> names) { m_MouseCustomLightNames = std::move(names); }
   int language_index() const { return m_nLanguageIndex; }
   int ui_dpi() const { return m_nUiDpi; }
   int lighting_control() const { return m_nLightingControl.load(); }

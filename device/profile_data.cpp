@@ -1,5 +1,6 @@
 #include "device/profile_data.h"
 
+#include <algorithm>
 #include <span>
 
 #include "device/helpers.h"
@@ -154,6 +155,14 @@ LightSettings ParseLightInfo(const Json::Value& info) {
   LightSettings s;
   ReadRecord<LightSettings>(info, PJ::kLightInfoKeys, s);
   return s;
+}
+
+void StoreImageLight(const LightSettings& light, std::span<uint8_t> block) {
+  if (block.size() < 10) return;
+  const uint8_t bytes[] = {light.mode,      light.brightness,   light.speed,
+                           light.direction, light.colour_cycle, light.red,
+                           light.green,     light.blue,         0};
+  std::copy(std::begin(bytes), std::end(bytes), block.begin() + 1);
 }
 
 LightSettings CBasicProfiledata::ReadLightInfo() {

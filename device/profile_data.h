@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,10 @@ inline constexpr RecordKey<LightEffectStep> kLightStepKeys[] = {
 // A "LightInfo" object as light settings: integers truncated to their low byte, the flags as 0 or
 // 1, a missing key (or no object at all) as 0.
 LightSettings ParseLightInfo(const Json::Value& info);
+// Bytes 1..9 of a profile block image kept in profile form (the speed as its index, not as the
+// device stores it): mode, brightness, speed, direction, colour cycle, red, green, blue; byte 9
+// cleared. Nothing is written to a block shorter than ten bytes.
+void StoreImageLight(const LightSettings& light, std::span<uint8_t> block);
 
 class CBasicProfiledata {
  public:

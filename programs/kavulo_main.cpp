@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "controls/register_controls.h"
 #include "device/register_devices.h"
+#include "pages/lighting/lighting_pages.h"
 #include "platform/hid/sim_bus.h"
 #include "platform/os/process.h"
 #include "sim/hot_plug.h"
@@ -27,5 +28,7 @@ int main(int argc, char** argv) {
     hot_plug.Adopt(plugged);
     hot_plug.Listen();
   }
-  return kavulo::WinMain(os::GetCommandLine());
+  kavulo::MainWindowServices services;
+  services.pages = std::make_unique<kavulo::LightingPageServices>();
+  return kavulo::WinMain(os::GetCommandLine(), std::move(services));
 }

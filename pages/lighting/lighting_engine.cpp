@@ -55,6 +55,7 @@ LightingEngine::LightingEngine(std::span<SoftLightState, kLightKindCount> states
       pad_(light_state(LightKind::Pad), pad_frame_.view()),
       hub_(light_state(LightKind::Hub), hub_frame_.view()),
       headset_(light_state(LightKind::Headset), headset_frame_.view()) {
+  keyboard_key_map_index_.fill(kNoKeyPosition);
   for (LightKind kind : {LightKind::Keyboard, LightKind::Mouse, LightKind::Hub})
     led_tables_[Index(kind)].entries.resize(LoadOf(kind).led_entries);
 }
@@ -126,12 +127,16 @@ void LightingEngine::RunEffect(LightEffect effect) {
   }
 }
 
-void LightingEngine::OnKeySyncMessage(unsigned position, int type, std::span<const int> key_map_index) {
-  const size_t n = std::min<size_t>(key_map_index.size(), kLogicalKeyCount);
-  const auto end = key_map_index.begin() + static_cast<std::ptrdiff_t>(n);
-  const auto it = std::find(key_map_index.begin(), end, static_cast<int>(position));
-  if (it == end) return;
-  const int key = static_cast<int>(it - key_map_index.begin());
+void LightingEngine::SetKeyboardKeyMapIndex(std::span<const int> index) {
+  keyboard_key_map_index_.fill(kNoKeyPosition);
+  std::copy_n(index.begin(), std::min(index.size(), keyboard_key_map_index_.size()), keyboard_key_map_index_.begin());
+}
+
+void LightingEngine::OnKeySyncMessage(unsigned position, int type) {
+  const auto& index = keyboard_key_map_index_;
+  const auto it = std::find(index.begin(), index.end(), static_cast<int>(position));
+  if (it == index.end()) return;
+  const int key = static_cast<int>(it - index.begin());
   if (type == 1) {
     keyboard_.OnKeyboardKeyEvent(key, 1);
     DebugTrace("接收到按下同步信息");
@@ -151,6 +156,11 @@ LightLoad LightingEngine::LoadLightSettings(LightKind kind, LightingHost& host) 
   const KindLoad& k = LoadOf(kind);
   const std::string folder = host.UserDataFolder();
   const std::string stem = host.ShownProfileName();
+  // No game mode shown yet: there is no profile to read, and nothing to tell the user.
+  if (stem.empty()) {
+    DebugTrace("light settings of kind %d: no profile shown", k.section);
+    return out;
+  }
   Json::Value profile;
   if (IsSafeFileName(stem))
     profile = ReadJsonFile(folder + stem + ".json");

@@ -63,8 +63,13 @@ class LightingEngine {
   bool HasLedEffects(LightKind) const { return false; }
 
   // A key the keyboard reports at key-map `position` (type 1 pressed, 2 released): the first
-  // logical key whose entry of `key_map_index` is that position reacts; none, nothing.
-  void OnKeySyncMessage(unsigned position, int type, std::span<const int> key_map_index);
+  // logical key whose key-map index entry is that position reacts; none, nothing.
+  void OnKeySyncMessage(unsigned position, int type);
+  // The key-map position of each logical key of the keyboard, as the key-map reader found them
+  // (kNoKeyPosition: none; all none until a key map was read). Entries past 126 are ignored.
+  static constexpr int kNoKeyPosition = 256;
+  void SetKeyboardKeyMapIndex(std::span<const int> index);
+  std::span<const int> keyboard_key_map_index() const { return keyboard_key_map_index_; }
 
   // The kind's frame buffer (the synchronised kind has none: the keyboard's is returned).
   LightFrameView frame(LightKind kind);
@@ -117,6 +122,7 @@ class LightingEngine {
   std::array<LedEffectTable, kLightKindCount> led_tables_;
   std::array<LightDocument, kLightKindCount> light_documents_;
   MouseKeyMapIndexTable mouse_key_map_index_ = EmptyMouseKeyMapIndex();
+  std::array<int, kKeyboardLedCount> keyboard_key_map_index_;
 };
 
 }  // namespace kavulo

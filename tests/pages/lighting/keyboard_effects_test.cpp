@@ -389,20 +389,21 @@ TEST_F(KeyboardEffectsTest, KeyEventsAreRecordedInEveryMode) {
 
 // The keyboard reports key-map positions; the first logical key mapped there reacts.
 TEST_F(KeyboardEffectsTest, KeySyncMessagesFindTheKeyByItsKeyMapPosition) {
-  std::vector<int> index(kLogicalKeyCount, 126);
+  std::vector<int> index(kLogicalKeyCount, LightingEngine::kNoKeyPosition);
   index[7] = 40;
   index[9] = 40;  // a later key at the same position never reacts
   Set(KB, {.mode = 3});
-  engine_.OnKeySyncMessage(40, 1, index);
+  engine_.SetKeyboardKeyMapIndex(index);
+  engine_.OnKeySyncMessage(40, 1);
   EXPECT_EQ(st().key_event_state[7], 1);
   EXPECT_EQ(st().key_event_state[9], 0);
   int c = 0, r = 0;
   ASSERT_TRUE(KeyboardLighting::FindCell(7, &c, &r));
   EXPECT_NE(st().matrices[0][static_cast<size_t>(c)] & (1 << r), 0);
-  engine_.OnKeySyncMessage(41, 1, index);  // no key there
-  engine_.OnKeySyncMessage(40, 5, index);  // no such type
+  engine_.OnKeySyncMessage(41, 1);  // no key there
+  engine_.OnKeySyncMessage(40, 5);  // no such type
   EXPECT_EQ(st().key_event_state[7], 1);
-  engine_.OnKeySyncMessage(40, 2, index);
+  engine_.OnKeySyncMessage(40, 2);
   EXPECT_EQ(st().key_event_state[7], 2);
 }
 
