@@ -1,0 +1,326 @@
+// The main window's software lighting: one keyboard iteration per mode, heap allocations of the
+// steps and frame senders, and in the running window on six emulated devices the light threads'
+// CPU share, the cadence of their steps and how fast they stop.
+#include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "app/main_wnd.h"
+#include "app/startup.h"
+#include "controls/register_controls.h"
+#include "pages/lighting/lighting_pages.h"
+#include "platform/core/files.h"
+#include "platform/hid/hid.h"
+#include "platform/hid/sim_bus.h"
+#include "platform/os/settings.h"
+#include "platform/os/test_driver.h"
+#include "sim/sim_devices.h"
+
+// The replaced operators pair malloc with free, which GCC cannot see through.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+// Heap allocations of the process while counting is on.
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+void* operator new(size_t size) {
+  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace kavulo {
+namespace {
+
+using E = LightEffect;
+
+// Every effect step of the five kinds, with its kind.
+struct Step {
+  LightKind kind;
+  E effect;
+};
+std::vector<Step> AllSteps() {
+  std::vector<Step> steps;
+  auto add = [&](LightKind kind, E first, E last) {
+    for (int e = static_cast<int>(first); e <= static_cast<int>(last); ++e) steps.push_back({kind, E(e)});
+  };
+  add(LightKind::Keyboard, E::KeyboardBreathingEffect, E::KeyboardLightsOffEffect);
+  add(LightKind::Mouse, E::MouseColourWaveEffect, E::MouseLightsOffEffect);
+  add(LightKind::Pad, E::PadBreathingEffect, E::PadLightsOffEffect);
+  add(LightKind::Hub, E::HubBreathingEffect, E::HubLightsOffEffect);
+  add(LightKind::Headset, E::HeadsetBreathingEffect, E::HeadsetLightsOffEffect);
+  return steps;
+}
+
+void SetLight(SoftLightState& s, uint8_t mode, uint8_t colour_cycle, uint8_t speed = 2) {
+  s.bytes[1] = mode;
+  s.bytes[2] = 3;
+  s.bytes[3] = speed;
+  s.bytes[4] = 1;
+  s.bytes[5] = colour_cycle;
+  s.bytes[6] = 200;
+  s.bytes[7] = 100;
+  s.bytes[8] = 50;
+}
+
+// One iteration of the keyboard light thread: the mode's step and the per-LED pass, with colour
+// cycle and keys pressed for the reactive modes.
+void BM_KeyboardIteration(benchmark::State& state) {
+  std::array<SoftLightState, kLightKindCount> states;
+  LightingEngine engine(states);
+  engine.keyboard().SetPause([](int) {});
+  const int mode = static_cast<int>(state.range(0));
+  SetLight(states[0], static_cast<uint8_t>(mode), 1);
+  for (int k = 0; k < kLogicalKeyCount; k += 9) engine.keyboard().OnKeyboardKeyEvent(k, 1);
+  const E step = E(static_cast<int>(E::KeyboardBreathingEffect) + mode);
+  for (auto _ : state) {
+    engine.RunEffect(step);
+    engine.RunEffect(E::RunKeyboardLedEffects);
+  }
+  state.SetLabel("mode " + std::to_string(mode) + ", goal 20 us");
+}
+BENCHMARK(BM_KeyboardIteration)->DenseRange(0, 13)->Unit(benchmark::kMicrosecond);
+
+// Heap allocations in 1000 steps of every effect and in 1000 frames of every kind (goal: none).
+class NullSink : public LightFrameSink {
+ public:
+  bool IsOpen(LightKind) override { return true; }
+  int SendFrame(LightKind, std::span<const uint8_t> bytes) override { return bytes.empty() ? 0 : 1; }
+  void SetHeadsetColour(LightFrameSlot) override {}
+};
+
+void BM_StepAndFrameAllocations(benchmark::State& state) {
+  std::array<SoftLightState, kLightKindCount> states;
+  LightingEngine engine(states);
+  engine.keyboard().SetPause([](int) {});
+  NullSink sink;
+  LightFrameOutput output(sink);
+  const std::vector<Step> steps = AllSteps();
+  long step_allocations = 0, frame_allocations = 0;
+  for (auto _ : state) {
+    for (int cycle : {0, 1}) {
+      for (size_t k = 0; k < 5; ++k) SetLight(states[k], 0, static_cast<uint8_t>(cycle));
+      g_allocations = 0;
+      g_counting = true;
+      for (const Step& s : steps)
+        for (int i = 0; i < 1000; ++i) engine.RunEffect(s.effect);
+      g_counting = false;
+      step_allocations += g_allocations.load();
+    }
+    const LightPreviews none;
+    g_allocations = 0;
+    g_counting = true;
+    for (int i = 0; i < 1000; ++i) {
+      output.SendKeyboardLightFrame(engine.frame(LightKind::Keyboard), none);
+      output.SendMouseLightFrame(engine.frame(LightKind::Mouse), none, 0xFF102030, 255);
+      output.SendPadLightFrame(engine.frame(LightKind::Pad), none);
+      output.SendHubLightFrame(engine.frame(LightKind::Hub), none);
+      output.SendHeadsetLightFrame(engine.frame(LightKind::Headset), none);
+    }
+    g_counting = false;
+    frame_allocations += g_allocations.load();
+  }
+  state.counters["step_allocations"] = static_cast<double>(step_allocations);
+  state.counters["frame_allocations"] = static_cast<double>(frame_allocations);
+  if (step_allocations != 0 || frame_allocations != 0) state.SkipWithError("the steps or frames allocate");
+}
+BENCHMARK(BM_StepAndFrameAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- The running window ----
+
+void PrivateFolders() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  std::string root = (std::filesystem::temp_directory_path() / "kavulo-bench-XXXXXX").string();
+  if (!mkdtemp(root.data())) return;
+  for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+    auto dir = std::filesystem::path(root) / var;
+    std::filesystem::create_directories(dir);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+    setenv(var, dir.c_str(), 1);
+  }
+}
+
+LightKind KindOf(E e) {
+  const int v = static_cast<int>(e);
+  if (v < static_cast<int>(E::MouseColourWaveEffect)) return LightKind::Keyboard;
+  if (v < static_cast<int>(E::PadBreathingEffect)) return LightKind::Mouse;
+  if (v < static_cast<int>(E::HubBreathingEffect)) return LightKind::Pad;
+  if (v < static_cast<int>(E::HeadsetBreathingEffect)) return LightKind::Hub;
+  if (v < static_cast<int>(E::SynchroBreathingEffect)) return LightKind::Headset;
+  return LightKind::Synchro;
+}
+
+// The lighting services, noting the light threads (by their CPU clocks) and when steps ran.
+class MeasuredPages : public LightingPageServices {
+ public:
+  void RunEffect(CMainWnd& w, LightEffect e) override {
+    const auto kind = static_cast<size_t>(KindOf(e));
+    thread_local bool known = false;
+    if (!known) {
+      known = true;
+      clockid_t clock{};
+      pthread_getcpuclockid(pthread_self(), &clock);
+      std::lock_guard lock(mu_);
+      clocks_.push_back(clock);
+    }
+    if (record_times_.load()) {
+      std::lock_guard lock(mu_);
+      times_[kind].push_back(std::chrono::steady_clock::now());
+    }
+    LightingPageServices::RunEffect(w, e);
+  }
+  double LightThreadsCpuSeconds() {
+    std::lock_guard lock(mu_);
+    double total = 0;
+    for (clockid_t c : clocks_) {
+      timespec ts{};
+      if (clock_gettime(c, &ts) == 0) total += static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+    }
+    return total;
+  }
+  size_t thread_count() {
+    std::lock_guard lock(mu_);
+    return clocks_.size();
+  }
+  // The mean time between two steps of a kind, in ms.
+  double MeanStepMs(LightKind kind) {
+    std::lock_guard lock(mu_);
+    const auto& t = times_[static_cast<size_t>(kind)];
+    if (t.size() < 2) return 0;
+    return std::chrono::duration<double, std::milli>(t.back() - t.front()).count() / static_cast<double>(t.size() - 1);
+  }
+  std::atomic<bool> record_times_{false};
+
+ private:
+  std::mutex mu_;
+  std::vector<clockid_t> clocks_;
+  std::array<std::vector<std::chrono::steady_clock::time_point>, kLightKindCount> times_;
+};
+
+// The main window headless on six emulated devices, the hub's light channel opened as its
+// detection would.
+struct Window {
+  hid::SimBus bus;
+  std::vector<std::shared_ptr<sim::EmulatedDevice>> devices;
+  MeasuredPages* pages = nullptr;
+  std::unique_ptr<CMainWnd> w;
+  Window() {
+    PrivateFolders();
+    SetProgramFolderForTest(KAVULO_BENCH_BIN_DIR);
+    os::SetSettingsFileForTest(std::filesystem::path(getenv("XDG_CONFIG_HOME")) / "settings.json");
+    hid::SetHidBackendForTest(&bus);
+    InitUiResources({});
+    DuiLib::RegisterCustomControls();
+    DuiLib::RegisterDeviceBarControls();
+    RegisterShellMessage();
+    RegisterGuidMessages();
+    devices = sim::PlugDevices(bus, "keyboard,mouse,receiver,pad,hub,headset");
+    for (auto& d : devices) d->set_recording(false);
+    MainWindowServices s;
+    auto p = std::make_unique<MeasuredPages>();
+    pages = p.get();
+    s.pages = std::move(p);
+    w = std::make_unique<CMainWnd>(std::move(s));
+    w->Create(nullptr, "Dovra", 0x96CA0000, 0, 0, 0, 800, 572);
+    os::test::RunUntil([&] { return w->first_scan_done(); }, 5000);
+    sim::EmulatedDevice& hub = *devices[4];
+    w->channel(CMainWnd::kHub).OpenPath(sim::FindCollectionPath(bus, hub, hub.command_collection()));
+    os::SetTimer(w->GetHWND(), TIMER_MAIN_HUB_LIGHT_FOLLOWUP, 5);
+  }
+  ~Window() {
+    if (w) {
+      os::DestroyWindow(w->GetHWND());
+      if (os::QuitPending()) os::RunMessageLoop();
+      w.reset();
+    }
+    hid::SetHidBackendForTest(nullptr);
+    os::SetSettingsFileForTest({});
+  }
+  // Until every kind's light thread has stepped once (they start 3 s after the window).
+  void WaitForLightThreads() {
+    os::test::RunUntil([&] { return pages->thread_count() >= 5; }, 8000);
+  }
+};
+
+// All light threads of the five kinds together at their cadence over 3 s, with a changing effect
+// (0: spectrum everywhere, speed 2) or a static one (1): the share of one core (goal: at most 1 %
+// changing, near 0 static).
+void BM_LightThreadsCpuShare(benchmark::State& state) {
+  Window win;
+  const bool changing = state.range(0) == 0;
+  // The spectrum of each kind, or its static mode.
+  const uint8_t modes[5][2] = {{7, 1}, {5, 3}, {4, 1}, {4, 1}, {3, 1}};
+  for (size_t k = 0; k < 5; ++k) SetLight(win.w->light_state(LightKind(k)), modes[k][changing ? 0 : 1], 0);
+  win.WaitForLightThreads();
+  for (auto _ : state) {
+    const double cpu0 = win.pages->LightThreadsCpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    os::RunMessagesFor(3000);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["cpu_percent"] = 100.0 * (win.pages->LightThreadsCpuSeconds() - cpu0) / wall;
+  }
+  state.counters["threads"] = static_cast<double>(win.pages->thread_count());
+  state.SetLabel(changing ? "spectrum, goal 1 %" : "static, goal near 0");
+}
+BENCHMARK(BM_LightThreadsCpuShare)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The time between two steps divided by the mode's tick threshold: one tick in ms (goal 5 ms for
+// the keyboard, 2 ms for the others, within 10 %).
+void BM_LightTickCadence(benchmark::State& state) {
+  Window win;
+  // Spectrum at speed 0 (keyboard 12 ticks, mouse 12, pad, hub and headset 21).
+  const uint8_t modes[5] = {7, 5, 4, 4, 3};
+  const int thresholds[5] = {12, 12, 21, 21, 21};
+  for (size_t k = 0; k < 5; ++k) SetLight(win.w->light_state(LightKind(k)), modes[k], 0, 0);
+  win.WaitForLightThreads();
+  for (auto _ : state) {
+    win.pages->record_times_ = true;
+    os::RunMessagesFor(3000);
+    win.pages->record_times_ = false;
+  }
+  const char* names[5] = {"keyboard_tick_ms", "mouse_tick_ms", "pad_tick_ms", "hub_tick_ms", "headset_tick_ms"};
+  for (size_t k = 0; k < 5; ++k) state.counters[names[k]] = win.pages->MeanStepMs(LightKind(k)) / thresholds[k];
+}
+BENCHMARK(BM_LightTickCadence)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// From the stop to every worker ended, with the keyboard in blink (its step waits 100 ms) and the
+// others stepping (goal: each light thread within 150 ms).
+void BM_LightThreadStopLatency(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto win = std::make_unique<Window>();
+    SetLight(win->w->light_state(LightKind::Keyboard), 2, 0);
+    for (size_t k = 1; k < 5; ++k) SetLight(win->w->light_state(LightKind(k)), 0, 1);
+    win->WaitForLightThreads();
+    os::RunMessagesFor(200);
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    win->w->StopWorkerThreads();
+    state.counters["stop_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    state.PauseTiming();
+    win.reset();
+    state.ResumeTiming();
+  }
+  state.SetLabel("goal 150 ms");
+}
+BENCHMARK(BM_LightThreadStopLatency)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kavulo
