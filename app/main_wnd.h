@@ -393,9 +393,9 @@ class CMainWnd : public DuiLib::WindowImplBase,
   size_t hub_led_count() const { return m_HubLeds.size(); }
   size_t headset_led_count() const { return m_HeadsetLeds.size(); }
   // The main window's copy of the mouse's profile block.
-  MouseProfileBlock& mouse_block() override { return m_MouseBlock; }
+  MouseSettingsImage& mouse_block() override { return m_MouseBlock; }
   // The main window's copy of the shown keyboard profile block.
-  KeyboardProfileBlock& keyboard_block() override { return m_KeyboardBlock; }
+  KeyboardSettingsImage& keyboard_block() override { return m_KeyboardBlock; }
   // In a game-mode view with a viewed slot: the keyboard block written to that slot of the
   // keyboard (its speed byte in the device's sense).
   void SendKeyboardBlock();
@@ -456,7 +456,6 @@ class CMainWnd : public DuiLib::WindowImplBase,
  private:
   void Construct();
   void HandleCalibrationMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
-  HidCommandChannel* CalibrationChannel();
   void HandleProfileRead(WPARAM wParam, LPARAM lParam);
   bool HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
   void OnTrayNotify(LPARAM lParam);
@@ -588,7 +587,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void ResetGameModeSlots();
   void ResetSynchroChecks();
   void HideSynchroButton();
-  // The configuration copies read through the fixed channels.
+  // The wired mouse's channel when open, else the receiver's while its mouse is linked; null
+  // without either.
   HidCommandChannel* MouseReadChannel();
   bool SaveLightStateToTable(LightKind kind, size_t first_entry);
   void LoadLightStateFromTable(LightKind kind, size_t entry_index, uint8_t profile);
@@ -622,7 +622,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void SetMainDpiStage(int stage, int dpi);
   // In a game-mode view the mouse block goes to the mouse shortly after (several changes, one write).
   void ScheduleMouseStateSend();
-  void SetKeyboardBlockByte(size_t at, int value);
+  // One value of the keyboard block set, sent and saved.
+  void SetKeyboardBlockValue(void (KeyboardSettingsImage::*set)(uint8_t), int value);
   std::atomic<int> m_nShownPageKind{0};
   CDeviceHook m_DeviceHook;
   int m_nProfileRead = 0;
@@ -642,8 +643,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   bool SuppressDeferredClick = false;
   bool m_bInitDone = false;
   std::deque<PendingDeviceEvent> m_PendingDeviceEvents;
-  MouseProfileBlock m_MouseBlock;
-  KeyboardProfileBlock m_KeyboardBlock;
+  MouseSettingsImage m_MouseBlock;
+  KeyboardSettingsImage m_KeyboardBlock;
   MousePageValues m_MousePage;
   int m_nRepeatDelayIndex = 0;
   int m_nSynchroWindowState = 3;

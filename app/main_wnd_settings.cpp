@@ -22,10 +22,6 @@ constexpr int kMainDpiHighest = 6500;
 constexpr int kMousePollingRates = 5;
 constexpr int kKeyboardPollingRates = 4;
 constexpr int kRepeatDelays = 4;
-// Bytes of the keyboard block the main keyboard page writes.
-constexpr size_t kKbWFlag = 19, kKbKey6Flag = 20, kKbWinLock = 21, kKbPollingRate = 22, kKbRepeatRate = 23,
-                 kKbRepeatDelay = 24;
-constexpr size_t kMouseBlockPollingRate = 11;
 // wParam of the setting-change message for a DPI stage value of the main mouse page.
 constexpr WPARAM kMainDpiChangedEvent = 0x10001;
 
@@ -69,10 +65,7 @@ void CMainWnd::WriteDeviceProfile(CZolvarisUSBDevice* device) {
 void CMainWnd::SendKeyboardBlock() {
   const int slot = GetViewedGameModeSlot();
   if (!IsGameModeActive() || slot == -1) return;
-  std::array<uint8_t, 25> block = m_KeyboardBlock.bytes;
-  block[3] = static_cast<uint8_t>(2 - block[3]);
-  m_channels[kKeyboard]->WriteMemory(block.data(), static_cast<uint32_t>(block.size()),
-                                     static_cast<uint32_t>(slot) * 25u);
+  WriteKeyboardSettings(*m_channels[kKeyboard], slot, m_KeyboardBlock);
 }
 
 void CMainWnd::StoreMouseValue(CZolvarisMouseDevice* mouse, uint16_t MouseSystemSettings::*field, int value) {
@@ -110,14 +103,10 @@ void CMainWnd::ScheduleMouseStateSend() {
   if (IsGameModeActive()) os::SetTimer(m_hWnd, TIMER_MAIN_SEND_MOUSE_STATE, kSendMouseStateMs);
 }
 
-void CMainWnd::SetMainDpiStage(int stage, int dpi) {
-  const size_t at = MouseProfileBlock::kStageOffset + static_cast<size_t>(stage) * MouseProfileBlock::kStageRecordSize;
-  m_MouseBlock.bytes[at + 2] = static_cast<uint8_t>(dpi & 0xFF);
-  m_MouseBlock.bytes[at + 3] = static_cast<uint8_t>((dpi >> 8) & 0xFF);
-}
+void CMainWnd::SetMainDpiStage(int stage, int dpi) { m_MouseBlock.SetStageDpi(stage, static_cast<uint16_t>(dpi)); }
 
-void CMainWnd::SetKeyboardBlockByte(size_t at, int value) {
-  m_KeyboardBlock.bytes[at] = static_cast<uint8_t>(value);
+void CMainWnd::SetKeyboardBlockValue(void (KeyboardSettingsImage::*set)(uint8_t), int value) {
+  (m_KeyboardBlock.*set)(static_cast<uint8_t>(value));
   SendKeyboardBlock();
   m_services.pages->SaveKeyboardSettings();
 }
@@ -150,28 +139,27 @@ bool CMainWnd::OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::st
         if (checked == 1) last->SetEnabled(false);
       }
       if (layout) layout->SetEnabled(selected);
-      m_MouseBlock
-          .bytes[MouseProfileBlock::kStageOffset + static_cast<size_t>(n) * MouseProfileBlock::kStageRecordSize] =
-          selected ? 1 : 0;
+      m_MouseBlock.SetStageActive(n, selected);
       ScheduleMouseStateSend();
       pages.SaveMouseSettings();
       return true;
     }
     if (ControlNameIs(prefix, "krevo_polling_rate_option_")) {
       if (selected && InRange(n, kMousePollingRates)) {
-        m_MouseBlock.bytes[kMouseBlockPollingRate] = static_cast<uint8_t>(n);
+        m_MouseBlock.SetPollingRate(static_cast<uint8_t>(n));
         ScheduleMouseStateSend();
         pages.SaveMouseSettings();
       }
       return true;
     }
     if (ControlNameIs(prefix, "krevo_kb_polling_rate_option_")) {
-      if (selected && InRange(n, kKeyboardPollingRates)) SetKeyboardBlockByte(kKbPollingRate, n);
+      if (selected && InRange(n, kKeyboardPollingRates))
+        SetKeyboardBlockValue(&KeyboardSettingsImage::SetPollingRate, n);
       return true;
     }
     if (ControlNameIs(prefix, "krevo_kb_repeat_delay_option_")) {
       if (selected && InRange(n, kRepeatDelays)) {
-        m_KeyboardBlock.bytes[kKbRepeatDelay] = static_cast<uint8_t>(n);
+        m_KeyboardBlock.SetRepeatDelay(static_cast<uint8_t>(n));
         if (DuiLib::CControlUI* label = Find("repeat_delay_time_label"))
           label->SetText((TranslateText("Repeat_Delay_Time") + std::to_string((n + 1) * 250) + "ms").c_str());
         m_nRepeatDelayIndex = n;
@@ -197,13 +185,14 @@ bool CMainWnd::OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::st
   }
   struct Flag {
     const char* name;
-    size_t at;
+    void (KeyboardSettingsImage::*set)(uint8_t);
   };
-  static constexpr Flag kFlags[] = {
-      {"krevo_winflag_option", kKbWinLock}, {"krevo_wflag_option", kKbWFlag}, {"krevo_key6flag_option", kKbKey6Flag}};
+  static constexpr Flag kFlags[] = {{"krevo_winflag_option", &KeyboardSettingsImage::SetWinLock},
+                                    {"krevo_wflag_option", &KeyboardSettingsImage::SetWFlag},
+                                    {"krevo_key6flag_option", &KeyboardSettingsImage::SetKey6Flag}};
   for (const Flag& f : kFlags) {
     if (!ControlNameIs(name, f.name)) continue;
-    SetKeyboardBlockByte(f.at, selected ? 1 : 0);
+    SetKeyboardBlockValue(f.set, selected ? 1 : 0);
     return true;
   }
   return false;
@@ -245,7 +234,7 @@ bool CMainWnd::OnMainPageValueChanged(DuiLib::CControlUI* sender, const std::str
     pages.SaveMouseSettings();
   } else if (ControlNameIs(name, "krevo_kb_repeat_slider")) {
     if (!slider) return true;
-    m_KeyboardBlock.bytes[kKbRepeatRate] = static_cast<uint8_t>(slider->GetValue());
+    m_KeyboardBlock.SetRepeatRate(static_cast<uint8_t>(slider->GetValue()));
     if (active) SetKeyboardRepeatRate(slider->GetValue());
     pages.SaveKeyboardSettings();
   } else {
@@ -433,16 +422,10 @@ void CMainWnd::OnKillFocus(DuiLib::CControlUI* sender) {
   int v = mouse->GetDpiEdit(n);
   if (mouse->IsDriverMode()) {
     // The stage holds a sensor level: step, highest level and base come from the device.
-    const DeviceConfigBlock block = mouse->GetConfigBlock();
-    const int step = block.bytes[11];
-    const int highest = block.bytes[12] | block.bytes[13] << 8;
-    const int base = block.bytes[14] | block.bytes[15] << 8;
-    if (step <= 0) {
+    if (!LevelForDpi(mouse->GetConfigBlock(), v, &v)) {
       DebugTrace("DPI step of the device is 0: stage %d left as it was", n);
       return;
     }
-    v = std::clamp(v, base, highest * step + base);
-    v = (v - base) / step;
   } else {
     v = std::clamp(v, kDpiLowest, kDeviceDpiHighest);
   }
