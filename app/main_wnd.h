@@ -614,6 +614,7 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // One value of the device's settings record replaced, the record stored and the profile saved.
   void StoreMouseValue(CZolvarisMouseDevice* mouse, uint16_t MouseSystemSettings::*field, int value);
   void StoreKeyboardValue(CZolvarisKeyboardDevice* keyboard, uint16_t KeyboardKeySettings::*field, int value);
+  // A stage's new value shown and kept by the mouse and, in a game-mode view, sent to it.
   void StoreDpiStage(CZolvarisMouseDevice* mouse, int n, int value);
   // The main window's own mouse and keyboard pages.
   bool OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::string& name);

@@ -84,16 +84,12 @@ void CMainWnd::StoreKeyboardValue(CZolvarisKeyboardDevice* keyboard, uint16_t Ke
 }
 
 void CMainWnd::StoreDpiStage(CZolvarisMouseDevice* mouse, int n, int value) {
-  std::vector<DpiStageRecord> stages = mouse->GetDpiStageList();
-  if (stages.size() <= static_cast<size_t>(n)) stages.resize(static_cast<size_t>(n) + 1);
-  stages[static_cast<size_t>(n)].SetDpiX(static_cast<uint16_t>(value));
-  mouse->SetDpiStageList(stages);
-  mouse->SaveProfile();
+  mouse->SetDpiStage(n, value);
   if (GetViewedGameModeSlot() != -1) {
     // In driver mode the stage goes to the sensor through the mouse filter.
     if (mouse->IsDriverMode())
       m_services.pages->ApplyDpiStageValue(n, value);
-    else
+    else  // the whole block, rebuilt from the profile data just saved
       WriteDeviceProfile(mouse);
   }
   if (m_gm.m_bSpecialGmSelected) m_services.pages->ShowCoverInfo(Json::Value(), m_gm.special_kind);
@@ -352,9 +348,7 @@ void CMainWnd::OnValueChanged(DuiLib::CControlUI* sender) {
   int n = -1;
   if (SplitIndexedName(name, prefix, n) && ControlNameIs(prefix, "DPI_slider_")) {
     if (CZolvarisMouseDevice* mouse = SelectedMouse(); mouse && n >= 0 && n < kMouseDpiStageCount) {
-      const int value = mouse->GetDpiSlider(n);
-      mouse->ShowDpiStage(n, value);
-      StoreDpiStage(mouse, n, value);
+      StoreDpiStage(mouse, n, mouse->GetDpiSlider(n));
     }
     return;
   }
@@ -429,7 +423,6 @@ void CMainWnd::OnKillFocus(DuiLib::CControlUI* sender) {
   } else {
     v = std::clamp(v, kDpiLowest, kDeviceDpiHighest);
   }
-  mouse->ShowDpiStage(n, v);
   StoreDpiStage(mouse, n, v);
 }
 
