@@ -169,7 +169,7 @@ LightKind KindOf(E e) {
 // The lighting services, noting the light threads (by their CPU clocks) and when steps ran.
 class MeasuredPages : public LightingPageServices {
  public:
-  void RunEffect(CMainWnd& w, LightEffect e) override {
+  void RunEffect(LightEffect e) override {
     const auto kind = static_cast<size_t>(KindOf(e));
     thread_local bool known = false;
     if (!known) {
@@ -183,7 +183,7 @@ class MeasuredPages : public LightingPageServices {
       std::lock_guard lock(mu_);
       times_[kind].push_back(std::chrono::steady_clock::now());
     }
-    LightingPageServices::RunEffect(w, e);
+    LightingPageServices::RunEffect(e);
   }
   double LightThreadsCpuSeconds() {
     std::lock_guard lock(mu_);

@@ -48,7 +48,17 @@ constexpr uint8_t kMaxBrightness = 3, kMaxSpeed = 2;
 
 }  // namespace
 
-LightingEngine::LightingEngine(std::span<SoftLightState, kLightKindCount> states)
+namespace {
+std::array<SoftLightState*, kLightKindCount> Pointers(std::span<SoftLightState, kLightKindCount> states) {
+  std::array<SoftLightState*, kLightKindCount> p{};
+  for (size_t k = 0; k < p.size(); ++k) p[k] = &states[k];
+  return p;
+}
+}  // namespace
+
+LightingEngine::LightingEngine(std::span<SoftLightState, kLightKindCount> states) : LightingEngine(Pointers(states)) {}
+
+LightingEngine::LightingEngine(std::array<SoftLightState*, kLightKindCount> states)
     : states_(states),
       keyboard_(light_state(LightKind::Keyboard), keyboard_frame_.view()),
       mouse_(light_state(LightKind::Mouse), mouse_frame_.view()),
@@ -56,8 +66,6 @@ LightingEngine::LightingEngine(std::span<SoftLightState, kLightKindCount> states
       hub_(light_state(LightKind::Hub), hub_frame_.view()),
       headset_(light_state(LightKind::Headset), headset_frame_.view()) {
   keyboard_key_map_index_.fill(kNoKeyPosition);
-  for (LightKind kind : {LightKind::Keyboard, LightKind::Mouse, LightKind::Hub})
-    led_tables_[Index(kind)].entries.resize(LoadOf(kind).led_entries);
 }
 
 LightFrameView LightingEngine::frame(LightKind kind) {
@@ -208,7 +216,10 @@ LightLoad LightingEngine::LoadLightSettings(LightKind kind, LightingHost& host) 
     LedEffectTable& table = led_effects(kind);
     std::lock_guard lock(table.lock);
     table.list = JsonGet(section, ProfileJson::kLightList);
-    if (!table.entries.empty()) ParseLedEffectList(table.list, table.entries, table.entries.size());
+    if (k.led_entries > 0) {
+      const std::span<LedEffectEntry> entries = host.LedEntries(kind);
+      ParseLedEffectList(table.list, entries, std::min(k.led_entries, entries.size()));
+    }
   }
 
   // The user light: "LightInfo"[section][mode − base] of the library names its file.

@@ -34,6 +34,8 @@ class LightingHost {
   virtual bool IsHeadsetLightOpen() = 0;
   // Held around every call into the headset audio library.
   virtual std::mutex& HeadsetLock() = 0;
+  // The kind's per-LED effect list that its "LightList" fills (keyboard, mouse and hub).
+  virtual std::span<LedEffectEntry> LedEntries(LightKind kind) = 0;
 };
 
 // What one load found, for the main window's own copies.
@@ -53,6 +55,7 @@ class LightingEngine {
                            kHubUserLightBase = 6, kHeadsetUserLightBase = 5;
 
   // `states`: the software light state of each kind, in `LightKind` order.
+  explicit LightingEngine(std::array<SoftLightState*, kLightKindCount> states);
   explicit LightingEngine(std::span<SoftLightState, kLightKindCount> states);
   LightingEngine(const LightingEngine&) = delete;
   LightingEngine& operator=(const LightingEngine&) = delete;
@@ -83,12 +86,11 @@ class LightingEngine {
   void IndexMouseKeyMap(std::span<const uint8_t> key_map, int key_count);
   const MouseKeyMapIndexTable& mouse_key_map_index() const { return mouse_key_map_index_; }
 
-  // The per-LED entries and their list document as loaded (keyboard 126, mouse 26, hub 12, the
-  // others none), under the kind's effect-table lock.
+  // The kind's "LightList" as loaded, and the lock under which it and the kind's per-LED list are
+  // written and read (the effect-table lock).
   struct LedEffectTable {
     std::mutex lock;
     Json::Value list;
-    std::vector<LedEffectEntry> entries;
   };
   LedEffectTable& led_effects(LightKind kind) { return led_tables_[Index(kind)]; }
   // The user light file of the kind as loaded, under its light-document lock.
@@ -103,12 +105,12 @@ class LightingEngine {
   PadEffects& pad() { return pad_; }
   HubEffects& hub() { return hub_; }
   HeadsetEffects& headset() { return headset_; }
-  SoftLightState& light_state(LightKind kind) { return states_[Index(kind)]; }
+  SoftLightState& light_state(LightKind kind) { return *states_[Index(kind)]; }
 
  private:
   static size_t Index(LightKind kind) { return static_cast<size_t>(kind); }
 
-  std::span<SoftLightState, kLightKindCount> states_;
+  std::array<SoftLightState*, kLightKindCount> states_;
   LightFrame<kKeyboardLedCount> keyboard_frame_;
   LightFrame<kMouseLedCount> mouse_frame_;
   LightFrame<kPadLedCount> pad_frame_;

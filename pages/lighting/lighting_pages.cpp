@@ -1,7 +1,6 @@
 #include "pages/lighting/lighting_pages.h"
 
 #include "app/data_folders.h"
-#include "app/main_wnd.h"
 #include "app/msg_wnd.h"
 #include "device/headset_audio.h"
 
@@ -9,113 +8,118 @@ namespace kavulo {
 namespace {
 
 // The window's light channel of a kind (the mouse's frames go to its wired channel only).
-CMainWnd::Channel LightChannel(LightKind kind) {
+ShellDevices::Channel LightChannel(LightKind kind) {
   switch (kind) {
     case LightKind::Mouse:
-      return CMainWnd::kWiredMouse;
+      return ShellDevices::kWiredMouse;
     case LightKind::Pad:
-      return CMainWnd::kPad;
+      return ShellDevices::kPad;
     case LightKind::Hub:
-      return CMainWnd::kHub;
+      return ShellDevices::kHub;
     case LightKind::Headset:
-      return CMainWnd::kHeadsetLight;
+      return ShellDevices::kHeadsetLight;
     default:
-      return CMainWnd::kKeyboard;
+      return ShellDevices::kKeyboard;
   }
+}
+
+std::array<SoftLightState*, kLightKindCount> WindowStates(PageHost& host) {
+  std::array<SoftLightState*, kLightKindCount> states{};
+  for (size_t k = 0; k < states.size(); ++k) states[k] = &host.light_state(static_cast<LightKind>(k));
+  return states;
 }
 
 class WindowLightingHost : public LightingHost {
  public:
-  explicit WindowLightingHost(CMainWnd& w) : w_(w) {}
-  std::string UserDataFolder() override { return GetUserDataFolder(w_.GetHWND()); }
-  std::string ShownProfileName() override { return w_.shown_profile_stem(); }
-  void ShowProfileMissing() override { ShowMessageBox(w_.GetHWND(), "", "message_text_9", w_.ui_dpi(), true, 1); }
-  bool IsHeadsetLightOpen() override { return w_.channel(CMainWnd::kHeadsetLight).IsOpen(); }
-  std::mutex& HeadsetLock() override { return w_.headset_library_lock(); }
+  explicit WindowLightingHost(PageHost& host) : host_(host) {}
+  std::string UserDataFolder() override { return GetUserDataFolder(host_.main_window()); }
+  std::string ShownProfileName() override { return host_.shown_profile_stem(); }
+  void ShowProfileMissing() override {
+    ShowMessageBox(host_.main_window(), "", "message_text_9", host_.ui_dpi(), true, 1);
+  }
+  bool IsHeadsetLightOpen() override { return host_.channel(ShellDevices::kHeadsetLight).IsOpen(); }
+  std::mutex& HeadsetLock() override { return host_.headset_library_lock(); }
+  std::span<LedEffectEntry> LedEntries(LightKind kind) override { return host_.led_effects(kind); }
 
  private:
-  CMainWnd& w_;
+  PageHost& host_;
 };
 
 }  // namespace
 
-bool WindowFrameSink::IsOpen(LightKind kind) { return w_.channel(LightChannel(kind)).IsOpen(); }
+bool WindowFrameSink::IsOpen(LightKind kind) { return host_.channel(LightChannel(kind)).IsOpen(); }
 
 int WindowFrameSink::SendFrame(LightKind kind, std::span<const uint8_t> bytes) {
-  return w_.channel(LightChannel(kind)).WriteLightFrame(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  return host_.channel(LightChannel(kind)).WriteLightFrame(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 void WindowFrameSink::SetHeadsetColour(LightFrameSlot colour) {
-  std::lock_guard lock(w_.headset_library_lock());
+  std::lock_guard lock(host_.headset_library_lock());
   HSX4Q_PWM_SetConfig_ById(1, 0);
   HSX4Q_PWM_SetRGB_Color_ById(1, colour.red, colour.green, colour.blue, 0);
 }
 
-LightingEngine& LightingPages::Engine(CMainWnd& w) {
-  std::call_once(made_, [&] { engine_ = std::make_unique<LightingEngine>(w.light_states()); });
-  return *engine_;
+LightingPages& LightingPageServices::Lighting() {
+  std::call_once(made_, [&] { lighting_ = std::make_unique<LightingPages>(host()); });
+  return *lighting_;
 }
 
-void LightingPages::OnKeySyncMessage(CMainWnd& w, WPARAM position, LPARAM type) {
-  Engine(w).OnKeySyncMessage(static_cast<unsigned>(position), static_cast<int>(type));
+LightingPages::LightingPages(PageHost& host) : host_(host), engine_(WindowStates(host)) {}
+
+void LightingPages::OnKeySyncMessage(WPARAM position, LPARAM type) {
+  engine_.OnKeySyncMessage(static_cast<unsigned>(position), static_cast<int>(type));
 }
 
-void LightingPages::SendLightFrame(CMainWnd& w, LightKind kind) {
-  LightingEngine& engine = Engine(w);
-  if (!output_) {
-    sink_ = std::make_unique<WindowFrameSink>(w);
-    output_ = std::make_unique<LightFrameOutput>(*sink_);
-  }
-  using Row = CMainWnd::LedPreviewRow;
-  const LightPreviews previews{
-      w.led_previews(Row::Keyboard), w.led_previews(Row::Mouse), w.led_previews(Row::MouseSecondRow),
-      w.led_previews(Row::PadGrid),  w.led_previews(Row::Hub),   w.led_previews(Row::Headset)};
-  const LightFrameView frame = engine.frame(kind);
+void LightingPages::SendLightFrame(LightKind kind) {
+  const LightPreviews previews{host_.led_buttons(LightKind::Keyboard), host_.led_buttons(LightKind::Mouse),
+                               host_.mouse_second_row_buttons(),       host_.pad_grid_buttons(),
+                               host_.led_buttons(LightKind::Hub),      host_.led_buttons(LightKind::Headset)};
+  const LightFrameView frame = engine_.frame(kind);
   switch (kind) {
     case LightKind::Keyboard:
-      output_->SendKeyboardLightFrame(frame, previews);
+      output_.SendKeyboardLightFrame(frame, previews);
       break;
     case LightKind::Mouse:
-      output_->SendMouseLightFrame(frame, previews, w.indicator_colour(),
-                                   ReadSoftLight(engine.light_state(LightKind::Mouse)).level());
+      output_.SendMouseLightFrame(frame, previews, host_.indicator_colour(),
+                                  ReadSoftLight(host_.light_state(LightKind::Mouse)).level());
       break;
     case LightKind::Pad:
-      output_->SendPadLightFrame(frame, previews);
+      output_.SendPadLightFrame(frame, previews);
       break;
     case LightKind::Hub:
-      output_->SendHubLightFrame(frame, previews);
+      output_.SendHubLightFrame(frame, previews);
       break;
     case LightKind::Headset:
-      output_->SendHeadsetLightFrame(frame, previews);
+      output_.SendHeadsetLightFrame(frame, previews);
       break;
     default:
       break;
   }
 }
 
-void LightingPages::LoadLightSettings(CMainWnd& w, LightKind kind) {
-  WindowLightingHost host(w);
-  LightLoad load = Engine(w).LoadLightSettings(kind, host);
+void LightingPages::LoadLightSettings(LightKind kind) {
+  WindowLightingHost host(host_);
+  LightLoad load = engine_.LoadLightSettings(kind, host);
   if (!load.profile_read) return;
-  if (kind == LightKind::Keyboard) StoreImageLight(load.image, w.keyboard_block());
+  if (kind == LightKind::Keyboard) host_.keyboard_block().SetLight(load.image);
   if (kind == LightKind::Mouse) {
-    StoreImageLight(load.image, w.mouse_block());
-    if (load.light_names_read) w.SetMouseUserLightNames(std::move(load.mouse_light_names));
+    host_.mouse_block().SetLight(load.image);
+    if (load.light_names_read) host_.mouse_custom_light_names() = std::move(load.mouse_light_names);
   }
 }
 
-void LightingPages::LoadHeadsetAudioLibrary(CMainWnd&) {
+void LightingPages::IndexMouseKeyMap() {
+  engine_.IndexMouseKeyMap(host_.mouse_key_map(), host_.mouse_config().bytes[5]);
+}
+
+void LightingPages::LoadHeadsetAudioLibrary() {
   // A library that is missing or lacks entry points leaves those calls doing nothing.
   kavulo::LoadHeadsetAudioLibrary(kHeadsetAudioLibraryFile);
 }
 
-void LightingPages::SwitchHeadsetLightOff(CMainWnd& w) {
-  std::lock_guard lock(w.headset_library_lock());
+void LightingPages::SwitchHeadsetLightOff() {
+  std::lock_guard lock(host_.headset_library_lock());
   HSX4Q_PWM_SetConfig_ById(0, 0);
-}
-
-void LightingPages::IndexMouseKeyMap(CMainWnd& w) {
-  Engine(w).IndexMouseKeyMap(w.mouse_key_map(), w.mouse_config().bytes[5]);
 }
 
 }  // namespace kavulo

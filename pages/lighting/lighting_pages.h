@@ -1,7 +1,7 @@
 #pragma once
 // The software lighting behind the main window's page services: the engine, the frame output,
-// and what they take from the window (its light states, channels, previews, profile and headset
-// library).
+// and what they take from the window (its light states and per-LED lists, channels, previews,
+// profile and headset library).
 #include <memory>
 #include <mutex>
 
@@ -14,59 +14,58 @@ namespace kavulo {
 // The frames of the window's kinds on its light channels, the headset's through its library.
 class WindowFrameSink : public LightFrameSink {
  public:
-  explicit WindowFrameSink(CMainWnd& w) : w_(w) {}
+  explicit WindowFrameSink(PageHost& host) : host_(host) {}
   bool IsOpen(LightKind kind) override;
   int SendFrame(LightKind kind, std::span<const uint8_t> bytes) override;
   void SetHeadsetColour(LightFrameSlot colour) override;
 
  private:
-  CMainWnd& w_;
+  PageHost& host_;
 };
 
-// The lighting members of the page services, each given the window it serves.
+// The lighting members of the page services, on the window they serve.
 class LightingPages {
  public:
-  void RunEffect(CMainWnd& w, LightEffect effect) { Engine(w).RunEffect(effect); }
-  bool HasLedEffects(CMainWnd& w, LightKind kind) { return Engine(w).HasLedEffects(kind); }
+  explicit LightingPages(PageHost& host);
   // wParam: the key-map position the keyboard reported; lParam: 1 pressed, 2 released.
-  void OnKeySyncMessage(CMainWnd& w, WPARAM position, LPARAM type);
-  void SendLightFrame(CMainWnd& w, LightKind kind);
-  void LoadLightSettings(CMainWnd& w, LightKind kind);
-  void IndexMouseKeyMap(CMainWnd& w);
+  void OnKeySyncMessage(WPARAM position, LPARAM type);
+  void SendLightFrame(LightKind kind);
+  void LoadLightSettings(LightKind kind);
+  void IndexMouseKeyMap();
   // The headset's audio library, through which its light is set: bound when the window starts,
   // the light switched off at the end.
-  void LoadHeadsetAudioLibrary(CMainWnd& w);
-  void SwitchHeadsetLightOff(CMainWnd& w);
-  // The engine of the window (made at the first call: the window holds the light states).
-  LightingEngine& Engine(CMainWnd& w);
+  void LoadHeadsetAudioLibrary();
+  void SwitchHeadsetLightOff();
+  LightingEngine& engine() { return engine_; }
+
+ private:
+  PageHost& host_;
+  LightingEngine engine_;
+  WindowFrameSink sink_{host_};
+  LightFrameOutput output_{sink_};
+};
+
+// The page services' lighting members. The window attaches its host before the first call; the
+// lighting is made at that call (the light threads may make it first).
+class LightingPageServices : public DevicePageServices {
+ public:
+  void RunEffect(LightEffect e) override { Lighting().engine().RunEffect(e); }
+  bool HasLedEffects(LightKind k) override { return Lighting().engine().HasLedEffects(k); }
+  void OnKeySyncMessage(WPARAM p, LPARAM t) override { Lighting().OnKeySyncMessage(p, t); }
+  void SendLightFrame(LightKind k) override { Lighting().SendLightFrame(k); }
+  void LoadKeyboardLightSettings() override { Lighting().LoadLightSettings(LightKind::Keyboard); }
+  void LoadMouseLightSettings() override { Lighting().LoadLightSettings(LightKind::Mouse); }
+  void LoadPadLightSettings() override { Lighting().LoadLightSettings(LightKind::Pad); }
+  void LoadHubLightSettings() override { Lighting().LoadLightSettings(LightKind::Hub); }
+  void LoadHeadsetLightSettings() override { Lighting().LoadLightSettings(LightKind::Headset); }
+  void IndexMouseKeyMap() override { Lighting().IndexMouseKeyMap(); }
+  void LoadHeadsetAudioLibrary() override { Lighting().LoadHeadsetAudioLibrary(); }
+  void SwitchHeadsetLightOff() override { Lighting().SwitchHeadsetLightOff(); }
+  LightingPages& Lighting();
 
  private:
   std::once_flag made_;
-  std::unique_ptr<LightingEngine> engine_;
-  // Used on the window's thread only.
-  std::unique_ptr<WindowFrameSink> sink_;
-  std::unique_ptr<LightFrameOutput> output_;
-};
-
-// The page services of a program whose pages so far are the software lighting.
-class LightingPageServices : public DevicePageServices {
- public:
-  void RunEffect(CMainWnd& w, LightEffect e) override { lighting_.RunEffect(w, e); }
-  bool HasLedEffects(CMainWnd& w, LightKind k) override { return lighting_.HasLedEffects(w, k); }
-  void OnKeySyncMessage(CMainWnd& w, WPARAM p, LPARAM t) override { lighting_.OnKeySyncMessage(w, p, t); }
-  void SendLightFrame(CMainWnd& w, LightKind k) override { lighting_.SendLightFrame(w, k); }
-  void LoadKeyboardLightSettings(CMainWnd& w) override { lighting_.LoadLightSettings(w, LightKind::Keyboard); }
-  void LoadMouseLightSettings(CMainWnd& w) override { lighting_.LoadLightSettings(w, LightKind::Mouse); }
-  void LoadPadLightSettings(CMainWnd& w) override { lighting_.LoadLightSettings(w, LightKind::Pad); }
-  void LoadHubLightSettings(CMainWnd& w) override { lighting_.LoadLightSettings(w, LightKind::Hub); }
-  void LoadHeadsetLightSettings(CMainWnd& w) override { lighting_.LoadLightSettings(w, LightKind::Headset); }
-  void IndexMouseKeyMap(CMainWnd& w) override { lighting_.IndexMouseKeyMap(w); }
-  void LoadHeadsetAudioLibrary(CMainWnd& w) override { lighting_.LoadHeadsetAudioLibrary(w); }
-  void SwitchHeadsetLightOff(CMainWnd& w) override { lighting_.SwitchHeadsetLightOff(w); }
-  LightingPages& lighting() { return lighting_; }
-
- private:
-  LightingPages lighting_;
+  std::unique_ptr<LightingPages> lighting_;
 };
 
 }  // namespace kavulo

@@ -29,8 +29,10 @@ class Host : public LightingHost {
   void ShowProfileMissing() override {}
   bool IsHeadsetLightOpen() override { return false; }
   std::mutex& HeadsetLock() override { return lock_; }
+  std::span<LedEffectEntry> LedEntries(LightKind) override { return leds_; }
 
  private:
+  std::array<LedEffectEntry, 126> leds_{};
   std::string folder_;
   std::mutex lock_;
 };

@@ -24,7 +24,11 @@ class StubHost : public LightingHost {
   void ShowProfileMissing() override { ++missing; }
   bool IsHeadsetLightOpen() override { return headset_open; }
   std::mutex& HeadsetLock() override { return lock_; }
+  std::span<LedEffectEntry> LedEntries(LightKind kind) override {
+    return kind == LightKind::Keyboard ? std::span<LedEffectEntry>(keyboard_leds) : std::span<LedEffectEntry>();
+  }
   std::string stem = "gm1";
+  std::array<LedEffectEntry, 126> keyboard_leds{};
   int missing = 0;
   bool headset_open = false;
 
@@ -153,21 +157,19 @@ TEST_F(LightLoaderTest, LightListFillsThePerLedEntries) {
   WriteProfile(R"({"SelectItem": 1})",
                R"([null, {"LEDREGMode": 2, "LEDBrightness": 3, "LEDSpeed": 1, "LEDDirection": true,
                    "LEDMultiColor": false, "red": 258, "green": 2, "blue": 3}])");
-  auto& table = engine_.led_effects(LightKind::Keyboard);
-  table.entries[0].enabled = 1;
+  auto& entries = host_.keyboard_leds;
+  entries[0].enabled = 1;
   Load(LightKind::Keyboard);
-  ASSERT_EQ(table.entries.size(), 126u);
-  EXPECT_EQ(table.entries[0].enabled, 0);
-  EXPECT_EQ(table.entries[1].enabled, 1);
-  EXPECT_EQ(table.entries[1].kind, 2);
-  EXPECT_EQ(table.entries[1].direction, 1);
-  EXPECT_EQ(table.entries[1].red, 2);
-  EXPECT_EQ(table.entries[2].enabled, 0);
-  EXPECT_TRUE(table.list.isArray());
-  // The pad keeps its list document but has no entries.
+  EXPECT_EQ(entries[0].enabled, 0);
+  EXPECT_EQ(entries[1].enabled, 1);
+  EXPECT_EQ(entries[1].kind, 2);
+  EXPECT_EQ(entries[1].direction, 1);
+  EXPECT_EQ(entries[1].red, 2);
+  EXPECT_EQ(entries[2].enabled, 0);
+  EXPECT_TRUE(engine_.led_effects(LightKind::Keyboard).list.isArray());
+  // The pad keeps its list document but has no entries to fill.
   Load(LightKind::Pad);
   EXPECT_TRUE(engine_.led_effects(LightKind::Pad).list.isArray());
-  EXPECT_TRUE(engine_.led_effects(LightKind::Pad).entries.empty());
 }
 
 TEST_F(LightLoaderTest, UserLightsLoadTheirFileFromTheLibrary) {

@@ -143,11 +143,11 @@ TEST_F(LightingWindowTest, KeyPressesOnTheKeyboardStartARipple) {
   // The key map reader's index: key 52 sits at key-map position 60.
   std::vector<int> index(126, LightingEngine::kNoKeyPosition);
   index[52] = 60;
-  pages_->lighting().Engine(w).SetKeyboardKeyMapIndex(index);
+  pages_->Lighting().engine().SetKeyboardKeyMapIndex(index);
   SetLight(w, LightKind::Keyboard, 3, {0, 0, 255});
   ASSERT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboardNotify).IsOpen(); }));
   keyboard.PressKey(60);
-  const KeyboardEffectState& state = pages_->lighting().Engine(w).keyboard().state();
+  const KeyboardEffectState& state = pages_->Lighting().engine().keyboard().state();
   EXPECT_TRUE(RunUntil([&] { return state.key_event_state[52] == 1; }));
   // The ripple lights the key and then its neighbours on the preview.
   DuiLib::CDeviceKeyButtonUI* key = KeyButton(w, "krevokb_key_52");
