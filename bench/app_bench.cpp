@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/startup.h"
+#include "bench/private_folders.h"
 #include "platform/core/files.h"
 #include "platform/hid/hid.h"
 #include "platform/hid/sim_bus.h"
@@ -34,20 +35,7 @@ class StandInKeyButton : public DuiLib::CButtonUI {
   static DuiLib::CControlUI* Make() { return new StandInKeyButton; }
 };
 
-// Private folders, so the benchmark never touches the user's own.
-void PrivateFolders() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  std::string root = (std::filesystem::temp_directory_path() / "kavulo-bench-XXXXXX").string();
-  if (!mkdtemp(root.data())) return;
-  for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-    auto dir = std::filesystem::path(root) / var;
-    std::filesystem::create_directories(dir);
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-    setenv(var, dir.c_str(), 1);
-  }
-}
+using kavulo::bench::PrivateFolders;
 
 struct Shell {
   hid::SimBus bus;

@@ -17,6 +17,7 @@
 
 #include "app/main_wnd.h"
 #include "app/startup.h"
+#include "bench/private_folders.h"
 #include "controls/register_controls.h"
 #include "pages/lighting/lighting_pages.h"
 #include "platform/core/files.h"
@@ -142,19 +143,7 @@ BENCHMARK(BM_StepAndFrameAllocations)->Iterations(1)->Unit(benchmark::kMilliseco
 
 // ---- The running window ----
 
-void PrivateFolders() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  std::string root = (std::filesystem::temp_directory_path() / "kavulo-bench-XXXXXX").string();
-  if (!mkdtemp(root.data())) return;
-  for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-    auto dir = std::filesystem::path(root) / var;
-    std::filesystem::create_directories(dir);
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-    setenv(var, dir.c_str(), 1);
-  }
-}
+using bench::PrivateFolders;
 
 LightKind KindOf(E e) {
   const int v = static_cast<int>(e);
