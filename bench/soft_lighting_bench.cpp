@@ -168,6 +168,7 @@ class MeasuredPages : public LightingPageServices {
       std::lock_guard lock(mu_);
       clocks_.push_back(clock);
     }
+    steps_.fetch_add(1, std::memory_order_relaxed);
     if (record_times_.load()) {
       std::lock_guard lock(mu_);
       times_[kind].push_back(std::chrono::steady_clock::now());
@@ -195,6 +196,7 @@ class MeasuredPages : public LightingPageServices {
     return std::chrono::duration<double, std::milli>(t.back() - t.front()).count() / static_cast<double>(t.size() - 1);
   }
   std::atomic<bool> record_times_{false};
+  std::atomic<long> steps_{0};
 
  private:
   std::mutex mu_;
@@ -259,10 +261,16 @@ void BM_LightThreadsCpuShare(benchmark::State& state) {
   win.WaitForLightThreads();
   for (auto _ : state) {
     const double cpu0 = win.pages->LightThreadsCpuSeconds();
+    const long steps0 = win.pages->steps_.load();
     const auto t0 = std::chrono::steady_clock::now();
     os::RunMessagesFor(3000);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.counters["cpu_percent"] = 100.0 * (win.pages->LightThreadsCpuSeconds() - cpu0) / wall;
+    const double cpu = win.pages->LightThreadsCpuSeconds() - cpu0;
+    const long steps = win.pages->steps_.load() - steps0;
+    state.counters["cpu_percent"] = 100.0 * cpu / wall;
+    // The light threads' time per step, their waits included.
+    state.counters["us_per_step"] = steps > 0 ? 1e6 * cpu / static_cast<double>(steps) : 0;
+    state.counters["steps_per_s"] = static_cast<double>(steps) / wall;
   }
   state.counters["threads"] = static_cast<double>(win.pages->thread_count());
   state.SetLabel(changing ? "spectrum, goal 1 %" : "static, goal near 0");
