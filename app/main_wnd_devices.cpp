@@ -33,7 +33,6 @@ constexpr FixedRow kFixedRows[] = {
     {3, 1, CMainWnd::kPad, TIMER_MAIN_PAD_OPENED, 2},           {5, 0, CMainWnd::kHub, TIMER_MAIN_HUB_OPENED, 4},
     {6, 0, CMainWnd::kReceiver, TIMER_MAIN_MOUSE_OPENED, 0},    {6, 255, CMainWnd::kReceiverNotify, 0, -1},
 };
-constexpr size_t kLastFixedRow = 8;
 
 const FixedRow* FixedRowOf(const DeviceIdentity& id) {
   for (const FixedRow& f : kFixedRows)
