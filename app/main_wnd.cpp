@@ -94,6 +94,7 @@ CMainWnd::CMainWnd(MainWindowServices services) : m_services(std::move(services)
 
 void CMainWnd::Construct() {
   for (auto& c : m_channels) c = std::make_unique<HidCommandChannel>();
+  m_ChannelRows.fill(-1);
   m_MainPage.SetPaintMgr(&m_pm);
   AddVirtualWnd("mainpage", &m_MainPage);
 }

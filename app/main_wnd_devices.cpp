@@ -571,6 +571,7 @@ void CMainWnd::OnDeviceAdded(WPARAM wParam, LPARAM) {
       HidCommandChannel& ch = *m_channels[f->channel];
       // A channel already open was handled by its first arrival: nothing opens or restarts.
       if (!ch.IsOpen() && ch.OpenPath(id.path)) {
+        m_ChannelRows[f->channel] = static_cast<int>(row);
         if (f->entry >= 0) {
           int first = 0, count = 0;
           const bool any = CountConnectedDevices(first, count);
@@ -602,7 +603,9 @@ void CMainWnd::OnDeviceRemoved(WPARAM wParam, LPARAM) {
   const DeviceIdentity id = m_DeviceList.Row(row);
   if (row <= kLastFixedRow) {
     const FixedRow* f = FixedRowOf(id);
-    if (!f) return;
+    // A row that shares the channel with the one it was opened on leaves it alone.
+    if (!f || m_ChannelRows[f->channel] != static_cast<int>(row)) return;
+    m_ChannelRows[f->channel] = -1;
     m_channels[f->channel]->ClosePath();
     switch (f->channel) {
       case kKeyboard:

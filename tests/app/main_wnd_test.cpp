@@ -126,6 +126,13 @@ TEST_F(MainWndTest, ActivationAndHoverSetTheRedrawFlag) {
 
 TEST_F(MainWndTest, SuspendHoldsDeviceEventsUntilResume) {
   CMainWnd& w = Open();
+  // Row 4 holds a keyboard's command collection (the test plays the detection's part).
+  w.StopWorkerThreads();
+  plugged_ = sim::PlugDevices(bus_, "keyboard");
+  std::vector<DeviceIdentity> rows(HidInterfaceTable.begin(), HidInterfaceTable.end());
+  rows[4].present = 1;
+  rows[4].path = sim::FindCollectionPath(bus_, *plugged_[0], plugged_[0]->command_collection());
+  w.device_rows().SetRows(rows);
   TraceCapture trace;
   log_.Clear();
   os::SendMessage(w.GetHWND(), os::WM_POWERBROADCAST, os::PBT_APMSUSPEND, 0);
@@ -145,9 +152,13 @@ TEST_F(MainWndTest, SuspendHoldsDeviceEventsUntilResume) {
   }
   EXPECT_LT(arrived, removed);
   EXPECT_LT(removed, lines.size());
-  // The removal replayed leaves no device in the bar: the synchro checks are saved cleared and
-  // the game-mode view is left.
-  EXPECT_EQ(log_.calls(), (std::vector<std::string>{"lights 0", "lights 1", "SaveSynchroFlags", "LeaveGameModeView"}));
+  // The arrival replayed shows the keyboard (its synchro checks saved), its removal leaves no
+  // device in the bar: the synchro checks are saved cleared and the game-mode view is left.
+  std::vector<std::string> calls = log_.calls();
+  std::erase_if(calls, [](const std::string& c) { return c.rfind("redraw", 0) == 0; });  // the wake-up's activation
+  EXPECT_EQ(calls, (std::vector<std::string>{"lights 0", "lights 1", "SaveSynchroFlags", "SaveSynchroFlags",
+                                             "LeaveGameModeView"}));
+  EXPECT_FALSE(w.channel(CMainWnd::kKeyboard).IsOpen());
 }
 
 TEST_F(MainWndTest, DeviceOpenedTimerArmsItsFollowUpAndTheRecheck) {
