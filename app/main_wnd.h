@@ -446,6 +446,10 @@ class CMainWnd : public DuiLib::WindowImplBase,
  private:
   void Construct();
   void HandleCalibrationMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+  // Lifts the calibration flag, the mouse channels' suspension and the time-out.
+  void EndCalibration();
+  // A calibration the mouse will not report on ends as a failed one; nothing without one.
+  void AbortCalibration(const char* why);
   HidCommandChannel* CalibrationChannel();
   void HandleProfileRead(WPARAM wParam, LPARAM lParam);
   bool HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);

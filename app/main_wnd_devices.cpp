@@ -607,6 +607,7 @@ void CMainWnd::OnDeviceRemoved(WPARAM wParam, LPARAM) {
     if (!f || m_ChannelRows[f->channel] != static_cast<int>(row)) return;
     m_ChannelRows[f->channel] = -1;
     m_channels[f->channel]->ClosePath();
+    if (f->channel == kWiredMouse || f->channel == kReceiver) AbortCalibration("a mouse channel closed");
     switch (f->channel) {
       case kKeyboard:
         SelectDeviceByIndex(1);

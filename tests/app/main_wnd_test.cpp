@@ -2,8 +2,11 @@
 // messages, the power gate, timers, tray, language and placement.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
+#include "app/data_folders.h"
+#include "device/json_file.h"
 #include "main_wnd_fixture.h"
 #include "platform/core/trace.h"
 
@@ -417,11 +420,117 @@ TEST_F(MainWndTest, CalibrationRunsOnTheWiredMouse) {
   EXPECT_FALSE(w.calibrating());
   EXPECT_FALSE(w.channel(CMainWnd::kWiredMouse).IsSuspended());
   EXPECT_EQ(calib.received, std::vector<UINT>{WM_CORRECT_DONE_MSG});
+  EXPECT_FALSE(os::KillTimer(w.GetHWND(), TIMER_MAIN_CALIBRATION_TIMEOUT)) << "its time-out ends with it";
   // The two bytes go to the active slot's record.
   w.game_mode_state().active_slot = 1;
   os::SendMessage(w.GetHWND(), WM_CORRECT_APPLY_MSG, 0x1234, 0x56);
   EXPECT_EQ(plugged_[1]->memory(128 + 66, 2), (std::vector<uint8_t>{0x34, 0x56}));
   w.SetChildWindows(nullptr, nullptr, nullptr, nullptr);
+}
+
+// A calibration the mouse never reports on (pulled, asleep) ends all the same: when a mouse
+// channel is closed by a removal and after its time-out. The window hears of a failure, and no
+// mouse channel stays suspended, also once the mouse is back.
+TEST_F(MainWndTest, AnInterruptedCalibrationEndsAndLeavesNoChannelSuspended) {
+  CMainWnd& w = Open();
+  // The test plays the detection's part: nobody listens to the mouse's reports.
+  w.StopWorkerThreads();
+  plugged_ = sim::PlugDevices(bus_, "mouse");
+  const size_t kWiredRow = 1;
+  auto arrive = [&] {
+    std::vector<DeviceIdentity> rows = w.device_list();
+    rows[kWiredRow].present = 1;
+    rows[kWiredRow].path = sim::FindCollectionPath(bus_, *plugged_[0], plugged_[0]->command_collection());
+    w.device_rows().SetRows(rows);
+    os::SendMessage(w.GetHWND(), WM_MAIN_DEVICE_ADDED_MSG, kWiredRow, 0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> interrupt;
+  };
+  const Case cases[] = {
+      {"time-out",
+       [&] {
+         ASSERT_TRUE(os::KillTimer(w.GetHWND(), TIMER_MAIN_CALIBRATION_TIMEOUT)) << "armed by the start";
+         os::SendMessage(w.GetHWND(), os::WM_TIMER, TIMER_MAIN_CALIBRATION_TIMEOUT, 0);
+       }},
+      {"mouse pulled",
+       [&] {
+         w.device_rows().FreeRow(kWiredRow);
+         os::SendMessage(w.GetHWND(), WM_MAIN_DEVICE_REMOVED_MSG, kWiredRow, 0);
+         arrive();
+       }},
+  };
+  arrive();
+  HidCommandChannel& wired = w.channel(CMainWnd::kWiredMouse);
+  ASSERT_TRUE(wired.IsOpen());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingWindow calib;
+    w.SetChildWindows(nullptr, nullptr, calib.hwnd, nullptr);
+    os::SendMessage(w.GetHWND(), WM_CORRECT_START_MSG, 0, 0);
+    ASSERT_TRUE(w.calibrating());
+    ASSERT_TRUE(wired.IsSuspended());
+    c.interrupt();
+    EXPECT_FALSE(w.calibrating());
+    EXPECT_FALSE(wired.IsSuspended());
+    EXPECT_FALSE(w.channel(CMainWnd::kReceiver).IsSuspended());
+    EXPECT_EQ(calib.received, std::vector<UINT>{WM_CORRECT_FAIL_MSG});
+    EXPECT_FALSE(os::KillTimer(w.GetHWND(), TIMER_MAIN_CALIBRATION_TIMEOUT));
+    ASSERT_TRUE(wired.IsOpen());
+    uint8_t block[40] = {};
+    EXPECT_EQ(wired.ReadConfigBlock(block), kDeviceOk) << "the mouse answers again";
+    w.SetChildWindows(nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
+// A calibration window that starts a run and is closed before the mouse reports.
+class StartAndCloseCalibrationWindow : public CalibrationWindow {
+ public:
+  void SetProfile(const Json::Value&, const std::string&, int) override {
+    DuiLib::testing::RunSoon([this] {
+      os::SendMessage(g_MainWindowHandle.load(), WM_CORRECT_START_MSG, 0, 0);
+      started = true;
+      Close(0);
+    });
+  }
+  bool started = false;
+
+ protected:
+  const char* WindowClass() const override { return "KrevoMoueseCorrectWnd"; }
+  DuiLib::CDuiString SkinFileName() override { return "<Window size=\"300,200\"><VerticalLayout/></Window>"; }
+};
+
+class CalibrationEditor : public FunctionEditorServices {
+ public:
+  std::unique_ptr<CalibrationWindow> MakeCalibrationWindow() override {
+    auto wnd = std::make_unique<StartAndCloseCalibrationWindow>();
+    last = wnd.get();
+    return wnd;
+  }
+  StartAndCloseCalibrationWindow* last = nullptr;
+};
+
+TEST_F(MainWndTest, ClosingTheCalibrationWindowEndsItsCalibration) {
+  plugged_ = sim::PlugDevices(bus_, "keyboard,mouse");
+  MainWindowServices s;
+  s.pages = std::make_unique<RecordingPages>(log_);
+  auto editor = std::make_unique<CalibrationEditor>();
+  CalibrationEditor& calibration = *editor;
+  s.editor = std::move(editor);
+  wnd_ = std::make_unique<CMainWnd>(std::move(s));
+  ASSERT_NE(wnd_->Create(nullptr, "Dovra", 0x96CA0000, 0, 0, 0, 800, 572), nullptr);
+  CMainWnd& w = *wnd_;
+  ASSERT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kWiredMouse).IsOpen(); }));
+  w.StopWorkerThreads();  // nobody hears the mouse's report
+  w.SetShownProfileStem("calibrated");
+  ASSERT_TRUE(WriteJsonFile(GetUserDataFolder() + "calibrated.json", Json::Value(Json::objectValue)));
+  w.OpenCalibrationWindow();
+  ASSERT_NE(calibration.last, nullptr);
+  EXPECT_TRUE(calibration.last->started);
+  EXPECT_FALSE(w.calibrating());
+  EXPECT_FALSE(w.channel(CMainWnd::kWiredMouse).IsSuspended());
+  EXPECT_FALSE(os::KillTimer(w.GetHWND(), TIMER_MAIN_CALIBRATION_TIMEOUT));
 }
 
 }  // namespace
