@@ -9,6 +9,7 @@
 #include "device/json_file.h"
 #include "main_wnd_fixture.h"
 #include "platform/core/trace.h"
+#include "platform/os/process.h"
 
 namespace kavulo::test {
 namespace {
@@ -426,6 +427,34 @@ TEST_F(MainWndTest, CalibrationRunsOnTheWiredMouse) {
   os::SendMessage(w.GetHWND(), WM_CORRECT_APPLY_MSG, 0x1234, 0x56);
   EXPECT_EQ(plugged_[1]->memory(128 + 66, 2), (std::vector<uint8_t>{0x34, 0x56}));
   w.SetChildWindows(nullptr, nullptr, nullptr, nullptr);
+}
+
+// The capture messages carry a pointer to a key record in lParam inside the program: another
+// program of the user cannot deliver one, whatever its lParam.
+TEST_F(MainWndTest, AnotherProgramCannotSendACaptureMessage) {
+  Open();
+  std::vector<std::pair<UINT, LPARAM>> received;
+  HWND other = os::CreateWindowObject({}, [&](HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m >= os::kFirstRegisteredMessage) received.emplace_back(m, l);
+    return os::DefWindowProc(h, m, w, l);
+  });
+  TraceCapture trace;
+  for (const char* name : {"WM_HOOK_KEY_SINGLEKEY_MSG", "UWM_MOUSEMOVE_USER_MSG"}) {
+    SCOPED_TRACE(name);
+    const UINT id = os::RegisterWindowMessage(name);
+    ASSERT_NE(id, 0u);
+    os::StartedProcess sender;
+    ASSERT_TRUE(os::StartProcess(std::string(KAVULO_TEST_BIN_DIR) + "tests/os_helper",
+                                 {"broadcast", name, "0", std::to_string(0x4141414141414141)},
+                                 {.wait = true, .wait_timeout_ms = 10000}, &sender));
+    EXPECT_EQ(sender.exit_code, 0);
+    char refused[96];
+    std::snprintf(refused, sizeof refused, "registered message 0x%X is not public here", id);
+    EXPECT_TRUE(RunUntil([&] { return trace.Contains(refused); }));
+  }
+  os::RunMessagesFor(50);
+  EXPECT_TRUE(received.empty());
+  os::DestroyWindow(other);
 }
 
 // A calibration the mouse never reports on (pulled, asleep) ends all the same: when a mouse
