@@ -10,6 +10,8 @@
 #include "main_wnd_fixture.h"
 #include "platform/core/trace.h"
 #include "platform/os/process.h"
+#include "platform/ui/testing/session_bus.h"
+#include "tests/support/fake_logind.h"
 
 namespace kavulo::test {
 namespace {
@@ -163,6 +165,32 @@ TEST_F(MainWndTest, SuspendHoldsDeviceEventsUntilResume) {
   EXPECT_EQ(calls, (std::vector<std::string>{"lights 0", "lights 1", "SaveSynchroFlags", "SaveSynchroFlags",
                                              "LeaveGameModeView"}));
   EXPECT_FALSE(w.channel(CMainWnd::kKeyboard).IsOpen());
+}
+
+// The system's sleep, as logind announces it on the system bus, suspends the window (the lights
+// handed back before the machine may sleep, device events held) and its wake-up resumes it.
+TEST_F(MainWndTest, TheSystemsSleepSuspendsTheWindowUntilItWakesUp) {
+  DuiLib::testing::PrivateBus system_bus(dir_.path().string(), /*system=*/true);
+  ASSERT_TRUE(system_bus.ok()) << "dbus-daemon is not installed (scripts/install-deps.sh installs it)";
+  FakeLogind logind(system_bus.address());
+  ASSERT_TRUE(logind.ok());
+  CMainWnd& w = Open();
+  auto sleep = FollowSystemSleep(w.GetHWND(), system_bus.address());
+  ASSERT_TRUE(RunUntil([&] { return sleep->watching() && logind.locks_held() == 1; }));
+  log_.Clear();
+  ASSERT_TRUE(logind.Announce(true));
+  ASSERT_TRUE(RunUntil([&] { return g_PowerGate.load() == 0; }));
+  EXPECT_EQ(log_.calls(), std::vector<std::string>{"lights 0"});
+  EXPECT_TRUE(RunUntil([&] { return logind.locks_held() == 0; }));
+  // A device plugged while the machine sleeps waits for the wake-up.
+  plugged_ = sim::PlugDevices(bus_, "keyboard");
+  ASSERT_TRUE(RunUntil([&] { return w.pending_device_events() > 0; }));
+  EXPECT_FALSE(w.channel(CMainWnd::kKeyboard).IsOpen());
+  ASSERT_TRUE(logind.Announce(false));
+  ASSERT_TRUE(RunUntil([&] { return g_PowerGate.load() == 1 && w.channel(CMainWnd::kKeyboard).IsOpen(); }));
+  EXPECT_EQ(log_.Count("lights 1"), 1);
+  EXPECT_EQ(w.pending_device_events(), 0u);
+  EXPECT_TRUE(RunUntil([&] { return logind.locks_held() == 1; }));
 }
 
 TEST_F(MainWndTest, DeviceOpenedTimerArmsItsFollowUpAndTheRecheck) {
