@@ -544,28 +544,29 @@ TEST_F(MainWndTest, AnInterruptedCalibrationEndsAndLeavesNoChannelSuspended) {
 // A calibration window that starts a run and is closed before the mouse reports.
 class StartAndCloseCalibrationWindow : public CalibrationWindow {
  public:
+  explicit StartAndCloseCalibrationWindow(bool& started) : started_(started) {}
   void SetProfile(const Json::Value&, const std::string&, int) override {
     DuiLib::testing::RunSoon([this] {
       os::SendMessage(g_MainWindowHandle.load(), WM_CORRECT_START_MSG, 0, 0);
-      started = true;
+      started_ = true;
       Close(0);
     });
   }
-  bool started = false;
 
  protected:
   const char* WindowClass() const override { return "KrevoMoueseCorrectWnd"; }
   DuiLib::CDuiString SkinFileName() override { return "<Window size=\"300,200\"><VerticalLayout/></Window>"; }
+
+ private:
+  bool& started_;
 };
 
 class CalibrationEditor : public FunctionEditorServices {
  public:
   std::unique_ptr<CalibrationWindow> MakeCalibrationWindow() override {
-    auto wnd = std::make_unique<StartAndCloseCalibrationWindow>();
-    last = wnd.get();
-    return wnd;
+    return std::make_unique<StartAndCloseCalibrationWindow>(started);
   }
-  StartAndCloseCalibrationWindow* last = nullptr;
+  bool started = false;
 };
 
 TEST_F(MainWndTest, ClosingTheCalibrationWindowEndsItsCalibration) {
@@ -583,8 +584,7 @@ TEST_F(MainWndTest, ClosingTheCalibrationWindowEndsItsCalibration) {
   w.SetShownProfileStem("calibrated");
   ASSERT_TRUE(WriteJsonFile(GetUserDataFolder() + "calibrated.json", Json::Value(Json::objectValue)));
   w.OpenCalibrationWindow();
-  ASSERT_NE(calibration.last, nullptr);
-  EXPECT_TRUE(calibration.last->started);
+  EXPECT_TRUE(calibration.started);
   EXPECT_FALSE(w.calibrating());
   EXPECT_FALSE(w.channel(CMainWnd::kWiredMouse).IsSuspended());
   EXPECT_FALSE(os::KillTimer(w.GetHWND(), TIMER_MAIN_CALIBRATION_TIMEOUT));
