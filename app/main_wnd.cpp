@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "device/device_tables.h"
+#include "device/mouse_records.h"
 #include "platform/core/trace.h"
 
 namespace kavulo {
@@ -93,6 +94,9 @@ CMainWnd::CMainWnd() { Construct(); }
 CMainWnd::CMainWnd(MainWindowServices services) : m_services(std::move(services)) { Construct(); }
 
 void CMainWnd::Construct() {
+  m_services.pages->Attach(*this);
+  m_services.game_modes->Attach(*this);
+  m_services.cloud->Attach(*this);
   for (auto& c : m_channels) c = std::make_unique<HidCommandChannel>();
   m_ChannelRows.fill(-1);
   m_MainPage.SetPaintMgr(&m_pm);
@@ -242,7 +246,7 @@ void CMainWnd::InitWindow() {
   g_MainWindowHandle = m_hWnd;
   SetIcon(kIconId);
   m_TrayIcon.CreateTrayIcon(m_hWnd, kIconId, kTrayTip, 0);
-  m_services.pages->LoadHeadsetAudioLibrary(*this);
+  m_services.pages->LoadHeadsetAudioLibrary();
 }
 
 void CMainWnd::Notify(DuiLib::TNotifyUI& msg) {
@@ -270,13 +274,13 @@ void CMainWnd::Notify(DuiLib::TNotifyUI& msg) {
   else if (type == "itemclick" || type == "textchanged")
     OnItemClick(sender);
   else if (type == "click_wpremove")
-    m_services.game_modes->DeleteGameMode(*this, sender);
+    m_services.game_modes->DeleteGameMode(sender);
   else if (type == "click_wpadd")
-    m_services.game_modes->AddGameMode(*this, sender);
+    m_services.game_modes->AddGameMode(sender);
   else if (type == "click_wpedit")
-    m_services.game_modes->EditGameMode(*this, sender);
+    m_services.game_modes->EditGameMode(sender);
   else if (type == "click_wpselect")
-    m_services.game_modes->SelectGameMode(*this, sender);
+    m_services.game_modes->SelectGameMode(sender);
   else if (type == "killfocus")
     OnKillFocus(sender);
   else if (type == "click_select_end")
@@ -296,7 +300,30 @@ void CMainWnd::SetChildWindows(HWND modal_child, HWND gm_editor, HWND calibratio
   m_hSettingsWnd = settings;
 }
 
-const std::vector<DeviceIdentity> CMainWnd::device_list() const { return m_DeviceList.Rows(); }
+std::vector<DeviceIdentity> CMainWnd::device_list() const { return m_DeviceList.Rows(); }
+
+const CMainWnd::KindLeds* CMainWnd::LedsOf(LightKind kind) {
+  static constexpr KindLeds kKinds[] = {
+      {LightKind::Keyboard, &CMainWnd::m_KeyboardLeds, &CMainWnd::m_KeyboardKeys},
+      {LightKind::Mouse, &CMainWnd::m_MouseLeds, &CMainWnd::m_MouseKeys},
+      {LightKind::Pad, &CMainWnd::m_PadLeds, &CMainWnd::m_PadKeys},
+      {LightKind::Hub, &CMainWnd::m_HubLeds, &CMainWnd::m_HubKeys},
+      {LightKind::Headset, &CMainWnd::m_HeadsetLeds, &CMainWnd::m_HeadsetKeys},
+  };
+  for (const KindLeds& k : kKinds)
+    if (k.kind == kind) return &k;
+  return nullptr;
+}
+
+std::span<LedEffectEntry> CMainWnd::led_effects(LightKind kind) {
+  const KindLeds* k = LedsOf(kind);
+  return k ? std::span<LedEffectEntry>(this->*k->effects) : std::span<LedEffectEntry>();
+}
+
+std::span<DuiLib::CControlUI* const> CMainWnd::led_buttons(LightKind kind) const {
+  const KindLeds* k = LedsOf(kind);
+  return k ? std::span<DuiLib::CControlUI* const>(this->*k->buttons) : std::span<DuiLib::CControlUI* const>();
+}
 
 bool CMainWnd::AnyMouseChannelOpen() const {
   return m_channels[kWiredMouse]->IsOpen() || m_channels[kReceiver]->IsOpen();
@@ -308,15 +335,15 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     int on = wParam == 0 ? 0 : 1;
     m_nWindowActive = on;
     m_nPanelRedraw = on;
-    m_services.pages->SetDevicesRedrawPanel(*this, m_nPanelRedraw);
+    m_services.pages->SetDevicesRedrawPanel(m_nPanelRedraw);
   }
   if (uMsg == DuiLib::WM_MOUSELEAVE && m_nWindowActive == 0) {
     m_nPanelRedraw = 0;
-    m_services.pages->SetDevicesRedrawPanel(*this, 0);
+    m_services.pages->SetDevicesRedrawPanel(0);
   }
   if (uMsg == DuiLib::WM_MOUSEHOVER && m_nWindowActive == 0) {
     m_nPanelRedraw = 1;
-    m_services.pages->SetDevicesRedrawPanel(*this, 1);
+    m_services.pages->SetDevicesRedrawPanel(1);
   }
   if (uMsg != 0 && uMsg == ids.shell.load()) {
     DebugTrace("软件标示 %u，%zx%zx", uMsg, static_cast<size_t>(wParam), static_cast<size_t>(lParam));
@@ -335,7 +362,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
       if (CControlUI* c = Find("control_light_status")) c->SetToolTip("control_light_text");
       if (box) box->SetCheck(false, false);
     }
-    m_services.pages->SetDevicesLightsOn(*this, m_nLightingControl);
+    m_services.pages->SetDevicesLightsOn(m_nLightingControl);
   }
   if (uMsg == os::WM_DESTROY) {
     DebugTrace("退出测试");
@@ -347,7 +374,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
   if (uMsg == os::WM_POWERBROADCAST) {
     if (wParam == os::PBT_APMRESUMEAUTOMATIC) {
       g_PowerGate = 1;
-      m_services.pages->SetDevicesLightsOn(*this, m_nLightingControl);
+      m_services.pages->SetDevicesLightsOn(m_nLightingControl);
       // Devices that came or went while the machine slept are handled now, in order.
       while (!m_PendingDeviceEvents.empty() && g_PowerGate.load()) {
         PendingDeviceEvent e = m_PendingDeviceEvents.front();
@@ -359,7 +386,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
       }
     } else if (wParam == os::PBT_APMSUSPEND) {
       g_PowerGate = 0;
-      m_services.pages->SetDevicesLightsOn(*this, 0);
+      m_services.pages->SetDevicesLightsOn(0);
     }
   }
   if (g_PowerGate.load() == 0) {
@@ -383,7 +410,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     case os::WM_DISPLAYCHANGE:
       DebugTrace("显示器分辨率发生变化");
       m_nDisplayChanged = 1;
-      m_services.game_modes->OnDisplayResolutionChanged(*this, wParam, lParam);
+      m_services.game_modes->OnDisplayResolutionChanged(wParam, lParam);
       return 0;
     case os::WM_TIMER:
       OnTimerEvent(uMsg, wParam, lParam, bHandled);
@@ -428,11 +455,11 @@ bool CMainWnd::HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
       }
       return true;
     case WM_MAIN_READ_KEYBOARD_KEYMAP_MSG:
-      m_services.pages->ReadKeyboardKeyMap(*this);
+      m_services.pages->ReadKeyboardKeyMap();
       return true;
     case WM_MAIN_KEYBOARD_PROFILE_CHANGED_MSG:
-      m_services.pages->SyncKeyboardProfileSlot(*this);
-      m_services.pages->RefreshAllPages(*this);
+      m_services.pages->SyncKeyboardProfileSlot();
+      m_services.pages->RefreshAllPages();
       return true;
     case WM_MAIN_SHOW_PROGRESS_MSG:
       if (CControlUI* c = Find("setting_progress")) c->SetVisible(true);
@@ -444,19 +471,19 @@ bool CMainWnd::HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
       HandleCalibrationMessage(uMsg, wParam, lParam);
       return true;
     case WM_MAIN_REFRESH_BATTERY_MSG:
-      m_services.pages->ShowMouseBattery(*this);
+      m_services.pages->ShowMouseBattery();
       return true;
     case WM_MAIN_SPECIAL_GAME_MODE_MSG:
-      m_services.pages->UpdateSpecialGameMode(*this, wParam, lParam);
+      m_services.pages->UpdateSpecialGameMode(wParam, lParam);
       return true;
     case WM_MAIN_SCENE_ADVICE_MSG:
-      m_services.game_modes->ShowSceneAdvice(*this, wParam, lParam);
+      m_services.game_modes->ShowSceneAdvice(wParam, lParam);
       return true;
     case WM_MAIN_KEY_SYNC_MSG:
-      m_services.pages->OnKeySyncMessage(*this, wParam, lParam);
+      m_services.pages->OnKeySyncMessage(wParam, lParam);
       return true;
     case WM_MAIN_SYNCHRO_REFRESH_MSG:
-      m_services.pages->OnSynchroRefresh(*this, wParam, lParam);
+      m_services.pages->OnSynchroRefresh(wParam, lParam);
       return true;
     case WM_MAIN_LANGUAGE_CHANGED_MSG:
       OnLanguageChanged(wParam);
@@ -469,7 +496,7 @@ bool CMainWnd::HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
       return true;
     case WM_MAIN_SHOW_UPDATE_MSG:
       DebugTrace("弹出更新框");
-      m_services.cloud->OpenUpdateWindow(*this, 1);
+      m_services.cloud->OpenUpdateWindow(1);
       return true;
     case WM_MAIN_CLEAR_UPDATE_BADGE_MSG:
       if (CControlUI* c = Find("setbtn")) c->SetForeImage("");
@@ -478,17 +505,11 @@ bool CMainWnd::HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
       HandleProfileRead(wParam, lParam);
       return true;
     case WM_DEVICE_READY:
-      m_services.pages->ApplyDeviceProfile(*this, static_cast<int>(wParam));
+      m_services.pages->ApplyDeviceProfile(static_cast<int>(wParam));
       return true;
     default:
       return false;
   }
-}
-
-HidCommandChannel* CMainWnd::CalibrationChannel() {
-  if (m_channels[kWiredMouse]->IsOpen()) return m_channels[kWiredMouse].get();
-  if (m_channels[kReceiver]->IsOpen() && m_channels[kReceiver]->QueryLink()) return m_channels[kReceiver].get();
-  return nullptr;
 }
 
 void CMainWnd::EndCalibration() {
@@ -509,7 +530,7 @@ void CMainWnd::HandleCalibrationMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
   switch (uMsg) {
     case WM_CORRECT_START_MSG: {
       DebugTrace("校准消息测试");
-      HidCommandChannel* ch = CalibrationChannel();
+      HidCommandChannel* ch = MouseReadChannel();
       // Without a mouse channel nothing is suspended, and the window hears of the failure.
       if (!ch) {
         DebugTrace("calibration: no mouse channel");
@@ -529,12 +550,11 @@ void CMainWnd::HandleCalibrationMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
       EndCalibration();
       if (!m_hCalibrationWnd) return;
       DebugTrace("主界面校准成功1");
-      uint8_t bytes[2] = {0, 0};
-      int slot = GetViewedGameModeSlot();
-      HidCommandChannel* ch = CalibrationChannel();
-      if (slot != -1 && ch && ch->ReadMemory(bytes, 2, static_cast<uint32_t>(slot * 128 + 66)) != kDeviceOk)
-        bytes[0] = bytes[1] = 0;
-      os::SendMessage(m_hCalibrationWnd, WM_CORRECT_DONE_MSG, bytes[0], bytes[1]);
+      std::array<uint8_t, 2> result{};
+      const int slot = GetViewedGameModeSlot();
+      HidCommandChannel* ch = MouseReadChannel();
+      if (slot != -1 && ch) ReadMouseCalibration(*ch, slot, &result);
+      os::SendMessage(m_hCalibrationWnd, WM_CORRECT_DONE_MSG, result[0], result[1]);
       return;
     }
     case WM_CORRECT_FAIL_MSG:
@@ -547,10 +567,9 @@ void CMainWnd::HandleCalibrationMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
       return;
     case WM_CORRECT_APPLY_MSG: {
       DebugTrace("设置校准信息");
-      HidCommandChannel* ch = CalibrationChannel();
+      HidCommandChannel* ch = MouseReadChannel();
       if (!ch) return;
-      uint8_t bytes[2] = {static_cast<uint8_t>(wParam & 0xFF), static_cast<uint8_t>(lParam & 0xFF)};
-      ch->WriteMemory(bytes, 2, static_cast<uint32_t>(m_gm.active_slot * 128 + 66));
+      WriteMouseCalibration(*ch, m_gm.active_slot, {static_cast<uint8_t>(wParam), static_cast<uint8_t>(lParam)});
       return;
     }
     default:
@@ -560,12 +579,12 @@ void CMainWnd::HandleCalibrationMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 
 void CMainWnd::HandleProfileRead(WPARAM wParam, LPARAM lParam) {
   if (!m_bLibraryView) {
-    m_services.game_modes->ApplyGameModeSlot(*this, wParam, lParam);
+    m_services.game_modes->ApplyGameModeSlot(wParam, lParam);
     DebugTrace("4444444");
     return;
   }
   // The library view: the driver-mode mice take the library card's profile (device Parts).
-  m_services.game_modes->SelectGameLibraryButton(*this, m_gm.library_slot);
+  m_services.game_modes->SelectGameLibraryButton(m_gm.library_slot);
 }
 
 bool CMainWnd::worker_running(int slot) const {

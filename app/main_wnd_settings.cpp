@@ -22,10 +22,6 @@ constexpr int kMainDpiHighest = 6500;
 constexpr int kMousePollingRates = 5;
 constexpr int kKeyboardPollingRates = 4;
 constexpr int kRepeatDelays = 4;
-// Bytes of the keyboard block the main keyboard page writes.
-constexpr size_t kKbWFlag = 19, kKbKey6Flag = 20, kKbWinLock = 21, kKbPollingRate = 22, kKbRepeatRate = 23,
-                 kKbRepeatDelay = 24;
-constexpr size_t kMouseBlockPollingRate = 11;
 // wParam of the setting-change message for a DPI stage value of the main mouse page.
 constexpr WPARAM kMainDpiChangedEvent = 0x10001;
 
@@ -69,10 +65,7 @@ void CMainWnd::WriteDeviceProfile(CZolvarisUSBDevice* device) {
 void CMainWnd::SendKeyboardBlock() {
   const int slot = GetViewedGameModeSlot();
   if (!IsGameModeActive() || slot == -1) return;
-  std::array<uint8_t, 25> block = m_KeyboardBlock;
-  block[3] = static_cast<uint8_t>(2 - block[3]);
-  m_channels[kKeyboard]->WriteMemory(block.data(), static_cast<uint32_t>(block.size()),
-                                     static_cast<uint32_t>(slot) * 25u);
+  WriteKeyboardSettings(*m_channels[kKeyboard], slot, m_KeyboardBlock);
 }
 
 void CMainWnd::StoreMouseValue(CZolvarisMouseDevice* mouse, uint16_t MouseSystemSettings::*field, int value) {
@@ -91,35 +84,27 @@ void CMainWnd::StoreKeyboardValue(CZolvarisKeyboardDevice* keyboard, uint16_t Ke
 }
 
 void CMainWnd::StoreDpiStage(CZolvarisMouseDevice* mouse, int n, int value) {
-  std::vector<DpiStageRecord> stages = mouse->GetDpiStageList();
-  if (stages.size() <= static_cast<size_t>(n)) stages.resize(static_cast<size_t>(n) + 1);
-  stages[static_cast<size_t>(n)].SetDpiX(static_cast<uint16_t>(value));
-  mouse->SetDpiStageList(stages);
-  mouse->SaveProfile();
+  mouse->SetDpiStage(n, value);
   if (GetViewedGameModeSlot() != -1) {
     // In driver mode the stage goes to the sensor through the mouse filter.
     if (mouse->IsDriverMode())
-      m_services.pages->ApplyDpiStageValue(*this, n, value);
-    else
+      m_services.pages->ApplyDpiStageValue(n, value);
+    else  // the whole block, rebuilt from the profile data just saved
       WriteDeviceProfile(mouse);
   }
-  if (m_gm.m_bSpecialGmSelected) m_services.pages->ShowCoverInfo(*this, Json::Value(), m_gm.special_kind);
+  if (m_gm.m_bSpecialGmSelected) m_services.pages->ShowCoverInfo(Json::Value(), m_gm.special_kind);
 }
 
 void CMainWnd::ScheduleMouseStateSend() {
   if (IsGameModeActive()) os::SetTimer(m_hWnd, TIMER_MAIN_SEND_MOUSE_STATE, kSendMouseStateMs);
 }
 
-void CMainWnd::SetMainDpiStage(int stage, int dpi) {
-  const size_t at = MouseProfileBlock::kStageOffset + static_cast<size_t>(stage) * MouseProfileBlock::kStageRecordSize;
-  m_MouseBlock[at + 2] = static_cast<uint8_t>(dpi & 0xFF);
-  m_MouseBlock[at + 3] = static_cast<uint8_t>((dpi >> 8) & 0xFF);
-}
+void CMainWnd::SetMainDpiStage(int stage, int dpi) { m_MouseBlock.SetStageDpi(stage, static_cast<uint16_t>(dpi)); }
 
-void CMainWnd::SetKeyboardBlockByte(size_t at, int value) {
-  m_KeyboardBlock[at] = static_cast<uint8_t>(value);
+void CMainWnd::SetKeyboardBlockValue(void (KeyboardSettingsImage::*set)(uint8_t), int value) {
+  (m_KeyboardBlock.*set)(static_cast<uint8_t>(value));
   SendKeyboardBlock();
-  m_services.pages->SaveKeyboardSettings(*this);
+  m_services.pages->SaveKeyboardSettings();
 }
 
 bool CMainWnd::OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::string& name) {
@@ -150,32 +135,32 @@ bool CMainWnd::OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::st
         if (checked == 1) last->SetEnabled(false);
       }
       if (layout) layout->SetEnabled(selected);
-      m_MouseBlock[MouseProfileBlock::kStageOffset + static_cast<size_t>(n) * MouseProfileBlock::kStageRecordSize] =
-          selected ? 1 : 0;
+      m_MouseBlock.SetStageActive(n, selected);
       ScheduleMouseStateSend();
-      pages.SaveMouseSettings(*this);
+      pages.SaveMouseSettings();
       return true;
     }
     if (ControlNameIs(prefix, "krevo_polling_rate_option_")) {
       if (selected && InRange(n, kMousePollingRates)) {
-        m_MouseBlock[kMouseBlockPollingRate] = static_cast<uint8_t>(n);
+        m_MouseBlock.SetPollingRate(static_cast<uint8_t>(n));
         ScheduleMouseStateSend();
-        pages.SaveMouseSettings(*this);
+        pages.SaveMouseSettings();
       }
       return true;
     }
     if (ControlNameIs(prefix, "krevo_kb_polling_rate_option_")) {
-      if (selected && InRange(n, kKeyboardPollingRates)) SetKeyboardBlockByte(kKbPollingRate, n);
+      if (selected && InRange(n, kKeyboardPollingRates))
+        SetKeyboardBlockValue(&KeyboardSettingsImage::SetPollingRate, n);
       return true;
     }
     if (ControlNameIs(prefix, "krevo_kb_repeat_delay_option_")) {
       if (selected && InRange(n, kRepeatDelays)) {
-        m_KeyboardBlock[kKbRepeatDelay] = static_cast<uint8_t>(n);
+        m_KeyboardBlock.SetRepeatDelay(static_cast<uint8_t>(n));
         if (DuiLib::CControlUI* label = Find("repeat_delay_time_label"))
           label->SetText((TranslateText("Repeat_Delay_Time") + std::to_string((n + 1) * 250) + "ms").c_str());
         m_nRepeatDelayIndex = n;
         if (IsViewedSlotActive()) SetKeyboardRepeatDelay(n);
-        pages.SaveKeyboardSettings(*this);
+        pages.SaveKeyboardSettings();
       }
       return true;
     }
@@ -185,24 +170,25 @@ bool CMainWnd::OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::st
       m_MousePage.scroll_speed = static_cast<uint8_t>(SliderValue("krevo_scroll_speed_slider"));
     m_MousePage.page_scroll = selected ? 1 : 0;
     if (IsViewedSlotActive()) ApplyWheelLinesThread(selected ? -1 : m_MousePage.scroll_speed + 1);
-    pages.SaveMouseSettings(*this);
+    pages.SaveMouseSettings();
     return true;
   }
   if (ControlNameIs(name, "krevo_pointer_precision_check")) {
     m_MousePage.pointer_precision = selected ? 1 : 0;
     if (IsViewedSlotActive()) SetPointerPrecision(m_MousePage.pointer_precision);
-    pages.SaveMouseSettings(*this);
+    pages.SaveMouseSettings();
     return true;
   }
   struct Flag {
     const char* name;
-    size_t at;
+    void (KeyboardSettingsImage::*set)(uint8_t);
   };
-  static constexpr Flag kFlags[] = {
-      {"krevo_winflag_option", kKbWinLock}, {"krevo_wflag_option", kKbWFlag}, {"krevo_key6flag_option", kKbKey6Flag}};
+  static constexpr Flag kFlags[] = {{"krevo_winflag_option", &KeyboardSettingsImage::SetWinLock},
+                                    {"krevo_wflag_option", &KeyboardSettingsImage::SetWFlag},
+                                    {"krevo_key6flag_option", &KeyboardSettingsImage::SetKey6Flag}};
   for (const Flag& f : kFlags) {
     if (!ControlNameIs(name, f.name)) continue;
-    SetKeyboardBlockByte(f.at, selected ? 1 : 0);
+    SetKeyboardBlockValue(f.set, selected ? 1 : 0);
     return true;
   }
   return false;
@@ -218,7 +204,7 @@ bool CMainWnd::OnMainPageValueChanged(DuiLib::CControlUI* sender, const std::str
       SetMainDpiStage(n, slider->GetValue());
       ShowValueLabel(Indexed("krevo_DPI_edit_", n).c_str(), slider->GetValue());
       ScheduleMouseStateSend();
-      pages.SaveMouseSettings(*this);
+      pages.SaveMouseSettings();
       os::SendMessage(m_hWnd, WM_MAIN_SETTING_EVENT_MSG, kMainDpiChangedEvent, 0);
     }
     return true;
@@ -228,7 +214,7 @@ bool CMainWnd::OnMainPageValueChanged(DuiLib::CControlUI* sender, const std::str
     if (!slider) return true;
     m_MousePage.pointer_speed = static_cast<uint8_t>(slider->GetValue());
     if (active) ApplyMouseSpeedThread(2 * m_MousePage.pointer_speed + 2);
-    pages.SaveMouseSettings(*this);
+    pages.SaveMouseSettings();
   } else if (ControlNameIs(name, "krevo_scroll_speed_slider")) {
     if (!slider) return true;
     m_MousePage.scroll_speed = static_cast<uint8_t>(slider->GetValue());
@@ -236,17 +222,17 @@ bool CMainWnd::OnMainPageValueChanged(DuiLib::CControlUI* sender, const std::str
     m_MousePage.page_scroll = 0;
     if (auto* check = dynamic_cast<DuiLib::COptionUI*>(Find("krevo_scrolls_page_check"))) check->Selected(false, true);
     if (active) ApplyWheelLinesThread(m_MousePage.scroll_speed + 1);
-    pages.SaveMouseSettings(*this);
+    pages.SaveMouseSettings();
   } else if (ControlNameIs(name, "krevo_double_click_slider")) {
     if (!slider) return true;
     m_MousePage.double_click = static_cast<uint8_t>(slider->GetValue());
     if (active) SetDoubleClickTime((slider->GetMaxValue() - slider->GetValue()) * 70 + 200);
-    pages.SaveMouseSettings(*this);
+    pages.SaveMouseSettings();
   } else if (ControlNameIs(name, "krevo_kb_repeat_slider")) {
     if (!slider) return true;
-    m_KeyboardBlock[kKbRepeatRate] = static_cast<uint8_t>(slider->GetValue());
+    m_KeyboardBlock.SetRepeatRate(static_cast<uint8_t>(slider->GetValue()));
     if (active) SetKeyboardRepeatRate(slider->GetValue());
-    pages.SaveKeyboardSettings(*this);
+    pages.SaveKeyboardSettings();
   } else {
     return false;
   }
@@ -259,7 +245,7 @@ void CMainWnd::OnMainDpiEditDone(DuiLib::CControlUI* edit, int stage) {
   edit->SetText(std::to_string(dpi).c_str());
   SetSliderValue(Indexed("krevo_DPI_slider_", stage).c_str(), dpi);
   ScheduleMouseStateSend();
-  m_services.pages->SaveMouseSettings(*this);
+  m_services.pages->SaveMouseSettings();
 }
 
 bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::string& name) {
@@ -278,7 +264,7 @@ bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::st
           if (!mouse->IsDriverMode())
             WriteDeviceProfile(mouse);
           else if (mouse->GetCurrentProfile() != 0)
-            m_services.pages->SetPollingRateScale(*this, n);
+            m_services.pages->SetPollingRateScale(n);
         }
       } else if (CZolvarisKeyboardDevice* keyboard = SelectedKeyboard();
                  keyboard && InRange(n, kKeyboardPollingRates)) {
@@ -300,7 +286,7 @@ bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::st
       return true;
     }
     if (ControlNameIs(prefix, "mouse_device_seting_option_")) {
-      if (n >= 0) m_services.pages->SelectMouseSettingOption(*this, n);
+      if (n >= 0) m_services.pages->SelectMouseSettingOption(n);
       return true;
     }
     if (ControlNameIs(prefix, "DPI_enable_check_")) return true;
@@ -362,9 +348,7 @@ void CMainWnd::OnValueChanged(DuiLib::CControlUI* sender) {
   int n = -1;
   if (SplitIndexedName(name, prefix, n) && ControlNameIs(prefix, "DPI_slider_")) {
     if (CZolvarisMouseDevice* mouse = SelectedMouse(); mouse && n >= 0 && n < kMouseDpiStageCount) {
-      const int value = mouse->GetDpiSlider(n);
-      mouse->ShowDpiStage(n, value);
-      StoreDpiStage(mouse, n, value);
+      StoreDpiStage(mouse, n, mouse->GetDpiSlider(n));
     }
     return;
   }
@@ -432,20 +416,13 @@ void CMainWnd::OnKillFocus(DuiLib::CControlUI* sender) {
   int v = mouse->GetDpiEdit(n);
   if (mouse->IsDriverMode()) {
     // The stage holds a sensor level: step, highest level and base come from the device.
-    const DeviceConfigBlock block = mouse->GetConfigBlock();
-    const int step = block.bytes[11];
-    const int highest = block.bytes[12] | block.bytes[13] << 8;
-    const int base = block.bytes[14] | block.bytes[15] << 8;
-    if (step <= 0) {
+    if (!LevelForDpi(mouse->GetConfigBlock(), v, &v)) {
       DebugTrace("DPI step of the device is 0: stage %d left as it was", n);
       return;
     }
-    v = std::clamp(v, base, highest * step + base);
-    v = (v - base) / step;
   } else {
     v = std::clamp(v, kDpiLowest, kDeviceDpiHighest);
   }
-  mouse->ShowDpiStage(n, v);
   StoreDpiStage(mouse, n, v);
 }
 
