@@ -250,41 +250,10 @@ void CMainWnd::InitWindow() {
 }
 
 void CMainWnd::Notify(DuiLib::TNotifyUI& msg) {
-  const std::string& type = msg.sType.str();
-  CControlUI* sender = msg.pSender;
-  if (type == DuiLib::DUI_MSGTYPE_WINDOWINIT)
-    OnWindowInit();
-  else if (type == "windowsize")
-    OnWindowSize(sender);
-  else if (type == "colorchanged")
-    OnItemClick(sender);
-  else if (type == "dbclick")
-    OnDoubleClick(msg);
-  else if (type == "click") {
-    // OnClick runs from the window base's message map below, once.
-  } else if (type == "msleave" || type == "msenter") {
-  } else if (type == "selectchanged")
-    OnSelectChanged(sender);
-  else if (type == "valuechanged")
-    OnValueChanged(sender);
-  else if (type == "movevaluechanged")
-    OnMoveValueChanged(sender);
-  else if (type == "itemselect")
-    OnItemSelect(sender);
-  else if (type == "itemclick" || type == "textchanged")
-    OnItemClick(sender);
-  else if (type == "click_wpremove")
-    m_services.game_modes->DeleteGameMode(sender);
-  else if (type == "click_wpadd")
-    m_services.game_modes->AddGameMode(sender);
-  else if (type == "click_wpedit")
-    m_services.game_modes->EditGameMode(sender);
-  else if (type == "click_wpselect")
-    m_services.game_modes->SelectGameMode(sender);
-  else if (type == "killfocus")
-    OnKillFocus(sender);
-  else if (type == "click_select_end")
-    OnSelectEnd(msg);
+  if (msg.sType.str() == DuiLib::DUI_MSGTYPE_WINDOWINIT) OnWindowInit();
+  // Clicks reach the routes once, through OnClick from the window base's message map.
+  else if (msg.sType.str() != DuiLib::DUI_MSGTYPE_CLICK)
+    RouteControlEvent<CMainWnd>(*this, Routes(), msg);
   WindowImplBase::Notify(msg);
 }
 
