@@ -45,6 +45,11 @@ bool DeviceList::IsDeviceListComplete() const {
   return true;
 }
 
+bool DeviceList::IsClaimable(size_t index, const DeviceIdentity& probe) const {
+  const bool carries_ids = probe.vendor_id != 0 || probe.product_id != 0;
+  return IsFree(rows_[index]) && (index <= kLastFixedRow || carries_ids);
+}
+
 bool DeviceList::FindSupportedInterface(const DeviceIdentity& probe) const {
   bool supported = false;
   for (const auto& t : HidInterfaceTable)
@@ -55,10 +60,11 @@ bool DeviceList::FindSupportedInterface(const DeviceIdentity& probe) const {
   if (!supported) return false;
   std::lock_guard lock(mu_);
   bool free_row = false;
-  for (const auto& r : rows_) {
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const DeviceIdentity& r = rows_[i];
     // A collection already held by a row is not claimed a second time by an identical row.
     if (!probe.path.empty() && r.path == probe.path) return false;
-    if (SameCollection(r, probe) && IsFree(r)) free_row = true;
+    if (SameCollection(r, probe) && IsClaimable(i, probe)) free_row = true;
   }
   return free_row;
 }
@@ -76,7 +82,7 @@ bool DeviceList::StoreOpenedInterface(DeviceIdentity& probe, unsigned& row) {
   std::lock_guard lock(mu_);
   for (size_t i = 0; i < rows_.size(); ++i) {
     DeviceIdentity& r = rows_[i];
-    if (SameOpenedCollection(r, probe) && IsFree(r)) {
+    if (SameOpenedCollection(r, probe) && IsClaimable(i, probe)) {
       r.present = 1;
       r.path = probe.path;
       row = static_cast<unsigned>(i);

@@ -14,6 +14,10 @@
 
 namespace kavulo {
 
+// Rows 0..kLastFixedRow of the list are served by the main window's own channels; the rows after
+// them belong to the models with pages of their own.
+inline constexpr size_t kLastFixedRow = 8;
+
 // The list's rows never change in number; only the present flag and the path of a row do. The
 // capture thread writes them and the main window reads them, so every access is locked.
 class DeviceList {
@@ -32,10 +36,13 @@ class DeviceList {
   // True when no row is free.
   bool IsDeviceListComplete() const;
   // A table row has the probe's ids, interface and collection, a list row of those is free and
-  // no row holds the probe's path already.
+  // the probe may claim it, and no row holds the probe's path already.
   bool FindSupportedInterface(const DeviceIdentity& probe) const;
   // Claims the first free row matching the probe by ids, interface, collection, usage page and
-  // usage; the probe takes the table row's device type and sub type.
+  // usage that the probe may claim; the probe takes the table row's device type and sub type.
+  // A model's rows are claimed only by a collection that carries the model's USB ids: one
+  // without ids matches the rows of the models whose ids the table leaves 0 as well, but nothing
+  // tells that it is that model (an id-less hub would open a keyboard model's channels).
   bool StoreOpenedInterface(DeviceIdentity& probe, unsigned& row);
   // Frees a claimed row; false when it was not claimed.
   bool FreeRow(size_t row);
@@ -44,6 +51,8 @@ class DeviceList {
 
  private:
   static bool IsFree(const DeviceIdentity& r) { return r.present == 0 && r.path.empty(); }
+  // Row `index` is free and `probe` may claim it.
+  bool IsClaimable(size_t index, const DeviceIdentity& probe) const;
   mutable std::mutex mu_;
   std::vector<DeviceIdentity> rows_;
 };

@@ -92,6 +92,8 @@ enum : uintptr_t {
   TIMER_MAIN_SCHEDULE_CLOCK = 1031,
   TIMER_MAIN_TRAY_MENU = 1032,
   TIMER_MAIN_DEFERRED_CLICK = 1033,
+  // Ends a sensor calibration that the mouse never reports on.
+  TIMER_MAIN_CALIBRATION_TIMEOUT = 1034,
 };
 
 // Periods of the timers, in milliseconds, where the table fixes one.
@@ -109,6 +111,9 @@ inline constexpr int kSendMouseStateMs = 10;
 inline constexpr int kSpecialGmAnimationMs = 2;
 inline constexpr int kScheduleClockMs = 5000;
 inline constexpr int kTrayMenuDelayMs = 10;
+// The longest calibration run plus a margin: the start exchange takes up to 2 s (write and read,
+// 1000 ms each), the sensor's run, while the user moves the mouse, up to 20 s; 8 s more.
+inline constexpr int kCalibrationTimeoutMs = 30000;
 
 // Tray mouse messages arrive in lParam.
 inline constexpr LPARAM kTrayLButtonUp = os::WM_LBUTTONUP;

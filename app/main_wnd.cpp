@@ -98,6 +98,7 @@ void CMainWnd::Construct() {
   m_services.game_modes->Attach(*this);
   m_services.cloud->Attach(*this);
   for (auto& c : m_channels) c = std::make_unique<HidCommandChannel>();
+  m_ChannelRows.fill(-1);
   m_MainPage.SetPaintMgr(&m_pm);
   AddVirtualWnd("mainpage", &m_MainPage);
 }
@@ -480,11 +481,21 @@ bool CMainWnd::HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
   }
 }
 
+void CMainWnd::EndCalibration() {
+  m_nCalibrating = 0;
+  m_channels[kWiredMouse]->SetSuspended(false);
+  m_channels[kReceiver]->SetSuspended(false);
+  os::KillTimer(m_hWnd, TIMER_MAIN_CALIBRATION_TIMEOUT);
+}
+
+void CMainWnd::AbortCalibration(const char* why) {
+  if (!m_nCalibrating) return;
+  DebugTrace("calibration ended: %s", why);
+  EndCalibration();
+  if (m_hCalibrationWnd) os::SendMessage(m_hCalibrationWnd, WM_CORRECT_FAIL_MSG, 0, 0);
+}
+
 void CMainWnd::HandleCalibrationMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  auto suspend = [this](bool on) {
-    m_channels[kWiredMouse]->SetSuspended(on);
-    m_channels[kReceiver]->SetSuspended(on);
-  };
   switch (uMsg) {
     case WM_CORRECT_START_MSG: {
       DebugTrace("校准消息测试");
@@ -496,18 +507,16 @@ void CMainWnd::HandleCalibrationMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
         return;
       }
       m_nCalibrating = 1;
-      suspend(true);
-      if (ch->StartCalibration() != kDeviceOk) {
-        m_nCalibrating = 0;
-        suspend(false);
-        if (m_hCalibrationWnd) os::SendMessage(m_hCalibrationWnd, WM_CORRECT_FAIL_MSG, 0, 0);
-      }
+      m_channels[kWiredMouse]->SetSuspended(true);
+      m_channels[kReceiver]->SetSuspended(true);
+      // A mouse pulled or asleep never reports: the suspension must not outlive the run.
+      os::SetTimer(m_hWnd, TIMER_MAIN_CALIBRATION_TIMEOUT, kCalibrationTimeoutMs);
+      if (ch->StartCalibration() != kDeviceOk) AbortCalibration("the mouse did not take the start");
       return;
     }
     case WM_CORRECT_DONE_MSG: {
       DebugTrace("主界面校准成功");
-      m_nCalibrating = 0;
-      suspend(false);
+      EndCalibration();
       if (!m_hCalibrationWnd) return;
       DebugTrace("主界面校准成功1");
       std::array<uint8_t, 2> result{};
@@ -519,8 +528,7 @@ void CMainWnd::HandleCalibrationMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
     }
     case WM_CORRECT_FAIL_MSG:
       DebugTrace("主界面校准成功");
-      m_nCalibrating = 0;
-      suspend(false);
+      EndCalibration();
       if (m_hCalibrationWnd) {
         DebugTrace("主界面校准成功1");
         os::SendMessage(m_hCalibrationWnd, WM_CORRECT_FAIL_MSG, 0, 0);

@@ -442,6 +442,10 @@ class CMainWnd : public DuiLib::WindowImplBase,
  private:
   void Construct();
   void HandleCalibrationMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+  // Lifts the calibration flag, the mouse channels' suspension and the time-out.
+  void EndCalibration();
+  // A calibration the mouse will not report on ends as a failed one; nothing without one.
+  void AbortCalibration(const char* why);
   void HandleProfileRead(WPARAM wParam, LPARAM lParam);
   bool HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
   void OnTrayNotify(LPARAM lParam);
@@ -623,6 +627,9 @@ class CMainWnd : public DuiLib::WindowImplBase,
   DuiLib::CTrayIcon m_TrayIcon;
   CMainPage m_MainPage;
   std::array<std::unique_ptr<HidCommandChannel>, kChannelCount> m_channels;
+  // The device-list row each channel was opened on (-1: none): rows 0, 4 and 5 share the
+  // keyboard's channel, and only the row that holds its path may close it.
+  std::array<int, kChannelCount> m_ChannelRows;
   // The device list (rows of the HID interface table), shared with the detection thread, which
   // keeps its pass (and the pass its probe) for the life of the window.
   DeviceList m_DeviceList;

@@ -33,7 +33,6 @@ constexpr FixedRow kFixedRows[] = {
     {3, 1, CMainWnd::kPad, TIMER_MAIN_PAD_OPENED, 2},           {5, 0, CMainWnd::kHub, TIMER_MAIN_HUB_OPENED, 4},
     {6, 0, CMainWnd::kReceiver, TIMER_MAIN_MOUSE_OPENED, 0},    {6, 255, CMainWnd::kReceiverNotify, 0, -1},
 };
-constexpr size_t kLastFixedRow = 8;
 
 const FixedRow* FixedRowOf(const DeviceIdentity& id) {
   for (const FixedRow& f : kFixedRows)
@@ -572,6 +571,7 @@ void CMainWnd::OnDeviceAdded(WPARAM wParam, LPARAM) {
       HidCommandChannel& ch = *m_channels[f->channel];
       // A channel already open was handled by its first arrival: nothing opens or restarts.
       if (!ch.IsOpen() && ch.OpenPath(id.path)) {
+        m_ChannelRows[f->channel] = static_cast<int>(row);
         if (f->entry >= 0) {
           int first = 0, count = 0;
           const bool any = CountConnectedDevices(first, count);
@@ -603,8 +603,11 @@ void CMainWnd::OnDeviceRemoved(WPARAM wParam, LPARAM) {
   const DeviceIdentity id = m_DeviceList.Row(row);
   if (row <= kLastFixedRow) {
     const FixedRow* f = FixedRowOf(id);
-    if (!f) return;
+    // A row that shares the channel with the one it was opened on leaves it alone.
+    if (!f || m_ChannelRows[f->channel] != static_cast<int>(row)) return;
+    m_ChannelRows[f->channel] = -1;
     m_channels[f->channel]->ClosePath();
+    if (f->channel == kWiredMouse || f->channel == kReceiver) AbortCalibration("a mouse channel closed");
     switch (f->channel) {
       case kKeyboard:
         SelectDeviceByIndex(1);

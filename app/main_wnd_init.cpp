@@ -24,12 +24,12 @@ void AppendNames(const Json::Value& list, const char* key, std::vector<std::stri
 
 void CMainWnd::OnWindowInit() {
   auto& ids = ProgramMessages();
-  // Other programs of the user may send these; the hook messages serve the function editor.
+  // Other programs of the user may send these. The hook messages serve the function editor and
+  // carry a pointer to a key record: they come from this process only.
   os::RegisterWindowMessage(kShellMessageName, true);
   os::RegisterWindowMessage(kUpdaterMessageName, true);
   os::RegisterWindowMessage(kLightingOwnerMessageName, true);
   RegisterHookMessages();
-  for (const char* name : HookMessageSet::kNames) os::RegisterWindowMessage(name, true);
   if (UINT owner = ids.lighting_owner.load()) os::BroadcastRegisteredMessage(owner, 1, 1);
 
   ApplyLanguage(LoadLanguageSetting());

@@ -86,6 +86,7 @@ void CMainWnd::OpenCalibrationWindow() {
   auto wnd = m_services.editor->MakeCalibrationWindow();
   if (!wnd) return;
   RunModalChild(*wnd, "CorrectWnd", m_hCalibrationWnd, [&] { wnd->SetProfile(profile, path, m_nUiDpi); });
+  AbortCalibration("its window closed");
 }
 
 std::vector<uint8_t> CMainWnd::CollectLedSelection(DuiLib::CControlUI* panel, int led_count, bool any_marked_opens,

@@ -103,6 +103,9 @@ LRESULT CMainWnd::OnTimerEvent(UINT, WPARAM wParam, LPARAM, bool& bHandled) {
     case TIMER_MAIN_KEYBOARD_PROFILE_CHANGED:
       os::SendMessage(m_hWnd, WM_MAIN_KEYBOARD_PROFILE_CHANGED_MSG, 0, 0);
       break;
+    case TIMER_MAIN_CALIBRATION_TIMEOUT:
+      AbortCalibration("no result in time");
+      break;
     case TIMER_MAIN_KEYBOARD_LIGHT_FOLLOWUP:
     case TIMER_MAIN_MOUSE_LIGHT_FOLLOWUP:
     case TIMER_MAIN_PAD_LIGHT_FOLLOWUP:

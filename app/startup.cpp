@@ -51,6 +51,14 @@ bool InitUiResources(const ControlCreators& creators) {
   return ok;
 }
 
+std::unique_ptr<os::SleepWatcher> FollowSystemSleep(os::HWND main, std::string bus_address) {
+  return std::make_unique<os::SleepWatcher>(
+      [main](bool sleeping) {
+        os::SendMessage(main, os::WM_POWERBROADCAST, sleeping ? os::PBT_APMSUSPEND : os::PBT_APMRESUMEAUTOMATIC, 0);
+      },
+      std::move(bus_address));
+}
+
 bool IsStartHiddenSwitch(const std::string& command_line) { return strcasecmp(command_line.c_str(), "/F") == 0; }
 
 namespace {
@@ -108,7 +116,9 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   }
   main->SetIcon(CMainWnd::kIconId);
   main->CenterWindow();
+  std::unique_ptr<os::SleepWatcher> sleep = FollowSystemSleep(main->GetHWND());
   DuiLib::CPaintManagerUI::MessageLoop();
+  sleep.reset();
   main.reset();
   DuiLib::CResourceManager::GetInstance().Release();
   // From here the daemon finds no lock and restores the hardware.

@@ -1,12 +1,14 @@
 #pragma once
 // The program's start and end: private fonts, the single instance, the restore daemon, the
 // skin resources and control classes, the main window and its message loop.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/main_wnd.h"
 #include "device/program_names.h"
+#include "platform/os/sleep_watch.h"
 
 namespace kavulo {
 
@@ -60,6 +62,11 @@ bool InitUiResources(const ControlCreators& creators);
 // What the program was started with: the whole command line equal to "/F" (any case) starts
 // it in the tray.
 bool IsStartHiddenSwitch(const std::string& command_line);
+
+// The system's sleep and wake-up as the main window's power messages (suspend, resume). They are
+// sent: the window has handed the lights back before the machine sleeps. `bus_address` empty:
+// the system bus; without one the program runs on and the watcher says so.
+std::unique_ptr<os::SleepWatcher> FollowSystemSleep(os::HWND main, std::string bus_address = {});
 
 // The program from start to end; returns the exit code: 0, or 1 when the skin cannot be built.
 int WinMain(const std::string& command_line, MainWindowServices services = {}, const ControlCreators& creators = {});

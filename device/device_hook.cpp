@@ -89,7 +89,7 @@ constexpr uint32_t VK_CAPITAL = 20, VK_NUMLOCK = 144, VK_SCROLL = 145;
 
 void RegisterHookMessages() {
   for (int i = 0; i < HookMessageSet::kCount; ++i)
-    g_messages.id[i] = os::RegisterWindowMessage(HookMessageSet::kNames[i]);
+    g_messages.id[i] = os::RegisterPointerMessage(HookMessageSet::kNames[i]);
 }
 
 const HookMessageSet& GetHookMessages() { return g_messages; }

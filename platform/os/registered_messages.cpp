@@ -51,6 +51,10 @@ std::set<UINT>& PublicIds() {
   static auto* ids = new std::set<UINT>;
   return *ids;
 }
+std::set<UINT>& PointerIds() {
+  static auto* ids = new std::set<UINT>;
+  return *ids;
+}
 
 UINT HashName(const std::string& name) {
   uint32_t h = 2166136261u;  // FNV-1a: stable across builds and processes
@@ -281,10 +285,23 @@ UINT RegisterWindowMessage(const std::string& name, bool public_message) {
   if (public_message) {
     {
       std::lock_guard lock(g_reg_mu);
+      if (PointerIds().count(id)) {
+        kavulo::DebugTrace("registered message %s carries a pointer; it stays private", name.c_str());
+        return id;
+      }
       PublicIds().insert(id);
     }
     Listener().EnsureRunning();
   }
+  return id;
+}
+
+UINT RegisterPointerMessage(const std::string& name) {
+  UINT id = RegisterWindowMessage(name);
+  if (!id) return 0;
+  std::lock_guard lock(g_reg_mu);
+  PointerIds().insert(id);
+  PublicIds().erase(id);
   return id;
 }
 

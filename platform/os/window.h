@@ -160,6 +160,9 @@ bool KillTimer(HWND hwnd, uintptr_t id);
 // name with a line break. `public_message` lets other programs of the user send it to this
 // process: they reach it on this program's socket and arrive as posted messages.
 UINT RegisterWindowMessage(const std::string& name, bool public_message = false);
+// A registered message whose parameters carry a pointer into this process: registered private,
+// and never accepted from another program, also when the name is registered public elsewhere.
+UINT RegisterPointerMessage(const std::string& name);
 // Delivers a registered message to every top-level window of this process and to every other
 // running program of the user that registered it as public.
 bool BroadcastRegisteredMessage(UINT msg, WPARAM wparam, LPARAM lparam);

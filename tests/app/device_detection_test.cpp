@@ -211,9 +211,10 @@ TEST_F(DetectionTest, TwoIdenticalRowsAreClaimedByTwoDevicesAndNoMore) {
 
 // The fixed rows carry no ids and the same collections, so the kind a device of those ids stands
 // for cannot be told from what it shows: each takes the next free fixed rows in table order
-// (keyboard, wired mouse, receiver, pad command rows; keyboard, mouse, receiver, then the pad
-// model's notification rows), whatever it is. No row has the hub's type: a hub of those ids
-// lands on a keyboard row.
+// (keyboard, wired mouse, receiver, pad, keyboard, keyboard command rows; keyboard, mouse,
+// receiver notification rows), whatever it is. No row has the hub's type: a hub of those ids
+// lands on a keyboard row. The rows of the models whose ids are zero in the table are never
+// taken by such a device: nothing tells that it is that model.
 TEST_F(DetectionTest, DevicesWithoutIdsTakeTheFixedRowsInTableOrderWhateverTheirKind) {
   struct Case {
     const char* name;
@@ -223,8 +224,12 @@ TEST_F(DetectionTest, DevicesWithoutIdsTakeTheFixedRowsInTableOrderWhateverTheir
   const Case cases[] = {{"mouse", {"add 0", "add 6"}, DeviceTypeKeyboard},
                         {"pad", {"add 1", "add 7"}, DeviceTypeMouse},
                         {"keyboard", {"add 2", "add 8"}, DeviceTypeReceiverMouse},
-                        {"receiver", {"add 10", "add 3"}, DeviceTypePad},
-                        {"hub", {"add 16", "add 4"}, DeviceTypeKeyboard}};
+                        {"receiver", {"add 3"}, DeviceTypePad},
+                        {"hub", {"add 4"}, DeviceTypeKeyboard},
+                        {"headset", {"add 5"}, DeviceTypeKeyboard},
+                        {"keyboard", {}, 0},
+                        {"pad", {}, 0},
+                        {"mouse", {}, 0}};
   pass.Run();
   sink.Take();
   for (const Case& c : cases) {
@@ -241,6 +246,11 @@ TEST_F(DetectionTest, DevicesWithoutIdsTakeTheFixedRowsInTableOrderWhateverTheir
       }
     }
   }
+  // With the fixed rows taken, a collection without ids is not even opened to be looked at.
+  DeviceIdentity probe;
+  probe.interface = 1;
+  probe.collection = 4;
+  EXPECT_FALSE(list.FindSupportedInterface(probe));
 }
 
 TEST_F(DetectionTest, AFailedEnumerationIsTriedAgainOnTheNextPass) {

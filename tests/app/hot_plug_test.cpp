@@ -60,6 +60,40 @@ TEST_F(MainWndTest, ASecondArrivalOfAnOpenFixedRowOpensNothingAndStartsNoTimer) 
   EXPECT_TRUE(w.channel(CMainWnd::kKeyboard).IsOpen());
 }
 
+// The fixed keyboard rows 0, 4 and 5 share the keyboard's channel, and devices without ids take
+// them whatever they are: a headset or hub there comes and goes without touching the channel
+// the keyboard opened on row 0, and only the keyboard itself going closes it.
+TEST_F(MainWndTest, DevicesOnTheOtherKeyboardRowsLeaveTheKeyboardsChannelAlone) {
+  CMainWnd& w = Open();
+  sim::HotPlug plug(bus_);
+  HidCommandChannel& keyboard = w.channel(CMainWnd::kKeyboard);
+  DuiLib::CDeviceOptionUI* entry = w.DeviceEntry(1);
+  for (const char* name : {"keyboard", "mouse", "receiver", "pad", "headset", "hub"}) ASSERT_TRUE(plug.Plug(name));
+  auto rows_taken = [&] {
+    for (size_t row : {0, 4, 5})
+      if (!w.device_list()[row].present) return false;
+    return true;
+  };
+  ASSERT_TRUE(RunUntil([&] { return rows_taken() && keyboard.IsOpen() && entry->IsConnected(); }));
+  const std::string keyboard_path = w.device_list()[0].path;
+  ASSERT_EQ(keyboard.access().path(), keyboard_path);
+  for (const char* other : {"headset", "hub"}) {
+    SCOPED_TRACE(other);
+    ASSERT_TRUE(plug.Unplug(other));
+    ASSERT_TRUE(RunUntil([&] { return !rows_taken(); }));
+    os::RunMessagesFor(20);
+    EXPECT_TRUE(keyboard.IsOpen());
+    EXPECT_TRUE(entry->IsConnected());
+    ASSERT_TRUE(plug.Plug(other));
+    ASSERT_TRUE(RunUntil(rows_taken));
+    os::RunMessagesFor(20);
+    EXPECT_TRUE(keyboard.IsOpen());
+    EXPECT_EQ(keyboard.access().path(), keyboard_path) << "a later arrival opens nothing on its own path";
+  }
+  ASSERT_TRUE(plug.Unplug("keyboard"));
+  EXPECT_TRUE(RunUntil([&] { return !keyboard.IsOpen() && !entry->IsConnected(); }));
+}
+
 TEST_F(MainWndTest, SecondDeviceKeepsTheFirstSelectedAndTakesOverWhenTheFirstGoes) {
   CMainWnd& w = Open();
   sim::HotPlug plug(bus_);

@@ -2,10 +2,16 @@
 // messages, the power gate, timers, tray, language and placement.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
+#include "app/data_folders.h"
+#include "device/json_file.h"
 #include "main_wnd_fixture.h"
 #include "platform/core/trace.h"
+#include "platform/os/process.h"
+#include "platform/ui/testing/session_bus.h"
+#include "tests/support/fake_logind.h"
 
 namespace kavulo::test {
 namespace {
@@ -126,6 +132,13 @@ TEST_F(MainWndTest, ActivationAndHoverSetTheRedrawFlag) {
 
 TEST_F(MainWndTest, SuspendHoldsDeviceEventsUntilResume) {
   CMainWnd& w = Open();
+  // Row 4 holds a keyboard's command collection (the test plays the detection's part).
+  w.StopWorkerThreads();
+  plugged_ = sim::PlugDevices(bus_, "keyboard");
+  std::vector<DeviceIdentity> rows(HidInterfaceTable.begin(), HidInterfaceTable.end());
+  rows[4].present = 1;
+  rows[4].path = sim::FindCollectionPath(bus_, *plugged_[0], plugged_[0]->command_collection());
+  w.device_rows().SetRows(rows);
   TraceCapture trace;
   log_.Clear();
   os::SendMessage(w.GetHWND(), os::WM_POWERBROADCAST, os::PBT_APMSUSPEND, 0);
@@ -145,9 +158,39 @@ TEST_F(MainWndTest, SuspendHoldsDeviceEventsUntilResume) {
   }
   EXPECT_LT(arrived, removed);
   EXPECT_LT(removed, lines.size());
-  // The removal replayed leaves no device in the bar: the synchro checks are saved cleared and
-  // the game-mode view is left.
-  EXPECT_EQ(log_.calls(), (std::vector<std::string>{"lights 0", "lights 1", "SaveSynchroFlags", "LeaveGameModeView"}));
+  // The arrival replayed shows the keyboard (its synchro checks saved), its removal leaves no
+  // device in the bar: the synchro checks are saved cleared and the game-mode view is left.
+  std::vector<std::string> calls = log_.calls();
+  std::erase_if(calls, [](const std::string& c) { return c.rfind("redraw", 0) == 0; });  // the wake-up's activation
+  EXPECT_EQ(calls, (std::vector<std::string>{"lights 0", "lights 1", "SaveSynchroFlags", "SaveSynchroFlags",
+                                             "LeaveGameModeView"}));
+  EXPECT_FALSE(w.channel(CMainWnd::kKeyboard).IsOpen());
+}
+
+// The system's sleep, as logind announces it on the system bus, suspends the window (the lights
+// handed back before the machine may sleep, device events held) and its wake-up resumes it.
+TEST_F(MainWndTest, TheSystemsSleepSuspendsTheWindowUntilItWakesUp) {
+  DuiLib::testing::PrivateBus system_bus(dir_.path().string(), /*system=*/true);
+  ASSERT_TRUE(system_bus.ok()) << "dbus-daemon is not installed (scripts/install-deps.sh installs it)";
+  FakeLogind logind(system_bus.address());
+  ASSERT_TRUE(logind.ok());
+  CMainWnd& w = Open();
+  auto sleep = FollowSystemSleep(w.GetHWND(), system_bus.address());
+  ASSERT_TRUE(RunUntil([&] { return sleep->watching() && logind.locks_held() == 1; }));
+  log_.Clear();
+  ASSERT_TRUE(logind.Announce(true));
+  ASSERT_TRUE(RunUntil([&] { return g_PowerGate.load() == 0; }));
+  EXPECT_EQ(log_.calls(), std::vector<std::string>{"lights 0"});
+  EXPECT_TRUE(RunUntil([&] { return logind.locks_held() == 0; }));
+  // A device plugged while the machine sleeps waits for the wake-up.
+  plugged_ = sim::PlugDevices(bus_, "keyboard");
+  ASSERT_TRUE(RunUntil([&] { return w.pending_device_events() > 0; }));
+  EXPECT_FALSE(w.channel(CMainWnd::kKeyboard).IsOpen());
+  ASSERT_TRUE(logind.Announce(false));
+  ASSERT_TRUE(RunUntil([&] { return g_PowerGate.load() == 1 && w.channel(CMainWnd::kKeyboard).IsOpen(); }));
+  EXPECT_EQ(log_.Count("lights 1"), 1);
+  EXPECT_EQ(w.pending_device_events(), 0u);
+  EXPECT_TRUE(RunUntil([&] { return logind.locks_held() == 1; }));
 }
 
 TEST_F(MainWndTest, DeviceOpenedTimerArmsItsFollowUpAndTheRecheck) {
@@ -406,11 +449,145 @@ TEST_F(MainWndTest, CalibrationRunsOnTheWiredMouse) {
   EXPECT_FALSE(w.calibrating());
   EXPECT_FALSE(w.channel(CMainWnd::kWiredMouse).IsSuspended());
   EXPECT_EQ(calib.received, std::vector<UINT>{WM_CORRECT_DONE_MSG});
+  EXPECT_FALSE(os::KillTimer(w.GetHWND(), TIMER_MAIN_CALIBRATION_TIMEOUT)) << "its time-out ends with it";
   // The two bytes go to the active slot's record.
   w.game_mode_state().active_slot = 1;
   os::SendMessage(w.GetHWND(), WM_CORRECT_APPLY_MSG, 0x1234, 0x56);
   EXPECT_EQ(plugged_[1]->memory(128 + 66, 2), (std::vector<uint8_t>{0x34, 0x56}));
   w.SetChildWindows(nullptr, nullptr, nullptr, nullptr);
+}
+
+// The capture messages carry a pointer to a key record in lParam inside the program: another
+// program of the user cannot deliver one, whatever its lParam.
+TEST_F(MainWndTest, AnotherProgramCannotSendACaptureMessage) {
+  Open();
+  std::vector<std::pair<UINT, LPARAM>> received;
+  HWND other = os::CreateWindowObject({}, [&](HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m >= os::kFirstRegisteredMessage) received.emplace_back(m, l);
+    return os::DefWindowProc(h, m, w, l);
+  });
+  TraceCapture trace;
+  for (const char* name : {"WM_HOOK_KEY_SINGLEKEY_MSG", "UWM_MOUSEMOVE_USER_MSG"}) {
+    SCOPED_TRACE(name);
+    const UINT id = os::RegisterWindowMessage(name);
+    ASSERT_NE(id, 0u);
+    os::StartedProcess sender;
+    ASSERT_TRUE(os::StartProcess(std::string(KAVULO_TEST_BIN_DIR) + "tests/os_helper",
+                                 {"broadcast", name, "0", std::to_string(0x4141414141414141)},
+                                 {.wait = true, .wait_timeout_ms = 10000}, &sender));
+    EXPECT_EQ(sender.exit_code, 0);
+    char refused[96];
+    std::snprintf(refused, sizeof refused, "registered message 0x%X is not public here", id);
+    EXPECT_TRUE(RunUntil([&] { return trace.Contains(refused); }));
+  }
+  os::RunMessagesFor(50);
+  EXPECT_TRUE(received.empty());
+  os::DestroyWindow(other);
+}
+
+// A calibration the mouse never reports on (pulled, asleep) ends all the same: when a mouse
+// channel is closed by a removal and after its time-out. The window hears of a failure, and no
+// mouse channel stays suspended, also once the mouse is back.
+TEST_F(MainWndTest, AnInterruptedCalibrationEndsAndLeavesNoChannelSuspended) {
+  CMainWnd& w = Open();
+  // The test plays the detection's part: nobody listens to the mouse's reports.
+  w.StopWorkerThreads();
+  plugged_ = sim::PlugDevices(bus_, "mouse");
+  const size_t kWiredRow = 1;
+  auto arrive = [&] {
+    std::vector<DeviceIdentity> rows = w.device_list();
+    rows[kWiredRow].present = 1;
+    rows[kWiredRow].path = sim::FindCollectionPath(bus_, *plugged_[0], plugged_[0]->command_collection());
+    w.device_rows().SetRows(rows);
+    os::SendMessage(w.GetHWND(), WM_MAIN_DEVICE_ADDED_MSG, kWiredRow, 0);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> interrupt;
+  };
+  const Case cases[] = {
+      {"time-out",
+       [&] {
+         ASSERT_TRUE(os::KillTimer(w.GetHWND(), TIMER_MAIN_CALIBRATION_TIMEOUT)) << "armed by the start";
+         os::SendMessage(w.GetHWND(), os::WM_TIMER, TIMER_MAIN_CALIBRATION_TIMEOUT, 0);
+       }},
+      {"mouse pulled",
+       [&] {
+         w.device_rows().FreeRow(kWiredRow);
+         os::SendMessage(w.GetHWND(), WM_MAIN_DEVICE_REMOVED_MSG, kWiredRow, 0);
+         arrive();
+       }},
+  };
+  arrive();
+  HidCommandChannel& wired = w.channel(CMainWnd::kWiredMouse);
+  ASSERT_TRUE(wired.IsOpen());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordingWindow calib;
+    w.SetChildWindows(nullptr, nullptr, calib.hwnd, nullptr);
+    os::SendMessage(w.GetHWND(), WM_CORRECT_START_MSG, 0, 0);
+    ASSERT_TRUE(w.calibrating());
+    ASSERT_TRUE(wired.IsSuspended());
+    c.interrupt();
+    EXPECT_FALSE(w.calibrating());
+    EXPECT_FALSE(wired.IsSuspended());
+    EXPECT_FALSE(w.channel(CMainWnd::kReceiver).IsSuspended());
+    EXPECT_EQ(calib.received, std::vector<UINT>{WM_CORRECT_FAIL_MSG});
+    EXPECT_FALSE(os::KillTimer(w.GetHWND(), TIMER_MAIN_CALIBRATION_TIMEOUT));
+    ASSERT_TRUE(wired.IsOpen());
+    uint8_t block[40] = {};
+    EXPECT_EQ(wired.ReadConfigBlock(block), kDeviceOk) << "the mouse answers again";
+    w.SetChildWindows(nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
+// A calibration window that starts a run and is closed before the mouse reports.
+class StartAndCloseCalibrationWindow : public CalibrationWindow {
+ public:
+  explicit StartAndCloseCalibrationWindow(bool& started) : started_(started) {}
+  void SetProfile(const Json::Value&, const std::string&, int) override {
+    DuiLib::testing::RunSoon([this] {
+      os::SendMessage(g_MainWindowHandle.load(), WM_CORRECT_START_MSG, 0, 0);
+      started_ = true;
+      Close(0);
+    });
+  }
+
+ protected:
+  const char* WindowClass() const override { return "KrevoMoueseCorrectWnd"; }
+  DuiLib::CDuiString SkinFileName() override { return "<Window size=\"300,200\"><VerticalLayout/></Window>"; }
+
+ private:
+  bool& started_;
+};
+
+class CalibrationEditor : public FunctionEditorServices {
+ public:
+  std::unique_ptr<CalibrationWindow> MakeCalibrationWindow() override {
+    return std::make_unique<StartAndCloseCalibrationWindow>(started);
+  }
+  bool started = false;
+};
+
+TEST_F(MainWndTest, ClosingTheCalibrationWindowEndsItsCalibration) {
+  plugged_ = sim::PlugDevices(bus_, "keyboard,mouse");
+  MainWindowServices s;
+  s.pages = std::make_unique<RecordingPages>(log_);
+  auto editor = std::make_unique<CalibrationEditor>();
+  CalibrationEditor& calibration = *editor;
+  s.editor = std::move(editor);
+  wnd_ = std::make_unique<CMainWnd>(std::move(s));
+  ASSERT_NE(wnd_->Create(nullptr, "Dovra", 0x96CA0000, 0, 0, 0, 800, 572), nullptr);
+  CMainWnd& w = *wnd_;
+  ASSERT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kWiredMouse).IsOpen(); }));
+  w.StopWorkerThreads();  // nobody hears the mouse's report
+  w.SetShownProfileStem("calibrated");
+  ASSERT_TRUE(WriteJsonFile(GetUserDataFolder() + "calibrated.json", Json::Value(Json::objectValue)));
+  w.OpenCalibrationWindow();
+  EXPECT_TRUE(calibration.started);
+  EXPECT_FALSE(w.calibrating());
+  EXPECT_FALSE(w.channel(CMainWnd::kWiredMouse).IsSuspended());
+  EXPECT_FALSE(os::KillTimer(w.GetHWND(), TIMER_MAIN_CALIBRATION_TIMEOUT));
 }
 
 }  // namespace

@@ -179,6 +179,33 @@ TEST_F(ModelPagesTest, EachModelWithIdsOpensBothChannelsOfItsOwnObjectAndClosesT
   }
 }
 
+// The emulated kinds carry no ids: they take the fixed rows only. Nine of them on the bus leave
+// the models whose ids the table leaves 0 (the EZ9 pad, the T52 keyboard, the RLM mouse) with
+// their channels closed and their entries hidden; the bar shows the keyboard, the mouse (wired
+// and receiver) and the pad (the headset's entry comes from its library, the hub has none).
+TEST_F(ModelPagesTest, DevicesWithoutIdsLeaveEveryModelAlone) {
+  PlugAll();
+  auto more = sim::PlugDevices(bus_, "keyboard,mouse,pad");
+  CMainWnd& w = Open();
+  ASSERT_TRUE(RunUntil([&] {
+    for (size_t row = 0; row <= kLastFixedRow; ++row)
+      if (!w.device_list()[row].present) return false;
+    return true;
+  }));
+  os::RunMessagesFor(300);  // further passes of the detection
+  std::vector<int> connected;
+  for (int e = 0; e < static_cast<int>(kDeviceOptionCount); ++e)
+    if (w.DeviceEntry(e)->IsConnected()) connected.push_back(e);
+  EXPECT_EQ(connected, (std::vector<int>{0, 1, 2}));
+  for (size_t m = 5; m < kDeviceOptionCount; ++m) {
+    CZolvarisUSBDevice* device = w.OptionEntry(m)->GetDevice();
+    EXPECT_FALSE(device->command_channel().IsOpen()) << m;
+    EXPECT_FALSE(device->sync_channel().IsOpen()) << m;
+  }
+  for (size_t row = kLastFixedRow + 1; row < w.device_list().size(); ++row)
+    EXPECT_EQ(w.device_list()[row].present, 0) << row;
+}
+
 // The recording pages with the device lists' own lighting and redraw switches, as the program
 // has them.
 class DeviceListPages : public RecordingPages {

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -192,6 +193,33 @@ TEST(RegisteredMessageTest, BroadcastReachesOwnWindowsAndPublicOnlyFromOtherProg
   EXPECT_EQ(r.got_[1].w, 7u);
   EXPECT_EQ(r.got_[1].l, -3);
   EXPECT_TRUE(trace.Contains("is not public here"));
+}
+
+// A message that carries a pointer is never taken from another program: registering its name
+// public, before or after, does not open it.
+TEST(RegisteredMessageTest, PointerMessagesStayInTheProcess) {
+  Receiver r;
+  UINT before = RegisterWindowMessage("POINTER_MSG_PUBLIC_FIRST", true);
+  ASSERT_EQ(RegisterPointerMessage("POINTER_MSG_PUBLIC_FIRST"), before);
+  UINT after = RegisterPointerMessage("POINTER_MSG_PUBLIC_LATER");
+  ASSERT_EQ(RegisterWindowMessage("POINTER_MSG_PUBLIC_LATER", true), after);
+  kavulo::TraceCapture trace;
+  StartOptions wait{.wait = true, .wait_timeout_ms = 10000};
+  for (const char* name : {"POINTER_MSG_PUBLIC_FIRST", "POINTER_MSG_PUBLIC_LATER"})
+    ASSERT_TRUE(StartProcess(test::HelperPath(), {"broadcast", name, "0", "4702111234474983745"}, wait));
+  auto refusals = [&] {
+    auto lines = trace.lines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& l) { return l.find("is not public here") != std::string::npos; });
+  };
+  ASSERT_TRUE(WaitFor([&] { return refusals() == 2; }, 5000));
+  test::RunFor(100);
+  EXPECT_TRUE(r.got_.empty());
+  // Inside the process it goes as any other.
+  ASSERT_TRUE(BroadcastRegisteredMessage(after, 0, 1));
+  test::PumpUntilIdle();
+  ASSERT_EQ(r.got_.size(), 1u);
+  EXPECT_EQ(r.got_[0].msg, after);
 }
 
 TEST(RegisteredMessageTest, PeerOfAnotherUidIsRefused) {
