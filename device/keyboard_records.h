@@ -80,6 +80,8 @@ void CopyLightValues(const LightSettings& from, LightSettings* to);
 // The 25 bytes of one on-board profile.
 struct KeyboardProfileBlock {
   static constexpr size_t kSize = 25;
+  static constexpr size_t kRepeatRateByte = 23;
+  static constexpr size_t kRepeatDelayByte = 24;
   static constexpr uint8_t kStaticMode = 1;
   static constexpr uint8_t kFirstUnstoredMode = 16;
   std::array<uint8_t, kSize> bytes{};
@@ -87,6 +89,9 @@ struct KeyboardProfileBlock {
   // The block as it is written: the caller's profile byte, the light settings (modes from 16 on
   // as 0, no colour cycle in static mode) and the key flags; repeat rate and delay stay 0.
   static KeyboardProfileBlock Build(uint8_t profile, const LightSettings& light, const KeyboardKeySettings& keys);
+  // Bytes 23 and 24: the repeat rate and the repeat-delay index (low bytes), which a game mode's
+  // block carries when it is written from the profile document.
+  void SetRepeat(const KeyboardKeySettings& keys);
   // `light` with the values the block holds (speed back to an index; brightness and speed
   // clamped to their tables).
   LightSettings Light(LightSettings light) const;

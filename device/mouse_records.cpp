@@ -69,10 +69,20 @@ MouseProfileBlock MouseProfileBlock::Build(const Inputs& in) {
     b[65] = set.pixel_threshold;
     break;
   }
-  b[71] = static_cast<uint8_t>(in.indicator_colour >> 16);
-  b[72] = static_cast<uint8_t>(in.indicator_colour >> 8);
-  b[73] = static_cast<uint8_t>(in.indicator_colour);
+  block.SetIndicatorColour(in.indicator_colour);
   return block;
+}
+
+uint32_t MouseProfileBlock::indicator_colour() const {
+  const uint8_t* c = bytes.data() + kIndicatorColourByte;
+  return uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+}
+
+void MouseProfileBlock::SetIndicatorColour(uint32_t argb) {
+  uint8_t* c = bytes.data() + kIndicatorColourByte;
+  c[0] = static_cast<uint8_t>(argb >> 16);
+  c[1] = static_cast<uint8_t>(argb >> 8);
+  c[2] = static_cast<uint8_t>(argb);
 }
 
 MouseLightMirror MouseProfileBlock::Mirror() const {
