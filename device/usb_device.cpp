@@ -686,7 +686,9 @@ void CZolvarisUSBDevice::StopDeviceThread(StoppableThread& thread) {
 }
 
 void CZolvarisUSBDevice::EndWorkerUse() {
-  if (!use_gate_->IsOpen()) return;
+  // No new use starts; the channel closes, so a use in progress ends its transfer at once (it
+  // holds the gate until then); then that use is waited for.
+  use_gate_->Refuse();
   command_channel_.ClosePath();
   use_gate_->Close();
 }

@@ -54,18 +54,18 @@ class DeviceUseGate {
     use();
     return true;
   }
+  // Refuses every use from now on, at once; a use in progress goes on.
+  void Refuse() { open_ = false; }
+  // Refuses, then waits for a use in progress to end.
   void Close() {
+    Refuse();
     std::lock_guard<std::mutex> lock(mutex_);
-    open_ = false;
   }
-  bool IsOpen() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return open_;
-  }
+  bool IsOpen() const { return open_; }
 
  private:
-  mutable std::mutex mutex_;
-  bool open_ = true;
+  std::mutex mutex_;
+  std::atomic<bool> open_{true};
 };
 
 // The device's power row as the device object drives it (the main window's power control
