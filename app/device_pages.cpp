@@ -1,6 +1,5 @@
 #include "app/device_pages.h"
 
-#include "app/main_wnd.h"
 #include "device/usb_device.h"
 
 namespace kavulo {
@@ -9,20 +8,20 @@ namespace {
 
 // The main window's device objects: mice, then mouse pads, then keyboards.
 template <typename Action>
-void ForEachDeviceObject(CMainWnd& w, Action action) {
-  for (const auto* list : {&w.mice(), &w.pads(), &w.keyboards()})
+void ForEachDeviceObject(const ShellDevices& devices, Action action) {
+  for (const auto* list : {&devices.mice(), &devices.pads(), &devices.keyboards()})
     for (CZolvarisUSBDevice* device : *list)
       if (device) action(*device);
 }
 
 }  // namespace
 
-void DevicePageServices::SetDevicesRedrawPanel(CMainWnd& w, int flag) {
-  ForEachDeviceObject(w, [flag](CZolvarisUSBDevice& d) { d.SetRedrawPanel(flag); });
+void DevicePageServices::SetDevicesRedrawPanel(int flag) {
+  ForEachDeviceObject(host(), [flag](CZolvarisUSBDevice& d) { d.SetRedrawPanel(flag); });
 }
 
-void DevicePageServices::SetDevicesLightsOn(CMainWnd& w, int flag) {
-  ForEachDeviceObject(w, [flag](CZolvarisUSBDevice& d) { d.SetLightsOn(flag); });
+void DevicePageServices::SetDevicesLightsOn(int flag) {
+  ForEachDeviceObject(host(), [flag](CZolvarisUSBDevice& d) { d.SetLightsOn(flag); });
 }
 
 }  // namespace kavulo

@@ -1,17 +1,28 @@
 #pragma once
-// What the main window asks of the device pages and the software lighting. The pages
-// subsystem installs its implementation; the one here answers as a program without pages.
+// What the main window asks of the device pages and the software lighting, and what they may
+// use of the main window. The pages subsystem installs its implementation; the one here answers as
+// a program without pages.
 #include <json/value.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
 
+#include "app/function_editor.h"
+#include "app/game_modes.h"
+#include "app/headset_settings.h"
 #include "app/main_messages.h"
+#include "app/shell_host.h"
+#include "device/device_records.h"
+#include "device/keyboard_records.h"
+#include "device/mouse_records.h"
+#include "device/profile_records.h"
 
 namespace kavulo {
-
-class CMainWnd;
 
 // The device kinds of the software lighting, in the order of their light threads.
 enum class LightKind { Keyboard, Mouse, Pad, Hub, Headset, Synchro };
@@ -83,86 +94,155 @@ struct SoftLightState {
   uint8_t speed() const { return bytes[kSpeedByte].load(std::memory_order_relaxed); }
 };
 
+// The values of the main window's own mouse page.
+struct MousePageValues {
+  uint8_t pointer_speed = 0;
+  int pointer_precision = 0;
+  uint8_t scroll_speed = 0;
+  uint8_t page_scroll = 0;
+  uint8_t double_click = 0;
+};
+
+// What the device pages and the software lighting use of the main window.
+class PageHost : public virtual ShellWindow, public virtual ShellDevices, public virtual GameModeView {
+ public:
+  virtual GameModeServices& game_modes() = 0;
+  virtual FunctionEditorServices& editor() = 0;
+  // Creates the dialog over the main window, hands it its input, centres it and runs it modally
+  // as the open modal child (closed with the main window); -1 when its window could not be made.
+  virtual int RunModalChild(DuiLib::WindowImplBase& wnd, const char* title,
+                            const std::function<void()>& give_input) = 0;
+  // The light state the light loops run; the lighting-control flag (set while this program
+  // drives the devices' lighting).
+  virtual SoftLightState& light_state(LightKind kind) = 0;
+  virtual int lighting_control() const = 0;
+  // Per kind the LED effect entries (keyboard 126, mouse 26, pad 15, hub 12, headset 1; none for
+  // synchronised lighting) and the picture's LED buttons (null where the layout has none); the
+  // mouse's second row of 8 and the pad's 4 x 8 colour grid.
+  virtual std::span<LedEffectEntry> led_effects(LightKind kind) = 0;
+  virtual std::span<DuiLib::CControlUI* const> led_buttons(LightKind kind) const = 0;
+  virtual std::span<DuiLib::CControlUI* const> mouse_second_row_buttons() const = 0;
+  virtual std::span<DuiLib::CControlUI* const> pad_grid_buttons() const = 0;
+  // The values of the game mode shown: the mouse and keyboard blocks of the main window's own
+  // pages, the mouse page's pointer values, the headset page.
+  virtual MouseProfileBlock& mouse_block() = 0;
+  virtual KeyboardProfileBlock& keyboard_block() = 0;
+  virtual MousePageValues& mouse_page_values() = 0;
+  virtual HeadsetSettings& headset_settings() = 0;
+  // The copies read through the main window's channels: the mouse's and the pad's
+  // configuration, the mouse's key map, the profile entries (the mouse's 0..9, then the pad's).
+  virtual const DeviceConfigBlock& mouse_config() const = 0;
+  virtual const DeviceConfigBlock& pad_config() const = 0;
+  virtual const std::array<uint8_t, 512>& mouse_key_map() const = 0;
+  virtual const std::array<uint8_t, 128>& profile_entry(size_t i) const = 0;
+  virtual void ReadMouseConfig() = 0;
+  virtual void ReadMouseProfile() = 0;
+  // A sensor calibration runs.
+  virtual bool calibrating() const = 0;
+  // The macro names of "krevo_macro.config"; the light names of "krevo_default_light.json"
+  // (default and area names of keyboard and mouse); the user's mouse light names (mode − 9).
+  virtual const std::vector<std::string>& macro_names() const = 0;
+  virtual void LoadMacroNames() = 0;
+  virtual const std::vector<std::string>& light_names(int list) const = 0;
+  virtual std::vector<std::string>& mouse_custom_light_names() = 0;
+  // The mouse's key information list from the key map of on-board profile `profile`.
+  virtual void RefreshKeyInfoList(int profile) = 0;
+  // 3 while the synchronised-lighting window is closed, 1 while it is open.
+  virtual int& synchro_window_state() = 0;
+
+ protected:
+  ~PageHost() = default;
+};
+
 class DevicePageServices {
  public:
   virtual ~DevicePageServices() = default;
+  // Before the first call; the host outlives the service.
+  void Attach(PageHost& host) { host_ = &host; }
+
   // Start-up and page filling.
-  virtual void LoadProfilePages(CMainWnd&) {}
-  virtual void RefreshAllPages(CMainWnd&) {}
-  virtual void ApplyDeviceProfile(CMainWnd&, int /*page_index*/) {}
+  virtual void LoadProfilePages() {}
+  virtual void RefreshAllPages() {}
+  virtual void ApplyDeviceProfile(int /*page_index*/) {}
   // The tool-tip title and text of the three key-cover buttons ("krevoms_key_0" ... "_2").
   virtual const char* KeyCoverTitle(int /*index*/) { return ""; }
   virtual const char* KeyCoverText(int /*index*/) { return ""; }
   // Every device object of the mouse, mouse-pad and keyboard lists, in that order, takes the flag:
   // the device objects exist also in a program without pages.
-  virtual void SetDevicesRedrawPanel(CMainWnd&, int flag);
-  virtual void SetDevicesLightsOn(CMainWnd&, int flag);
+  virtual void SetDevicesRedrawPanel(int flag);
+  virtual void SetDevicesLightsOn(int flag);
   // Indexes the main window's mouse key map for the mouse page.
-  virtual void IndexMouseKeyMap(CMainWnd&) {}
+  virtual void IndexMouseKeyMap() {}
   // Writes the headset page's values into the shown profile document.
-  virtual void SaveHeadsetSettings(CMainWnd&) {}
+  virtual void SaveHeadsetSettings() {}
   // Device-opened work.
-  virtual void ReadKeyboardKeyMap(CMainWnd&) {}
-  virtual void LoadKeyboardLightSettings(CMainWnd&) {}
-  virtual void LoadHeadsetLightSettings(CMainWnd&) {}
-  virtual void ShowKeyboardKeyMap(CMainWnd&, int /*flag*/) {}
-  virtual int WriteKeyboardOnboardProfiles(CMainWnd&, int /*slot*/, int /*all*/) { return 0; }
-  virtual int WriteMouseOnboardProfiles(CMainWnd&, int /*slot*/, int /*all*/) { return 0; }
-  virtual void SyncKeyboardProfileSlot(CMainWnd&) {}
+  virtual void ReadKeyboardKeyMap() {}
+  virtual void LoadKeyboardLightSettings() {}
+  virtual void LoadHeadsetLightSettings() {}
+  virtual void ShowKeyboardKeyMap(int /*flag*/) {}
+  virtual int WriteKeyboardOnboardProfiles(int /*slot*/, int /*all*/) { return 0; }
+  virtual int WriteMouseOnboardProfiles(int /*slot*/, int /*all*/) { return 0; }
+  virtual void SyncKeyboardProfileSlot() {}
   // Power and special game mode.
-  virtual void PollMouseBattery(CMainWnd&) {}
-  virtual void ShowPadPower(CMainWnd&) {}
-  virtual void ShowMouseBattery(CMainWnd&) {}
-  virtual void ShowCoverInfo(CMainWnd&, const Json::Value&, int /*special_kind*/) {}
-  virtual void UpdateSpecialGameMode(CMainWnd&, WPARAM /*mode*/, LPARAM /*kind*/) {}
+  virtual void PollMouseBattery() {}
+  virtual void ShowPadPower() {}
+  virtual void ShowMouseBattery() {}
+  virtual void ShowCoverInfo(const Json::Value&, int /*special_kind*/) {}
+  virtual void UpdateSpecialGameMode(WPARAM /*mode*/, LPARAM /*kind*/) {}
   // Lighting.
-  virtual void OnKeySyncMessage(CMainWnd&, WPARAM /*key*/, LPARAM /*state*/) {}
-  virtual void OnSynchroRefresh(CMainWnd&, WPARAM, LPARAM) {}
-  virtual void SendLightFrame(CMainWnd&, LightKind) {}
-  virtual void RunEffect(CMainWnd&, LightEffect) {}
+  virtual void OnKeySyncMessage(WPARAM /*key*/, LPARAM /*state*/) {}
+  virtual void OnSynchroRefresh(WPARAM, LPARAM) {}
+  virtual void SendLightFrame(LightKind) {}
+  virtual void RunEffect(LightEffect) {}
   // Whether the kind's per-LED runner has effects to step; while it has none, the kind's light
   // loop may sleep from one effect step to the next.
-  virtual bool HasLedEffects(CMainWnd&, LightKind) { return true; }
-  virtual void RepaintSynchroLightWindow(CMainWnd&) {}
-  virtual bool HasSynchroLightWindow(CMainWnd&) { return false; }
+  virtual bool HasLedEffects(LightKind) { return true; }
+  virtual void RepaintSynchroLightWindow() {}
+  virtual bool HasSynchroLightWindow() { return false; }
   // The headset's audio library: bound at start-up; the light switched off at the end.
-  virtual void LoadHeadsetAudioLibrary(CMainWnd&) {}
-  virtual void SwitchHeadsetLightOff(CMainWnd&) {}
+  virtual void LoadHeadsetAudioLibrary() {}
+  virtual void SwitchHeadsetLightOff() {}
   // Keyboard repeat-delay index 0..3 of the keyboard page.
-  virtual int KeyboardRepeatDelayIndex(CMainWnd&) { return 0; }
+  virtual int KeyboardRepeatDelayIndex() { return 0; }
 
   // The light settings of the other kinds, read from the shown profile.
-  virtual void LoadMouseLightSettings(CMainWnd&) {}
-  virtual void LoadPadLightSettings(CMainWnd&) {}
-  virtual void LoadHubLightSettings(CMainWnd&) {}
+  virtual void LoadMouseLightSettings() {}
+  virtual void LoadPadLightSettings() {}
+  virtual void LoadHubLightSettings() {}
   // The main window's own keyboard and mouse pages: read from a profile section, shown, saved.
-  virtual void ReadKeyboardSystemStages(CMainWnd&, const Json::Value& /*section*/) {}
-  virtual void ShowKeyboardSettings(CMainWnd&) {}
-  virtual void SaveKeyboardSettings(CMainWnd&) {}
-  virtual void ReadMouseStages(CMainWnd&, const Json::Value& /*section*/) {}
-  virtual void ShowMouseSettings(CMainWnd&) {}
-  virtual void SaveMouseSettings(CMainWnd&) {}
+  virtual void ReadKeyboardSystemStages(const Json::Value& /*section*/) {}
+  virtual void ShowKeyboardSettings() {}
+  virtual void SaveKeyboardSettings() {}
+  virtual void ReadMouseStages(const Json::Value& /*section*/) {}
+  virtual void ShowMouseSettings() {}
+  virtual void SaveMouseSettings() {}
   // A mouse in driver mode: stage level to the sensor and pointer speed, polling-rate factor,
   // sensor DPI stage.
-  virtual void ApplyDpiStageValue(CMainWnd&, int /*stage*/, int /*level*/) {}
-  virtual void SetPollingRateScale(CMainWnd&, int /*option*/) {}
-  virtual void SelectSensorDpiStage(CMainWnd&, int /*stage*/) {}
-  virtual void SelectMouseSettingOption(CMainWnd&, int /*option*/) {}
+  virtual void ApplyDpiStageValue(int /*stage*/, int /*level*/) {}
+  virtual void SetPollingRateScale(int /*option*/) {}
+  virtual void SelectSensorDpiStage(int /*stage*/) {}
+  virtual void SelectMouseSettingOption(int /*option*/) {}
   // Editors and dialogs the pages open.
-  virtual void OpenKeyEditor(CMainWnd&, int /*key*/) {}
-  virtual void OpenDeviceEditor(CMainWnd&, int /*unused*/) {}
-  virtual void OpenDpiColourDialog(CMainWnd&, int /*stage*/) {}
+  virtual void OpenKeyEditor(int /*key*/) {}
+  virtual void OpenDeviceEditor(int /*unused*/) {}
+  virtual void OpenDpiColourDialog(int /*stage*/) {}
   // `state`: the window state of the main window (3 closed, 1 open).
-  virtual void OpenSynchroLightWindow(CMainWnd&, int /*state*/) {}
+  virtual void OpenSynchroLightWindow(int /*state*/) {}
   // Defaults of the shown profile.
-  virtual void RestoreDeviceDefaults(CMainWnd&) {}
-  virtual void ResetMouseProfileToDefault(CMainWnd&) {}
-  virtual void ResetKeyboardProfileToDefault(CMainWnd&) {}
-  virtual void ResetHeadsetProfileToDefault(CMainWnd&) {}
+  virtual void RestoreDeviceDefaults() {}
+  virtual void ResetMouseProfileToDefault() {}
+  virtual void ResetKeyboardProfileToDefault() {}
+  virtual void ResetHeadsetProfileToDefault() {}
   // Synchronised lighting: the bar's synchro checks into the profile; the open window's device
   // row locked or unlocked.
-  virtual void SaveSynchroFlags(CMainWnd&) {}
-  virtual void LockSynchroDeviceEntry(CMainWnd&, bool /*lock*/) {}
+  virtual void SaveSynchroFlags() {}
+  virtual void LockSynchroDeviceEntry(bool /*lock*/) {}
+
+ protected:
+  PageHost& host() const { return *host_; }
+
+ private:
+  PageHost* host_ = nullptr;
 };
 
 }  // namespace kavulo

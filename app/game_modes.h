@@ -1,18 +1,20 @@
 #pragma once
 // What the main window asks of game modes and the usage advisor: the slot state it keeps, the
-// usage model, and the operations of the game-mode subsystem, which installs its own.
+// usage model, the operations of the game-mode subsystem, which installs its own, and what that
+// subsystem may use of the main window.
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "app/main_messages.h"
+#include "app/shell_host.h"
 #include "platform/core/event.h"
 #include "platform/ui/window.h"
 
 namespace kavulo {
 
-class CMainWnd;
+class DevicePageServices;
 
 // The main window's game-mode state.
 struct GameModeSlotState {
@@ -56,31 +58,92 @@ class UsageAdvisorWindow : public DuiLib::WindowImplBase {
   virtual void SetPromptMode(int mode, int ui_dpi, int rows) = 0;
 };
 
+// The game-mode state as the main window keeps it, for the pages and the game modes.
+class GameModeView {
+ public:
+  virtual GameModeSlotState& game_mode_state() = 0;
+  // -1 when no game mode is shown; see ViewedGameModeSlot.
+  virtual int GetViewedGameModeSlot() const = 0;
+  // The pages show a game mode's profile.
+  virtual bool IsGameModeActive() const = 0;
+  // The game mode shown is the one in use on the devices.
+  virtual bool IsViewedSlotActive() const = 0;
+  // `m_bSpecialGm` and a special kind 1..3.
+  virtual bool IsSpecialGameModeKind() const = 0;
+  // The profile stems ("<stem>.json" in the user data folder) of the game mode shown, of the
+  // game-library card shown and of the first hardware card.
+  virtual const std::string& shown_profile_stem() const = 0;
+  virtual void SetShownProfileStem(std::string stem) = 0;
+  virtual const std::string& library_profile_stem() const = 0;
+  virtual void SetLibraryProfileStem(std::string stem) = 0;
+  virtual const std::string& first_card_stem() const = 0;
+  virtual void SetFirstCardStem(std::string stem) = 0;
+  // A game-library card is shown instead of a game mode.
+  virtual bool library_view() const = 0;
+  virtual void SetLibraryView(bool on) = 0;
+  // The LED colour of the game mode shown (ARGB).
+  virtual uint32_t indicator_colour() const = 0;
+  virtual void SetIndicatorColour(uint32_t argb) = 0;
+  virtual UsageAdvisor& usage_advisor() = 0;
+
+ protected:
+  ~GameModeView() = default;
+};
+
+// What the game modes and the usage advisor use of the main window.
+class GameModeHost : public virtual ShellWindow, public virtual ShellDevices, public virtual GameModeView {
+ public:
+  virtual DevicePageServices& pages() = 0;
+  // Bar filters of the game-mode views: `all` false keeps only the models with on-board profiles
+  // in the bar; `only` keeps only the first model with on-board game modes.
+  virtual void ShowSoftwareModeDevices(bool all) = 0;
+  virtual void ShowHardwareGameModeDevices(bool only) = 0;
+  // WM_CLOSE to every open child window, the game-mode editor among them.
+  virtual void CloseChildWindows() = 0;
+  // The game-mode editor's window while it runs, so that the main window can close it.
+  virtual void SetGameModeEditor(os::HWND window) = 0;
+  virtual void PlaceOnMonitor() = 0;
+  // The window's "windowinit" handling has ended.
+  virtual bool init_done() const = 0;
+
+ protected:
+  ~GameModeHost() = default;
+};
+
 class GameModeServices {
  public:
   virtual ~GameModeServices() = default;
-  virtual void BuildGameModePage(CMainWnd&) {}
-  virtual void ApplyGameModeSlot(CMainWnd&, WPARAM, LPARAM) {}
-  virtual void SelectGameLibraryButton(CMainWnd&, int /*slot*/) {}
-  virtual void OnDisplayResolutionChanged(CMainWnd&, WPARAM, LPARAM) {}
-  virtual void ShowSceneAdvice(CMainWnd&, WPARAM, LPARAM) {}
-  virtual void VigilOxaSenseEvent(CMainWnd&) {}
-  virtual void DeleteGameMode(CMainWnd&, DuiLib::CControlUI*) {}
-  virtual void AddGameMode(CMainWnd&, DuiLib::CControlUI*) {}
-  virtual void EditGameMode(CMainWnd&, DuiLib::CControlUI*) {}
-  virtual void SelectGameMode(CMainWnd&, DuiLib::CControlUI*) {}
+  // Before the first call; the host outlives the service.
+  void Attach(GameModeHost& host) { host_ = &host; }
+
+  virtual void BuildGameModePage() {}
+  virtual void ApplyGameModeSlot(WPARAM, LPARAM) {}
+  virtual void SelectGameLibraryButton(int /*slot*/) {}
+  virtual void OnDisplayResolutionChanged(WPARAM, LPARAM) {}
+  virtual void ShowSceneAdvice(WPARAM, LPARAM) {}
+  virtual void VigilOxaSenseEvent() {}
+  virtual void DeleteGameMode(DuiLib::CControlUI*) {}
+  virtual void AddGameMode(DuiLib::CControlUI*) {}
+  virtual void EditGameMode(DuiLib::CControlUI*) {}
+  virtual void SelectGameMode(DuiLib::CControlUI*) {}
   // One pass of the foreground-process detection (the thread waits between passes).
-  virtual void ProcessDetectionPass(CMainWnd&) {}
+  virtual void ProcessDetectionPass() {}
   virtual std::unique_ptr<UsageAdvisorWindow> MakeUsageAdvisorWindow() { return nullptr; }
   // The game-mode views of the pages.
-  virtual void ShowGameModeSettings(CMainWnd&, const std::string& /*card*/, int /*index*/) {}
-  virtual void ShowGameLibrarySettings(CMainWnd&, const std::string& /*card*/, int /*index*/) {}
-  virtual void LeaveGameModeView(CMainWnd&) {}
-  virtual void SelectGameModeButton(CMainWnd&, int /*slot*/) {}
-  virtual void WriteActiveProfileToDevices(CMainWnd&, int /*slot*/) {}
+  virtual void ShowGameModeSettings(const std::string& /*card*/, int /*index*/) {}
+  virtual void ShowGameLibrarySettings(const std::string& /*card*/, int /*index*/) {}
+  virtual void LeaveGameModeView() {}
+  virtual void SelectGameModeButton(int /*slot*/) {}
+  virtual void WriteActiveProfileToDevices(int /*slot*/) {}
   // A game-mode card's colour swatch, and the LED colour it holds (ARGB).
-  virtual void SetCardSwatch(CMainWnd&, DuiLib::CControlUI* /*card*/, bool /*on*/) {}
-  virtual uint32_t CardLedColor(CMainWnd&, DuiLib::CControlUI* /*card*/) { return 0; }
+  virtual void SetCardSwatch(DuiLib::CControlUI* /*card*/, bool /*on*/) {}
+  virtual uint32_t CardLedColor(DuiLib::CControlUI* /*card*/) { return 0; }
+
+ protected:
+  GameModeHost& host() const { return *host_; }
+
+ private:
+  GameModeHost* host_ = nullptr;
 };
 
 // The viewed slot as the pages use it: -1 when no game mode is shown; a special mode gives 5

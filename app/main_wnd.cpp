@@ -93,6 +93,9 @@ CMainWnd::CMainWnd() { Construct(); }
 CMainWnd::CMainWnd(MainWindowServices services) : m_services(std::move(services)) { Construct(); }
 
 void CMainWnd::Construct() {
+  m_services.pages->Attach(*this);
+  m_services.game_modes->Attach(*this);
+  m_services.cloud->Attach(*this);
   for (auto& c : m_channels) c = std::make_unique<HidCommandChannel>();
   m_MainPage.SetPaintMgr(&m_pm);
   AddVirtualWnd("mainpage", &m_MainPage);
@@ -241,7 +244,7 @@ void CMainWnd::InitWindow() {
   g_MainWindowHandle = m_hWnd;
   SetIcon(kIconId);
   m_TrayIcon.CreateTrayIcon(m_hWnd, kIconId, kTrayTip, 0);
-  m_services.pages->LoadHeadsetAudioLibrary(*this);
+  m_services.pages->LoadHeadsetAudioLibrary();
 }
 
 void CMainWnd::Notify(DuiLib::TNotifyUI& msg) {
@@ -269,13 +272,13 @@ void CMainWnd::Notify(DuiLib::TNotifyUI& msg) {
   else if (type == "itemclick" || type == "textchanged")
     OnItemClick(sender);
   else if (type == "click_wpremove")
-    m_services.game_modes->DeleteGameMode(*this, sender);
+    m_services.game_modes->DeleteGameMode(sender);
   else if (type == "click_wpadd")
-    m_services.game_modes->AddGameMode(*this, sender);
+    m_services.game_modes->AddGameMode(sender);
   else if (type == "click_wpedit")
-    m_services.game_modes->EditGameMode(*this, sender);
+    m_services.game_modes->EditGameMode(sender);
   else if (type == "click_wpselect")
-    m_services.game_modes->SelectGameMode(*this, sender);
+    m_services.game_modes->SelectGameMode(sender);
   else if (type == "killfocus")
     OnKillFocus(sender);
   else if (type == "click_select_end")
@@ -295,7 +298,30 @@ void CMainWnd::SetChildWindows(HWND modal_child, HWND gm_editor, HWND calibratio
   m_hSettingsWnd = settings;
 }
 
-const std::vector<DeviceIdentity> CMainWnd::device_list() const { return m_DeviceList.Rows(); }
+std::vector<DeviceIdentity> CMainWnd::device_list() const { return m_DeviceList.Rows(); }
+
+const CMainWnd::KindLeds* CMainWnd::LedsOf(LightKind kind) {
+  static constexpr KindLeds kKinds[] = {
+      {LightKind::Keyboard, &CMainWnd::m_KeyboardLeds, &CMainWnd::m_KeyboardKeys},
+      {LightKind::Mouse, &CMainWnd::m_MouseLeds, &CMainWnd::m_MouseKeys},
+      {LightKind::Pad, &CMainWnd::m_PadLeds, &CMainWnd::m_PadKeys},
+      {LightKind::Hub, &CMainWnd::m_HubLeds, &CMainWnd::m_HubKeys},
+      {LightKind::Headset, &CMainWnd::m_HeadsetLeds, &CMainWnd::m_HeadsetKeys},
+  };
+  for (const KindLeds& k : kKinds)
+    if (k.kind == kind) return &k;
+  return nullptr;
+}
+
+std::span<LedEffectEntry> CMainWnd::led_effects(LightKind kind) {
+  const KindLeds* k = LedsOf(kind);
+  return k ? std::span<LedEffectEntry>(this->*k->effects) : std::span<LedEffectEntry>();
+}
+
+std::span<DuiLib::CControlUI* const> CMainWnd::led_buttons(LightKind kind) const {
+  const KindLeds* k = LedsOf(kind);
+  return k ? std::span<DuiLib::CControlUI* const>(this->*k->buttons) : std::span<DuiLib::CControlUI* const>();
+}
 
 bool CMainWnd::AnyMouseChannelOpen() const {
   return m_channels[kWiredMouse]->IsOpen() || m_channels[kReceiver]->IsOpen();
@@ -307,15 +333,15 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     int on = wParam == 0 ? 0 : 1;
     m_nWindowActive = on;
     m_nPanelRedraw = on;
-    m_services.pages->SetDevicesRedrawPanel(*this, m_nPanelRedraw);
+    m_services.pages->SetDevicesRedrawPanel(m_nPanelRedraw);
   }
   if (uMsg == DuiLib::WM_MOUSELEAVE && m_nWindowActive == 0) {
     m_nPanelRedraw = 0;
-    m_services.pages->SetDevicesRedrawPanel(*this, 0);
+    m_services.pages->SetDevicesRedrawPanel(0);
   }
   if (uMsg == DuiLib::WM_MOUSEHOVER && m_nWindowActive == 0) {
     m_nPanelRedraw = 1;
-    m_services.pages->SetDevicesRedrawPanel(*this, 1);
+    m_services.pages->SetDevicesRedrawPanel(1);
   }
   if (uMsg != 0 && uMsg == ids.shell.load()) {
     DebugTrace("软件标示 %u，%zx%zx", uMsg, static_cast<size_t>(wParam), static_cast<size_t>(lParam));
@@ -334,7 +360,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
       if (CControlUI* c = Find("control_light_status")) c->SetToolTip("control_light_text");
       if (box) box->SetCheck(false, false);
     }
-    m_services.pages->SetDevicesLightsOn(*this, m_nLightingControl);
+    m_services.pages->SetDevicesLightsOn(m_nLightingControl);
   }
   if (uMsg == os::WM_DESTROY) {
     DebugTrace("退出测试");
@@ -346,7 +372,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
   if (uMsg == os::WM_POWERBROADCAST) {
     if (wParam == os::PBT_APMRESUMEAUTOMATIC) {
       g_PowerGate = 1;
-      m_services.pages->SetDevicesLightsOn(*this, m_nLightingControl);
+      m_services.pages->SetDevicesLightsOn(m_nLightingControl);
       // Devices that came or went while the machine slept are handled now, in order.
       while (!m_PendingDeviceEvents.empty() && g_PowerGate.load()) {
         PendingDeviceEvent e = m_PendingDeviceEvents.front();
@@ -358,7 +384,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
       }
     } else if (wParam == os::PBT_APMSUSPEND) {
       g_PowerGate = 0;
-      m_services.pages->SetDevicesLightsOn(*this, 0);
+      m_services.pages->SetDevicesLightsOn(0);
     }
   }
   if (g_PowerGate.load() == 0) {
@@ -382,7 +408,7 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     case os::WM_DISPLAYCHANGE:
       DebugTrace("显示器分辨率发生变化");
       m_nDisplayChanged = 1;
-      m_services.game_modes->OnDisplayResolutionChanged(*this, wParam, lParam);
+      m_services.game_modes->OnDisplayResolutionChanged(wParam, lParam);
       return 0;
     case os::WM_TIMER:
       OnTimerEvent(uMsg, wParam, lParam, bHandled);
@@ -427,11 +453,11 @@ bool CMainWnd::HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
       }
       return true;
     case WM_MAIN_READ_KEYBOARD_KEYMAP_MSG:
-      m_services.pages->ReadKeyboardKeyMap(*this);
+      m_services.pages->ReadKeyboardKeyMap();
       return true;
     case WM_MAIN_KEYBOARD_PROFILE_CHANGED_MSG:
-      m_services.pages->SyncKeyboardProfileSlot(*this);
-      m_services.pages->RefreshAllPages(*this);
+      m_services.pages->SyncKeyboardProfileSlot();
+      m_services.pages->RefreshAllPages();
       return true;
     case WM_MAIN_SHOW_PROGRESS_MSG:
       if (CControlUI* c = Find("setting_progress")) c->SetVisible(true);
@@ -443,19 +469,19 @@ bool CMainWnd::HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
       HandleCalibrationMessage(uMsg, wParam, lParam);
       return true;
     case WM_MAIN_REFRESH_BATTERY_MSG:
-      m_services.pages->ShowMouseBattery(*this);
+      m_services.pages->ShowMouseBattery();
       return true;
     case WM_MAIN_SPECIAL_GAME_MODE_MSG:
-      m_services.pages->UpdateSpecialGameMode(*this, wParam, lParam);
+      m_services.pages->UpdateSpecialGameMode(wParam, lParam);
       return true;
     case WM_MAIN_SCENE_ADVICE_MSG:
-      m_services.game_modes->ShowSceneAdvice(*this, wParam, lParam);
+      m_services.game_modes->ShowSceneAdvice(wParam, lParam);
       return true;
     case WM_MAIN_KEY_SYNC_MSG:
-      m_services.pages->OnKeySyncMessage(*this, wParam, lParam);
+      m_services.pages->OnKeySyncMessage(wParam, lParam);
       return true;
     case WM_MAIN_SYNCHRO_REFRESH_MSG:
-      m_services.pages->OnSynchroRefresh(*this, wParam, lParam);
+      m_services.pages->OnSynchroRefresh(wParam, lParam);
       return true;
     case WM_MAIN_LANGUAGE_CHANGED_MSG:
       OnLanguageChanged(wParam);
@@ -468,7 +494,7 @@ bool CMainWnd::HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
       return true;
     case WM_MAIN_SHOW_UPDATE_MSG:
       DebugTrace("弹出更新框");
-      m_services.cloud->OpenUpdateWindow(*this, 1);
+      m_services.cloud->OpenUpdateWindow(1);
       return true;
     case WM_MAIN_CLEAR_UPDATE_BADGE_MSG:
       if (CControlUI* c = Find("setbtn")) c->SetForeImage("");
@@ -477,7 +503,7 @@ bool CMainWnd::HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
       HandleProfileRead(wParam, lParam);
       return true;
     case WM_DEVICE_READY:
-      m_services.pages->ApplyDeviceProfile(*this, static_cast<int>(wParam));
+      m_services.pages->ApplyDeviceProfile(static_cast<int>(wParam));
       return true;
     default:
       return false;
@@ -552,12 +578,12 @@ void CMainWnd::HandleCalibrationMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
 
 void CMainWnd::HandleProfileRead(WPARAM wParam, LPARAM lParam) {
   if (!m_bLibraryView) {
-    m_services.game_modes->ApplyGameModeSlot(*this, wParam, lParam);
+    m_services.game_modes->ApplyGameModeSlot(wParam, lParam);
     DebugTrace("4444444");
     return;
   }
   // The library view: the driver-mode mice take the library card's profile (device Parts).
-  m_services.game_modes->SelectGameLibraryButton(*this, m_gm.library_slot);
+  m_services.game_modes->SelectGameLibraryButton(m_gm.library_slot);
 }
 
 bool CMainWnd::worker_running(int slot) const {

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,23 +133,14 @@ struct PendingDeviceEvent {
   LPARAM lparam;
 };
 
+// The main window is the host of every subsystem above the shell: each sees only its own host.
 class CMainWnd : public DuiLib::WindowImplBase,
                  public DuiLib::CWebBrowserEventHandler,
-                 public ReceiverImpl<int, SkinChangedParam> {
+                 public ReceiverImpl<int, SkinChangedParam>,
+                 public PageHost,
+                 public GameModeHost,
+                 public CloudHost {
  public:
-  // The nine channels of the main window, in declaration order.
-  enum Channel {
-    kKeyboard,
-    kKeyboardNotify,
-    kWiredMouse,
-    kWiredMouseNotify,
-    kReceiver,
-    kReceiverNotify,
-    kPad,
-    kHub,
-    kHeadsetLight,
-    kChannelCount
-  };
   // Language fonts.
   static constexpr const char* kSimplifiedChineseFont = "汉仪菱心体简";
   static constexpr const char* kTraditionalChineseFont = "Noto Sans CJK TC Regular";
@@ -188,7 +180,7 @@ class CMainWnd : public DuiLib::WindowImplBase,
 
   // Start-up and shut-down.
   void OnWindowInit();
-  void CloseChildWindows();
+  void CloseChildWindows() override;
   void StartWorkerThreads();
   void StopWorkerThreads();
   // The device bar's entries of the fixed kinds (hidden until a device of the kind arrives).
@@ -196,12 +188,12 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void ShowKnownDevices();
   int FindModelInterfaceRow(size_t option_row) const;
   void RemoveKnownDevices();
-  void LoadMacroNames();
+  void LoadMacroNames() override;
 
   // Timers, tray, language, placement.
   void WakeMainWindow(int flag);
   void ShowTrayMenu();
-  void PlaceOnMonitor();
+  void PlaceOnMonitor() override;
   int LoadLanguageSetting();
   void ApplyLanguage(int index);
   void SaveLanguageSetting(int id);
@@ -221,17 +213,19 @@ class CMainWnd : public DuiLib::WindowImplBase,
   static bool HasOtherLeftButtonKey(const Json::Value& section, int k);
 
   // Game-mode state views.
-  int GetViewedGameModeSlot() const { return ViewedGameModeSlot(m_gm); }
-  bool IsGameModeActive() const { return m_gm.game_mode_view; }
+  int GetViewedGameModeSlot() const override { return ViewedGameModeSlot(m_gm); }
+  bool IsGameModeActive() const override { return m_gm.game_mode_view; }
   // The game mode shown in the pages is the one in use on the device.
-  bool IsViewedSlotActive() const;
+  bool IsViewedSlotActive() const override;
   void SaveHeadsetSettings();
-  HeadsetSettings& headset_settings() { return m_Headset; }
-  const DeviceConfigBlock& mouse_config() const { return m_MouseConfig; }
-  const DeviceConfigBlock& pad_config() const { return m_PadConfig; }
-  const std::array<uint8_t, 512>& mouse_key_map() const { return m_MouseKeyMap; }
-  const std::array<uint8_t, 128>& profile_entry(size_t i) const { return m_ProfileTable[i]; }
-  bool IsSpecialGameModeKind() const { return m_gm.m_bSpecialGm && m_gm.special_kind >= 1 && m_gm.special_kind <= 3; }
+  HeadsetSettings& headset_settings() override { return m_Headset; }
+  const DeviceConfigBlock& mouse_config() const override { return m_MouseConfig; }
+  const DeviceConfigBlock& pad_config() const override { return m_PadConfig; }
+  const std::array<uint8_t, 512>& mouse_key_map() const override { return m_MouseKeyMap; }
+  const std::array<uint8_t, 128>& profile_entry(size_t i) const override { return m_ProfileTable[i]; }
+  bool IsSpecialGameModeKind() const override {
+    return m_gm.m_bSpecialGm && m_gm.special_kind >= 1 && m_gm.special_kind <= 3;
+  }
 
   // Handlers of the device Parts (device list, arrival and removal, configuration reads, main
   // window clicks and settings controls); the shell routes to them.
@@ -251,32 +245,32 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // Hides entry e; when it was the selected connected entry the next connected one is selected.
   void SelectDeviceByIndex(int entry);
   void OnDeviceSelect();
-  DuiLib::CDeviceOptionUI* DeviceEntry(int index);
-  CZolvarisUSBDevice* GetSelectedDeviceControl();
+  DuiLib::CDeviceOptionUI* DeviceEntry(int index) override;
+  CZolvarisUSBDevice* GetSelectedDeviceControl() override;
   static int FindDeviceOptionRow(int vid, int pid, int type, int sub_type);
   int selected_entry() const { return m_nSelectedEntry; }
   // The models of the connected device-list rows: those with on-board profiles take software
   // game modes, those with on-board game modes the game library.
   // At least one connected model, and every connected model has on-board game modes.
-  bool AllConnectedHaveHardwareGameModes() const;
+  bool AllConnectedHaveHardwareGameModes() const override;
   // The model of the first connected row with on-board game modes; else the model (-1: none) of
   // the last connected row, 0 when no row is connected.
-  int FindHardwareGameModeModel() const;
-  bool FindSoftwareModeModel() const;
-  bool FindNonSoftwareModeModel() const;
-  bool HasHardwareGameModeDevice() const;
+  int FindHardwareGameModeModel() const override;
+  bool FindSoftwareModeModel() const override;
+  bool FindNonSoftwareModeModel() const override;
+  bool HasHardwareGameModeDevice() const override;
   // Bar filters of the game-mode views: `all` false keeps only the models with on-board profiles
   // in the bar; `only` keeps only the first model with on-board game modes.
-  void ShowSoftwareModeDevices(bool all);
-  void ShowHardwareGameModeDevices(bool only);
+  void ShowSoftwareModeDevices(bool all) override;
+  void ShowHardwareGameModeDevices(bool only) override;
   // Held around every call into the headset audio library.
-  std::mutex& headset_library_lock() { return m_HeadsetLibraryLock; }
-  void ReadMouseConfig();
-  void ReadMouseProfile();
+  std::mutex& headset_library_lock() override { return m_HeadsetLibraryLock; }
+  void ReadMouseConfig() override;
+  void ReadMouseProfile() override;
   void ReadPadConfigA();
   void ReadPadConfigB();
   // The mouse key list and key tooltips from the key map of on-board profile `profile`.
-  void RefreshKeyInfoList(int profile);
+  void RefreshKeyInfoList(int profile) override;
   // `text`: a language key, or plain text for a macro or key combination.
   void ShowKeyInfoTitles(int key, const std::string& text);
   void ShowMouseKeyInfo();
@@ -318,9 +312,9 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void RemoveDeviceControl(unsigned row, int device_type);
   // The bar entry of an option-table row; null when its item was not built.
   DuiLib::CDeviceOptionUI* OptionEntry(size_t option_row) const;
-  const std::vector<CZolvarisUSBDevice*>& mice() const { return m_Mice; }
-  const std::vector<CZolvarisUSBDevice*>& keyboards() const { return m_Keyboards; }
-  const std::vector<CZolvarisUSBDevice*>& pads() const { return m_Pads; }
+  const std::vector<CZolvarisUSBDevice*>& mice() const override { return m_Mice; }
+  const std::vector<CZolvarisUSBDevice*>& keyboards() const override { return m_Keyboards; }
+  const std::vector<CZolvarisUSBDevice*>& pads() const override { return m_Pads; }
   // One pass of the device detection (a full scan of the HID collections); the detection
   // thread calls it every ~100 ms.
   void DeviceScanPass(Event& stop);
@@ -329,20 +323,35 @@ class CMainWnd : public DuiLib::WindowImplBase,
   const std::string& skin_error() const { return m_sSkinError; }
   // Accessors for the subsystems and tests.
   MainWindowServices& services() { return m_services; }
-  HidCommandChannel& channel(Channel c) { return *m_channels[c]; }
-  GameModeSlotState& game_mode_state() { return m_gm; }
+  HWND main_window() const override { return m_hWnd; }
+  DuiLib::CPaintManagerUI& paint_manager() override { return m_pm; }
+  DuiLib::CControlUI* FindControl(const char* name) override { return m_pm.FindControl(name); }
+  // A language key's text, as the hidden label "str_test" shows it.
+  std::string TranslateText(const std::string& key) override;
+  DevicePageServices& pages() override { return *m_services.pages; }
+  GameModeServices& game_modes() override { return *m_services.game_modes; }
+  FunctionEditorServices& editor() override { return *m_services.editor; }
+  int RunModalChild(DuiLib::WindowImplBase& wnd, const char* title, const std::function<void()>& give_input) override {
+    return RunModalChild(wnd, title, m_hModalChild, give_input);
+  }
+  std::span<LedEffectEntry> led_effects(LightKind kind) override;
+  std::span<DuiLib::CControlUI* const> led_buttons(LightKind kind) const override;
+  std::span<DuiLib::CControlUI* const> mouse_second_row_buttons() const override { return m_MouseKeys2; }
+  std::span<DuiLib::CControlUI* const> pad_grid_buttons() const override { return m_PadGrid; }
+  HidCommandChannel& channel(Channel c) override { return *m_channels[c]; }
+  GameModeSlotState& game_mode_state() override { return m_gm; }
   DeviceList& device_rows() { return m_DeviceList; }
-  UsageAdvisor& usage_advisor() { return m_UsageAdvisor; }
-  SoftLightState& light_state(LightKind k) { return m_softLight[static_cast<int>(k)]; }
-  int language_index() const { return m_nLanguageIndex; }
-  int ui_dpi() const { return m_nUiDpi; }
-  int lighting_control() const { return m_nLightingControl.load(); }
+  UsageAdvisor& usage_advisor() override { return m_UsageAdvisor; }
+  SoftLightState& light_state(LightKind k) override { return m_softLight[static_cast<int>(k)]; }
+  int language_index() const override { return m_nLanguageIndex; }
+  int ui_dpi() const override { return m_nUiDpi; }
+  int lighting_control() const override { return m_nLightingControl.load(); }
   bool start_hidden() const { return m_bStartHidden.load(); }
   void SetStartHidden(bool on) { m_bStartHidden = on; }
   bool first_scan_done() const { return m_bFirstScanDone.load(); }
   void MarkFirstScanDone() { m_bFirstScanDone = true; }
-  bool init_done() const { return m_bInitDone; }
-  bool calibrating() const { return m_nCalibrating != 0; }
+  bool init_done() const override { return m_bInitDone; }
+  bool calibrating() const override { return m_nCalibrating != 0; }
   int profile_read_flag() const { return m_nProfileRead; }
   int window_active() const { return m_nWindowActive; }
   int panel_redraw() const { return m_nPanelRedraw; }
@@ -350,24 +359,33 @@ class CMainWnd : public DuiLib::WindowImplBase,
   int shown_page_kind() const { return m_nShownPageKind; }
   void SetShownPageKind(int kind) { m_nShownPageKind = kind; }
   bool worker_running(int slot) const;
-  HWND settings_window() const { return m_hSettingsWnd; }
-  void SetSettingsWindow(HWND h) { m_hSettingsWnd = h; }
+  HWND settings_window() const override { return m_hSettingsWnd; }
+  void SetSettingsWindow(HWND h) override { m_hSettingsWnd = h; }
+  void SetGameModeEditor(HWND h) override { m_hGameModeEditor = h; }
   HWND calibration_window() const { return m_hCalibrationWnd; }
   HWND modal_child() const { return m_hModalChild; }
   HWND game_mode_editor() const { return m_hGameModeEditor; }
   void SetChildWindows(HWND modal_child, HWND gm_editor, HWND calibration, HWND settings);
   DuiLib::CTrayIcon& tray() { return m_TrayIcon; }
   DuiLib::CMenuWnd* open_menu() const { return m_hMenu && os::IsWindow(m_hMenu) ? m_pMenu : nullptr; }
-  const std::vector<DeviceIdentity> device_list() const;
-  const std::vector<std::string>& macro_names() const { return m_MacroNames; }
-  const std::vector<std::string>& light_names(int list) const { return m_LightNames[static_cast<size_t>(list)]; }
-  const std::string& shown_profile_stem() const { return m_sGmProfileStem; }
-  void SetShownProfileStem(std::string stem) { m_sGmProfileStem = std::move(stem); }
+  std::vector<DeviceIdentity> device_list() const override;
+  const std::vector<std::string>& macro_names() const override { return m_MacroNames; }
+  const std::vector<std::string>& light_names(int list) const override {
+    return m_LightNames[static_cast<size_t>(list)];
+  }
+  std::vector<std::string>& mouse_custom_light_names() override { return m_MouseCustomLightNames; }
+  const std::string& shown_profile_stem() const override { return m_sGmProfileStem; }
+  void SetShownProfileStem(std::string stem) override { m_sGmProfileStem = std::move(stem); }
+  const std::string& library_profile_stem() const override { return m_sLibraryProfileStem; }
+  void SetLibraryProfileStem(std::string stem) override { m_sLibraryProfileStem = std::move(stem); }
+  const std::string& first_card_stem() const override { return m_sFirstCardStem; }
+  void SetFirstCardStem(std::string stem) override { m_sFirstCardStem = std::move(stem); }
   // The colour of the indicator of the game mode shown (ARGB).
-  uint32_t indicator_colour() const { return m_dwIndicatorColour; }
+  uint32_t indicator_colour() const override { return m_dwIndicatorColour; }
+  void SetIndicatorColour(uint32_t argb) override { m_dwIndicatorColour = argb; }
   // The game library is shown instead of a game mode.
-  bool library_view() const { return m_bLibraryView; }
-  void SetLibraryView(bool on) { m_bLibraryView = on; }
+  bool library_view() const override { return m_bLibraryView; }
+  void SetLibraryView(bool on) override { m_bLibraryView = on; }
   DuiLib::CControlUI* title_button(int i) const { return m_pTitleButtons[static_cast<size_t>(i)]; }
   size_t keyboard_led_count() const { return m_KeyboardLeds.size(); }
   size_t mouse_led_count() const { return m_MouseLeds.size(); }
@@ -375,25 +393,17 @@ class CMainWnd : public DuiLib::WindowImplBase,
   size_t hub_led_count() const { return m_HubLeds.size(); }
   size_t headset_led_count() const { return m_HeadsetLeds.size(); }
   // The main window's copy of the mouse's profile block.
-  std::array<uint8_t, 74>& mouse_block() { return m_MouseBlock; }
+  MouseProfileBlock& mouse_block() override { return m_MouseBlock; }
   // The main window's copy of the shown keyboard profile block.
-  std::array<uint8_t, 25>& keyboard_block() { return m_KeyboardBlock; }
+  KeyboardProfileBlock& keyboard_block() override { return m_KeyboardBlock; }
   // In a game-mode view with a viewed slot: the keyboard block written to that slot of the
   // keyboard (its speed byte in the device's sense).
   void SendKeyboardBlock();
-  // The values of the main mouse page.
-  struct MousePageValues {
-    uint8_t pointer_speed = 0;
-    int pointer_precision = 0;
-    uint8_t scroll_speed = 0;
-    uint8_t page_scroll = 0;
-    uint8_t double_click = 0;
-  };
-  MousePageValues& mouse_page_values() { return m_MousePage; }
+  MousePageValues& mouse_page_values() override { return m_MousePage; }
   // The keyboard repeat-delay index (0..3) last given to the user's input settings by a page.
   int repeat_delay_index() const { return m_nRepeatDelayIndex; }
   // The synchronised-lighting window's state as the pages keep it: 3 closed, 1 open.
-  int& synchro_window_state() { return m_nSynchroWindowState; }
+  int& synchro_window_state() override { return m_nSynchroWindowState; }
   // The device events that waited for the resume.
   size_t pending_device_events() const { return m_PendingDeviceEvents.size(); }
   // The selection of LEDs a panel of LED buttons marks for the editor (one entry per LED; a
@@ -466,6 +476,13 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void LoadUsageSettings(const Json::Value& special);
   void LoadLightNames();
   DuiLib::CControlUI* Find(const char* name) { return m_pm.FindControl(name); }
+  // The LED effect list and the LED buttons of a kind; null for synchronised lighting.
+  struct KindLeds {
+    LightKind kind;
+    std::vector<LedEffectEntry> CMainWnd::*effects;
+    std::vector<DuiLib::CControlUI*> CMainWnd::*buttons;
+  };
+  static const KindLeds* LedsOf(LightKind kind);
   // The function editor's launches over the shown profile.
   struct DeviceEditorRun {
     bool opened = false;
@@ -492,8 +509,6 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void SendSettingEvent(WPARAM code);
   // The device index of the selected device's profile data; -1 without a device.
   int SelectedProfileDeviceIndex();
-  // A language key's text, as the hidden label "str_test" shows it.
-  std::string TranslateText(const std::string& key);
   // nullptr: the window does not hold that profile's key map.
   const std::array<uint8_t, 512>* MouseProfileKeyMap(int profile) const;
 
@@ -627,8 +642,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   bool SuppressDeferredClick = false;
   bool m_bInitDone = false;
   std::deque<PendingDeviceEvent> m_PendingDeviceEvents;
-  std::array<uint8_t, 74> m_MouseBlock{};
-  std::array<uint8_t, 25> m_KeyboardBlock{};
+  MouseProfileBlock m_MouseBlock;
+  KeyboardProfileBlock m_KeyboardBlock;
   MousePageValues m_MousePage;
   int m_nRepeatDelayIndex = 0;
   int m_nSynchroWindowState = 3;

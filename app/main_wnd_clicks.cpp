@@ -55,13 +55,13 @@ void CMainWnd::OnClick(DuiLib::TNotifyUI& msg) {
     if (sender == m_pTitleButtons[4]) {
       CSkinFrame::Open(m_hWnd, sender);
     } else if (sender == m_pTitleButtons[kGameModeButton]) {
-      m_services.game_modes->LeaveGameModeView(*this);
+      m_services.game_modes->LeaveGameModeView();
     } else if (sender == m_pTitleButtons[6]) {
       OpenCloudWindow();
     } else if (sender == m_pTitleButtons[7]) {
       OpenSceneWindow();
     } else if (sender == m_pTitleButtons[8]) {
-      m_services.cloud->OpenUpdateWindow(*this, 0);
+      m_services.cloud->OpenUpdateWindow(0);
     }
   }
 
@@ -84,40 +84,39 @@ void CMainWnd::OnClick(DuiLib::TNotifyUI& msg) {
         m_nUiDpi = n;
       }
     } else if (ControlNameIs(prefix, "key_")) {
-      m_services.pages->OpenKeyEditor(*this, n);
+      m_services.pages->OpenKeyEditor(n);
     } else if (ControlNameIs(prefix, "light_")) {
-      if (m_nLightingControl.load() && sender->GetToolTip().str() == "logo")
-        m_services.pages->OpenDeviceEditor(*this, n);
+      if (m_nLightingControl.load() && sender->GetToolTip().str() == "logo") m_services.pages->OpenDeviceEditor(n);
     } else if (ControlNameIs(prefix, "krevo_gm_button_")) {
-      m_services.game_modes->ShowGameModeSettings(*this, name, n);
+      m_services.game_modes->ShowGameModeSettings(name, n);
       m_bLibraryView = false;
     } else if (ControlNameIs(prefix, "krevo_gm_Q740_button_")) {
-      m_services.game_modes->ShowGameLibrarySettings(*this, name, n);
+      m_services.game_modes->ShowGameLibrarySettings(name, n);
     }
   }
 
   if (ControlNameIs(name, "krevo_gm_special")) {
     ShowSpecialGameMode(sender);
   } else if (ControlNameIs(name, "tongbu_btn")) {
-    m_services.pages->OpenSynchroLightWindow(*this, m_nSynchroWindowState);
+    m_services.pages->OpenSynchroLightWindow(m_nSynchroWindowState);
   } else if (ControlNameIs(name, "dpi_btn")) {
     const int dpi = ReadDecimal(sender->GetUserData().str());
     if (UsableDpi(dpi)) m_pm.SetDPI(dpi);
   } else if (ControlNameIs(name, "krevo_mouse_correct_btn")) {
     OpenCalibrationWindow();
   } else if (ControlNameIs(name, "krevo_mouse_default_btn")) {
-    m_services.pages->ResetMouseProfileToDefault(*this);
+    m_services.pages->ResetMouseProfileToDefault();
   } else if (ControlNameIs(name, "default_btn")) {
-    m_services.pages->RestoreDeviceDefaults(*this);
+    m_services.pages->RestoreDeviceDefaults();
   } else if (ControlNameIs(name, "krevo_keyboard_default_btn")) {
-    m_services.pages->ResetKeyboardProfileToDefault(*this);
+    m_services.pages->ResetKeyboardProfileToDefault();
   } else if (ControlNameIs(name, "krevo_kb_Reset_Repeat_btn")) {
     if (DuiLib::CControlUI* input = Find("krevo_kb_Repeat_input")) input->SetText("");
   } else if (ControlNameIs(name, "reset_repeat_btn")) {
     if (auto* keyboard = dynamic_cast<CZolvarisKeyboardDevice*>(GetSelectedDeviceControl()))
       keyboard->ClearRepeatTest();
   } else if (ControlNameIs(name, "hs_all_default_btn")) {
-    m_services.pages->ResetHeadsetProfileToDefault(*this);
+    m_services.pages->ResetHeadsetProfileToDefault();
   }
 }
 
@@ -134,12 +133,12 @@ void CMainWnd::ShowSpecialGameMode(DuiLib::CControlUI* card) {
   if (!tabs) return;
   tabs->SelectItem(1);
   m_sGmProfileStem = stem;
-  m_dwIndicatorColour = m_services.game_modes->CardLedColor(*this, card);
+  m_dwIndicatorColour = m_services.game_modes->CardLedColor(card);
   m_gm.m_bSpecialGmSelected = true;
   m_gm.game_mode_view = true;
   m_gm.viewed_slot = -1;
   if (DuiLib::CControlUI* leave = m_pTitleButtons[kGameModeButton]) leave->SetVisible(true);
-  m_services.pages->RefreshAllPages(*this);
+  m_services.pages->RefreshAllPages();
 }
 
 void CMainWnd::OnDoubleClick(DuiLib::TNotifyUI& msg) {
@@ -156,7 +155,7 @@ void CMainWnd::OnDoubleClick(DuiLib::TNotifyUI& msg) {
   SuppressDeferredClick = true;
   DebugTrace("处理双击事件");
   os::KillTimer(m_hWnd, TIMER_MAIN_DEFERRED_CLICK);
-  m_services.pages->OpenDpiColourDialog(*this, n);
+  m_services.pages->OpenDpiColourDialog(n);
 }
 
 void CMainWnd::OnDeferredClick(int stage) {
@@ -193,7 +192,7 @@ void CMainWnd::OnDeferredClick(int stage) {
   mouse->SaveProfile();
   if (!IsGameModeActive() || GetViewedGameModeSlot() == -1) return;
   if (mouse->IsDriverMode())
-    m_services.pages->SelectSensorDpiStage(*this, stage - 3 + (on ? 1 : 0));
+    m_services.pages->SelectSensorDpiStage(stage - 3 + (on ? 1 : 0));
   else
     WriteDeviceProfile(mouse);
 }

@@ -307,7 +307,7 @@ DuiLib::COptionUI* CMainWnd::FindOption(const char* name) {
 void CMainWnd::HideSynchroButton() {
   SetVisibleIfAny(Find("tongbu_btn"), false);
   // The open synchronised-lighting window shows the devices it may take: it looks again.
-  if (m_services.pages->HasSynchroLightWindow(*this)) os::SendMessage(m_hWnd, WM_MAIN_SYNCHRO_REFRESH_MSG, 0, 0);
+  if (m_services.pages->HasSynchroLightWindow()) os::SendMessage(m_hWnd, WM_MAIN_SYNCHRO_REFRESH_MSG, 0, 0);
 }
 
 void CMainWnd::ResetSynchroChecks() {
@@ -319,14 +319,14 @@ void CMainWnd::ResetSynchroChecks() {
     const DuiLib::CDuiString disabled = button->GetDisabledImage();
     button->SetNormalImage(disabled.GetData());
   }
-  m_services.pages->SaveSynchroFlags(*this);
+  m_services.pages->SaveSynchroFlags();
 }
 
 void CMainWnd::ResetGameModeSlots() {
   m_gm.active_slot = m_gm.previous_active_slot = m_gm.viewed_slot = 0;
-  m_services.game_modes->SelectGameModeButton(*this, 0);
-  m_services.pages->RefreshAllPages(*this);
-  m_services.game_modes->WriteActiveProfileToDevices(*this, 0);
+  m_services.game_modes->SelectGameModeButton(0);
+  m_services.pages->RefreshAllPages();
+  m_services.game_modes->WriteActiveProfileToDevices(0);
 }
 
 void CMainWnd::UpdateGameModeTabs() {
@@ -352,9 +352,9 @@ void CMainWnd::UpdateGameModeTabs() {
     } else {
       SetEnabledIfAny(software, true);
       SetEnabledIfAny(hardware, true);
-      if (pages.HasSynchroLightWindow(*this)) {
-        pages.LockSynchroDeviceEntry(*this, true);
-        pages.RepaintSynchroLightWindow(*this);
+      if (pages.HasSynchroLightWindow()) {
+        pages.LockSynchroDeviceEntry(true);
+        pages.RepaintSynchroLightWindow();
       }
     }
     return;
@@ -370,12 +370,12 @@ void CMainWnd::UpdateGameModeTabs() {
     SelectAndActivate(hardware);
     SelectPage(Find("krevo_gm_page_bar_tab"), 0);
   }
-  if (pages.HasSynchroLightWindow(*this)) pages.LockSynchroDeviceEntry(*this, false);
+  if (pages.HasSynchroLightWindow()) pages.LockSynchroDeviceEntry(false);
 }
 
 void CMainWnd::UpdateGameModeCards(int connected) {
   if (connected == 0) {
-    m_services.game_modes->LeaveGameModeView(*this);
+    m_services.game_modes->LeaveGameModeView();
     SetVisibleIfAny(Find("No_device_Link"), true);
     SelectPage(Find("krevo_device_power_switch"), 0);
     SelectPage(Find("krevo_device_switch"), 0);
@@ -393,7 +393,7 @@ void CMainWnd::UpdateGameModeCards(int connected) {
     for (int m = 0; m < count; ++m) {
       DuiLib::CControlUI* c = card(m);
       if (!c) continue;
-      gm.SetCardSwatch(*this, c, true);
+      gm.SetCardSwatch(c, true);
       if (m > 0) c->SetVisible(true);
     }
     if (count < kMaxHardwareGameModes) SetVisibleIfAny(Find("krevo_gm_hard_add"), true);
@@ -403,7 +403,7 @@ void CMainWnd::UpdateGameModeCards(int connected) {
     for (int m = 0; m < std::max(count, kMaxHardwareGameModes); ++m) {
       DuiLib::CControlUI* c = card(m);
       if (!c) continue;
-      gm.SetCardSwatch(*this, c, false);
+      gm.SetCardSwatch(c, false);
       if (m > 0) c->SetVisible(false);
     }
     SetVisibleIfAny(Find("krevo_gm_hard_add"), false);
@@ -413,7 +413,7 @@ void CMainWnd::UpdateGameModeCards(int connected) {
     auto* tabs = bar ? static_cast<DuiLib::CTabLayoutUI*>(bar->GetInterface("TabLayout")) : nullptr;
     if (AllConnectedHaveHardwareGameModes() && tabs && tabs->GetCurSel() == 1) {
       const int slot = m_gm.library_slot;
-      gm.ShowGameLibrarySettings(*this, "krevo_gm_Q740_button_" + std::to_string(slot), slot);
+      gm.ShowGameLibrarySettings("krevo_gm_Q740_button_" + std::to_string(slot), slot);
     }
   }
   // Without the game-mode page there are no game-mode tabs to filter the bar by.
@@ -789,7 +789,7 @@ void CMainWnd::OnSelectChanged(DuiLib::CControlUI* sender) {
     // Set quietly: after a click the state is already this one; a switch that stood against the
     // flag would otherwise report the change back here and turn the flag again without end.
     if (box) box->Selected(!take, false);
-    m_services.pages->SetDevicesLightsOn(*this, m_nLightingControl);
+    m_services.pages->SetDevicesLightsOn(m_nLightingControl);
     return;
   }
   OnSettingsSelectChanged(sender, name);

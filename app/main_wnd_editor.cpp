@@ -81,16 +81,16 @@ void CMainWnd::AfterKeyboardKeyEdit(const DeviceEditorRun& run) {
   // A macro deleted in the editor renumbered the game-mode files even when it was cancelled.
   const bool applied = run.result == 1 || run.files_changed;
   if (applied) {
-    pages.LoadKeyboardLightSettings(*this);
+    pages.LoadKeyboardLightSettings();
     if (run.files_changed)
-      pages.WriteKeyboardOnboardProfiles(*this, 0, 1);
+      pages.WriteKeyboardOnboardProfiles(0, 1);
     else if (IsGameModeActive() && GetViewedGameModeSlot() != -1)
-      pages.WriteKeyboardOnboardProfiles(*this, GetViewedGameModeSlot(), 0);
+      pages.WriteKeyboardOnboardProfiles(GetViewedGameModeSlot(), 0);
   }
-  pages.ReadKeyboardSystemStages(*this, DeviceSection(profile, 0));
-  pages.ShowKeyboardSettings(*this);
+  pages.ReadKeyboardSystemStages(DeviceSection(profile, 0));
+  pages.ShowKeyboardSettings();
   LoadMacroNames();
-  pages.ShowKeyboardKeyMap(*this, 0);
+  pages.ShowKeyboardKeyMap(0);
   if (applied) SendSettingEvent(0x30002);
 }
 
@@ -100,32 +100,32 @@ void CMainWnd::AfterMouseKeyEdit(const DeviceEditorRun& run) {
   DevicePageServices& pages = *m_services.pages;
   if (run.result == 1 || run.files_changed) {
     if (run.files_changed) {
-      pages.WriteMouseOnboardProfiles(*this, 0, 0);
+      pages.WriteMouseOnboardProfiles(0, 0);
     } else if (IsGameModeActive()) {
-      if (GetViewedGameModeSlot() != -1) pages.WriteMouseOnboardProfiles(*this, GetViewedGameModeSlot(), 0);
+      if (GetViewedGameModeSlot() != -1) pages.WriteMouseOnboardProfiles(GetViewedGameModeSlot(), 0);
       SendSettingEvent(0x30001);
     }
   }
-  pages.ReadMouseStages(*this, DeviceSection(profile, 1));
-  pages.ShowMouseSettings(*this);
+  pages.ReadMouseStages(DeviceSection(profile, 1));
+  pages.ShowMouseSettings();
   LoadMacroNames();
   RefreshKeyInfoList(0);
 }
 
 void CMainWnd::AfterMouseLightEdit() {
-  m_services.pages->LoadMouseLightSettings(*this);
+  m_services.pages->LoadMouseLightSettings();
   ScheduleMouseStateSend();
   RefreshKeyInfoList(0);
 }
 
 void CMainWnd::AfterKeyboardLightEdit(const DeviceEditorRun& run) {
   DevicePageServices& pages = *m_services.pages;
-  pages.LoadKeyboardLightSettings(*this);
+  pages.LoadKeyboardLightSettings();
   SendKeyboardBlock();
   // The profile as it was before the editor: the editor changes no system stages.
-  pages.ReadKeyboardSystemStages(*this, DeviceSection(run.profile, 0));
-  pages.ShowKeyboardSettings(*this);
-  pages.ShowKeyboardKeyMap(*this, 0);
+  pages.ReadKeyboardSystemStages(DeviceSection(run.profile, 0));
+  pages.ShowKeyboardSettings();
+  pages.ShowKeyboardKeyMap(0);
 }
 
 bool CMainWnd::OnDeviceKeyClick(const std::string& prefix, int n) {
@@ -157,8 +157,7 @@ bool CMainWnd::OnDeviceKeyClick(const std::string& prefix, int n) {
     if (!in_picture(kHubLeds)) return true;
     std::vector<uint8_t> selection(kHubLeds, 0);
     selection[static_cast<size_t>(n)] = 1;
-    if (LaunchDeviceEditor(selection, kLightingPage, n, kKindHub).result == 1)
-      m_services.pages->LoadHubLightSettings(*this);
+    if (LaunchDeviceEditor(selection, kLightingPage, n, kKindHub).result == 1) m_services.pages->LoadHubLightSettings();
   } else {
     return false;
   }
@@ -228,13 +227,13 @@ void CMainWnd::OnSelectEnd(DuiLib::TNotifyUI& msg) {
       AfterKeyboardLightEdit(run);
       break;
     case kKindHub:
-      pages.LoadHubLightSettings(*this);
+      pages.LoadHubLightSettings();
       break;
     case kKindPad:
-      pages.LoadPadLightSettings(*this);
+      pages.LoadPadLightSettings();
       break;
     default:
-      pages.LoadHeadsetLightSettings(*this);
+      pages.LoadHeadsetLightSettings();
       break;
   }
   SendSettingEvent(picture->event);

@@ -15,7 +15,7 @@ bool ValidSpeaker(int s) { return s >= 0 && s < HeadsetSettings::kSpeakerCount; 
 
 }  // namespace
 
-void CMainWnd::SaveHeadsetSettings() { m_services.pages->SaveHeadsetSettings(*this); }
+void CMainWnd::SaveHeadsetSettings() { m_services.pages->SaveHeadsetSettings(); }
 
 int CMainWnd::SliderValue(const char* name) {
   auto* slider = dynamic_cast<DuiLib::CProgressUI*>(Find(name));

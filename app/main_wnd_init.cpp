@@ -48,11 +48,11 @@ void CMainWnd::OnWindowInit() {
   g_ScreenHeight = screen.height();
   ShowWindow(false, true);
   LoadLightNames();
-  m_services.game_modes->BuildGameModePage(*this);
+  m_services.game_modes->BuildGameModePage();
   m_gm.previous_active_slot = m_gm.active_slot;
   if (m_gm.hardware_count > 0 && m_gm.active_slot >= 0) m_gm.game_mode_view = true;
   os::SetTimer(m_hWnd, TIMER_MAIN_PLACE_WINDOW, kPlaceWindowDelayMs);
-  m_services.pages->LoadProfilePages(*this);
+  m_services.pages->LoadProfilePages();
   StartWorkerThreads();
   m_bInitDone = true;
 }

@@ -57,7 +57,7 @@ void CMainWnd::OpenSceneWindow() {
     for (Json::ArrayIndex i = 0; i < info["VigilOxasSense"].size(); ++i)
       m_UsageAdvisor.SetSenseFlag(static_cast<int>(i), flag(info["VigilOxasSense"][i], "SenseFlags"));
   if (m_UsageAdvisor.IsActivated()) m_gm.m_bSpecialGm = true;
-  if (!IsSpecialGameModeKind()) m_services.pages->UpdateSpecialGameMode(*this, 2, 0);
+  if (!IsSpecialGameModeKind()) m_services.pages->UpdateSpecialGameMode(2, 0);
 }
 
 std::string CMainWnd::UserProfilePath(const std::string& stem) {

@@ -189,12 +189,12 @@ void CMainWnd::ModelCommandRemoved(std::vector<CZolvarisUSBDevice*>& list, unsig
     // Only devices with on-board game modes are left: their game modes are not the pages' ones.
     DuiLib::COptionUI* library = FindOption("Q740_gm_tab_option");
     if (!(library && library->IsSelected()) && AllConnectedHaveHardwareGameModes())
-      m_services.game_modes->LeaveGameModeView(*this);
+      m_services.game_modes->LeaveGameModeView();
   } else if (auto* mouse = &list == &m_Mice ? dynamic_cast<CZolvarisMouseDevice*>(device) : nullptr) {
     // The shown mouse ran its game mode's buttons and macros in software: they stop with it.
     DuiLib::CDeviceOptionUI* entry = DeviceEntry(index);
     if (HasOnboardGameModes(mouse->GetPageIndex()) && entry && entry->IsSelected()) {
-      m_services.game_modes->LeaveGameModeView(*this);
+      m_services.game_modes->LeaveGameModeView();
       mouse->StopMacroPlayback();
       mouse->StopButtonActionThread();
     }

@@ -71,7 +71,7 @@ void CMainWnd::ReadMouseConfig() {
       DebugTrace("mouse key map not read");
     ch->End();
   }
-  m_services.pages->IndexMouseKeyMap(*this);
+  m_services.pages->IndexMouseKeyMap();
 }
 
 void CMainWnd::ReadMouseProfile() {
@@ -105,7 +105,7 @@ void CMainWnd::ReadMouseProfile() {
   block[0] = static_cast<uint8_t>(b);
   block[9] = 0;
   block[3] = static_cast<uint8_t>(2 - block[3]);
-  std::copy(block.begin(), block.end(), m_MouseBlock.begin());
+  std::copy(block.begin(), block.end(), m_MouseBlock.bytes.begin());
   light.bytes[1] = block[1];
   light.bytes[2] = block[2];
   light.bytes[3] = block[3];

@@ -69,7 +69,7 @@ void CMainWnd::WriteDeviceProfile(CZolvarisUSBDevice* device) {
 void CMainWnd::SendKeyboardBlock() {
   const int slot = GetViewedGameModeSlot();
   if (!IsGameModeActive() || slot == -1) return;
-  std::array<uint8_t, 25> block = m_KeyboardBlock;
+  std::array<uint8_t, 25> block = m_KeyboardBlock.bytes;
   block[3] = static_cast<uint8_t>(2 - block[3]);
   m_channels[kKeyboard]->WriteMemory(block.data(), static_cast<uint32_t>(block.size()),
                                      static_cast<uint32_t>(slot) * 25u);
@@ -99,11 +99,11 @@ void CMainWnd::StoreDpiStage(CZolvarisMouseDevice* mouse, int n, int value) {
   if (GetViewedGameModeSlot() != -1) {
     // In driver mode the stage goes to the sensor through the mouse filter.
     if (mouse->IsDriverMode())
-      m_services.pages->ApplyDpiStageValue(*this, n, value);
+      m_services.pages->ApplyDpiStageValue(n, value);
     else
       WriteDeviceProfile(mouse);
   }
-  if (m_gm.m_bSpecialGmSelected) m_services.pages->ShowCoverInfo(*this, Json::Value(), m_gm.special_kind);
+  if (m_gm.m_bSpecialGmSelected) m_services.pages->ShowCoverInfo(Json::Value(), m_gm.special_kind);
 }
 
 void CMainWnd::ScheduleMouseStateSend() {
@@ -112,14 +112,14 @@ void CMainWnd::ScheduleMouseStateSend() {
 
 void CMainWnd::SetMainDpiStage(int stage, int dpi) {
   const size_t at = MouseProfileBlock::kStageOffset + static_cast<size_t>(stage) * MouseProfileBlock::kStageRecordSize;
-  m_MouseBlock[at + 2] = static_cast<uint8_t>(dpi & 0xFF);
-  m_MouseBlock[at + 3] = static_cast<uint8_t>((dpi >> 8) & 0xFF);
+  m_MouseBlock.bytes[at + 2] = static_cast<uint8_t>(dpi & 0xFF);
+  m_MouseBlock.bytes[at + 3] = static_cast<uint8_t>((dpi >> 8) & 0xFF);
 }
 
 void CMainWnd::SetKeyboardBlockByte(size_t at, int value) {
-  m_KeyboardBlock[at] = static_cast<uint8_t>(value);
+  m_KeyboardBlock.bytes[at] = static_cast<uint8_t>(value);
   SendKeyboardBlock();
-  m_services.pages->SaveKeyboardSettings(*this);
+  m_services.pages->SaveKeyboardSettings();
 }
 
 bool CMainWnd::OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::string& name) {
@@ -150,17 +150,18 @@ bool CMainWnd::OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::st
         if (checked == 1) last->SetEnabled(false);
       }
       if (layout) layout->SetEnabled(selected);
-      m_MouseBlock[MouseProfileBlock::kStageOffset + static_cast<size_t>(n) * MouseProfileBlock::kStageRecordSize] =
+      m_MouseBlock
+          .bytes[MouseProfileBlock::kStageOffset + static_cast<size_t>(n) * MouseProfileBlock::kStageRecordSize] =
           selected ? 1 : 0;
       ScheduleMouseStateSend();
-      pages.SaveMouseSettings(*this);
+      pages.SaveMouseSettings();
       return true;
     }
     if (ControlNameIs(prefix, "krevo_polling_rate_option_")) {
       if (selected && InRange(n, kMousePollingRates)) {
-        m_MouseBlock[kMouseBlockPollingRate] = static_cast<uint8_t>(n);
+        m_MouseBlock.bytes[kMouseBlockPollingRate] = static_cast<uint8_t>(n);
         ScheduleMouseStateSend();
-        pages.SaveMouseSettings(*this);
+        pages.SaveMouseSettings();
       }
       return true;
     }
@@ -170,12 +171,12 @@ bool CMainWnd::OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::st
     }
     if (ControlNameIs(prefix, "krevo_kb_repeat_delay_option_")) {
       if (selected && InRange(n, kRepeatDelays)) {
-        m_KeyboardBlock[kKbRepeatDelay] = static_cast<uint8_t>(n);
+        m_KeyboardBlock.bytes[kKbRepeatDelay] = static_cast<uint8_t>(n);
         if (DuiLib::CControlUI* label = Find("repeat_delay_time_label"))
           label->SetText((TranslateText("Repeat_Delay_Time") + std::to_string((n + 1) * 250) + "ms").c_str());
         m_nRepeatDelayIndex = n;
         if (IsViewedSlotActive()) SetKeyboardRepeatDelay(n);
-        pages.SaveKeyboardSettings(*this);
+        pages.SaveKeyboardSettings();
       }
       return true;
     }
@@ -185,13 +186,13 @@ bool CMainWnd::OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::st
       m_MousePage.scroll_speed = static_cast<uint8_t>(SliderValue("krevo_scroll_speed_slider"));
     m_MousePage.page_scroll = selected ? 1 : 0;
     if (IsViewedSlotActive()) ApplyWheelLinesThread(selected ? -1 : m_MousePage.scroll_speed + 1);
-    pages.SaveMouseSettings(*this);
+    pages.SaveMouseSettings();
     return true;
   }
   if (ControlNameIs(name, "krevo_pointer_precision_check")) {
     m_MousePage.pointer_precision = selected ? 1 : 0;
     if (IsViewedSlotActive()) SetPointerPrecision(m_MousePage.pointer_precision);
-    pages.SaveMouseSettings(*this);
+    pages.SaveMouseSettings();
     return true;
   }
   struct Flag {
@@ -218,7 +219,7 @@ bool CMainWnd::OnMainPageValueChanged(DuiLib::CControlUI* sender, const std::str
       SetMainDpiStage(n, slider->GetValue());
       ShowValueLabel(Indexed("krevo_DPI_edit_", n).c_str(), slider->GetValue());
       ScheduleMouseStateSend();
-      pages.SaveMouseSettings(*this);
+      pages.SaveMouseSettings();
       os::SendMessage(m_hWnd, WM_MAIN_SETTING_EVENT_MSG, kMainDpiChangedEvent, 0);
     }
     return true;
@@ -228,7 +229,7 @@ bool CMainWnd::OnMainPageValueChanged(DuiLib::CControlUI* sender, const std::str
     if (!slider) return true;
     m_MousePage.pointer_speed = static_cast<uint8_t>(slider->GetValue());
     if (active) ApplyMouseSpeedThread(2 * m_MousePage.pointer_speed + 2);
-    pages.SaveMouseSettings(*this);
+    pages.SaveMouseSettings();
   } else if (ControlNameIs(name, "krevo_scroll_speed_slider")) {
     if (!slider) return true;
     m_MousePage.scroll_speed = static_cast<uint8_t>(slider->GetValue());
@@ -236,17 +237,17 @@ bool CMainWnd::OnMainPageValueChanged(DuiLib::CControlUI* sender, const std::str
     m_MousePage.page_scroll = 0;
     if (auto* check = dynamic_cast<DuiLib::COptionUI*>(Find("krevo_scrolls_page_check"))) check->Selected(false, true);
     if (active) ApplyWheelLinesThread(m_MousePage.scroll_speed + 1);
-    pages.SaveMouseSettings(*this);
+    pages.SaveMouseSettings();
   } else if (ControlNameIs(name, "krevo_double_click_slider")) {
     if (!slider) return true;
     m_MousePage.double_click = static_cast<uint8_t>(slider->GetValue());
     if (active) SetDoubleClickTime((slider->GetMaxValue() - slider->GetValue()) * 70 + 200);
-    pages.SaveMouseSettings(*this);
+    pages.SaveMouseSettings();
   } else if (ControlNameIs(name, "krevo_kb_repeat_slider")) {
     if (!slider) return true;
-    m_KeyboardBlock[kKbRepeatRate] = static_cast<uint8_t>(slider->GetValue());
+    m_KeyboardBlock.bytes[kKbRepeatRate] = static_cast<uint8_t>(slider->GetValue());
     if (active) SetKeyboardRepeatRate(slider->GetValue());
-    pages.SaveKeyboardSettings(*this);
+    pages.SaveKeyboardSettings();
   } else {
     return false;
   }
@@ -259,7 +260,7 @@ void CMainWnd::OnMainDpiEditDone(DuiLib::CControlUI* edit, int stage) {
   edit->SetText(std::to_string(dpi).c_str());
   SetSliderValue(Indexed("krevo_DPI_slider_", stage).c_str(), dpi);
   ScheduleMouseStateSend();
-  m_services.pages->SaveMouseSettings(*this);
+  m_services.pages->SaveMouseSettings();
 }
 
 bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::string& name) {
@@ -278,7 +279,7 @@ bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::st
           if (!mouse->IsDriverMode())
             WriteDeviceProfile(mouse);
           else if (mouse->GetCurrentProfile() != 0)
-            m_services.pages->SetPollingRateScale(*this, n);
+            m_services.pages->SetPollingRateScale(n);
         }
       } else if (CZolvarisKeyboardDevice* keyboard = SelectedKeyboard();
                  keyboard && InRange(n, kKeyboardPollingRates)) {
@@ -300,7 +301,7 @@ bool CMainWnd::OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::st
       return true;
     }
     if (ControlNameIs(prefix, "mouse_device_seting_option_")) {
-      if (n >= 0) m_services.pages->SelectMouseSettingOption(*this, n);
+      if (n >= 0) m_services.pages->SelectMouseSettingOption(n);
       return true;
     }
     if (ControlNameIs(prefix, "DPI_enable_check_")) return true;

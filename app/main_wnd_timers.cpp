@@ -58,19 +58,19 @@ LRESULT CMainWnd::OnTimerEvent(UINT, WPARAM wParam, LPARAM, bool& bHandled) {
   auto& pages = *m_services.pages;
   switch (id) {
     case TIMER_MAIN_KEYBOARD_OPENED:
-      pages.ReadKeyboardKeyMap(*this);
-      pages.LoadProfilePages(*this);
-      pages.LoadKeyboardLightSettings(*this);
-      pages.ShowKeyboardKeyMap(*this, 0);
-      pages.WriteKeyboardOnboardProfiles(*this, 0, 0);
+      pages.ReadKeyboardKeyMap();
+      pages.LoadProfilePages();
+      pages.LoadKeyboardLightSettings();
+      pages.ShowKeyboardKeyMap(0);
+      pages.WriteKeyboardOnboardProfiles(0, 0);
       os::SetTimer(m_hWnd, TIMER_MAIN_KEYBOARD_LIGHT_FOLLOWUP, kKeyboardLightFirstMs);
       UpdateRecheckEvent().Set();
       break;
     case TIMER_MAIN_MOUSE_OPENED:
       ReadMouseConfig();
-      pages.LoadProfilePages(*this);
+      pages.LoadProfilePages();
       RefreshKeyInfoList(0);
-      pages.WriteMouseOnboardProfiles(*this, 0, 0);
+      pages.WriteMouseOnboardProfiles(0, 0);
       os::SetTimer(m_hWnd, TIMER_MAIN_MOUSE_LIGHT_FOLLOWUP, kLightFollowUpMs);
       UpdateRecheckEvent().Set();
       break;
@@ -79,7 +79,7 @@ LRESULT CMainWnd::OnTimerEvent(UINT, WPARAM wParam, LPARAM, bool& bHandled) {
       UpdateRecheckEvent().Set();
       break;
     case TIMER_MAIN_HEADSET_PRESENT:
-      pages.LoadHeadsetLightSettings(*this);
+      pages.LoadHeadsetLightSettings();
       os::SetTimer(m_hWnd, TIMER_MAIN_HEADSET_LIGHT_FOLLOWUP, kLightFollowUpMs);
       UpdateRecheckEvent().Set();
       break;
@@ -96,8 +96,8 @@ LRESULT CMainWnd::OnTimerEvent(UINT, WPARAM wParam, LPARAM, bool& bHandled) {
       break;
     case TIMER_MAIN_BATTERY_POLL:
       DebugTrace("获取鼠标的电源信息");
-      pages.PollMouseBattery(*this);
-      pages.ShowPadPower(*this);
+      pages.PollMouseBattery();
+      pages.ShowPadPower();
       os::SetTimer(m_hWnd, TIMER_MAIN_BATTERY_POLL, kBatteryPollMs);
       break;
     case TIMER_MAIN_KEYBOARD_PROFILE_CHANGED:
@@ -174,7 +174,7 @@ void CMainWnd::OnLightFollowUp(uintptr_t id) {
   for (const Row& r : kRows) {
     if (r.id != id) continue;
     bool open = r.kind == LightKind::Mouse ? AnyMouseChannelOpen() : m_channels[r.channel]->IsOpen();
-    if (m_nLightingControl.load()) m_services.pages->SendLightFrame(*this, r.kind);
+    if (m_nLightingControl.load()) m_services.pages->SendLightFrame(r.kind);
     if (m_nShownPageKind.load() == r.page_kind && m_nPanelRedraw.load() && (r.kind != LightKind::Keyboard || open))
       m_pm.Invalidate();
     if (open) os::SetTimer(m_hWnd, id, kLightFollowUpMs);
@@ -183,9 +183,9 @@ void CMainWnd::OnLightFollowUp(uintptr_t id) {
 }
 
 void CMainWnd::SendMouseState() {
-  m_MouseBlock[0] = 0;
-  m_MouseBlock[9] = 0;
-  std::array<uint8_t, 74> copy = m_MouseBlock;
+  m_MouseBlock.bytes[0] = 0;
+  m_MouseBlock.bytes[9] = 0;
+  std::array<uint8_t, 74> copy = m_MouseBlock.bytes;
   copy[3] = static_cast<uint8_t>(2 - copy[3]);
   int slot = GetViewedGameModeSlot();
   if (slot != -1) {
@@ -196,7 +196,7 @@ void CMainWnd::SendMouseState() {
       ch = m_channels[kReceiver].get();
     if (ch) ch->WriteMemory(copy.data(), 69, static_cast<uint32_t>(slot * 128));
   }
-  if (m_gm.m_bSpecialGmSelected) m_services.pages->ShowCoverInfo(*this, Json::Value(), m_gm.special_kind);
+  if (m_gm.m_bSpecialGmSelected) m_services.pages->ShowCoverInfo(Json::Value(), m_gm.special_kind);
 }
 
 void CMainWnd::ScheduleClockTick() {
@@ -218,7 +218,7 @@ void CMainWnd::ScheduleClockTick() {
   else if (hour == m_UsageAdvisor.hour()) {
   } else if (minute % 30 == 0) {
   } else if (minute % 5 == 0) {
-    if (!g_SampleLatch.exchange(true)) m_services.game_modes->VigilOxaSenseEvent(*this);
+    if (!g_SampleLatch.exchange(true)) m_services.game_modes->VigilOxaSenseEvent();
   } else if (minute % 2 == 1) {
     g_SampleLatch = false;
   }
@@ -356,16 +356,16 @@ void CMainWnd::ApplyLanguage(int index) {
   AdjustLanguageLabels();
   m_pm.Invalidate();
   if (m_hSettingsWnd) os::SendMessage(m_hSettingsWnd, WM_MAIN_LANGUAGE_CHANGED_MSG, 0, 0);
-  if (m_services.pages->HasSynchroLightWindow(*this)) m_services.pages->RepaintSynchroLightWindow(*this);
+  if (m_services.pages->HasSynchroLightWindow()) m_services.pages->RepaintSynchroLightWindow();
   if (CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
   m_pm.NeedUpdate();
 }
 
 void CMainWnd::OnLanguageChanged(WPARAM index) {
   ApplyLanguage(static_cast<int>(index));
-  m_services.pages->LoadProfilePages(*this);
+  m_services.pages->LoadProfilePages();
   RefreshKeyInfoList(0);
-  m_services.pages->ShowKeyboardKeyMap(*this, 0);
+  m_services.pages->ShowKeyboardKeyMap(0);
   RefreshDeviceLanguageTexts();
 }
 
@@ -398,7 +398,7 @@ void CMainWnd::AdjustLanguageLabels() {
   if (CControlUI* c = Find("krevo_kb_Repeat_input")) c->SetToolTip(probe->GetText().GetData());
   probe->SetText("Repeat_Delay_Time");
   std::string text = probe->GetText().str();
-  int delay = 250 * (m_services.pages->KeyboardRepeatDelayIndex(*this) + 1);
+  int delay = 250 * (m_services.pages->KeyboardRepeatDelayIndex() + 1);
   if (CControlUI* c = Find("repeat_delay_time_label")) c->SetText((text + std::to_string(delay) + "ms").c_str());
 }
 

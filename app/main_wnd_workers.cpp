@@ -187,7 +187,7 @@ void CMainWnd::StopWorkerThreads() {
   for (const auto& t : m_Workers.threads) any = any || t;
   if (!any) return;
   if (m_hWnd) ShowWindow(false);
-  if (m_channels[kHeadsetLight]->IsOpen()) m_services.pages->SwitchHeadsetLightOff(*this);
+  if (m_channels[kHeadsetLight]->IsOpen()) m_services.pages->SwitchHeadsetLightOff();
   for (auto& t : m_Workers.threads)
     if (t) t->stop_event().Set();
   for (int slot = 0; slot < kWorkerSlotCount; ++slot) {
@@ -323,18 +323,18 @@ void CMainWnd::RunLightLoop(LightKind kind, Event& stop) {
       if (r.mode == mode) row = &r;
     int due = 0;
     if (row && row->row < 0) {
-      pages.RunEffect(*this, row->effect);
+      pages.RunEffect(row->effect);
     } else if (row) {
       due = LightSpeedThreshold(kind, row->row, speed);
       if (counter.ticks >= due) {
-        pages.RunEffect(*this, row->effect);
+        pages.RunEffect(row->effect);
         counter.ticks = 0;
       }
     } else if (loop.custom) {
-      pages.RunEffect(*this, *loop.custom);
+      pages.RunEffect(*loop.custom);
     }
-    const bool led_effects = loop.per_led && pages.HasLedEffects(*this, kind);
-    if (led_effects) pages.RunEffect(*this, *loop.per_led);
+    const bool led_effects = loop.per_led && pages.HasLedEffects(kind);
+    if (led_effects) pages.RunEffect(*loop.per_led);
     if (kind == LightKind::Mouse && counter.ticks >= 255) counter.ticks = 0;
     // Only the step of a mode with a row remains: sleep towards it in slices instead of passing
     // every millisecond; a slice's end sees a new mode or speed, and the count goes on by time.
@@ -370,12 +370,12 @@ void CMainWnd::SynchroLightThread(WorkerThreadParam* p) { p->owner->RunLightLoop
 
 void CMainWnd::UpdateCheckThread(WorkerThreadParam* p) {
   os::SendAbortScope abort(*p->stop_event);
-  while (!p->stop_event->Wait(1)) p->owner->m_services.cloud->UpdateCheckPass(*p->owner, UpdateRecheckEvent());
+  while (!p->stop_event->Wait(1)) p->owner->m_services.cloud->UpdateCheckPass(UpdateRecheckEvent());
 }
 
 void CMainWnd::ProcessDetectionThread(WorkerThreadParam* p) {
   os::SendAbortScope abort(*p->stop_event);
-  while (!p->stop_event->Wait(kScanPeriodMs)) p->owner->m_services.game_modes->ProcessDetectionPass(*p->owner);
+  while (!p->stop_event->Wait(kScanPeriodMs)) p->owner->m_services.game_modes->ProcessDetectionPass();
 }
 
 void CMainWnd::DeviceCaptureThread(WorkerThreadParam* p) {

@@ -112,9 +112,13 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   const char* GetClass() const override;
   void* GetInterface(const char* pstrName) override;
 
-  // The device interface, in slot order.
+  // The device interface, in slot order: the owner control's timers and the main window call
+  // through these; what the base does when a kind does not override a slot is said in brackets.
+  // 1: binds the page's key and LED buttons under its select panel (each kind adds its own controls).
   virtual void BindPageControls();
+  // 2: the profile's lighting into the light settings, custom steps and LED effects [0, nothing read].
   virtual int LoadLightingFromProfile();
+  // 3-9: one step of a generic hardware effect into the LED buffer.
   virtual void BreathingEffect();
   virtual void FourColourBreathingEffect();
   virtual void StaticEffect();
@@ -122,28 +126,46 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   virtual void BlinkEffect();
   virtual void FourColourBlinkEffect();
   virtual void LightsOffEffect();
+  // 10: the LED buffer, with the per-LED override colours over it, to the device (every 5 ms).
   virtual void SendLightFrame();
+  // 11, 12: one LED of the buffer as a packed LedColour; out of range: ignored, read as 0.
   virtual void SetLedColour(int index, uint32_t colour);
   virtual uint32_t GetLedColour(int index);
+  // 13: the start timer's work: attach reads, profile, threads, then WM_DEVICE_READY [nothing].
   virtual void InitialiseDevice();
+  // 14: re-reads the device's active profile and reports WM_DEVICE_PROFILE_READ [nothing].
   virtual void ReadActiveProfile();
+  // 15, 16: hooks of the owner's timers 1003 and 1004, which nothing arms [nothing].
   virtual void TimerHook1003();
   virtual void TimerHook1004();
+  // 17: the slow poll's power read, shown on the power row [nothing].
   virtual void RefreshPowerStatus();
+  // 18: the device's section of its profile document into the model [0].
   virtual int LoadProfile();
+  // 19: the page's controls from the model, without change notifications [nothing].
   virtual void RefreshSettingsPage();
+  // 20: the default profile into the model and the user's document [nothing].
   virtual void LoadDefaultProfile();
+  // 21, 22: a key-assignment list to the device for a profile or game mode; 22 sends the one the
+  // model holds [0].
   virtual int WriteKeyAssignments(int profile, const std::vector<KeyListRecord>& assignments);
   virtual int ResendKeyAssignments(int profile);
+  // 23: the macro image of the listed macros to the device [0].
   virtual int UploadMacros(const std::vector<int>& macros);
+  // 24: the model's settings block to a profile slot of the device (the screen size in pixels
+  // serves the mouse's pointer settings) [0].
   virtual int WriteProfileSettings(int profile_slot, int active_slot, int game_mode_count, int screen_width,
                                    int screen_height);
+  // 25: the light mode of a mouse in driver mode to its sensor [0].
   virtual int SetDriverLightMode(int mode);
+  // 26: the light and macro name lists of the page from the library files [nothing].
   virtual void LoadLibraryNames();
+  // 27-30: the reactive effects' per-key levels and marquee bytes.
   virtual void DecayKeyLevel(int key, int mode);
   virtual void MarkPressedKeys();
   virtual void RotateMarquee(int direction, int length);
   virtual void ClearEffectBuffers();
+  // 31: stores the driver-mode flag, fixed when the page is built.
   virtual void SetDriverMode(int flag);
 
   // Page filling by the main window.

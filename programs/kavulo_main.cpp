@@ -1,11 +1,16 @@
 // Kavulo: the configuration program.
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "app/device_option.h"
 #include "app/startup.h"
+#include "cloud/cloud_services.h"
 #include "controls/register_controls.h"
 #include "device/register_devices.h"
+#include "editor/editor_services.h"
+#include "gamemode/game_mode_services.h"
+#include "pages/page_services.h"
 #include "platform/hid/sim_bus.h"
 #include "platform/os/process.h"
 #include "sim/hot_plug.h"
@@ -27,5 +32,11 @@ int main(int argc, char** argv) {
     hot_plug.Adopt(plugged);
     hot_plug.Listen();
   }
-  return kavulo::WinMain(os::GetCommandLine());
+  // Each subsystem above the shell installs its side of its seam here.
+  kavulo::MainWindowServices services;
+  services.pages = kavulo::MakePageServices();
+  services.editor = kavulo::MakeEditorServices();
+  services.game_modes = kavulo::MakeGameModeServices();
+  services.cloud = kavulo::MakeCloudServices();
+  return kavulo::WinMain(os::GetCommandLine(), std::move(services));
 }

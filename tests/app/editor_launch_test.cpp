@@ -133,13 +133,13 @@ class EventLoggingWnd : public CMainWnd {
 class SectionPages : public RecordingPages {
  public:
   using RecordingPages::RecordingPages;
-  void ReadKeyboardSystemStages(CMainWnd& w, const Json::Value& section) override {
+  void ReadKeyboardSystemStages(const Json::Value& section) override {
     keyboard_section = section;
-    RecordingPages::ReadKeyboardSystemStages(w, section);
+    RecordingPages::ReadKeyboardSystemStages(section);
   }
-  void ReadMouseStages(CMainWnd& w, const Json::Value& section) override {
+  void ReadMouseStages(const Json::Value& section) override {
     mouse_section = section;
-    RecordingPages::ReadMouseStages(w, section);
+    RecordingPages::ReadMouseStages(section);
   }
   Json::Value keyboard_section, mouse_section;
 };
@@ -570,7 +570,7 @@ TEST_F(EditorLaunchTest, TheKeyboardBandWritesTheKeyboardBlockToTheViewedSlot) {
   for (int i = 0; i < 400 && !wnd_->channel(CMainWnd::kKeyboard).IsOpen(); ++i) os::RunMessagesFor(5);
   ASSERT_TRUE(wnd_->channel(CMainWnd::kKeyboard).IsOpen());
   os::RunMessagesFor(100);
-  std::array<uint8_t, 25>& block = wnd_->keyboard_block();
+  std::array<uint8_t, 25>& block = wnd_->keyboard_block().bytes;
   for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(0x40 + i);
   block[3] = 0;  // the speed byte, sent in the device's sense
   std::vector<uint8_t> expected(block.begin(), block.end());

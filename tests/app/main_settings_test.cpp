@@ -123,8 +123,8 @@ TEST_F(MainSettingsTest, EachControlSetsItsBlockByteSavesAndReachesTheDeviceInAG
       {"krevo_winflag_option", 0, true, 21, 1},           {"krevo_wflag_option", 0, true, 19, 1},
       {"krevo_key6flag_option", 0, true, 20, 1},          {"krevo_kb_repeat_slider", 7, true, 23, 7},
   };
-  w_->mouse_block()[3] = 1;
-  w_->keyboard_block()[3] = 0;
+  w_->mouse_block().bytes[3] = 1;
+  w_->keyboard_block().bytes[3] = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.control);
     log_.Clear();
@@ -134,17 +134,17 @@ TEST_F(MainSettingsTest, EachControlSetsItsBlockByteSavesAndReachesTheDeviceInAG
     else
       Select(name, true);
     if (c.keyboard) {
-      EXPECT_EQ(w_->keyboard_block()[c.byte], c.stored);
+      EXPECT_EQ(w_->keyboard_block().bytes[c.byte], c.stored);
       EXPECT_EQ(log_.calls(), std::vector<std::string>{"SaveKeyboardSettings"});
     } else {
-      const auto& block = w_->mouse_block();
+      const auto& block = w_->mouse_block().bytes;
       EXPECT_EQ(c.stored > 255 ? block[c.byte] | block[c.byte + 1] << 8 : block[c.byte], c.stored);
       EXPECT_EQ(log_.calls(), std::vector<std::string>{"SaveMouseSettings"});
     }
   }
   // The keyboard holds the block in slot 1 with its speed byte in the device's sense; the repeat
   // rate went into the block but is not sent by itself.
-  std::vector<uint8_t> expected_keyboard(w_->keyboard_block().begin(), w_->keyboard_block().end());
+  std::vector<uint8_t> expected_keyboard(w_->keyboard_block().bytes.begin(), w_->keyboard_block().bytes.end());
   expected_keyboard[3] = 2;
   expected_keyboard[23] = 0;
   EXPECT_EQ(KeyboardSlot(1), expected_keyboard);
@@ -163,9 +163,9 @@ TEST_F(MainSettingsTest, OutsideAGameModeViewTheBlocksAreSavedButNothingGoesToTh
   Select("krevo_polling_rate_option_2", true);
   Slide("krevo_DPI_slider_0", 1600);
   os::RunMessagesFor(100);
-  EXPECT_EQ(w_->keyboard_block()[19], 1);
-  EXPECT_EQ(w_->mouse_block()[11], 2);
-  EXPECT_EQ(StageDpi(w_->mouse_block(), 0), 1600);
+  EXPECT_EQ(w_->keyboard_block().bytes[19], 1);
+  EXPECT_EQ(w_->mouse_block().bytes[11], 2);
+  EXPECT_EQ(StageDpi(w_->mouse_block().bytes, 0), 1600);
   EXPECT_EQ(log_.calls(), (std::vector<std::string>{"SaveKeyboardSettings", "SaveMouseSettings", "SaveMouseSettings"}));
   EXPECT_EQ(KeyboardSlot(1), keyboard_before);
   EXPECT_EQ(MouseSlot(1), mouse_before);
@@ -209,19 +209,19 @@ TEST_F(MainSettingsTest, PageValuesAlwaysAndInputSettingsOnlyForTheGameModeInUse
         EXPECT_TRUE(changes.empty()) << changes.front();
       }
     }
-    const CMainWnd::MousePageValues& v = w_->mouse_page_values();
+    const MousePageValues& v = w_->mouse_page_values();
     EXPECT_EQ(v.pointer_speed, 4);
     EXPECT_EQ(v.scroll_speed, 5);
     EXPECT_EQ(v.page_scroll, 1);
     EXPECT_EQ(v.double_click, 3);
     EXPECT_EQ(v.pointer_precision, 1);
-    EXPECT_EQ(w_->keyboard_block()[23], 9);
+    EXPECT_EQ(w_->keyboard_block().bytes[23], 9);
     EXPECT_EQ(w_->repeat_delay_index(), 2);
   }
 }
 
 TEST_F(MainSettingsTest, TheSecondLastStageSwitchedOffLocksTheLastAndSwitchingOneOnFreesAll) {
-  for (int i = 0; i < kMouseDpiStageCount; ++i) w_->mouse_block()[14 + 9 * i] = 1;
+  for (int i = 0; i < kMouseDpiStageCount; ++i) w_->mouse_block().bytes[14 + 9 * i] = 1;
   for (int i = 0; i < 3; ++i) Select("krevo_DPI_enable_check_" + std::to_string(i), false);
   for (int i = 0; i < kMouseDpiStageCount; ++i)
     EXPECT_TRUE(Control("krevo_DPI_enable_check_" + std::to_string(i))->IsEnabled()) << i;
@@ -229,7 +229,7 @@ TEST_F(MainSettingsTest, TheSecondLastStageSwitchedOffLocksTheLastAndSwitchingOn
   EXPECT_FALSE(Control("krevo_DPI_enable_check_4")->IsEnabled()) << "the last active stage stays";
   for (int i = 0; i < kMouseDpiStageCount; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(w_->mouse_block()[14 + 9 * i], i == 4 ? 1 : 0);
+    EXPECT_EQ(w_->mouse_block().bytes[14 + 9 * i], i == 4 ? 1 : 0);
     EXPECT_EQ(Control("krevo_DPI_layout_" + std::to_string(i))->IsEnabled(), i == 4);
   }
   EXPECT_EQ(log_.Count("SaveMouseSettings"), 4);
@@ -237,7 +237,7 @@ TEST_F(MainSettingsTest, TheSecondLastStageSwitchedOffLocksTheLastAndSwitchingOn
   for (int i = 0; i < kMouseDpiStageCount; ++i)
     EXPECT_TRUE(Control("krevo_DPI_enable_check_" + std::to_string(i))->IsEnabled()) << i;
   EXPECT_TRUE(Control("krevo_DPI_layout_1")->IsEnabled());
-  EXPECT_EQ(w_->mouse_block()[14 + 9], 1);
+  EXPECT_EQ(w_->mouse_block().bytes[14 + 9], 1);
   // The stages' flags reach the mouse.
   ASSERT_TRUE(RunUntil([&] { return MouseSlot(1)[14 + 9] == 1; }, 500));
   EXPECT_EQ(MouseSlot(1)[14], 0);
@@ -253,7 +253,7 @@ TEST_F(MainSettingsTest, TypedDpiIsClampedToTheMainPageRangeAndMovesTheSlider) {
     SCOPED_TRACE(c.typed);
     log_.Clear();
     Type("krevo_DPI_edit_2", c.typed);
-    EXPECT_EQ(StageDpi(w_->mouse_block(), 2), c.stored);
+    EXPECT_EQ(StageDpi(w_->mouse_block().bytes, 2), c.stored);
     EXPECT_EQ(Control("krevo_DPI_edit_2")->GetText().str(), std::to_string(c.stored));
     EXPECT_EQ(dynamic_cast<DuiLib::CProgressUI*>(Control("krevo_DPI_slider_2"))->GetValue(), c.stored);
     EXPECT_EQ(log_.calls(), std::vector<std::string>{"SaveMouseSettings"});
@@ -265,10 +265,10 @@ TEST_F(MainSettingsTest, TypedDpiIsClampedToTheMainPageRangeAndMovesTheSlider) {
 TEST_F(MainSettingsTest, DraggingADpiSliderOnlyUpdatesItsBox) {
   Slide("krevo_DPI_slider_1", 3200, DuiLib::DUI_MSGTYPE_VALUECHANGED_MOVE);
   EXPECT_EQ(Control("krevo_DPI_edit_1")->GetText().str(), "3200");
-  EXPECT_EQ(StageDpi(w_->mouse_block(), 1), 0);
+  EXPECT_EQ(StageDpi(w_->mouse_block().bytes, 1), 0);
   EXPECT_TRUE(log_.calls().empty());
   Slide("krevo_DPI_slider_1", 3200);
-  EXPECT_EQ(StageDpi(w_->mouse_block(), 1), 3200);
+  EXPECT_EQ(StageDpi(w_->mouse_block().bytes, 1), 3200);
   EXPECT_EQ(log_.calls(), std::vector<std::string>{"SaveMouseSettings"});
 }
 
@@ -283,7 +283,7 @@ TEST_F(MainSettingsTest, TheRepeatDelayLabelShowsTheDelayInMilliseconds) {
   ASSERT_NE(text, "Repeat_Delay_Time") << "the language text is loaded";
   Select("krevo_kb_repeat_delay_option_2", true);
   EXPECT_EQ(label->GetText().str(), text + "750ms");
-  EXPECT_EQ(w_->keyboard_block()[24], 2);
+  EXPECT_EQ(w_->keyboard_block().bytes[24], 2);
 }
 
 TEST_F(MainSettingsTest, MovingTheScrollSpeedClearsPageScrolling) {
@@ -300,8 +300,8 @@ TEST_F(MainSettingsTest, MovingTheScrollSpeedClearsPageScrolling) {
 }
 
 TEST_F(MainSettingsTest, IndicesBeyondThePagesControlsChangeNothing) {
-  const auto mouse = w_->mouse_block();
-  const auto keyboard = w_->keyboard_block();
+  const auto mouse = w_->mouse_block().bytes;
+  const auto keyboard = w_->keyboard_block().bytes;
   for (const char* name :
        {"krevo_DPI_enable_check_5", "krevo_DPI_slider_7", "krevo_DPI_edit_99999999999", "krevo_polling_rate_option_5",
         "krevo_kb_polling_rate_option_4", "krevo_kb_repeat_delay_option_4"}) {
@@ -315,8 +315,8 @@ TEST_F(MainSettingsTest, IndicesBeyondThePagesControlsChangeNothing) {
                                 DuiLib::DUI_MSGTYPE_VALUECHANGED_MOVE, DuiLib::DUI_MSGTYPE_KILLFOCUS})
       pm.SendNotify(&stray, message);
   }
-  EXPECT_EQ(w_->mouse_block(), mouse);
-  EXPECT_EQ(w_->keyboard_block(), keyboard);
+  EXPECT_EQ(w_->mouse_block().bytes, mouse);
+  EXPECT_EQ(w_->keyboard_block().bytes, keyboard);
   EXPECT_TRUE(log_.calls().empty());
 }
 

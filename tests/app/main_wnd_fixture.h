@@ -56,20 +56,18 @@ class CallLog {
 class RecordingPages : public DevicePageServices {
  public:
   explicit RecordingPages(CallLog& log) : log_(log) {}
-  void SetDevicesRedrawPanel(CMainWnd&, int f) override { log_.Add("redraw " + std::to_string(f)); }
-  void SetDevicesLightsOn(CMainWnd&, int f) override { log_.Add("lights " + std::to_string(f)); }
-  void SaveHeadsetSettings(CMainWnd&) override { log_.Add("save headset"); }
-  void SendLightFrame(CMainWnd&, LightKind k) override { log_.Add("frame " + std::to_string(static_cast<int>(k))); }
-  void UpdateSpecialGameMode(CMainWnd&, WPARAM w, LPARAM l) override {
+  void SetDevicesRedrawPanel(int f) override { log_.Add("redraw " + std::to_string(f)); }
+  void SetDevicesLightsOn(int f) override { log_.Add("lights " + std::to_string(f)); }
+  void SaveHeadsetSettings() override { log_.Add("save headset"); }
+  void SendLightFrame(LightKind k) override { log_.Add("frame " + std::to_string(static_cast<int>(k))); }
+  void UpdateSpecialGameMode(WPARAM w, LPARAM l) override {
     log_.Add("special " + std::to_string(w) + "," + std::to_string(l));
   }
-  void OnKeySyncMessage(CMainWnd&, WPARAM k, LPARAM s) override {
-    log_.Add("key " + std::to_string(k) + "," + std::to_string(s));
-  }
-  void PollMouseBattery(CMainWnd&) override { log_.Add("battery"); }
-  void LoadProfilePages(CMainWnd&) override { log_.Add("pages"); }
-  void RunEffect(CMainWnd&, LightEffect e) override { log_.Add("effect " + std::to_string(static_cast<int>(e))); }
-  bool HasLedEffects(CMainWnd&, LightKind k) override {
+  void OnKeySyncMessage(WPARAM k, LPARAM s) override { log_.Add("key " + std::to_string(k) + "," + std::to_string(s)); }
+  void PollMouseBattery() override { log_.Add("battery"); }
+  void LoadProfilePages() override { log_.Add("pages"); }
+  void RunEffect(LightEffect e) override { log_.Add("effect " + std::to_string(static_cast<int>(e))); }
+  bool HasLedEffects(LightKind k) override {
     log_.Add("leds " + std::to_string(static_cast<int>(k)));
     return led_effects_;
   }
@@ -77,55 +75,51 @@ class RecordingPages : public DevicePageServices {
   static inline std::atomic<bool> led_effects_{true};
 
   // Each logs its name and decimal arguments, e.g. "ApplyDpiStageValue 2,31".
-  void LoadMouseLightSettings(CMainWnd&) override { log_.Add("LoadMouseLightSettings"); }
-  void LoadPadLightSettings(CMainWnd&) override { log_.Add("LoadPadLightSettings"); }
-  void LoadHubLightSettings(CMainWnd&) override { log_.Add("LoadHubLightSettings"); }
-  void LoadKeyboardLightSettings(CMainWnd&) override { log_.Add("LoadKeyboardLightSettings"); }
-  void LoadHeadsetLightSettings(CMainWnd&) override { log_.Add("LoadHeadsetLightSettings"); }
-  void ShowKeyboardKeyMap(CMainWnd&, int f) override { log_.Add("ShowKeyboardKeyMap " + std::to_string(f)); }
-  int WriteKeyboardOnboardProfiles(CMainWnd&, int slot, int all) override {
+  void LoadMouseLightSettings() override { log_.Add("LoadMouseLightSettings"); }
+  void LoadPadLightSettings() override { log_.Add("LoadPadLightSettings"); }
+  void LoadHubLightSettings() override { log_.Add("LoadHubLightSettings"); }
+  void LoadKeyboardLightSettings() override { log_.Add("LoadKeyboardLightSettings"); }
+  void LoadHeadsetLightSettings() override { log_.Add("LoadHeadsetLightSettings"); }
+  void ShowKeyboardKeyMap(int f) override { log_.Add("ShowKeyboardKeyMap " + std::to_string(f)); }
+  int WriteKeyboardOnboardProfiles(int slot, int all) override {
     log_.Add("WriteKeyboardOnboardProfiles " + std::to_string(slot) + "," + std::to_string(all));
     return 0;
   }
-  int WriteMouseOnboardProfiles(CMainWnd&, int slot, int all) override {
+  int WriteMouseOnboardProfiles(int slot, int all) override {
     log_.Add("WriteMouseOnboardProfiles " + std::to_string(slot) + "," + std::to_string(all));
     return 0;
   }
-  void ShowCoverInfo(CMainWnd&, const Json::Value& v, int kind) override {
+  void ShowCoverInfo(const Json::Value& v, int kind) override {
     log_.Add("ShowCoverInfo " + std::string(v.isNull() ? "null" : "value") + "," + std::to_string(kind));
   }
-  void ReadKeyboardSystemStages(CMainWnd&, const Json::Value&) override { log_.Add("ReadKeyboardSystemStages"); }
-  void ShowKeyboardSettings(CMainWnd&) override { log_.Add("ShowKeyboardSettings"); }
-  void SaveKeyboardSettings(CMainWnd&) override { log_.Add("SaveKeyboardSettings"); }
-  void ReadMouseStages(CMainWnd&, const Json::Value&) override { log_.Add("ReadMouseStages"); }
-  void ShowMouseSettings(CMainWnd&) override { log_.Add("ShowMouseSettings"); }
-  void SaveMouseSettings(CMainWnd&) override { log_.Add("SaveMouseSettings"); }
-  void ApplyDpiStageValue(CMainWnd&, int s, int v) override {
+  void ReadKeyboardSystemStages(const Json::Value&) override { log_.Add("ReadKeyboardSystemStages"); }
+  void ShowKeyboardSettings() override { log_.Add("ShowKeyboardSettings"); }
+  void SaveKeyboardSettings() override { log_.Add("SaveKeyboardSettings"); }
+  void ReadMouseStages(const Json::Value&) override { log_.Add("ReadMouseStages"); }
+  void ShowMouseSettings() override { log_.Add("ShowMouseSettings"); }
+  void SaveMouseSettings() override { log_.Add("SaveMouseSettings"); }
+  void ApplyDpiStageValue(int s, int v) override {
     log_.Add("ApplyDpiStageValue " + std::to_string(s) + "," + std::to_string(v));
   }
-  void SetPollingRateScale(CMainWnd&, int o) override { log_.Add("SetPollingRateScale " + std::to_string(o)); }
-  void SelectSensorDpiStage(CMainWnd&, int s) override { log_.Add("SelectSensorDpiStage " + std::to_string(s)); }
-  void SelectMouseSettingOption(CMainWnd&, int o) override {
-    log_.Add("SelectMouseSettingOption " + std::to_string(o));
-  }
-  void OpenKeyEditor(CMainWnd&, int k) override { log_.Add("OpenKeyEditor " + std::to_string(k)); }
-  void OpenDeviceEditor(CMainWnd&, int k) override { log_.Add("OpenDeviceEditor " + std::to_string(k)); }
-  void OpenDpiColourDialog(CMainWnd&, int s) override { log_.Add("OpenDpiColourDialog " + std::to_string(s)); }
-  void OpenSynchroLightWindow(CMainWnd&, int s) override { log_.Add("OpenSynchroLightWindow " + std::to_string(s)); }
-  void RestoreDeviceDefaults(CMainWnd&) override { log_.Add("RestoreDeviceDefaults"); }
-  void ResetMouseProfileToDefault(CMainWnd&) override { log_.Add("ResetMouseProfileToDefault"); }
-  void ResetKeyboardProfileToDefault(CMainWnd&) override { log_.Add("ResetKeyboardProfileToDefault"); }
-  void ResetHeadsetProfileToDefault(CMainWnd&) override { log_.Add("ResetHeadsetProfileToDefault"); }
-  void SaveSynchroFlags(CMainWnd&) override { log_.Add("SaveSynchroFlags"); }
-  void LockSynchroDeviceEntry(CMainWnd&, bool l) override {
-    log_.Add("LockSynchroDeviceEntry " + std::to_string(l ? 1 : 0));
-  }
-  void RefreshAllPages(CMainWnd&) override { log_.Add("RefreshAllPages"); }
-  void RepaintSynchroLightWindow(CMainWnd&) override { log_.Add("RepaintSynchroLightWindow"); }
-  void OnSynchroRefresh(CMainWnd&, WPARAM w, LPARAM l) override {
+  void SetPollingRateScale(int o) override { log_.Add("SetPollingRateScale " + std::to_string(o)); }
+  void SelectSensorDpiStage(int s) override { log_.Add("SelectSensorDpiStage " + std::to_string(s)); }
+  void SelectMouseSettingOption(int o) override { log_.Add("SelectMouseSettingOption " + std::to_string(o)); }
+  void OpenKeyEditor(int k) override { log_.Add("OpenKeyEditor " + std::to_string(k)); }
+  void OpenDeviceEditor(int k) override { log_.Add("OpenDeviceEditor " + std::to_string(k)); }
+  void OpenDpiColourDialog(int s) override { log_.Add("OpenDpiColourDialog " + std::to_string(s)); }
+  void OpenSynchroLightWindow(int s) override { log_.Add("OpenSynchroLightWindow " + std::to_string(s)); }
+  void RestoreDeviceDefaults() override { log_.Add("RestoreDeviceDefaults"); }
+  void ResetMouseProfileToDefault() override { log_.Add("ResetMouseProfileToDefault"); }
+  void ResetKeyboardProfileToDefault() override { log_.Add("ResetKeyboardProfileToDefault"); }
+  void ResetHeadsetProfileToDefault() override { log_.Add("ResetHeadsetProfileToDefault"); }
+  void SaveSynchroFlags() override { log_.Add("SaveSynchroFlags"); }
+  void LockSynchroDeviceEntry(bool l) override { log_.Add("LockSynchroDeviceEntry " + std::to_string(l ? 1 : 0)); }
+  void RefreshAllPages() override { log_.Add("RefreshAllPages"); }
+  void RepaintSynchroLightWindow() override { log_.Add("RepaintSynchroLightWindow"); }
+  void OnSynchroRefresh(WPARAM w, LPARAM l) override {
     log_.Add("OnSynchroRefresh " + std::to_string(w) + "," + std::to_string(l));
   }
-  bool HasSynchroLightWindow(CMainWnd&) override { return synchro_window_; }
+  bool HasSynchroLightWindow() override { return synchro_window_; }
   // Whether a synchronised-lighting window stands open (tests may set it).
   static inline std::atomic<bool> synchro_window_{false};
 
@@ -136,27 +130,27 @@ class RecordingPages : public DevicePageServices {
 class RecordingGameModes : public GameModeServices {
  public:
   explicit RecordingGameModes(CallLog& log) : log_(log) {}
-  void BuildGameModePage(CMainWnd&) override { log_.Add("gm page"); }
-  void ShowSceneAdvice(CMainWnd&, WPARAM w, LPARAM) override { log_.Add("scene " + std::to_string(w)); }
-  void DeleteGameMode(CMainWnd&, DuiLib::CControlUI*) override { log_.Add("wpremove"); }
-  void AddGameMode(CMainWnd&, DuiLib::CControlUI*) override { log_.Add("wpadd"); }
-  void EditGameMode(CMainWnd&, DuiLib::CControlUI*) override { log_.Add("wpedit"); }
-  void SelectGameMode(CMainWnd&, DuiLib::CControlUI*) override { log_.Add("wpselect"); }
-  void ShowGameModeSettings(CMainWnd&, const std::string& card, int n) override {
+  void BuildGameModePage() override { log_.Add("gm page"); }
+  void ShowSceneAdvice(WPARAM w, LPARAM) override { log_.Add("scene " + std::to_string(w)); }
+  void DeleteGameMode(DuiLib::CControlUI*) override { log_.Add("wpremove"); }
+  void AddGameMode(DuiLib::CControlUI*) override { log_.Add("wpadd"); }
+  void EditGameMode(DuiLib::CControlUI*) override { log_.Add("wpedit"); }
+  void SelectGameMode(DuiLib::CControlUI*) override { log_.Add("wpselect"); }
+  void ShowGameModeSettings(const std::string& card, int n) override {
     log_.Add("ShowGameModeSettings " + card + "," + std::to_string(n));
   }
-  void ShowGameLibrarySettings(CMainWnd&, const std::string& card, int n) override {
+  void ShowGameLibrarySettings(const std::string& card, int n) override {
     log_.Add("ShowGameLibrarySettings " + card + "," + std::to_string(n));
   }
-  void LeaveGameModeView(CMainWnd&) override { log_.Add("LeaveGameModeView"); }
-  void SelectGameModeButton(CMainWnd&, int slot) override { log_.Add("SelectGameModeButton " + std::to_string(slot)); }
-  void WriteActiveProfileToDevices(CMainWnd&, int slot) override {
+  void LeaveGameModeView() override { log_.Add("LeaveGameModeView"); }
+  void SelectGameModeButton(int slot) override { log_.Add("SelectGameModeButton " + std::to_string(slot)); }
+  void WriteActiveProfileToDevices(int slot) override {
     log_.Add("WriteActiveProfileToDevices " + std::to_string(slot));
   }
-  void SetCardSwatch(CMainWnd&, DuiLib::CControlUI* card, bool on) override {
+  void SetCardSwatch(DuiLib::CControlUI* card, bool on) override {
     log_.Add("SetCardSwatch " + (card ? card->GetName().str() : std::string("?")) + "," + std::to_string(on ? 1 : 0));
   }
-  uint32_t CardLedColor(CMainWnd&, DuiLib::CControlUI*) override { return card_color; }
+  uint32_t CardLedColor(DuiLib::CControlUI*) override { return card_color; }
   uint32_t card_color = 0xFF102030;
 
  private:

@@ -184,8 +184,8 @@ TEST_F(ModelPagesTest, EachModelWithIdsOpensBothChannelsOfItsOwnObjectAndClosesT
 class DeviceListPages : public RecordingPages {
  public:
   using RecordingPages::RecordingPages;
-  void SetDevicesRedrawPanel(CMainWnd& w, int f) override { DevicePageServices::SetDevicesRedrawPanel(w, f); }
-  void SetDevicesLightsOn(CMainWnd& w, int f) override { DevicePageServices::SetDevicesLightsOn(w, f); }
+  void SetDevicesRedrawPanel(int f) override { DevicePageServices::SetDevicesRedrawPanel(f); }
+  void SetDevicesLightsOn(int f) override { DevicePageServices::SetDevicesLightsOn(f); }
 };
 
 class DeviceListSwitchTest : public ModelPagesTest {
@@ -510,25 +510,25 @@ TEST_F(MouseSettingsTest, ControlsAlsoSetTheMainMousePageValues) {
     const char* control;
     const char* message;
     std::function<void(CZolvarisMouseDevice*)> set;
-    int (*field)(const CMainWnd::MousePageValues&);
+    int (*field)(const MousePageValues&);
     int (*stored)(const MouseSystemSettings&);
     int value, stored_value;
   };
   const Case cases[] = {
       {"pointer_precision_check", DuiLib::DUI_MSGTYPE_SELECTCHANGED, [](auto* m) { m->SetPointerPrecision(1); },
-       [](const CMainWnd::MousePageValues& v) { return v.pointer_precision; },
+       [](const MousePageValues& v) { return v.pointer_precision; },
        [](const MouseSystemSettings& s) { return int{s.pointer_precision}; }, 1, 1},
       {"scrolls_page_check", DuiLib::DUI_MSGTYPE_SELECTCHANGED, [](auto* m) { m->SetScrollSettings(1, 6); },
-       [](const CMainWnd::MousePageValues& v) { return v.scroll_speed * 10 + v.page_scroll; },
+       [](const MousePageValues& v) { return v.scroll_speed * 10 + v.page_scroll; },
        [](const MouseSystemSettings& s) { return s.wheel_lines * 10 + s.scroll_page; }, 61, 61},
       {"pointer_speed_slider", DuiLib::DUI_MSGTYPE_VALUECHANGED, [](auto* m) { m->SetPointerSpeed(7); },
-       [](const CMainWnd::MousePageValues& v) { return int{v.pointer_speed}; },
+       [](const MousePageValues& v) { return int{v.pointer_speed}; },
        [](const MouseSystemSettings& s) { return int{s.mouse_speed}; }, 7, 7},
       {"double_click_slider", DuiLib::DUI_MSGTYPE_VALUECHANGED, [](auto* m) { m->SetDoubleClickSpeed(4); },
-       [](const CMainWnd::MousePageValues& v) { return int{v.double_click}; },
+       [](const MousePageValues& v) { return int{v.double_click}; },
        [](const MouseSystemSettings& s) { return int{s.double_click_time}; }, 4, 4},
       {"scroll_speed_slider", DuiLib::DUI_MSGTYPE_VALUECHANGED, [](auto* m) { m->SetScrollSettings(0, 3); },
-       [](const CMainWnd::MousePageValues& v) { return int{v.scroll_speed}; },
+       [](const MousePageValues& v) { return int{v.scroll_speed}; },
        [](const MouseSystemSettings& s) { return s.wheel_lines * 10 + s.scroll_page; }, 3, 30},
   };
   for (const Case& c : cases) {
@@ -891,18 +891,18 @@ TEST_F(ConfigReadTest, MouseProfileReadTakesTheActiveProfilesBlockAndKeepsEveryt
   EXPECT_EQ(gm.viewed_slot, 2);
   EXPECT_EQ(gm.active_slot, 2);
   EXPECT_TRUE(gm.game_mode_view);
-  EXPECT_EQ(w_->mouse_block()[0], 2);
-  EXPECT_EQ(w_->mouse_block()[1], 0x41);
-  EXPECT_EQ(w_->mouse_block()[3], 2);  // speed stored inverted
-  EXPECT_EQ(w_->mouse_block()[9], 0);
-  EXPECT_EQ(w_->mouse_block()[10], 0x4A);
+  EXPECT_EQ(w_->mouse_block().bytes[0], 2);
+  EXPECT_EQ(w_->mouse_block().bytes[1], 0x41);
+  EXPECT_EQ(w_->mouse_block().bytes[3], 2);  // speed stored inverted
+  EXPECT_EQ(w_->mouse_block().bytes[9], 0);
+  EXPECT_EQ(w_->mouse_block().bytes[10], 0x4A);
   EXPECT_EQ(light.bytes[0].load(), 2);
   EXPECT_EQ(light.bytes[3].load(), 2);
   EXPECT_EQ(light.bytes[8].load(), 0x48);
 
   // A profile number beyond the ten, and then no channel at all: the block, the light state and
   // the game-mode slots stay as they were.
-  const std::array<uint8_t, 74> kept = w_->mouse_block();
+  const std::array<uint8_t, 74> kept = w_->mouse_block().bytes;
   gm.viewed_slot = gm.active_slot = 1;
   gm.game_mode_view = false;
   for (bool open : {true, false}) {
@@ -910,7 +910,7 @@ TEST_F(ConfigReadTest, MouseProfileReadTakesTheActiveProfilesBlockAndKeepsEveryt
     device->set_memory(0, std::vector<uint8_t>{200});
     if (!open) w_->channel(CMainWnd::kWiredMouse).ClosePath();
     os::SendMessage(w_->GetHWND(), WM_MAIN_READ_MOUSE_PROFILE_MSG, 0, 0);
-    EXPECT_EQ(w_->mouse_block(), kept);
+    EXPECT_EQ(w_->mouse_block().bytes, kept);
     EXPECT_EQ(light.bytes[0].load(), 2);
     EXPECT_EQ(gm.viewed_slot, 1);
     EXPECT_EQ(gm.active_slot, 1);
