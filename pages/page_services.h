@@ -7,6 +7,21 @@
 
 namespace kavulo {
 
+class ProfileApplyPages;
+
+class PageServices : public DevicePageServices {
+ public:
+  PageServices();
+  ~PageServices() override;
+
+  void ApplyDeviceProfile(int page_index) override;
+  void ApplyOnboardGameModeProfile(int n) override;
+
+ private:
+  ProfileApplyPages& profile_apply();
+  std::unique_ptr<ProfileApplyPages> profile_apply_;
+};
+
 std::unique_ptr<DevicePageServices> MakePageServices();
 
 }  // namespace kavulo

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
 #include <set>
 #include <span>
 
@@ -176,6 +177,26 @@ TEST(MouseMessages, ButtonEventsFindTheirRows) {
         << row;
   }
   EXPECT_STREQ(MouseMessageNames[15], "mouse_text");
+}
+
+// Every name a key function can be given has its text in every language the program ships.
+TEST(KeyCodes, EveryNameIsTranslatedInEveryLanguage) {
+  std::set<std::string> names(MouseMessageNames.begin(), MouseMessageNames.end());
+  for (const NamedTable& table : kTables)
+    for (const KeyTableRow& row : table.rows)
+      if (row.name[0]) names.insert(row.name);
+  for (const char* wheel :
+       {"mouse_key_left_Swing", "mouse_key_right_Swing", "mouse_key_up_Swing", "mouse_key_down_Swing"})
+    names.insert(wheel);
+  for (const char* language : {"en", "zh_CN", "zh_TW"}) {
+    SCOPED_TRACE(language);
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((std::string(KAVULO_SKIN_DIR) + "lang/" + language + ".xml").c_str()));
+    std::set<std::string> texts;
+    for (pugi::xml_node n : doc.document_element().children("Text"))
+      if (n.attribute("value").value()[0]) texts.insert(n.attribute("id").value());
+    for (const std::string& name : names) EXPECT_TRUE(texts.count(name)) << name;
+  }
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pugixml.hpp>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -19,6 +22,7 @@
 #include "device/mouse_device.h"
 #include "device/mouse_filter_interface.h"
 #include "device/mouse_pad_device.h"
+#include "pages/profile_apply_page.h"
 #include "pages/profile_apply_service.h"
 #include "platform/core/clock.h"
 #include "platform/core/files.h"
@@ -438,6 +442,22 @@ TEST_F(ProfileApplyTest, ADevicePulledPartWayReportsNothingAfterAsWritten) {
   EXPECT_FALSE(out.writes[3].written) << "slot 1's table is half there";
   EXPECT_FALSE(out.writes[4].written) << "no image reached the device";
   EXPECT_EQ(out.notice, Notice::kMacroUploadFailed);
+}
+
+TEST(ProfileApplyMessages, TheOverflowCountFillsItsPlaceholderAndEveryTextIsShipped) {
+  EXPECT_EQ(FormatCountMessage(": remove %d actions", 14), ": remove 14 actions");
+  EXPECT_EQ(FormatCountMessage("%d%d", 2), "2%d");
+  EXPECT_EQ(FormatCountMessage("too large", 3), "too large 3");
+  for (const char* language : {"en", "zh_CN", "zh_TW"}) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((std::string(KAVULO_SKIN_DIR) + "lang/" + language + ".xml").c_str())) << language;
+    std::map<std::string, std::string> texts;
+    for (pugi::xml_node n : doc.document_element().children("Text"))
+      texts[n.attribute("id").value()] = n.attribute("value").value();
+    for (const char* key : {"message_text_7", "message_text_9", "message_text_16"})
+      EXPECT_FALSE(texts[key].empty()) << language << " " << key;
+    EXPECT_NE(texts["message_text_16"].find("%d"), std::string::npos) << language;
+  }
 }
 
 // The mouse filter driver: takes every request.
