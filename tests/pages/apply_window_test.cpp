@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "controls/register_controls.h"
+#include "device/device_tables.h"
 #include "device/keyboard_device.h"
 #include "device/register_devices.h"
 #include "device/usb_ids.h"
 #include "pages/page_services.h"
+#include "pages/profile_apply_page.h"
 #include "sim/hot_plug.h"
 #include "tests/app/main_wnd_fixture.h"
 
@@ -93,6 +96,58 @@ TEST_F(ApplyWindowTest, APluggedKeyboardGetsEveryHardwareGameMode) {
   expected.insert(expected.end(), {28, 3});
   ASSERT_GE(sent.size(), expected.size());
   EXPECT_EQ(std::vector<uint8_t>(sent.end() - static_cast<std::ptrdiff_t>(expected.size()), sent.end()), expected);
+}
+
+TEST_F(ApplyWindowTest, MacrosTooLargeForTheKeyboardAreToldInAMessageBox) {
+  CMainWnd& w = Open();
+  GameModeSlotState& gm = w.game_mode_state();
+  gm.hardware_count = 1;
+  const int m = CMainWnd::FindDeviceOptionRow(kBrandVendorId, kProductIdT607, DeviceTypeKeyboard, kSubTypeCommand);
+  auto* keyboard = dynamic_cast<CZolvarisKeyboardDevice*>(w.OptionEntry(static_cast<size_t>(m))->GetDevice());
+  ASSERT_NE(keyboard, nullptr);
+  std::string before;
+  for (int i = 0; i < keyboard->profile_data().GetDeviceIndex(); ++i) before += "null,";
+  // Macro 0 on the first key: 16 + 6 + 4 × 40 bytes, against 128 bytes of macro memory.
+  std::ofstream(GetUserDataFolder() + "gm_a.json") << R"({"Device": [)" + before + Section(2, 0x700000) + "]}";
+  std::string events;
+  for (int e = 0; e < 40; ++e) events += std::string(e ? "," : "") + R"({"Action": "down", "Button": 4, "Type": 10})";
+  std::ofstream(GetUserDataFolder() + "big.mac") << R"({"Events": [)" + events + "]}";
+  std::ofstream(GetUserDataFolder() + "krevo_macro.config")
+      << R"({"MacroInfo": [{"Guid": "big", "MacroName": "Big"}]})";
+
+  std::string shown;
+  DuiLib::testing::RunSoon(
+      [] {
+        // Whatever happens, no box stays open past the test.
+        if (auto* box = DuiLib::CWindowWnd::FindByClass("MsgWnd")) os::DestroyWindow(box->GetHWND());
+      },
+      8000);
+  sim::HotPlug plug(bus_);
+  ASSERT_TRUE(plug.Plug("T607"));
+  std::shared_ptr<sim::EmulatedDevice> device = plug.Find("T607");
+  auto config = device->config_block();
+  config[6] = 1;
+  device->set_config_block(config);
+  // The box runs modally, so the look at it runs from inside its loop, as a user's would.
+  bool answered = false;
+  int looks_left = 200;  // 4 s, within the wait below: no look outlives the test
+  std::function<void()> look = [&] {
+    DuiLib::WindowImplBase* box = DuiLib::testing::FindWindowByClass("MsgWnd");
+    if (!box) {
+      if (--looks_left > 0) DuiLib::testing::RunSoon(look, 20);
+      return;
+    }
+    DuiLib::testing::UiDriver driver(box);
+    shown = driver.Text("MessageText");
+    EXPECT_TRUE(driver.Click("confirm_btn"));
+    answered = true;
+  };
+  DuiLib::testing::RunSoon(look, 20);
+  ASSERT_TRUE(RunUntil([&] { return answered || looks_left <= 0; }, 10000));
+  ASSERT_TRUE(answered) << "the box came up";
+  EXPECT_EQ(shown, std::string(DeviceOptionTable[static_cast<size_t>(m)].model_name) +
+                       FormatCountMessage(w.TranslateText("message_text_16"), (182 - 128) / 4 + 1));
+  EXPECT_TRUE(device->macro_image().empty());
 }
 
 }  // namespace
