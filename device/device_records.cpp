@@ -315,11 +315,14 @@ int DeviceRecordIo::UploadMacroImage(std::span<const uint8_t> image) {
 }
 
 int DeviceRecordIo::RefreshPowerStatus(PowerStatus* status) {
-  std::lock_guard<std::recursive_mutex> transaction(transaction_lock_);
-  if (!channel_.IsOpen()) return kDeviceNoReply;
   PowerStatus s;
-  int r = channel_.ReadPowerStatus(s.bytes.data(), 6, 0);
-  if (r != kDeviceOk) return r;
+  {
+    // The owner hears of it after the lock is given back: its window may be waiting for it.
+    std::lock_guard<std::recursive_mutex> transaction(transaction_lock_);
+    if (!channel_.IsOpen()) return kDeviceNoReply;
+    int r = channel_.ReadPowerStatus(s.bytes.data(), 6, 0);
+    if (r != kDeviceOk) return r;
+  }
   s.bytes[3] = channel_.IsSlowLink() ? 1 : 0;
   *status = s;
   Send(WM_DEVICE_POWER_READ, s.message_param(), 0);
