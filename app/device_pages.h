@@ -92,6 +92,17 @@ struct SoftLightState {
   std::array<std::atomic<uint8_t>, 21> bytes{};
   uint8_t mode() const { return bytes[kModeByte].load(std::memory_order_relaxed); }
   uint8_t speed() const { return bytes[kSpeedByte].load(std::memory_order_relaxed); }
+  // The mode, brightness, speed index, colour cycle and colour of a block's head; the direction
+  // stays as it is.
+  void TakeLight(const ProfileBlockHead& head) {
+    bytes[kModeByte] = head.light_mode;
+    bytes[2] = head.brightness;
+    bytes[kSpeedByte] = head.speed_index;
+    bytes[5] = head.colour_cycle;
+    bytes[6] = head.red;
+    bytes[7] = head.green;
+    bytes[8] = head.blue;
+  }
 };
 
 // The values of the main window's own mouse page.
@@ -125,8 +136,8 @@ class PageHost : public virtual ShellWindow, public virtual ShellDevices, public
   virtual std::span<DuiLib::CControlUI* const> pad_grid_buttons() const = 0;
   // The values of the game mode shown: the mouse and keyboard blocks of the main window's own
   // pages, the mouse page's pointer values, the headset page.
-  virtual MouseProfileBlock& mouse_block() = 0;
-  virtual KeyboardProfileBlock& keyboard_block() = 0;
+  virtual MouseSettingsImage& mouse_block() = 0;
+  virtual KeyboardSettingsImage& keyboard_block() = 0;
   virtual MousePageValues& mouse_page_values() = 0;
   virtual HeadsetSettings& headset_settings() = 0;
   // The copies read through the main window's channels: the mouse's and the pad's

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "device/device_tables.h"
+#include "device/mouse_records.h"
 #include "platform/core/trace.h"
 
 namespace kavulo {
@@ -248,41 +249,10 @@ void CMainWnd::InitWindow() {
 }
 
 void CMainWnd::Notify(DuiLib::TNotifyUI& msg) {
-  const std::string& type = msg.sType.str();
-  CControlUI* sender = msg.pSender;
-  if (type == DuiLib::DUI_MSGTYPE_WINDOWINIT)
-    OnWindowInit();
-  else if (type == "windowsize")
-    OnWindowSize(sender);
-  else if (type == "colorchanged")
-    OnItemClick(sender);
-  else if (type == "dbclick")
-    OnDoubleClick(msg);
-  else if (type == "click") {
-    // OnClick runs from the window base's message map below, once.
-  } else if (type == "msleave" || type == "msenter") {
-  } else if (type == "selectchanged")
-    OnSelectChanged(sender);
-  else if (type == "valuechanged")
-    OnValueChanged(sender);
-  else if (type == "movevaluechanged")
-    OnMoveValueChanged(sender);
-  else if (type == "itemselect")
-    OnItemSelect(sender);
-  else if (type == "itemclick" || type == "textchanged")
-    OnItemClick(sender);
-  else if (type == "click_wpremove")
-    m_services.game_modes->DeleteGameMode(sender);
-  else if (type == "click_wpadd")
-    m_services.game_modes->AddGameMode(sender);
-  else if (type == "click_wpedit")
-    m_services.game_modes->EditGameMode(sender);
-  else if (type == "click_wpselect")
-    m_services.game_modes->SelectGameMode(sender);
-  else if (type == "killfocus")
-    OnKillFocus(sender);
-  else if (type == "click_select_end")
-    OnSelectEnd(msg);
+  if (msg.sType.str() == DuiLib::DUI_MSGTYPE_WINDOWINIT) OnWindowInit();
+  // Clicks reach the routes once, through OnClick from the window base's message map.
+  else if (msg.sType.str() != DuiLib::DUI_MSGTYPE_CLICK)
+    RouteControlEvent<CMainWnd>(*this, Routes(), msg);
   WindowImplBase::Notify(msg);
 }
 
@@ -510,12 +480,6 @@ bool CMainWnd::HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
   }
 }
 
-HidCommandChannel* CMainWnd::CalibrationChannel() {
-  if (m_channels[kWiredMouse]->IsOpen()) return m_channels[kWiredMouse].get();
-  if (m_channels[kReceiver]->IsOpen() && m_channels[kReceiver]->QueryLink()) return m_channels[kReceiver].get();
-  return nullptr;
-}
-
 void CMainWnd::HandleCalibrationMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   auto suspend = [this](bool on) {
     m_channels[kWiredMouse]->SetSuspended(on);
@@ -524,7 +488,7 @@ void CMainWnd::HandleCalibrationMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
   switch (uMsg) {
     case WM_CORRECT_START_MSG: {
       DebugTrace("校准消息测试");
-      HidCommandChannel* ch = CalibrationChannel();
+      HidCommandChannel* ch = MouseReadChannel();
       // Without a mouse channel nothing is suspended, and the window hears of the failure.
       if (!ch) {
         DebugTrace("calibration: no mouse channel");
@@ -546,12 +510,11 @@ void CMainWnd::HandleCalibrationMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
       suspend(false);
       if (!m_hCalibrationWnd) return;
       DebugTrace("主界面校准成功1");
-      uint8_t bytes[2] = {0, 0};
-      int slot = GetViewedGameModeSlot();
-      HidCommandChannel* ch = CalibrationChannel();
-      if (slot != -1 && ch && ch->ReadMemory(bytes, 2, static_cast<uint32_t>(slot * 128 + 66)) != kDeviceOk)
-        bytes[0] = bytes[1] = 0;
-      os::SendMessage(m_hCalibrationWnd, WM_CORRECT_DONE_MSG, bytes[0], bytes[1]);
+      std::array<uint8_t, 2> result{};
+      const int slot = GetViewedGameModeSlot();
+      HidCommandChannel* ch = MouseReadChannel();
+      if (slot != -1 && ch) ReadMouseCalibration(*ch, slot, &result);
+      os::SendMessage(m_hCalibrationWnd, WM_CORRECT_DONE_MSG, result[0], result[1]);
       return;
     }
     case WM_CORRECT_FAIL_MSG:
@@ -565,10 +528,9 @@ void CMainWnd::HandleCalibrationMessage(UINT uMsg, WPARAM wParam, LPARAM lParam)
       return;
     case WM_CORRECT_APPLY_MSG: {
       DebugTrace("设置校准信息");
-      HidCommandChannel* ch = CalibrationChannel();
+      HidCommandChannel* ch = MouseReadChannel();
       if (!ch) return;
-      uint8_t bytes[2] = {static_cast<uint8_t>(wParam & 0xFF), static_cast<uint8_t>(lParam & 0xFF)};
-      ch->WriteMemory(bytes, 2, static_cast<uint32_t>(m_gm.active_slot * 128 + 66));
+      WriteMouseCalibration(*ch, m_gm.active_slot, {static_cast<uint8_t>(wParam), static_cast<uint8_t>(lParam)});
       return;
     }
     default:

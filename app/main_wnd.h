@@ -3,7 +3,6 @@
 // window messages and timers arrive, the owner of the main window's device channels, the
 // worker threads and the game-mode state.
 #include <json/value.h>
-#include <strings.h>
 
 #include <array>
 #include <atomic>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "app/cloud_updates.h"
+#include "app/control_routes.h"
 #include "app/device_detection.h"
 #include "app/device_option.h"
 #include "app/device_pages.h"
@@ -50,11 +50,6 @@ extern std::atomic<uint8_t> g_PowerGate;
 extern std::atomic<int> g_ScreenWidth, g_ScreenHeight;
 // Set by device arrival and the device-opened timers; the update check looks at it.
 Event& UpdateRecheckEvent();
-
-// The main window's handlers match control names ignoring case.
-inline bool ControlNameIs(const std::string& name, const char* expected) {
-  return strcasecmp(name.c_str(), expected) == 0;
-}
 
 // Places a sub-window right-aligned under the main window's title bar, hidden.
 void PlaceRightAligned(os::HWND main, os::HWND sub, const DuiLib::CDPI& dpi);
@@ -205,9 +200,6 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void OpenSceneWindow();
   void OpenCalibrationWindow();
   void OnLightKeyClick(DuiLib::CControlUI* panel);
-  // A click on key or LED `n` of a device picture ("krevokb_key_", "krevoms_key_",
-  // "krevoms_dkey_", "krevohub_key_"): the function editor for it. False for any other prefix.
-  bool OnDeviceKeyClick(const std::string& prefix, int n);
   // False only when key `k` of the section's "KeyList" holds the left-button function and no
   // other key does: that key must keep it.
   static bool HasOtherLeftButtonKey(const Json::Value& section, int k);
@@ -274,18 +266,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // `text`: a language key, or plain text for a macro or key combination.
   void ShowKeyInfoTitles(int key, const std::string& text);
   void ShowMouseKeyInfo();
-  void OnWindowSize(DuiLib::CControlUI* sender);
-  void OnItemClick(DuiLib::CControlUI* sender);
-  void OnDoubleClick(DuiLib::TNotifyUI& msg);
+  // Clicks, routed by the control routes as every other control event.
   void OnClick(DuiLib::TNotifyUI& msg) override;
-  void OnSelectChanged(DuiLib::CControlUI* sender);
-  void OnValueChanged(DuiLib::CControlUI* sender);
-  void OnMoveValueChanged(DuiLib::CControlUI* sender);
-  void OnItemSelect(DuiLib::CControlUI* sender);
-  // The window's own focus message keeps its handler beside this notification of a control.
-  using DuiLib::WindowImplBase::OnKillFocus;
-  void OnKillFocus(DuiLib::CControlUI* sender);
-  void OnSelectEnd(DuiLib::TNotifyUI& msg);
   void OnDeferredClick(int stage);
   // The language texts the device controls build themselves (key information, tips).
   void RefreshDeviceLanguageTexts();
@@ -321,6 +303,10 @@ class CMainWnd : public DuiLib::WindowImplBase,
 
   // The sub-layout that could not be built, empty when the whole skin was.
   const std::string& skin_error() const { return m_sSkinError; }
+  // Every control event of the window, by type and control name (main_wnd_routes.cpp).
+  using Route = ControlRoute<CMainWnd>;
+  static std::span<const Route> Routes();
+
   // Accessors for the subsystems and tests.
   MainWindowServices& services() { return m_services; }
   HWND main_window() const override { return m_hWnd; }
@@ -395,9 +381,9 @@ class CMainWnd : public DuiLib::WindowImplBase,
   size_t hub_led_count() const { return m_HubLeds.size(); }
   size_t headset_led_count() const { return m_HeadsetLeds.size(); }
   // The main window's copy of the mouse's profile block.
-  MouseProfileBlock& mouse_block() override { return m_MouseBlock; }
+  MouseSettingsImage& mouse_block() override { return m_MouseBlock; }
   // The main window's copy of the shown keyboard profile block.
-  KeyboardProfileBlock& keyboard_block() override { return m_KeyboardBlock; }
+  KeyboardSettingsImage& keyboard_block() override { return m_KeyboardBlock; }
   // In a game-mode view with a viewed slot: the keyboard block written to that slot of the
   // keyboard (its speed byte in the device's sense).
   void SendKeyboardBlock();
@@ -458,7 +444,6 @@ class CMainWnd : public DuiLib::WindowImplBase,
  private:
   void Construct();
   void HandleCalibrationMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
-  HidCommandChannel* CalibrationChannel();
   void HandleProfileRead(WPARAM wParam, LPARAM lParam);
   bool HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled);
   void OnTrayNotify(LPARAM lParam);
@@ -470,7 +455,6 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void OnLanguageChanged(WPARAM index);
   void SetNoDeviceLinkVisible();
   // A click on the special game mode's card: its profile and colour shown in the game-mode view.
-  void ShowSpecialGameMode(DuiLib::CControlUI* card);
   bool AnyMouseChannelOpen() const;
   void RunLightLoop(LightKind kind, Event& stop);
   void RunListener(ListenerKind kind, Event& stop);
@@ -513,6 +497,104 @@ class CMainWnd : public DuiLib::WindowImplBase,
   int SelectedProfileDeviceIndex();
   // nullptr: the window does not hold that profile's key map.
   const std::array<uint8_t, 512>* MouseProfileKeyMap(int profile) const;
+
+  // The handlers of the control routes (see Routes).
+  // What the routes hand to handlers that serve several of them.
+  enum TitleButton {
+    kCloseButton,
+    kMaxButton,
+    kRestoreButton,
+    kMinButton,
+    kSkinButton,
+    kGameModeButton,
+    kCloudButton,
+    kAdvisorButton,
+    kSettingsButton
+  };
+  enum UiDpiSource { kDpiInName, kDpiInUserData };
+  enum CardEvent { kRemoveCard, kAddCard, kEditCard, kSelectCard };
+  enum Defaults { kMouseDefaults, kKeyboardDefaults, kHeadsetDefaults, kDeviceDefaults };
+  enum KeyboardFlag { kWinLockFlag, kWFlag, kKey6Flag };
+  enum HeadsetVolume { kMasterVolume, kMicVolume };
+  enum HeadsetSide { kLeftChannel, kRightChannel };
+  enum SpeakerPlace { kSpeakerAngle, kSpeakerDistance };
+  enum PanelModels { kAnyModel, kSectionSixOrSeven };
+  // The function editor's device kinds.
+  enum EditorKind { kKindKeyboard = 1, kKindMouse = 2, kKindPad = 3, kKindHeadset = 4, kKindHub = 5 };
+  // Window and title bar.
+  void OnCloseButton(const ControlEvent& e);
+  void OnNoDeviceOk(const ControlEvent& e);
+  void OnTitleButton(const ControlEvent& e);
+  void OnUiDpiButton(const ControlEvent& e);
+  void OnRootSize(const ControlEvent& e);
+  // Device bar, device tabs, lighting switch.
+  void OnDeviceSelectChanged(const ControlEvent& e);
+  void OnDeviceTab(const ControlEvent& e);
+  void OnLightingSwitch(const ControlEvent& e);
+  void OnSynchroButton(const ControlEvent& e);
+  // Game modes.
+  void OnGameModeCard(const ControlEvent& e);
+  void OnGameLibraryCard(const ControlEvent& e);
+  void OnGameModeCardEvent(const ControlEvent& e);
+  void OnGameModeTabOption(const ControlEvent& e);
+  // A click on the special game mode's card: its profile and colour shown in the game-mode view.
+  void ShowSpecialGameMode(const ControlEvent& e);
+  // The device pictures and the function editor.
+  void OnKeyboardKeyClick(const ControlEvent& e);
+  void OnMouseKeyClick(const ControlEvent& e);
+  void OnMouseLedClick(const ControlEvent& e);
+  void OnHubLedClick(const ControlEvent& e);
+  void OnKeyButton(const ControlEvent& e);
+  void OnLightButton(const ControlEvent& e);
+  void OnLightPanelBand(const ControlEvent& e);
+  void OnPictureBand(const ControlEvent& e);
+  bool AnyMouseSynchro();
+  // Buttons of the pages.
+  void OnDpiStageButton(const ControlEvent& e);
+  void OnDpiStageDoubleClick(const ControlEvent& e);
+  void OnCalibrationButton(const ControlEvent& e);
+  void OnDefaultsButton(const ControlEvent& e);
+  void OnMainRepeatReset(const ControlEvent& e);
+  void OnRepeatReset(const ControlEvent& e);
+  // The main window's own mouse page.
+  void OnMainDpiEnable(const ControlEvent& e);
+  void OnMainPollingRate(const ControlEvent& e);
+  void OnMainScrollsPage(const ControlEvent& e);
+  void OnMainPointerPrecision(const ControlEvent& e);
+  void OnMainDpiSlider(const ControlEvent& e);
+  void OnMainDpiSliderMove(const ControlEvent& e);
+  void OnMainDpiEdit(const ControlEvent& e);
+  void OnMainPointerSpeed(const ControlEvent& e);
+  void OnMainScrollSpeed(const ControlEvent& e);
+  void OnMainDoubleClick(const ControlEvent& e);
+  // The main window's own keyboard page.
+  void OnMainKbPollingRate(const ControlEvent& e);
+  void OnMainKbRepeatDelay(const ControlEvent& e);
+  void OnMainKbFlag(const ControlEvent& e);
+  void OnMainKbRepeatRate(const ControlEvent& e);
+  // The device pages.
+  void OnPollingRateOption(const ControlEvent& e);
+  void OnRepeatDelayCheck(const ControlEvent& e);
+  void OnMouseSettingTab(const ControlEvent& e);
+  void OnPointerPrecisionCheck(const ControlEvent& e);
+  void OnScrollsPageCheck(const ControlEvent& e);
+  void OnKeyboardFlagOption(const ControlEvent& e);
+  void OnDpiSlider(const ControlEvent& e);
+  void OnDpiSliderMove(const ControlEvent& e);
+  void OnDpiEdit(const ControlEvent& e);
+  void OnPointerSpeedSlider(const ControlEvent& e);
+  void OnScrollSpeedSlider(const ControlEvent& e);
+  void OnDoubleClickSlider(const ControlEvent& e);
+  void OnRepeatRateSlider(const ControlEvent& e);
+  // The headset page.
+  void OnHeadsetScene(const ControlEvent& e);
+  void OnHeadsetSpeaker(const ControlEvent& e);
+  void OnHeadsetSpeakerCheck(const ControlEvent& e);
+  void OnHeadsetEnc(const ControlEvent& e);
+  void OnHeadsetVirtual(const ControlEvent& e);
+  void OnHeadsetVolume(const ControlEvent& e);
+  void OnHeadsetChannelVolume(const ControlEvent& e);
+  void OnHeadsetSpeakerPlace(const ControlEvent& e);
 
   // Members, in the order the window keeps them.
   int m_nLanguageIndex = -1;
@@ -590,7 +672,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void ResetGameModeSlots();
   void ResetSynchroChecks();
   void HideSynchroButton();
-  // The configuration copies read through the fixed channels.
+  // The wired mouse's channel when open, else the receiver's while its mouse is linked; null
+  // without either.
   HidCommandChannel* MouseReadChannel();
   bool SaveLightStateToTable(LightKind kind, size_t first_entry);
   void LoadLightStateFromTable(LightKind kind, size_t entry_index, uint8_t profile);
@@ -599,8 +682,6 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // 128-byte entries: the mouse's profiles 0..9, then the pad's.
   std::array<std::array<uint8_t, 128>, 20> m_ProfileTable{};
   // The headset page.
-  bool OnHeadsetSelectChanged(DuiLib::CControlUI* sender, const std::string& name);
-  bool OnHeadsetValueChanged(DuiLib::CControlUI* sender, const std::string& name);
   int SliderValue(const char* name);
   void SetSliderValue(const char* name, int value);
   void ShowValueLabel(const char* name, int value);
@@ -608,7 +689,6 @@ class CMainWnd : public DuiLib::WindowImplBase,
   HeadsetSettings m_Headset;
   Virtual71Record m_Virtual71;
   // The device pages' settings controls.
-  bool OnSettingsSelectChanged(DuiLib::CControlUI* sender, const std::string& name);
   CZolvarisMouseDevice* SelectedMouse();
   CZolvarisKeyboardDevice* SelectedKeyboard();
   bool MousePageReachesInput(CZolvarisMouseDevice* mouse) const;
@@ -616,15 +696,14 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // One value of the device's settings record replaced, the record stored and the profile saved.
   void StoreMouseValue(CZolvarisMouseDevice* mouse, uint16_t MouseSystemSettings::*field, int value);
   void StoreKeyboardValue(CZolvarisKeyboardDevice* keyboard, uint16_t KeyboardKeySettings::*field, int value);
+  // A stage's new value shown and kept by the mouse and, in a game-mode view, sent to it.
   void StoreDpiStage(CZolvarisMouseDevice* mouse, int n, int value);
   // The main window's own mouse and keyboard pages.
-  bool OnMainPageSelectChanged(DuiLib::CControlUI* sender, const std::string& name);
-  bool OnMainPageValueChanged(DuiLib::CControlUI* sender, const std::string& name);
-  void OnMainDpiEditDone(DuiLib::CControlUI* edit, int stage);
   void SetMainDpiStage(int stage, int dpi);
   // In a game-mode view the mouse block goes to the mouse shortly after (several changes, one write).
   void ScheduleMouseStateSend();
-  void SetKeyboardBlockByte(size_t at, int value);
+  // One value of the keyboard block set, sent and saved.
+  void SetKeyboardBlockValue(void (KeyboardSettingsImage::*set)(uint8_t), int value);
   std::atomic<int> m_nShownPageKind{0};
   CDeviceHook m_DeviceHook;
   int m_nProfileRead = 0;
@@ -644,8 +723,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   bool SuppressDeferredClick = false;
   bool m_bInitDone = false;
   std::deque<PendingDeviceEvent> m_PendingDeviceEvents;
-  MouseProfileBlock m_MouseBlock;
-  KeyboardProfileBlock m_KeyboardBlock;
+  MouseSettingsImage m_MouseBlock;
+  KeyboardSettingsImage m_KeyboardBlock;
   MousePageValues m_MousePage;
   int m_nRepeatDelayIndex = 0;
   int m_nSynchroWindowState = 3;

@@ -1,5 +1,5 @@
-// Clicks on the main window's controls: the title bar by control identity, then the indexed and
-// the whole-name rows by name (compared without regard to case).
+// The main window's own click handlers: the title bar, the UI DPI buttons, the cards and buttons
+// of the pages, the DPI stage buttons and their deferred and double clicks.
 #include "app/main_wnd.h"
 #include "app/skin_frame.h"
 #include "device/helpers.h"
@@ -15,9 +15,6 @@ namespace {
 // A DPI taken from a control's name or user data: half to five times the standard 96.
 bool UsableDpi(int dpi) { return dpi >= 48 && dpi <= 480; }
 
-// The title bar's controls in the order of the lookup.
-constexpr size_t kGameModeButton = 5;
-
 }  // namespace
 
 std::array<uint8_t, 6>& DpiStageMarks() {
@@ -25,102 +22,137 @@ std::array<uint8_t, 6>& DpiStageMarks() {
   return marks;
 }
 
-void CMainWnd::OnClick(DuiLib::TNotifyUI& msg) {
-  DuiLib::CControlUI* sender = msg.pSender;
-  if (!sender) return;
-  const std::string name = sender->GetName().str();
+void CMainWnd::OnClick(DuiLib::TNotifyUI& msg) { RouteControlEvent<CMainWnd>(*this, Routes(), msg); }
+
+void CMainWnd::OnCloseButton(const ControlEvent&) {
   // The program lives in the tray: closing the window hides it.
-  if (ControlNameIs(name, "closebtn")) {
-    CloseChildWindows();
-    ShowWindow(false);
-    return;
-  }
-  if (ControlNameIs(name, "nodevice_ok_btn")) {
-    ShowWindow(false);
-  } else if (!ControlNameIs(name, "krevoms_dkey_test_0")) {
-    // Title bar, in the order closebtn, maxbtn, restorebtn, minbtn, skinbtn, gamemodebtn,
-    // cloudbtn, vigiloxasbtn, setbtn of the lookup.
-    if (sender == m_pTitleButtons[3]) {
+  CloseChildWindows();
+  ShowWindow(false);
+}
+
+void CMainWnd::OnNoDeviceOk(const ControlEvent&) { ShowWindow(false); }
+
+void CMainWnd::OnTitleButton(const ControlEvent& e) {
+  // The buttons found at start-up, not others of the same name.
+  if (e.sender != m_pTitleButtons[static_cast<size_t>(e.arg)]) return;
+  switch (e.arg) {
+    case kMinButton:
       os::SendMessage(m_hWnd, os::WM_SYSCOMMAND, os::SC_MINIMIZE, 0);
-      return;
-    }
-    if (sender == m_pTitleButtons[1]) {
+      break;
+    case kMaxButton:
       os::SendMessage(m_hWnd, os::WM_SYSCOMMAND, os::SC_MAXIMIZE, 0);
-      return;
-    }
-    if (sender == m_pTitleButtons[2]) {
+      break;
+    case kRestoreButton:
       os::SendMessage(m_hWnd, os::WM_SYSCOMMAND, os::SC_RESTORE, 0);
-      return;
-    }
-    if (sender == m_pTitleButtons[4]) {
-      CSkinFrame::Open(m_hWnd, sender);
-    } else if (sender == m_pTitleButtons[kGameModeButton]) {
+      break;
+    case kSkinButton:
+      CSkinFrame::Open(m_hWnd, e.sender);
+      break;
+    case kGameModeButton:
       m_services.game_modes->LeaveGameModeView();
-    } else if (sender == m_pTitleButtons[6]) {
+      break;
+    case kCloudButton:
       OpenCloudWindow();
-    } else if (sender == m_pTitleButtons[7]) {
+      break;
+    case kAdvisorButton:
       OpenSceneWindow();
-    } else if (sender == m_pTitleButtons[8]) {
+      break;
+    case kSettingsButton:
       m_services.cloud->OpenUpdateWindow(0);
-    }
-  }
-
-  std::string prefix;
-  int n = 0;
-  if (name.find('_') != std::string::npos && SplitIndexedName(name, prefix, n)) {
-    if (ControlNameIs(prefix, "dpi_btn_")) {
-      // The single click's action waits for the deferred-click timer, one double-click time, so
-      // that a double click cancels it. The release that ends a double click clicks too: it
-      // arms nothing.
-      const bool ends_double_click = SuppressDeferredClick;
-      PendingDpiStage() = n;
-      SuppressDeferredClick = false;
-      if (!ends_double_click) os::SetTimer(m_hWnd, TIMER_MAIN_DEFERRED_CLICK, DuiLib::DoubleClickTime());
-    } else if (OnDeviceKeyClick(prefix, n)) {
-      return;
-    } else if (ControlNameIs(prefix, "DPI_TEST_BUTTON_")) {
-      if (UsableDpi(n)) {
-        DuiLib::CPaintManagerUI::SetAllDPI(n);
-        m_nUiDpi = n;
-      }
-    } else if (ControlNameIs(prefix, "key_")) {
-      m_services.pages->OpenKeyEditor(n);
-    } else if (ControlNameIs(prefix, "light_")) {
-      if (m_nLightingControl.load() && sender->GetToolTip().str() == "logo") m_services.pages->OpenDeviceEditor(n);
-    } else if (ControlNameIs(prefix, "krevo_gm_button_")) {
-      m_services.game_modes->ShowGameModeSettings(name, n);
-      m_bLibraryView = false;
-    } else if (ControlNameIs(prefix, "krevo_gm_Q740_button_")) {
-      m_services.game_modes->ShowGameLibrarySettings(name, n);
-    }
-  }
-
-  if (ControlNameIs(name, "krevo_gm_special")) {
-    ShowSpecialGameMode(sender);
-  } else if (ControlNameIs(name, "tongbu_btn")) {
-    m_services.pages->OpenSynchroLightWindow(m_nSynchroWindowState);
-  } else if (ControlNameIs(name, "dpi_btn")) {
-    const int dpi = ReadDecimal(sender->GetUserData().str());
-    if (UsableDpi(dpi)) m_pm.SetDPI(dpi);
-  } else if (ControlNameIs(name, "krevo_mouse_correct_btn")) {
-    OpenCalibrationWindow();
-  } else if (ControlNameIs(name, "krevo_mouse_default_btn")) {
-    m_services.pages->ResetMouseProfileToDefault();
-  } else if (ControlNameIs(name, "default_btn")) {
-    m_services.pages->RestoreDeviceDefaults();
-  } else if (ControlNameIs(name, "krevo_keyboard_default_btn")) {
-    m_services.pages->ResetKeyboardProfileToDefault();
-  } else if (ControlNameIs(name, "krevo_kb_Reset_Repeat_btn")) {
-    if (DuiLib::CControlUI* input = Find("krevo_kb_Repeat_input")) input->SetText("");
-  } else if (ControlNameIs(name, "reset_repeat_btn")) {
-    if (auto* keyboard = dynamic_cast<CZolvarisKeyboardDevice*>(GetSelectedDeviceControl()))
-      keyboard->ClearRepeatTest();
-  } else if (ControlNameIs(name, "hs_all_default_btn")) {
-    m_services.pages->ResetHeadsetProfileToDefault();
+      break;
+    default:
+      break;
   }
 }
 
-void CMainWnd::ShowSpecialGameMode(DuiLib::CControlUI* card) {
+void CMainWnd::OnDpiStageButton(const ControlEvent& e) {
+  // The single click's action waits for the deferred-click timer, one double-click time, so
+  // that a double click cancels it. The release that ends a double click clicks too: it arms
+  // nothing.
+  const bool ends_double_click = SuppressDeferredClick;
+  PendingDpiStage() = e.index;
+  SuppressDeferredClick = false;
+  if (!ends_double_click) os::SetTimer(m_hWnd, TIMER_MAIN_DEFERRED_CLICK, DuiLib::DoubleClickTime());
+}
+
+void CMainWnd::OnUiDpiButton(const ControlEvent& e) {
+  // "DPI_TEST_BUTTON_" names its DPI, "dpi_btn" carries it in its user data.
+  if (e.arg == kDpiInName) {
+    if (UsableDpi(e.index)) {
+      DuiLib::CPaintManagerUI::SetAllDPI(e.index);
+      m_nUiDpi = e.index;
+    }
+    return;
+  }
+  const int dpi = ReadDecimal(e.sender->GetUserData().str());
+  if (UsableDpi(dpi)) m_pm.SetDPI(dpi);
+}
+
+void CMainWnd::OnKeyButton(const ControlEvent& e) { m_services.pages->OpenKeyEditor(e.index); }
+
+void CMainWnd::OnLightButton(const ControlEvent& e) {
+  if (m_nLightingControl.load() && e.sender->GetToolTip().str() == "logo") m_services.pages->OpenDeviceEditor(e.index);
+}
+
+void CMainWnd::OnGameModeCard(const ControlEvent& e) {
+  m_services.game_modes->ShowGameModeSettings(e.name, e.index);
+  m_bLibraryView = false;
+}
+
+void CMainWnd::OnGameLibraryCard(const ControlEvent& e) {
+  m_services.game_modes->ShowGameLibrarySettings(e.name, e.index);
+}
+
+void CMainWnd::OnGameModeCardEvent(const ControlEvent& e) {
+  GameModeServices& gm = *m_services.game_modes;
+  switch (e.arg) {
+    case kRemoveCard:
+      gm.DeleteGameMode(e.sender);
+      break;
+    case kAddCard:
+      gm.AddGameMode(e.sender);
+      break;
+    case kEditCard:
+      gm.EditGameMode(e.sender);
+      break;
+    default:
+      gm.SelectGameMode(e.sender);
+      break;
+  }
+}
+
+void CMainWnd::OnSynchroButton(const ControlEvent&) { m_services.pages->OpenSynchroLightWindow(m_nSynchroWindowState); }
+
+void CMainWnd::OnCalibrationButton(const ControlEvent&) { OpenCalibrationWindow(); }
+
+void CMainWnd::OnDefaultsButton(const ControlEvent& e) {
+  DevicePageServices& pages = *m_services.pages;
+  switch (e.arg) {
+    case kMouseDefaults:
+      pages.ResetMouseProfileToDefault();
+      break;
+    case kKeyboardDefaults:
+      pages.ResetKeyboardProfileToDefault();
+      break;
+    case kHeadsetDefaults:
+      pages.ResetHeadsetProfileToDefault();
+      break;
+    default:
+      pages.RestoreDeviceDefaults();
+      break;
+  }
+}
+
+void CMainWnd::OnMainRepeatReset(const ControlEvent&) {
+  if (DuiLib::CControlUI* input = Find("krevo_kb_Repeat_input")) input->SetText("");
+}
+
+void CMainWnd::OnRepeatReset(const ControlEvent&) {
+  if (auto* keyboard = dynamic_cast<CZolvarisKeyboardDevice*>(GetSelectedDeviceControl())) keyboard->ClearRepeatTest();
+}
+
+void CMainWnd::ShowSpecialGameMode(const ControlEvent& e) {
+  DuiLib::CControlUI* card = e.sender;
   // The card's user data names the profile file the pages then read: a plain file name only.
   const std::string stem = card->GetUserData().str();
   if (!IsSafeFileName(stem)) {
@@ -141,11 +173,8 @@ void CMainWnd::ShowSpecialGameMode(DuiLib::CControlUI* card) {
   m_services.pages->RefreshAllPages();
 }
 
-void CMainWnd::OnDoubleClick(DuiLib::TNotifyUI& msg) {
-  if (!msg.pSender) return;
-  std::string prefix;
-  int n = 0;
-  if (!SplitIndexedName(msg.pSender->GetName().str(), prefix, n) || !ControlNameIs(prefix, "dpi_btn_")) return;
+void CMainWnd::OnDpiStageDoubleClick(const ControlEvent& e) {
+  const int n = e.index;
   const auto& marks = DpiStageMarks();
   const bool marked = n >= 0 && static_cast<size_t>(n) < marks.size() && marks[static_cast<size_t>(n)];
   if (n < 0 || (n >= 5 && !marked)) {

@@ -748,52 +748,38 @@ void CMainWnd::ShowMouseKeyInfo() {
 }
 
 void CMainWnd::RefreshDeviceLanguageTexts() {}
-void CMainWnd::OnWindowSize(DuiLib::CControlUI* sender) {
+void CMainWnd::OnRootSize(const ControlEvent&) {
   // After a display change the window goes back onto its monitor at that monitor's DPI.
-  if (!sender || !ControlNameIs(sender->GetName().str(), "root") || !m_nDisplayChanged) return;
+  if (!m_nDisplayChanged) return;
   m_nDisplayChanged = 0;
   PlaceOnMonitor();
 }
-void CMainWnd::OnItemClick(DuiLib::CControlUI*) {}
-void CMainWnd::OnSelectChanged(DuiLib::CControlUI* sender) {
-  if (!sender) return;
-  const std::string name = sender->GetName().str();
-  if (ControlNameIs(name, "device_select")) {
-    OnDeviceSelect();
-    return;
+
+void CMainWnd::OnDeviceSelectChanged(const ControlEvent&) { OnDeviceSelect(); }
+
+void CMainWnd::OnDeviceTab(const ControlEvent& e) {
+  // The route names the device page; the mouse and the pad also have a power row.
+  static constexpr int kPowerPageOf[] = {0, -1, 1, -1, -1};  // by device page; -1: hidden
+  const int device_page = e.arg;
+  const int power_page = kPowerPageOf[static_cast<size_t>(device_page)];
+  if (auto* power = static_cast<DuiLib::CTabLayoutUI*>(Find("krevo_device_power_switch"))) {
+    power->SetVisible(power_page >= 0);
+    if (power_page >= 0) power->SelectItem(power_page);
   }
-  // The page tabs: the device page, and the power row where the kind has one.
-  struct Tab {
-    const char* name;
-    int power_page;  // -1: the power row hidden
-    int device_page;
-  };
-  static constexpr Tab kTabs[] = {
-      {"kb_tab", -1, 1}, {"ms_tab", 0, 0}, {"mp_tab", 1, 2}, {"hd_tab", -1, 3}, {"hub_tab", -1, 4}};
-  for (const Tab& t : kTabs) {
-    if (!ControlNameIs(name, t.name)) continue;
-    if (auto* power = static_cast<DuiLib::CTabLayoutUI*>(Find("krevo_device_power_switch"))) {
-      power->SetVisible(t.power_page >= 0);
-      if (t.power_page >= 0) power->SelectItem(t.power_page);
-    }
-    if (auto* pages = static_cast<DuiLib::CTabLayoutUI*>(Find("krevo_device_switch"))) pages->SelectItem(t.device_page);
-    return;
-  }
-  if (ControlNameIs(name, "control_light_status")) {
-    // The switch stands selected while the program leaves the lighting to other programs.
-    auto* box = static_cast<DuiLib::COptionUI*>(sender->GetInterface("Option"));
-    const bool take = m_nLightingControl.load() == 0;
-    m_nLightingControl = take ? 1 : 0;
-    if (UINT owner = ProgramMessages().lighting_owner.load()) os::BroadcastRegisteredMessage(owner, 1, take ? 1 : 0);
-    sender->SetToolTip(take ? "control_light_text" : "no_control_light_text");
-    // Set quietly: after a click the state is already this one; a switch that stood against the
-    // flag would otherwise report the change back here and turn the flag again without end.
-    if (box) box->Selected(!take, false);
-    m_services.pages->SetDevicesLightsOn(m_nLightingControl);
-    return;
-  }
-  OnSettingsSelectChanged(sender, name);
+  if (auto* pages = static_cast<DuiLib::CTabLayoutUI*>(Find("krevo_device_switch"))) pages->SelectItem(device_page);
 }
-void CMainWnd::OnItemSelect(DuiLib::CControlUI*) {}
+
+void CMainWnd::OnLightingSwitch(const ControlEvent& e) {
+  // The switch stands selected while the program leaves the lighting to other programs.
+  auto* box = static_cast<DuiLib::COptionUI*>(e.sender->GetInterface("Option"));
+  const bool take = m_nLightingControl.load() == 0;
+  m_nLightingControl = take ? 1 : 0;
+  if (UINT owner = ProgramMessages().lighting_owner.load()) os::BroadcastRegisteredMessage(owner, 1, take ? 1 : 0);
+  e.sender->SetToolTip(take ? "control_light_text" : "no_control_light_text");
+  // Set quietly: after a click the state is already this one; a switch that stood against the
+  // flag would otherwise report the change back here and turn the flag again without end.
+  if (box) box->Selected(!take, false);
+  m_services.pages->SetDevicesLightsOn(m_nLightingControl);
+}
 
 }  // namespace kavulo

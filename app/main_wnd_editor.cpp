@@ -14,8 +14,7 @@
 namespace kavulo {
 namespace {
 
-// The editor's device kinds and pages.
-enum EditorKind { kKindKeyboard = 1, kKindMouse = 2, kKindPad = 3, kKindHeadset = 4, kKindHub = 5 };
+// The editor's pages.
 constexpr int kKeysPage = 1, kLightingPage = 2;
 constexpr int kKeyboardLeds = 126, kMouseLeds = 26, kPadLeds = 15, kHubLeds = 12, kHeadsetLeds = 1;
 // The left mouse button as a key assignment (type 16, b1 1, b2 0).
@@ -26,6 +25,8 @@ const Json::Value& DeviceSection(const Json::Value& profile, size_t i) {
 }
 
 std::vector<uint8_t> AllSelected(int leds) { return std::vector<uint8_t>(static_cast<size_t>(leds), 1); }
+
+bool InPicture(int n, int count) { return n >= 0 && n < count; }
 
 }  // namespace
 
@@ -128,85 +129,73 @@ void CMainWnd::AfterKeyboardLightEdit(const DeviceEditorRun& run) {
   pages.ShowKeyboardKeyMap(0);
 }
 
-bool CMainWnd::OnDeviceKeyClick(const std::string& prefix, int n) {
-  const bool mouse_synchro = channel(kWiredMouse).IsSynchro() || channel(kReceiver).IsSynchro();
-  // The index comes from the button's name: one outside the picture stands for no key or LED.
-  const auto in_picture = [n](int count) { return n >= 0 && n < count; };
-  if (ControlNameIs(prefix, "krevokb_key_")) {
-    if (!in_picture(kKeyboardLeds)) return true;
-    const DeviceEditorRun run = LaunchDeviceEditor(AllSelected(kKeyboardLeds), kKeysPage, n, kKindKeyboard);
-    if (run.opened) AfterKeyboardKeyEdit(run);
-  } else if (ControlNameIs(prefix, "krevoms_key_")) {
-    // The editor takes a 16-bit key index.
-    if (!in_picture(0x10000)) return true;
-    // The last key with the left-button function keeps it.
-    const auto keeps_left_button = [this, n](const Json::Value& profile) {
-      if (HasOtherLeftButtonKey(DeviceSection(profile, 1), n)) return true;
-      ShowMessageBox(m_hWnd, "", "message_text_6", m_nUiDpi, true, 0);
-      return false;
-    };
-    const DeviceEditorRun run =
-        LaunchDeviceEditor(AllSelected(kMouseLeds), kKeysPage, n, kKindMouse, keeps_left_button);
-    if (run.opened) AfterMouseKeyEdit(run);
-  } else if (ControlNameIs(prefix, "krevoms_dkey_")) {
-    if (mouse_synchro || !in_picture(kMouseLeds)) return true;
-    if (LaunchDeviceEditor(AllSelected(kMouseLeds), kLightingPage, n, kKindMouse).result != 1) return true;
-    AfterMouseLightEdit();
-    SendSettingEvent(0x50001);
-  } else if (ControlNameIs(prefix, "krevohub_key_")) {
-    if (!in_picture(kHubLeds)) return true;
-    std::vector<uint8_t> selection(kHubLeds, 0);
-    selection[static_cast<size_t>(n)] = 1;
-    if (LaunchDeviceEditor(selection, kLightingPage, n, kKindHub).result == 1) m_services.pages->LoadHubLightSettings();
-  } else {
-    return false;
-  }
-  return true;
+bool CMainWnd::AnyMouseSynchro() { return channel(kWiredMouse).IsSynchro() || channel(kReceiver).IsSynchro(); }
+
+// The index comes from the button's name: one outside the picture stands for no key or LED.
+void CMainWnd::OnKeyboardKeyClick(const ControlEvent& e) {
+  if (!InPicture(e.index, kKeyboardLeds)) return;
+  const DeviceEditorRun run = LaunchDeviceEditor(AllSelected(kKeyboardLeds), kKeysPage, e.index, kKindKeyboard);
+  if (run.opened) AfterKeyboardKeyEdit(run);
 }
 
-void CMainWnd::OnSelectEnd(DuiLib::TNotifyUI& msg) {
-  DuiLib::CControlUI* sender = msg.pSender;
-  if (!sender || m_nLightingControl.load() == 0) return;
-  const std::string name = sender->GetName().str();
-  std::string prefix;
-  int index = 0;
-  // The light-button panels of the device pages.
-  if (ControlNameIs(name, "device_key_light") ||
-      (ControlNameIs(name, "mouse_device_key_light") &&
-       (SelectedProfileDeviceIndex() == 6 || SelectedProfileDeviceIndex() == 7)) ||
-      (SplitIndexedName(name, prefix, index) && ControlNameIs(prefix, "keyboard_device_key_light_"))) {
-    OnLightKeyClick(sender);
-    return;
-  }
+void CMainWnd::OnMouseKeyClick(const ControlEvent& e) {
+  const int n = e.index;
+  // The editor takes a 16-bit key index.
+  if (!InPicture(n, 0x10000)) return;
+  // The last key with the left-button function keeps it.
+  const auto keeps_left_button = [this, n](const Json::Value& profile) {
+    if (HasOtherLeftButtonKey(DeviceSection(profile, 1), n)) return true;
+    ShowMessageBox(m_hWnd, "", "message_text_6", m_nUiDpi, true, 0);
+    return false;
+  };
+  const DeviceEditorRun run = LaunchDeviceEditor(AllSelected(kMouseLeds), kKeysPage, n, kKindMouse, keeps_left_button);
+  if (run.opened) AfterMouseKeyEdit(run);
+}
 
-  // The pictures of the main window's own pages.
+void CMainWnd::OnMouseLedClick(const ControlEvent& e) {
+  if (AnyMouseSynchro() || !InPicture(e.index, kMouseLeds)) return;
+  if (LaunchDeviceEditor(AllSelected(kMouseLeds), kLightingPage, e.index, kKindMouse).result != 1) return;
+  AfterMouseLightEdit();
+  SendSettingEvent(0x50001);
+}
+
+void CMainWnd::OnHubLedClick(const ControlEvent& e) {
+  if (!InPicture(e.index, kHubLeds)) return;
+  std::vector<uint8_t> selection(kHubLeds, 0);
+  selection[static_cast<size_t>(e.index)] = 1;
+  if (LaunchDeviceEditor(selection, kLightingPage, e.index, kKindHub).result == 1)
+    m_services.pages->LoadHubLightSettings();
+}
+
+void CMainWnd::OnPictureBand(const ControlEvent& e) {
+  if (m_nLightingControl.load() == 0) return;
+  // The pictures of the main window's own pages, by the editor kind their routes name.
   enum class Synchro { None, Mouse, Keyboard };
   struct Picture {
-    const char* panel;
+    int kind;
     Synchro guard;
     const char* button_prefix;  // null: every key button
     int leds;
     bool whole_device;
-    int kind;
     WPARAM event;
   };
   static constexpr Picture kPictures[] = {
-      {"ms_seting_layout_1", Synchro::Mouse, "krevoms_dkey_", kMouseLeds, true, kKindMouse, 0x50001},
-      {"krevokb_key", Synchro::Keyboard, "krevokb_key_", kKeyboardLeds, true, kKindKeyboard, 0x50002},
-      {"krevohub_dkey", Synchro::None, "krevohub_key_", kHubLeds, false, kKindHub, 0x50005},
-      {"krevomousepad_dkey", Synchro::None, nullptr, kPadLeds, false, kKindPad, 0x50003},
-      {"krevoheadset_dkey", Synchro::None, "krevoheadset_dkey_", kHeadsetLeds, false, kKindHeadset, 0x50004},
+      {kKindMouse, Synchro::Mouse, "krevoms_dkey_", kMouseLeds, true, 0x50001},
+      {kKindKeyboard, Synchro::Keyboard, "krevokb_key_", kKeyboardLeds, true, 0x50002},
+      {kKindHub, Synchro::None, "krevohub_key_", kHubLeds, false, 0x50005},
+      {kKindPad, Synchro::None, nullptr, kPadLeds, false, 0x50003},
+      {kKindHeadset, Synchro::None, "krevoheadset_dkey_", kHeadsetLeds, false, 0x50004},
   };
   const Picture* picture = nullptr;
   for (const Picture& p : kPictures)
-    if (ControlNameIs(name, p.panel)) picture = &p;
+    if (p.kind == e.arg) picture = &p;
   if (!picture) return;
-  if (picture->guard == Synchro::Mouse && (channel(kWiredMouse).IsSynchro() || channel(kReceiver).IsSynchro())) return;
+  if (picture->guard == Synchro::Mouse && AnyMouseSynchro()) return;
   if (picture->guard == Synchro::Keyboard && channel(kKeyboard).IsSynchro()) return;
 
   int key_index = 0;
   std::vector<uint8_t> selection =
-      CollectLedSelection(Find(picture->panel), picture->leds, !picture->whole_device, nullptr, &key_index,
+      CollectLedSelection(Find(e.name.c_str()), picture->leds, !picture->whole_device, nullptr, &key_index,
                           {.prefix = picture->button_prefix, .user_data_too = false});
   if (selection.empty()) return;
   // The mouse pad and the headset are lit as a whole.

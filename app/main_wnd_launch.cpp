@@ -157,6 +157,13 @@ void CMainWnd::ApplyLightEdit(CZolvarisUSBDevice* device) {
   device->LoadLightingFromProfile();
 }
 
+void CMainWnd::OnLightPanelBand(const ControlEvent& e) {
+  if (m_nLightingControl.load() == 0) return;
+  // The mouse page's panel serves only the models of profile sections 6 and 7.
+  if (e.arg == kSectionSixOrSeven && SelectedProfileDeviceIndex() != 6 && SelectedProfileDeviceIndex() != 7) return;
+  OnLightKeyClick(e.sender);
+}
+
 void CMainWnd::OnLightKeyClick(DuiLib::CControlUI* panel) {
   SelectedDevice device;
   if (!GetSelectedDevice(&device)) return;

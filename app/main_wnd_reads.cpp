@@ -14,8 +14,10 @@ namespace {
 constexpr size_t kMouseTableFirst = 0;
 constexpr size_t kPadTableFirst = 10;
 constexpr size_t kProfilesPerKind = 10;
-constexpr uint32_t kPadProfileStride = 64;
+// What the main window reads of each of the pad's profiles.
 constexpr uint32_t kPadProfileBytes = 56;
+
+uint32_t PadProfileOffset(uint32_t p) { return ProfileBlockOffset(RecordKind::kPad, static_cast<uint8_t>(p), true); }
 
 // The device's active profile number; -1 when it was not read or names no profile of the ten.
 int ReadActiveProfileNumber(HidCommandChannel& ch, const char* device) {
@@ -59,7 +61,7 @@ void CMainWnd::ReadMouseConfig() {
   if (HidCommandChannel* ch = MouseReadChannel()) {
     ch->Begin();
     ch->ReadConfigBlock(m_MouseConfig.bytes.data());
-    if (!ch->SetTransferSize(3u * m_MouseConfig.bytes[5])) {
+    if (!ch->SetTransferSize(3u * m_MouseConfig.key_position_count())) {
       ShowMessageBox(m_hWnd, "", "message_text_11", m_nUiDpi, true, 0);
       return;
     }
@@ -86,9 +88,9 @@ void CMainWnd::ReadMouseProfile() {
   if (number < 0) return;
   const auto active = static_cast<uint8_t>(number);
   // The profile the device names, read where the device keeps it.
-  std::array<uint8_t, MouseProfileBlock::kSize> block{};
-  if (ch->ReadMemory(block.data(), MouseProfileBlock::kSize, ProfileBlockOffset(RecordKind::kMouse, active, true)) !=
-      kDeviceOk) {
+  MouseProfileBlock block;
+  if (ch->ReadMemory(block.bytes.data(), MouseProfileBlock::kSize,
+                     ProfileBlockOffset(RecordKind::kMouse, active, true)) != kDeviceOk) {
     DebugTrace("mouse profile %d not read", active);
     return;
   }
@@ -102,14 +104,8 @@ void CMainWnd::ReadMouseProfile() {
     return;
   m_gm.active_slot = b;
   m_gm.game_mode_view = true;
-  block[0] = static_cast<uint8_t>(b);
-  block[9] = 0;
-  block[3] = static_cast<uint8_t>(2 - block[3]);
-  std::copy(block.begin(), block.end(), m_MouseBlock.bytes.begin());
-  light.bytes[1] = block[1];
-  light.bytes[2] = block[2];
-  light.bytes[3] = block[3];
-  for (size_t i = 5; i <= 8; ++i) light.bytes[i] = block[i];
+  m_MouseBlock = MouseSettingsImage::FromDevice(block, static_cast<uint8_t>(b));
+  light.TakeLight(m_MouseBlock.head());
 }
 
 void CMainWnd::ReadPadConfigA() {
@@ -119,7 +115,7 @@ void CMainWnd::ReadPadConfigA() {
   ch.ReadConfigBlock(m_PadConfig.bytes.data());
   for (uint32_t p = 0; p < kProfilesPerKind; ++p) {
     std::array<uint8_t, kPadProfileBytes> bytes{};
-    if (ch.ReadMemory(bytes.data(), kPadProfileBytes, p * kPadProfileStride) == kDeviceOk)
+    if (ch.ReadMemory(bytes.data(), kPadProfileBytes, PadProfileOffset(p)) == kDeviceOk)
       std::copy(bytes.begin(), bytes.end(), m_ProfileTable[kPadTableFirst + p].begin());
   }
   if (const int p = ReadActiveProfileNumber(ch, "pad"); p >= 0)
@@ -133,7 +129,7 @@ void CMainWnd::ReadPadConfigB() {
   const int p = ReadActiveProfileNumber(ch, "pad");
   if (p < 0) return;
   std::array<uint8_t, kPadProfileBytes> bytes{};
-  if (ch.ReadMemory(bytes.data(), kPadProfileBytes, static_cast<uint32_t>(p) * kPadProfileStride) != kDeviceOk) {
+  if (ch.ReadMemory(bytes.data(), kPadProfileBytes, PadProfileOffset(static_cast<uint32_t>(p))) != kDeviceOk) {
     DebugTrace("pad profile %d not read", p);
     return;
   }

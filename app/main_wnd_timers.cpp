@@ -183,19 +183,10 @@ void CMainWnd::OnLightFollowUp(uintptr_t id) {
 }
 
 void CMainWnd::SendMouseState() {
-  m_MouseBlock.bytes[0] = 0;
-  m_MouseBlock.bytes[9] = 0;
-  std::array<uint8_t, 74> copy = m_MouseBlock.bytes;
-  copy[3] = static_cast<uint8_t>(2 - copy[3]);
-  int slot = GetViewedGameModeSlot();
-  if (slot != -1) {
-    HidCommandChannel* ch = nullptr;
-    if (m_channels[kWiredMouse]->IsOpen())
-      ch = m_channels[kWiredMouse].get();
-    else if (m_channels[kReceiver]->IsOpen() && m_channels[kReceiver]->QueryLink())
-      ch = m_channels[kReceiver].get();
-    if (ch) ch->WriteMemory(copy.data(), 69, static_cast<uint32_t>(slot * 128));
-  }
+  m_MouseBlock.SetProfile(0);
+  m_MouseBlock.ClearReadMark();
+  if (const int slot = GetViewedGameModeSlot(); slot != -1)
+    if (HidCommandChannel* ch = MouseReadChannel()) WriteMouseSettings(*ch, slot, m_MouseBlock);
   if (m_gm.m_bSpecialGmSelected) m_services.pages->ShowCoverInfo(Json::Value(), m_gm.special_kind);
 }
 

@@ -1,7 +1,5 @@
 #include "app/skin_frame.h"
 
-#include <strings.h>
-
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
 #include "platform/os/file_dialog.h"
@@ -15,8 +13,6 @@ namespace {
 
 constexpr char kResetImage[] = "common/background.png";
 constexpr char kOwnPictureFilter[] = "(*.png) | *.png |(*.*)|*.*||";
-
-bool NameIs(const CDuiString& name, const char* expected) { return strcasecmp(name.GetData(), expected) == 0; }
 
 }  // namespace
 
@@ -103,31 +99,47 @@ void CSkinFrame::SaveChoice(const char* flags, const std::string& image) {
   os::WriteProfileString(ini, "SKINIMAGE", "IMAGE", image);
 }
 
-void CSkinFrame::Notify(TNotifyUI& msg) {
-  if (msg.sType != DUI_MSGTYPE_CLICK || !msg.pSender) return;
-  const CDuiString name = msg.pSender->GetName();
-  if (NameIs(name, "skin_image_btn")) {
-    SkinChangedParam param;
-    param.image = msg.pSender->GetUserData().str();
-    GetSkinObserver().Broadcast(param);
-    SaveChoice("1", param.image);
-  } else if (NameIs(name, "skin_color_btn")) {
-    SkinChangedParam param;
-    param.isColour = true;
-    param.colour = msg.pSender->GetBkColor();
-    GetSkinObserver().Broadcast(param);
-  } else if (NameIs(name, "skin_color") || NameIs(name, "skin_image")) {
-    if (auto* tab = static_cast<CTabLayoutUI*>(m_pm.FindControl("skin_tab")))
-      tab->SelectItem(NameIs(name, "skin_color") ? 1 : 0);
-  } else if (NameIs(name, "skin_reset")) {
-    SkinChangedParam param;
-    param.image = kResetImage;
-    GetSkinObserver().Broadcast(param);
-    SaveChoice("0", param.image);
-  } else if (NameIs(name, "skin_Custom")) {
-    ChooseOwnPicture();
-  }
+std::span<const CSkinFrame::Route> CSkinFrame::Routes() {
+  static constexpr Route kRoutes[] = {
+      {DUI_MSGTYPE_CLICK, RouteName::kWhole, "skin_image_btn", &CSkinFrame::OnImageButton},
+      {DUI_MSGTYPE_CLICK, RouteName::kWhole, "skin_color_btn", &CSkinFrame::OnColourButton},
+      {DUI_MSGTYPE_CLICK, RouteName::kWhole, "skin_image", &CSkinFrame::OnTab, 0},
+      {DUI_MSGTYPE_CLICK, RouteName::kWhole, "skin_color", &CSkinFrame::OnTab, 1},
+      {DUI_MSGTYPE_CLICK, RouteName::kWhole, "skin_reset", &CSkinFrame::OnReset},
+      {DUI_MSGTYPE_CLICK, RouteName::kWhole, "skin_Custom", &CSkinFrame::OnCustom},
+  };
+  return kRoutes;
 }
+
+void CSkinFrame::Notify(TNotifyUI& msg) { RouteControlEvent<CSkinFrame>(*this, Routes(), msg); }
+
+void CSkinFrame::OnImageButton(const ControlEvent& e) {
+  SkinChangedParam param;
+  param.image = e.sender->GetUserData().str();
+  GetSkinObserver().Broadcast(param);
+  SaveChoice("1", param.image);
+}
+
+void CSkinFrame::OnColourButton(const ControlEvent& e) {
+  SkinChangedParam param;
+  param.isColour = true;
+  param.colour = e.sender->GetBkColor();
+  GetSkinObserver().Broadcast(param);
+}
+
+// The route names the tab page: 0 pictures, 1 colours.
+void CSkinFrame::OnTab(const ControlEvent& e) {
+  if (auto* tab = static_cast<CTabLayoutUI*>(m_pm.FindControl("skin_tab"))) tab->SelectItem(e.arg);
+}
+
+void CSkinFrame::OnReset(const ControlEvent&) {
+  SkinChangedParam param;
+  param.image = kResetImage;
+  GetSkinObserver().Broadcast(param);
+  SaveChoice("0", param.image);
+}
+
+void CSkinFrame::OnCustom(const ControlEvent&) { ChooseOwnPicture(); }
 
 void CSkinFrame::ChooseOwnPicture() {
   os::OpenFileRequest request;

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "app/control_routes.h"
 #include "platform/ui/ui.h"
 
 namespace kavulo {
@@ -135,6 +136,9 @@ class CSkinFrame : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   static std::string GetSettingsPath();
 
   void Notify(DuiLib::TNotifyUI& msg) override;
+  // The chooser's clicks, by control name.
+  using Route = ControlRoute<CSkinFrame>;
+  static std::span<const Route> Routes();
 
  protected:
   const char* WindowClass() const override { return "UISkinFrame"; }
@@ -148,6 +152,11 @@ class CSkinFrame : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   void Place();
   void ChooseOwnPicture();
   static void SaveChoice(const char* flags, const std::string& image);
+  void OnImageButton(const ControlEvent& e);
+  void OnColourButton(const ControlEvent& e);
+  void OnTab(const ControlEvent& e);
+  void OnReset(const ControlEvent& e);
+  void OnCustom(const ControlEvent& e);
 
   DuiLib::CPaintManagerUI m_pm;
   DuiLib::HWND m_hOwner = nullptr;

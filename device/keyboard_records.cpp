@@ -93,10 +93,10 @@ KeyboardProfileBlock KeyboardProfileBlock::Build(uint8_t profile, const LightSet
   head.green = light.green;
   head.blue = light.blue;
   PackProfileHead(head, b.bytes.data());
-  b.bytes[19] = static_cast<uint8_t>(keys.w_flag);
-  b.bytes[20] = static_cast<uint8_t>(keys.key6_flag);
-  b.bytes[21] = static_cast<uint8_t>(keys.win_lock);
-  b.bytes[22] = static_cast<uint8_t>(keys.polling_rate);
+  b.bytes[kWFlagByte] = static_cast<uint8_t>(keys.w_flag);
+  b.bytes[kKey6FlagByte] = static_cast<uint8_t>(keys.key6_flag);
+  b.bytes[kWinLockByte] = static_cast<uint8_t>(keys.win_lock);
+  b.bytes[kPollingRateByte] = static_cast<uint8_t>(keys.polling_rate);
   return b;
 }
 
@@ -124,10 +124,25 @@ LightSettings KeyboardProfileBlock::Light(LightSettings light) const {
 }
 
 KeyboardKeySettings KeyboardProfileBlock::KeyFlags(KeyboardKeySettings keys) const {
-  keys.key6_flag = bytes[20];
-  keys.win_lock = bytes[21];
-  keys.w_flag = bytes[19];
+  keys.key6_flag = bytes[kKey6FlagByte];
+  keys.win_lock = bytes[kWinLockByte];
+  keys.w_flag = bytes[kWFlagByte];
   return keys;
+}
+
+KeyboardProfileBlock KeyboardSettingsImage::ToDevice() const {
+  KeyboardProfileBlock block;
+  block.bytes = bytes;
+  // The speed byte wraps as it is.
+  block.bytes[KeyboardProfileBlock::kSpeedByte] =
+      static_cast<uint8_t>(kMaxSpeedIndex - bytes[KeyboardProfileBlock::kSpeedByte]);
+  return block;
+}
+
+int WriteKeyboardSettings(HidCommandChannel& channel, int slot, const KeyboardSettingsImage& image) {
+  const KeyboardProfileBlock block = image.ToDevice();
+  const ProfileBlockLayout layout = ProfileLayout(RecordKind::kKeyboard);
+  return channel.WriteMemory(block.bytes.data(), layout.size, static_cast<uint32_t>(slot) * layout.stride);
 }
 
 }  // namespace kavulo

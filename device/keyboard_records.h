@@ -80,6 +80,15 @@ void CopyLightValues(const LightSettings& from, LightSettings* to);
 // The 25 bytes of one on-board profile.
 struct KeyboardProfileBlock {
   static constexpr size_t kSize = 25;
+  // Where the fields lie; bytes 0..8 are the head every profile block shares.
+  static constexpr size_t kProfileByte = 0;
+  static constexpr size_t kSpeedByte = 3;
+  static constexpr size_t kWFlagByte = 19;
+  static constexpr size_t kKey6FlagByte = 20;
+  static constexpr size_t kWinLockByte = 21;
+  static constexpr size_t kPollingRateByte = 22;
+  // The repeat rate and delay: from the main window's own keyboard page, and from a game mode's
+  // profile document when it is applied (SetRepeat).
   static constexpr size_t kRepeatRateByte = 23;
   static constexpr size_t kRepeatDelayByte = 24;
   static constexpr uint8_t kStaticMode = 1;
@@ -98,5 +107,24 @@ struct KeyboardProfileBlock {
   // The three key flags the device keeps; the other three values stay as `keys` has them.
   KeyboardKeySettings KeyFlags(KeyboardKeySettings keys) const;
 };
+static_assert(KeyboardProfileBlock::kRepeatDelayByte + 1 == KeyboardProfileBlock::kSize);
+
+// The main window's image of the shown game mode's keyboard block: the layout of
+// KeyboardProfileBlock with the speed as an index (the device keeps 2 − index).
+struct KeyboardSettingsImage {
+  std::array<uint8_t, KeyboardProfileBlock::kSize> bytes{};
+
+  // The block in the device's form.
+  KeyboardProfileBlock ToDevice() const;
+  void SetWFlag(uint8_t on) { bytes[KeyboardProfileBlock::kWFlagByte] = on; }
+  void SetKey6Flag(uint8_t on) { bytes[KeyboardProfileBlock::kKey6FlagByte] = on; }
+  void SetWinLock(uint8_t on) { bytes[KeyboardProfileBlock::kWinLockByte] = on; }
+  void SetPollingRate(uint8_t option) { bytes[KeyboardProfileBlock::kPollingRateByte] = option; }
+  void SetRepeatRate(uint8_t rate) { bytes[KeyboardProfileBlock::kRepeatRateByte] = rate; }
+  void SetRepeatDelay(uint8_t index) { bytes[KeyboardProfileBlock::kRepeatDelayByte] = index; }
+};
+
+// The image, in the device's form, to on-board profile `slot` (at slot × 25).
+int WriteKeyboardSettings(HidCommandChannel& channel, int slot, const KeyboardSettingsImage& image);
 
 }  // namespace kavulo

@@ -70,6 +70,16 @@ void CZolvarisMouseDevice::SetDpiStageList(const std::vector<DpiStageRecord>& st
   profile_.WriteDpiStages(stages);
 }
 
+void CZolvarisMouseDevice::SetDpiStage(int n, int value) {
+  ShowDpiStage(n, value);
+  if (n < 0) return;
+  std::vector<DpiStageRecord> stages = dpi_stages_;
+  if (stages.size() <= static_cast<size_t>(n)) stages.resize(static_cast<size_t>(n) + 1);
+  stages[static_cast<size_t>(n)].SetDpiX(static_cast<uint16_t>(value));
+  SetDpiStageList(stages);
+  SaveProfile();
+}
+
 void CZolvarisMouseDevice::SetSystemStages(const std::array<uint32_t, 3>& words) {
   system_ = MouseSystemSettings::FromWords(words);
   profile_.WriteSystemStages(words);
@@ -209,6 +219,8 @@ int CZolvarisMouseDevice::WriteProfileSettings(int profile_slot, int active_slot
                                                int screen_height) {
   MouseProfileBlock::Inputs in;
   in.active_slot = static_cast<uint8_t>(active_slot);
+  // Read back from the profile data, not taken from the records: stages the document holds beyond
+  // the stage list reach the block as well.
   in.light = profile_.ReadLightInfo();
   in.stages = profile_.ReadDpiStages();
   in.active_stage = profile_.GetActiveStage();

@@ -121,6 +121,9 @@ class CZolvarisMouseDevice : public CZolvarisUSBDevice {
   // tabs and the key information list.
   void EnableDpiStage(int n, bool on);
   void ShowDpiStage(int n, int value);
+  // A new value of stage n (a sensor level in driver mode): shown, put into the stage list (grown
+  // with zeroed stages to hold it) and the profile data, and saved.
+  void SetDpiStage(int n, int value);
   int GetDpiSlider(int n);
   int GetDpiEdit(int n);
   void SetDpiButtonColour(int n, uint32_t argb);

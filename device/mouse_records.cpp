@@ -1,6 +1,7 @@
 #include "device/mouse_records.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "device/hid_filter_control.h"
@@ -51,22 +52,22 @@ MouseProfileBlock MouseProfileBlock::Build(const Inputs& in) {
   head.green = in.light.green;
   head.blue = in.light.blue;
   PackProfileHead(head, b);
-  b[9] = 0;
-  b[11] = static_cast<uint8_t>(in.system.polling_rate);
-  b[12] = static_cast<uint8_t>(in.active_stage);
+  b[kReadMarkByte] = 0;
+  b[kPollingRateByte] = static_cast<uint8_t>(in.system.polling_rate);
+  b[kActiveStageByte] = static_cast<uint8_t>(in.active_stage);
   const size_t stages = std::min<size_t>(in.stages.size(), kMouseDpiStageCount);
   for (size_t i = 0; i < stages; ++i) {
     std::memcpy(b + kStageOffset + kStageRecordSize * i, &in.stages[i], kStageRecordSize);
   }
-  b[59] = static_cast<uint8_t>(in.game_mode_count);
-  b[60] = static_cast<uint8_t>(in.screen_width);
-  b[61] = static_cast<uint8_t>(in.screen_width >> 8);
-  b[62] = static_cast<uint8_t>(in.screen_height);
-  b[63] = static_cast<uint8_t>(in.screen_height >> 8);
+  b[kGameModeCountByte] = static_cast<uint8_t>(in.game_mode_count);
+  b[kScreenSizeOffset] = static_cast<uint8_t>(in.screen_width);
+  b[kScreenSizeOffset + 1] = static_cast<uint8_t>(in.screen_width >> 8);
+  b[kScreenSizeOffset + 2] = static_cast<uint8_t>(in.screen_height);
+  b[kScreenSizeOffset + 3] = static_cast<uint8_t>(in.screen_height >> 8);
   for (const CorrectSet& set : in.correct_sets) {
     if (set.select == 0) continue;
-    b[64] = set.min_square;
-    b[65] = set.pixel_threshold;
+    b[kCorrectSetOffset] = set.min_square;
+    b[kCorrectSetOffset + 1] = set.pixel_threshold;
     break;
   }
   block.SetIndicatorColour(in.indicator_colour);
@@ -74,15 +75,85 @@ MouseProfileBlock MouseProfileBlock::Build(const Inputs& in) {
 }
 
 uint32_t MouseProfileBlock::indicator_colour() const {
-  const uint8_t* c = bytes.data() + kIndicatorColourByte;
+  const uint8_t* c = bytes.data() + kIndicatorOffset;
   return uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
 }
 
 void MouseProfileBlock::SetIndicatorColour(uint32_t argb) {
-  uint8_t* c = bytes.data() + kIndicatorColourByte;
+  uint8_t* c = bytes.data() + kIndicatorOffset;
   c[0] = static_cast<uint8_t>(argb >> 16);
   c[1] = static_cast<uint8_t>(argb >> 8);
   c[2] = static_cast<uint8_t>(argb);
+}
+
+namespace {
+
+// The device keeps the speed as 2 − index, the images as the index; the byte wraps as it is.
+uint8_t TurnSpeed(uint8_t b) { return static_cast<uint8_t>(kMaxSpeedIndex - b); }
+
+size_t StageAt(int n) {
+  return MouseProfileBlock::kStageOffset + static_cast<size_t>(n) * MouseProfileBlock::kStageRecordSize;
+}
+
+bool ValidStage(int n) { return n >= 0 && n < kMouseDpiStageCount; }
+
+uint32_t MouseSlotOffset(int slot, size_t field) {
+  return static_cast<uint32_t>(slot) * ProfileLayout(RecordKind::kMouse).stride + static_cast<uint32_t>(field);
+}
+
+}  // namespace
+
+MouseSettingsImage MouseSettingsImage::FromDevice(const MouseProfileBlock& block, uint8_t profile) {
+  MouseSettingsImage image;
+  image.bytes = block.bytes;
+  image.SetProfile(profile);
+  image.ClearReadMark();
+  image.bytes[MouseProfileBlock::kSpeedByte] = TurnSpeed(image.bytes[MouseProfileBlock::kSpeedByte]);
+  return image;
+}
+
+MouseProfileBlock MouseSettingsImage::ToDevice() const {
+  MouseProfileBlock block;
+  block.bytes = bytes;
+  block.bytes[MouseProfileBlock::kSpeedByte] = TurnSpeed(bytes[MouseProfileBlock::kSpeedByte]);
+  return block;
+}
+
+ProfileBlockHead MouseSettingsImage::head() const {
+  return {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8]};
+}
+
+DpiStageRecord MouseSettingsImage::stage(int n) const {
+  DpiStageRecord r;
+  if (ValidStage(n)) std::memcpy(&r, bytes.data() + StageAt(n), sizeof r);
+  return r;
+}
+
+void MouseSettingsImage::SetStageActive(int n, bool on) {
+  if (ValidStage(n)) bytes[StageAt(n) + offsetof(DpiStageRecord, active)] = on ? 1 : 0;
+}
+
+void MouseSettingsImage::SetStageDpi(int n, uint16_t dpi) {
+  if (!ValidStage(n)) return;
+  const size_t at = StageAt(n) + offsetof(DpiStageRecord, dpi_x);
+  bytes[at] = static_cast<uint8_t>(dpi);
+  bytes[at + 1] = static_cast<uint8_t>(dpi >> 8);
+}
+
+int WriteMouseSettings(HidCommandChannel& channel, int slot, const MouseSettingsImage& image) {
+  const MouseProfileBlock block = image.ToDevice();
+  return channel.WriteMemory(block.bytes.data(), MouseProfileBlock::kSettingsWriteSize, MouseSlotOffset(slot, 0));
+}
+
+int ReadMouseCalibration(HidCommandChannel& channel, int slot, std::array<uint8_t, 2>* result) {
+  std::array<uint8_t, 2> read{};
+  const int r = channel.ReadMemory(read.data(), 2, MouseSlotOffset(slot, MouseProfileBlock::kCalibrationOffset));
+  *result = r == kDeviceOk ? read : std::array<uint8_t, 2>{};
+  return r;
+}
+
+int WriteMouseCalibration(HidCommandChannel& channel, int slot, const std::array<uint8_t, 2>& result) {
+  return channel.WriteMemory(result.data(), 2, MouseSlotOffset(slot, MouseProfileBlock::kCalibrationOffset));
 }
 
 MouseLightMirror MouseProfileBlock::Mirror() const {

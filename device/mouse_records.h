@@ -69,8 +69,27 @@ struct MouseLightMirror {
 // The 74 bytes of one on-board profile (at profile × 128 with on-board profiles, else at 0).
 struct MouseProfileBlock {
   static constexpr size_t kSize = 74;
+  // Where the fields lie; bytes 0..8 are the head every profile block shares.
+  static constexpr size_t kProfileByte = 0;
+  static constexpr size_t kSpeedByte = 3;
+  // Written as 0 and cleared after a read.
+  static constexpr size_t kReadMarkByte = 9;
+  static constexpr size_t kPollingRateByte = 11;
+  static constexpr size_t kActiveStageByte = 12;
+  // Five DpiStageRecords.
   static constexpr size_t kStageOffset = 14;
   static constexpr size_t kStageRecordSize = 9;
+  static constexpr size_t kGameModeCountByte = 59;
+  // Screen width and height, 16 bits each, low byte first.
+  static constexpr size_t kScreenSizeOffset = 60;
+  // Minimum square and pixel threshold of the selected calibration set.
+  static constexpr size_t kCorrectSetOffset = 64;
+  // The sensor calibration's result (two bytes), also written and read on their own.
+  static constexpr size_t kCalibrationOffset = 66;
+  // A settings write of the main window's mouse page sends the block up to here.
+  static constexpr size_t kSettingsWriteSize = 69;
+  // Red, green, blue of the indicator colour.
+  static constexpr size_t kIndicatorOffset = 71;
   std::array<uint8_t, kSize> bytes{};
 
   struct Inputs {
@@ -88,14 +107,47 @@ struct MouseProfileBlock {
   // five stages, the first selected calibration set.
   static MouseProfileBlock Build(const Inputs& in);
   uint8_t active_stage() const { return bytes[12]; }
-  // Bytes 71..73: the game mode's indicator colour (red, green, blue; alpha not kept).
-  static constexpr size_t kIndicatorColourByte = 71;
+  // The game mode's indicator colour at kIndicatorOffset (red, green, blue; alpha not kept).
   uint32_t indicator_colour() const;
   void SetIndicatorColour(uint32_t argb);
   // The mirror of a block read back: modes 7 and 6 are taken as 1 and 2, the speed back to an
   // index (brightness and speed clamped to their tables).
   MouseLightMirror Mirror() const;
 };
+static_assert(MouseProfileBlock::kStageRecordSize == sizeof(DpiStageRecord));
+static_assert(MouseProfileBlock::kStageOffset + kMouseDpiStageCount * MouseProfileBlock::kStageRecordSize ==
+              MouseProfileBlock::kGameModeCountByte);
+static_assert(MouseProfileBlock::kScreenSizeOffset + 4 == MouseProfileBlock::kCorrectSetOffset);
+static_assert(MouseProfileBlock::kCalibrationOffset + 2 <= MouseProfileBlock::kSettingsWriteSize);
+static_assert(MouseProfileBlock::kSettingsWriteSize <= MouseProfileBlock::kIndicatorOffset);
+static_assert(MouseProfileBlock::kIndicatorOffset + 3 == MouseProfileBlock::kSize);
+
+// The main window's image of the shown game mode's mouse block: the layout of MouseProfileBlock
+// with the speed as an index (the device keeps 2 − index).
+struct MouseSettingsImage {
+  std::array<uint8_t, MouseProfileBlock::kSize> bytes{};
+
+  // A block as the device holds it, taken as the image of `profile`: no read mark, the speed an index.
+  static MouseSettingsImage FromDevice(const MouseProfileBlock& block, uint8_t profile);
+  // The block in the device's form.
+  MouseProfileBlock ToDevice() const;
+  // The head as it stands (nothing clamped; the speed an index).
+  ProfileBlockHead head() const;
+  void SetProfile(uint8_t profile) { bytes[MouseProfileBlock::kProfileByte] = profile; }
+  void ClearReadMark() { bytes[MouseProfileBlock::kReadMarkByte] = 0; }
+  uint8_t polling_rate() const { return bytes[MouseProfileBlock::kPollingRateByte]; }
+  void SetPollingRate(uint8_t option) { bytes[MouseProfileBlock::kPollingRateByte] = option; }
+  // Stages 0..4: their active flag and DPI.
+  DpiStageRecord stage(int n) const;
+  void SetStageActive(int n, bool on);
+  void SetStageDpi(int n, uint16_t dpi);
+};
+
+// The image's settings (kSettingsWriteSize bytes, in the device's form) to on-board profile `slot`.
+int WriteMouseSettings(HidCommandChannel& channel, int slot, const MouseSettingsImage& image);
+// The calibration result in on-board profile `slot`: read (both 0 unless read whole) and written.
+int ReadMouseCalibration(HidCommandChannel& channel, int slot, std::array<uint8_t, 2>* result);
+int WriteMouseCalibration(HidCommandChannel& channel, int slot, const std::array<uint8_t, 2>& result);
 
 // The factory function {type, b1, b2} of each logical button; a button's key position is the one
 // holding its factory code.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "device/mouse_records.h"
+
 #include "platform/core/trace.h"
 #include "tests/device/sim_fixture.h"
 
@@ -396,6 +398,81 @@ TEST(DeviceTransactions, ProfileNumberBeyondNineIsRefused) {
     EXPECT_TRUE(f.messages.empty());
     EXPECT_TRUE(trace.Contains("beyond the last one"));
   }
+}
+
+// The main window's images keep the speed as an index; what reaches the device is its own form,
+// at the slot's place, and nothing beyond the bytes a settings write owns.
+TEST(SettingsImages, MouseSettingsGoToTheirSlotInTheDevicesForm) {
+  SimDeviceFixture f("mouse");
+  f.device->set_memory(2 * 128, std::vector<uint8_t>(74, 0xEE));
+  MouseSettingsImage image;
+  for (size_t i = 0; i < image.bytes.size(); ++i) image.bytes[i] = static_cast<uint8_t>(i);
+  image.bytes[MouseProfileBlock::kSpeedByte] = 0;
+  image.SetPollingRate(3);
+  image.SetStageActive(4, true);
+  image.SetStageDpi(4, 0x1234);
+  const auto before = image.bytes;
+  image.SetStageActive(5, true);  // no sixth stage: nothing changes
+  image.SetStageDpi(-1, 800);
+  EXPECT_EQ(image.bytes, before);
+  EXPECT_EQ(image.stage(4).DpiX(), 0x1234);
+  EXPECT_EQ(image.stage(4).active, 1);
+
+  ASSERT_EQ(WriteMouseSettings(f.channel, 2, image), kDeviceOk);
+  std::vector<uint8_t> expected(before.begin(), before.begin() + 69);
+  expected[3] = 2;
+  EXPECT_EQ(f.device->memory(2 * 128, 69), expected);
+  EXPECT_EQ(expected[11], 3);
+  EXPECT_EQ(expected[14 + 4 * 9], 1);
+  EXPECT_EQ(expected[14 + 4 * 9 + 2] | expected[14 + 4 * 9 + 3] << 8, 0x1234);
+  EXPECT_EQ(f.device->memory(2 * 128 + 69, 5), std::vector<uint8_t>(5, 0xEE));
+
+  // Read back: the number given, no read mark, the speed an index again; every speed byte
+  // survives the turn both ways.
+  MouseProfileBlock read;
+  read.bytes = image.ToDevice().bytes;
+  read.bytes[MouseProfileBlock::kReadMarkByte] = 0x5A;
+  const MouseSettingsImage back = MouseSettingsImage::FromDevice(read, 7);
+  EXPECT_EQ(back.head().profile, 7);
+  EXPECT_EQ(back.bytes[MouseProfileBlock::kReadMarkByte], 0);
+  EXPECT_EQ(back.head().speed_index, 0);
+  for (int speed = 0; speed < 256; ++speed) {
+    image.bytes[MouseProfileBlock::kSpeedByte] = static_cast<uint8_t>(speed);
+    EXPECT_EQ(MouseSettingsImage::FromDevice(image.ToDevice(), 0).bytes[MouseProfileBlock::kSpeedByte], speed);
+  }
+}
+
+TEST(SettingsImages, CalibrationResultLiesInItsSlot) {
+  SimDeviceFixture f("mouse");
+  ASSERT_EQ(WriteMouseCalibration(f.channel, 3, {0x34, 0x56}), kDeviceOk);
+  EXPECT_EQ(f.device->memory(3 * 128 + 66, 2), (std::vector<uint8_t>{0x34, 0x56}));
+  std::array<uint8_t, 2> result{9, 9};
+  ASSERT_EQ(ReadMouseCalibration(f.channel, 3, &result), kDeviceOk);
+  EXPECT_EQ(result, (std::array<uint8_t, 2>{0x34, 0x56}));
+  // A read that fails gives nothing of what was there.
+  f.channel.ClosePath();
+  EXPECT_NE(ReadMouseCalibration(f.channel, 3, &result), kDeviceOk);
+  EXPECT_EQ(result, (std::array<uint8_t, 2>{0, 0}));
+}
+
+TEST(SettingsImages, KeyboardSettingsGoToTheirSlotInTheDevicesForm) {
+  SimDeviceFixture f("keyboard");
+  KeyboardSettingsImage image;
+  image.bytes[KeyboardProfileBlock::kSpeedByte] = 1;
+  image.SetWFlag(1);
+  image.SetKey6Flag(2);
+  image.SetWinLock(3);
+  image.SetPollingRate(4);
+  image.SetRepeatRate(5);
+  image.SetRepeatDelay(6);
+  ASSERT_EQ(WriteKeyboardSettings(f.channel, 4, image), kDeviceOk);
+  std::vector<uint8_t> expected(25, 0);
+  expected[3] = 1;
+  for (uint8_t v = 1; v <= 6; ++v) expected[18 + v] = v;
+  EXPECT_EQ(f.device->memory(4 * 25, 25), expected);
+  image.bytes[KeyboardProfileBlock::kSpeedByte] = 0;
+  ASSERT_EQ(WriteKeyboardSettings(f.channel, 4, image), kDeviceOk);
+  EXPECT_EQ(f.device->memory(4 * 25 + 3, 1), std::vector<uint8_t>{2});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "device/json_access.h"
 #include "device/json_file.h"
 #include "device/usb_ids.h"
 #include "platform/core/clock.h"
@@ -234,6 +235,32 @@ TEST_F(MouseTest, ProfileReadAndWriteOnTheDevice) {
   EXPECT_EQ(b[14 + 9], 1);
   EXPECT_EQ(b[14 + 9 + 3], 1600 >> 8);
   EXPECT_EQ(std::vector<uint8_t>(b.begin() + 71, b.end()), (std::vector<uint8_t>{0x12, 0x34, 0x56}));
+}
+
+// A changed stage is shown, kept and saved; the settings write then takes the stages from the
+// profile data, which may hold more of them than the stage list.
+TEST_F(MouseTest, AChangedDpiStageIsKeptSavedAndWrittenFromTheProfileData) {
+  Make("mouse");
+  mouse->LoadProfile();
+  Slider(0)->SetMinValue(200);
+  Slider(0)->SetMaxValue(12800);
+  mouse->SetDpiStageList({mouse->GetDpiStageList()[0]});
+  mouse->SetDpiStage(0, 900);
+  EXPECT_EQ(Slider(0)->GetValue(), 900);
+  EXPECT_EQ(Find("DPI_edit_0")->GetText(), "900");
+  ASSERT_EQ(mouse->GetDpiStageList().size(), 1u);
+  EXPECT_EQ(mouse->GetDpiStageList()[0].DpiX(), 900);
+  const Json::Value saved = ReadJsonFile(GetUserDataFolder() + "mouse_profile.json");
+  const Json::Value& stages = JsonArray(JsonGet(JsonAt(JsonArray(saved, "Device"), 1), "DPIStages"), "StageDPIs");
+  EXPECT_EQ(JsonInt(JsonAt(stages, 0), "StageDPIX"), 900);
+  EXPECT_EQ(JsonInt(JsonAt(stages, 1), "StageDPIX"), 1600);
+
+  ASSERT_EQ(mouse->WriteProfileSettings(3, 1, 4, 1920, 1080), 1);
+  const auto b = sim->memory(384, 74);
+  const auto dpi = [&b](size_t stage) { return b[14 + 9 * stage + 2] | b[14 + 9 * stage + 3] << 8; };
+  EXPECT_EQ(dpi(0), 900);
+  EXPECT_EQ(dpi(1), 1600);
+  EXPECT_EQ(dpi(2), 3200);
 }
 
 // A slot past the device's last profile has no place in its memory: nothing is written there.
