@@ -175,6 +175,9 @@ class DevicePageServices {
   virtual void LoadProfilePages() {}
   virtual void RefreshAllPages() {}
   virtual void ApplyDeviceProfile(int /*page_index*/) {}
+  // Game-library mode n into the device of the family with an on-board game-mode library, when
+  // n is the selected game-library slot (the game-mode commands call it for a library card).
+  virtual void ApplyOnboardGameModeProfile(int /*n*/) {}
   // The tool-tip title and text of the three key-cover buttons ("krevoms_key_0" ... "_2").
   virtual const char* KeyCoverTitle(int /*index*/) { return ""; }
   virtual const char* KeyCoverText(int /*index*/) { return ""; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main_messages.h"
 #include "app/shell_host.h"
@@ -135,6 +136,9 @@ class GameModeServices {
   virtual void LeaveGameModeView() {}
   virtual void SelectGameModeButton(int /*slot*/) {}
   virtual void WriteActiveProfileToDevices(int /*slot*/) {}
+  // "gamemodeinfo"[i]."game_uuid" of the hardware game modes (i = 0 .. hardware count − 1) of
+  // the game-mode list as the game-mode page last loaded it; none without game modes.
+  virtual std::vector<std::string> HardwareGameModeStems() { return {}; }
   // A game-mode card's colour swatch, and the LED colour it holds (ARGB).
   virtual void SetCardSwatch(DuiLib::CControlUI* /*card*/, bool /*on*/) {}
   virtual uint32_t CardLedColor(DuiLib::CControlUI* /*card*/) { return 0; }

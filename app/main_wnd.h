@@ -331,6 +331,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   SoftLightState& light_state(LightKind k) override { return m_softLight[static_cast<int>(k)]; }
   int language_index() const override { return m_nLanguageIndex; }
   int ui_dpi() const override { return m_nUiDpi; }
+  int screen_width() const override { return g_ScreenWidth; }
+  int screen_height() const override { return g_ScreenHeight; }
   int lighting_control() const override { return m_nLightingControl.load(); }
   bool start_hidden() const { return m_bStartHidden.load(); }
   void SetStartHidden(bool on) { m_bStartHidden = on; }

@@ -34,6 +34,9 @@ class ShellWindow {
   virtual DuiLib::CControlUI* FindControl(const char* name) = 0;
   // A language key's text in the language in use.
   virtual std::string TranslateText(const std::string& key) = 0;
+  // The primary screen's size in pixels, as the window last took it.
+  virtual int screen_width() const = 0;
+  virtual int screen_height() const = 0;
 
  protected:
   ~ShellWindow() = default;

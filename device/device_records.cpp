@@ -125,6 +125,7 @@ int DeviceRecordIo::OversizeResult(uint32_t length) const {
 }
 
 int DeviceRecordIo::ReadKeyboardTables(std::vector<uint8_t>* key_map, std::vector<uint8_t>* light_map) {
+  std::lock_guard<std::recursive_mutex> transaction(transaction_lock_);
   if (!channel_.IsOpen()) return kDeviceNoReply;
   int result = channel_.Begin();
   // A failed read leaves the previous block in place, and no table is read with a size not read.
@@ -150,6 +151,7 @@ int DeviceRecordIo::ReadKeyboardTables(std::vector<uint8_t>* key_map, std::vecto
 }
 
 int DeviceRecordIo::ReadMouseTables(std::vector<uint8_t>* key_map, bool driver_mode) {
+  std::lock_guard<std::recursive_mutex> transaction(transaction_lock_);
   if (!channel_.IsOpen()) return kDeviceNoReply;
   if (driver_mode) {
     config_.SetDriverModeDpi();
@@ -171,6 +173,7 @@ int DeviceRecordIo::ReadMouseTables(std::vector<uint8_t>* key_map, bool driver_m
 }
 
 int DeviceRecordIo::ReadPadTables() {
+  std::lock_guard<std::recursive_mutex> transaction(transaction_lock_);
   if (!channel_.IsOpen()) return kDeviceNoReply;
   int result = channel_.Begin();
   if (result == kDeviceOk) result = channel_.ReadConfigBlock(config_.bytes.data());
@@ -189,6 +192,7 @@ void DeviceRecordIo::SendProfileRead(uint8_t profile) {
 }
 
 int DeviceRecordIo::ReadActiveProfileBlock(std::vector<uint8_t>* block, uint8_t* profile) {
+  std::lock_guard<std::recursive_mutex> transaction(transaction_lock_);
   const ProfileBlockLayout layout = ProfileLayout(kind_);
   std::vector<uint8_t> data(layout.size, 0);
   uint8_t p = last_profile_;
@@ -220,12 +224,13 @@ int DeviceRecordIo::CloseTransaction() {
 }
 
 int DeviceRecordIo::WriteProfileBlock(uint8_t profile, std::span<const uint8_t> block) {
+  std::lock_guard<std::recursive_mutex> transaction(transaction_lock_);
   const ProfileBlockLayout layout = ProfileLayout(kind_);
   if (block.size() < layout.size) return kDeviceBadArgument;
   if (!channel_.IsOpen()) return kDeviceNoReply;
   std::vector<uint8_t> data(block.begin(), block.begin() + layout.size);
   const bool mouse = kind_ == RecordKind::kMouse;
-  if (kind_ == RecordKind::kKeyboard) channel_.Prepare();
+  if (kind_ == RecordKind::kKeyboard && !channel_.IsSynchro()) channel_.Prepare();
   if (mouse && !LinkUp()) return kDeviceNoReply;
   int result = channel_.Begin();
   if (result == kDeviceOk) {
@@ -237,6 +242,7 @@ int DeviceRecordIo::WriteProfileBlock(uint8_t profile, std::span<const uint8_t> 
 }
 
 int DeviceRecordIo::WriteKeyTable(uint8_t profile, std::span<const uint8_t> table, uint32_t stride) {
+  std::lock_guard<std::recursive_mutex> transaction(transaction_lock_);
   if (!channel_.IsOpen()) return kDeviceNoReply;
   const bool mouse = kind_ == RecordKind::kMouse;
   if (mouse) {
@@ -270,6 +276,7 @@ int DeviceRecordIo::WriteKeyTable(uint8_t profile, std::span<const uint8_t> tabl
 }
 
 int DeviceRecordIo::CheckMacrosFit(uint32_t length) {
+  std::lock_guard<std::recursive_mutex> transaction(transaction_lock_);
   if (channel_.IsOpen()) {
     channel_.Prepare();
     channel_.ReadConfigBlock(config_.bytes.data());
@@ -278,6 +285,7 @@ int DeviceRecordIo::CheckMacrosFit(uint32_t length) {
 }
 
 int DeviceRecordIo::UploadMacroImage(std::span<const uint8_t> image) {
+  std::lock_guard<std::recursive_mutex> transaction(transaction_lock_);
   const bool mouse = kind_ == RecordKind::kMouse;
   const bool open = channel_.IsOpen();
   if (open) {
@@ -307,10 +315,14 @@ int DeviceRecordIo::UploadMacroImage(std::span<const uint8_t> image) {
 }
 
 int DeviceRecordIo::RefreshPowerStatus(PowerStatus* status) {
-  if (!channel_.IsOpen()) return kDeviceNoReply;
   PowerStatus s;
-  int r = channel_.ReadPowerStatus(s.bytes.data(), 6, 0);
-  if (r != kDeviceOk) return r;
+  {
+    // The owner hears of it after the lock is given back: its window may be waiting for it.
+    std::lock_guard<std::recursive_mutex> transaction(transaction_lock_);
+    if (!channel_.IsOpen()) return kDeviceNoReply;
+    int r = channel_.ReadPowerStatus(s.bytes.data(), 6, 0);
+    if (r != kDeviceOk) return r;
+  }
   s.bytes[3] = channel_.IsSlowLink() ? 1 : 0;
   *status = s;
   Send(WM_DEVICE_POWER_READ, s.message_param(), 0);

@@ -4,8 +4,10 @@
 // command order of each read and write transaction per device kind, and the messages a device
 // object sends to its owner window.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -122,8 +124,11 @@ class DeviceRecordIo {
   void SetHasOnboardProfiles(bool on) { has_onboard_profiles_ = on; }
   bool HasOnboardProfiles() const { return has_onboard_profiles_; }
   void SetMessageSink(DeviceMessageSink sink) { sink_ = std::move(sink); }
-  const DeviceConfigBlock& config_block() const { return config_; }
-  DeviceConfigBlock& config_block() { return config_; }
+  // A copy: a worker's transaction may be reading a fresh block meanwhile.
+  DeviceConfigBlock config_block() const {
+    std::lock_guard<std::recursive_mutex> lock(transaction_lock_);
+    return config_;
+  }
   uint8_t last_profile() const { return last_profile_; }
 
   // Attach reads. Maps are taken over only when read whole.
@@ -140,6 +145,7 @@ class DeviceRecordIo {
   void SendProfileRead(uint8_t profile);
   // Writes a profile block at the profile's place. The block is in the device's form, as
   // ReadActiveProfile gives it and PackProfileHead fills it (the speed already stored as 2 − index).
+  // A keyboard is told to take it (Prepare) unless it is in synchronised lighting.
   int WriteProfileBlock(uint8_t profile, std::span<const uint8_t> block);
   // Writes a key table for a profile (index 0 without on-board profiles), as long as the configuration
   // block read just before says; when that read fails nothing is sent.
@@ -163,7 +169,10 @@ class DeviceRecordIo {
 
   HidCommandChannel& channel_;
   RecordKind kind_;
-  bool has_onboard_profiles_ = false;
+  // One transaction at a time per device: the UI thread's settings writes and a worker's profile
+  // apply would otherwise interleave their Begin ... End sequences on the wire.
+  mutable std::recursive_mutex transaction_lock_;
+  std::atomic<bool> has_onboard_profiles_{false};
   DeviceConfigBlock config_;
   uint8_t last_profile_ = 0;
   DeviceMessageSink sink_;

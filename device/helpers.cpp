@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "device/macro_files.h"
+#include "device/macro_image.h"
 #include "platform/core/clock.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/list.h"
@@ -93,20 +95,9 @@ uint16_t ParseInterface(std::string_view path) { return ParseHexAfter(path, "&mi
 uint16_t ParseCollection(std::string_view path) { return ParseHexAfter(path, "&col"); }
 
 bool ParseMacroImageEvent(const Json::Value& event, uint8_t out[4]) {
-  out[0] = out[1] = out[2] = out[3] = 0;
-  if (!event.isObject()) return false;
-  // The recorder stores the delay as decimal text; a plain number means the same.
-  const Json::Value& delay_value = JsonGet(event, "Delay");
-  int delay = delay_value.isString() ? ReadDecimal(JsonToString(delay_value)) : JsonToInt(delay_value);
-  // The device holds 16 bits: a longer wait is the longest it can do, not its low bits.
-  delay = std::clamp(delay, 0, 0xFFFF);
-  out[0] = static_cast<uint8_t>(delay & 0xFF);
-  out[1] = static_cast<uint8_t>((delay >> 8) & 0xFF);
-  // Bit 7 is the press flag alone: a type that large must not read as a press.
-  out[2] = static_cast<uint8_t>(JsonInt(event, "Type") & 0x7F);
-  if (JsonString(event, "Action") == "down") out[2] |= 0x80;
-  out[3] = static_cast<uint8_t>(JsonInt(event, "Button") & 0xFF);
-  return true;
+  const MacroImageEvent bytes = ToImageEvent(ReadMacroEvent(event));
+  std::copy(bytes.begin(), bytes.end(), out);
+  return event.isObject();
 }
 
 bool ParseLedEffectList(const Json::Value& list, std::span<LedEffectEntry> entries, size_t count) {

@@ -106,4 +106,22 @@ bool WriteJsonFile(const std::filesystem::path& path, const Json::Value& value) 
   return AtomicWriteFile(path, FormatJsonFileText(value));
 }
 
+bool ReplaceJsonFile(const std::filesystem::path& path, const Json::Value& value) {
+  JsonFileStatus status = JsonFileStatus::Ok;
+  ReadJsonFileEx(path, &status);
+  if (status == JsonFileStatus::Unreadable) {
+    DebugTrace("%s cannot be read, not replaced", path.c_str());
+    return false;
+  }
+  if (status == JsonFileStatus::Unparsable || status == JsonFileStatus::NotUtf8) {
+    const std::filesystem::path aside = KeepAside(path);
+    if (aside.empty()) {
+      DebugTrace("%s is broken and could not be kept aside, not replaced", path.c_str());
+      return false;
+    }
+    DebugTrace("%s is broken, kept as %s", path.c_str(), aside.c_str());
+  }
+  return WriteJsonFile(path, value);
+}
+
 }  // namespace kavulo

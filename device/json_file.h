@@ -35,5 +35,9 @@ std::string FormatJsonFileText(const Json::Value& value);
 // Replaces the file atomically with that text. False (and traced) when it could not be written;
 // the old file is then left as it was.
 bool WriteJsonFile(const std::filesystem::path& path, const Json::Value& value);
+// WriteJsonFile for a file written whole from what the caller holds: a file there that does not
+// parse (or is not UTF-8) is first kept aside (KeepAside), and one that cannot be read at all is
+// left alone. False (traced) when nothing was written.
+bool ReplaceJsonFile(const std::filesystem::path& path, const Json::Value& value);
 
 }  // namespace kavulo

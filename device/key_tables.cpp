@@ -2,6 +2,16 @@
 
 namespace kavulo {
 
+KeyCode AssignmentOf(const KeyListRecord& r) { return {r.assignment[0], r.assignment[1], r.assignment[2]}; }
+KeyCode DefaultAssignmentOf(const KeyListRecord& r) {
+  return {r.default_assignment[0], r.default_assignment[1], r.default_assignment[2]};
+}
+void SetAssignment(KeyListRecord& r, KeyCode code) {
+  r.assignment[0] = code.type;
+  r.assignment[1] = code.b1;
+  r.assignment[2] = code.b2;
+}
+
 const std::array<KeyTableRow, 143> KeyboardKeyTable = {{
     {{0x20, 0x01, 0x00}, "keyboard_key_LCtrl"},
     {{0x20, 0x02, 0x00}, "keyboard_key_LShift"},
@@ -257,7 +267,11 @@ std::optional<std::string> AssignmentText(KeyCode code, const std::vector<std::s
   switch (code.type) {
     case 0:
     case 32: {
-      const std::string name = FirstName(KeyboardKeyTable, same_params);
+      // Only the keyboard's own rows: a combination such as Ctrl+Shift shares its two bytes with
+      // rows of other kinds (the lighting-manager key, a consumer key).
+      const std::string name = FirstName(KeyboardKeyTable, [&](const KeyCode& c) {
+        return c.type == KeyAssignmentType::kKeyCombination && same_params(c);
+      });
       if (!name.empty()) return text(name);
       // A combination: each modifier bit it holds and its key, never the rows that merely share
       // a zero with it.

@@ -13,6 +13,45 @@
 
 namespace kavulo {
 
+// The type byte of a key function (bits 16..23 of its 24-bit code); b1 and b2 are its two
+// parameter bytes.
+namespace KeyAssignmentType {
+inline constexpr uint8_t kKeyboardKey = 0x00;
+inline constexpr uint8_t kMouseButton = 0x10;
+inline constexpr uint8_t kWheelTilt = 0x11;
+inline constexpr uint8_t kWheelTurn = 0x12;
+inline constexpr uint8_t kDpiFunction = 0x13;
+inline constexpr uint8_t kFireKey = 0x14;
+inline constexpr uint8_t kMouseMove = 0x15;
+inline constexpr uint8_t kDpiShift = 0x16;
+inline constexpr uint8_t kKeyCombination = 0x20;
+inline constexpr uint8_t kOffice = 0x22;
+inline constexpr uint8_t kShowWindow = 0x23;
+inline constexpr uint8_t kConsumer = 0x30;
+inline constexpr uint8_t kSystemControl = 0x40;
+inline constexpr uint8_t kMacro = 0x70;
+inline constexpr uint8_t kMacroRepeat = 0x71;
+inline constexpr uint8_t kSpecial = 0xA0;
+inline constexpr uint8_t kMacroKey = 0xD0;
+}  // namespace KeyAssignmentType
+
+// The stored form of a key function: type << 16 | b1 << 8 | b2 ("Assignment", "DefaultAssignment").
+constexpr uint32_t PackKeyAssignment(KeyCode code) {
+  return uint32_t{code.type} << 16 | uint32_t{code.b1} << 8 | code.b2;
+}
+// Bits above the 24 of a code are ignored.
+constexpr KeyCode UnpackKeyAssignment(uint32_t value) {
+  return {static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+}
+// A macro or repeated macro; b1 is the macro's position in the macro library.
+constexpr bool IsMacroAssignment(KeyCode code) {
+  return code.type == KeyAssignmentType::kMacro || code.type == KeyAssignmentType::kMacroRepeat;
+}
+// The two codes of a key-list record, and its current code replaced.
+KeyCode AssignmentOf(const KeyListRecord& record);
+KeyCode DefaultAssignmentOf(const KeyListRecord& record);
+void SetAssignment(KeyListRecord& record, KeyCode code);
+
 // One row: a key function and the language key of its name (empty where a row has none).
 struct KeyTableRow {
   KeyCode code;

@@ -51,7 +51,10 @@ CZolvarisKeyboardDevice::CZolvarisKeyboardDevice(hid::HidBackend* backend)
       });
 }
 
-CZolvarisKeyboardDevice::~CZolvarisKeyboardDevice() { StopThreads(); }
+CZolvarisKeyboardDevice::~CZolvarisKeyboardDevice() {
+  EndWorkerUse();
+  StopThreads();
+}
 
 void CZolvarisKeyboardDevice::StopThreads() {
   StopLightThread();
@@ -144,14 +147,18 @@ void CZolvarisKeyboardDevice::RefreshPowerStatus() { ReadPowerBlock(); }
 int CZolvarisKeyboardDevice::ReadPowerBlock() { return ReadPowerStatusToOwner(); }
 
 int CZolvarisKeyboardDevice::WriteProfileSettings(int profile_slot, int active_slot, int, int, int) {
-  if (profile_slot < 0 || profile_slot > 255) {
-    DebugTrace("keyboard profile slot %d out of range; nothing written", profile_slot);
-    return kDeviceBadArgument;
-  }
   const LightSettings light = profile_.ReadLightInfo();
   const KeyboardKeySettings keys = KeyboardKeySettings::FromWords(profile_.ReadSystemStages());
-  const auto block = KeyboardProfileBlock::Build(static_cast<uint8_t>(active_slot & 0xFF), light, keys);
-  return protocol_.WriteProfileBlock(static_cast<uint8_t>(profile_slot), block);
+  return WriteProfileBlock(profile_slot,
+                           KeyboardProfileBlock::Build(static_cast<uint8_t>(active_slot & 0xFF), light, keys));
+}
+
+int CZolvarisKeyboardDevice::WriteProfileBlock(int profile, const KeyboardProfileBlock& block) {
+  if (profile < 0 || profile > 255) {
+    DebugTrace("keyboard profile %d out of range; nothing written", profile);
+    return kDeviceBadArgument;
+  }
+  return protocol_.WriteProfileBlock(static_cast<uint8_t>(profile), block);
 }
 
 int CZolvarisKeyboardDevice::WriteKeyList(int profile, std::vector<KeyListRecord> assignments) {

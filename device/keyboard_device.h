@@ -82,6 +82,10 @@ class CZolvarisKeyboardDevice : public CZolvarisUSBDevice {
   int ReadProfileBlock(int* profile);
   int ReadPowerBlock();
   int MacrosFit(const std::vector<int>& macros);
+  // A block in the device's form into on-board profile `profile` (0 without on-board profiles).
+  // Results are the device's: 1 written, 0 with the channel closed, -201 for a profile outside
+  // 0..255 (nothing sent), another negative device result when the device refused it.
+  int WriteProfileBlock(int profile, const KeyboardProfileBlock& block);
   void LoadProfileFiles();
   bool SaveProfile();
   // Repeat rate | delay index << 16, 6-key | polling index << 16, W-key | Win-lock << 16; kept in

@@ -100,6 +100,11 @@ KeyboardProfileBlock KeyboardProfileBlock::Build(uint8_t profile, const LightSet
   return b;
 }
 
+void KeyboardProfileBlock::SetRepeat(const KeyboardKeySettings& keys) {
+  bytes[kRepeatRateByte] = static_cast<uint8_t>(keys.repeat_rate);
+  bytes[kRepeatDelayByte] = static_cast<uint8_t>(keys.repeat_delay);
+}
+
 void CopyLightValues(const LightSettings& from, LightSettings* to) {
   to->mode = from.mode;
   to->brightness = from.brightness;

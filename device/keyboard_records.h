@@ -87,7 +87,8 @@ struct KeyboardProfileBlock {
   static constexpr size_t kKey6FlagByte = 20;
   static constexpr size_t kWinLockByte = 21;
   static constexpr size_t kPollingRateByte = 22;
-  // Written by the main window's own keyboard page only.
+  // The repeat rate and delay: from the main window's own keyboard page, and from a game mode's
+  // profile document when it is applied (SetRepeat).
   static constexpr size_t kRepeatRateByte = 23;
   static constexpr size_t kRepeatDelayByte = 24;
   static constexpr uint8_t kStaticMode = 1;
@@ -97,6 +98,9 @@ struct KeyboardProfileBlock {
   // The block as it is written: the caller's profile byte, the light settings (modes from 16 on
   // as 0, no colour cycle in static mode) and the key flags; repeat rate and delay stay 0.
   static KeyboardProfileBlock Build(uint8_t profile, const LightSettings& light, const KeyboardKeySettings& keys);
+  // Bytes 23 and 24: the repeat rate and the repeat-delay index (low bytes), which a game mode's
+  // block carries when it is written from the profile document.
+  void SetRepeat(const KeyboardKeySettings& keys);
   // `light` with the values the block holds (speed back to an index; brightness and speed
   // clamped to their tables).
   LightSettings Light(LightSettings light) const;

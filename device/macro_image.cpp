@@ -5,6 +5,7 @@
 
 #include "device/device_records.h"
 #include "device/helpers.h"
+#include "device/macro_files.h"
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
 
@@ -16,30 +17,31 @@ void Put16(std::vector<uint8_t>& image, size_t at, uint32_t value) {
   image[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
 }
 
-std::vector<MacroImageEvent> ReadMacroEvents(const Json::Value& info, const std::string& folder) {
-  const std::string guid = JsonString(info, "Guid");
-  if (!IsSafeFileName(guid)) {
-    DebugTrace("macro with an unusable Guid \"%s\" counts no events", guid.c_str());
-    return {};
-  }
-  const Json::Value file = ReadJsonFile(folder + guid + ".mac");
-  const Json::Value& events = JsonArray(file, "Events");
-  std::vector<MacroImageEvent> out(events.size());
-  for (Json::ArrayIndex j = 0; j < events.size(); ++j) ParseMacroImageEvent(events[j], out[j].data());
+std::vector<MacroImageEvent> ReadMacroEvents(const MacroLibraryEntry& entry, const std::string& folder) {
+  std::optional<MacroFile> file = ReadMacroFile(folder, entry.guid);
+  std::vector<MacroImageEvent> out;
+  if (!file) return out;
+  out.reserve(file->events.size());
+  for (const MacroEvent& e : file->events) out.push_back(ToImageEvent(e));
   return out;
 }
 
 }  // namespace
 
+MacroImageEvent ToImageEvent(const MacroEvent& e) {
+  return {static_cast<uint8_t>(e.delay_ms & 0xFF), static_cast<uint8_t>(e.delay_ms >> 8),
+          static_cast<uint8_t>((e.type & 0x7F) | (e.press ? 0x80 : 0)), static_cast<uint8_t>(e.button & 0xFF)};
+}
+
 std::optional<MacroSet> LoadMacroSet(std::span<const int> list, const std::string& folder) {
-  const Json::Value library = ReadJsonFile(folder + "krevo_macro.config");
-  if (library.isNull()) return std::nullopt;
-  const Json::Value& infos = JsonArray(library, "MacroInfo");
+  const MacroLibrary library = ReadMacroLibrary(folder);
+  if (!library.found) return std::nullopt;
   MacroSet set;
   set.macros.reserve(list.size());
   for (int index : list) {
-    const Json::Value& info = index >= 0 ? JsonAt(infos, static_cast<size_t>(index)) : Json::Value::nullSingleton();
-    set.macros.push_back(ReadMacroEvents(info, folder));
+    const bool known = index >= 0 && static_cast<size_t>(index) < library.entries.size();
+    set.macros.push_back(known ? ReadMacroEvents(library.entries[static_cast<size_t>(index)], folder)
+                               : std::vector<MacroImageEvent>{});
   }
   return set;
 }

@@ -11,10 +11,13 @@
 namespace kavulo {
 
 class DeviceRecordIo;
+struct MacroEvent;
 
 // One event as the device keeps it: delay (16-bit little-endian), type with bit 7 for a press,
 // button.
 using MacroImageEvent = std::array<uint8_t, 4>;
+// Bit 7 is the press flag alone: a type that large keeps its low seven bits.
+MacroImageEvent ToImageEvent(const MacroEvent& event);
 
 // The events of the macros of a list, in list order: each macro file is read once, so the image
 // is sized and filled from the same data.

@@ -35,7 +35,10 @@ CZolvarisMouseDevice::CZolvarisMouseDevice(hid::HidBackend* backend)
       });
 }
 
-CZolvarisMouseDevice::~CZolvarisMouseDevice() { StopThreads(); }
+CZolvarisMouseDevice::~CZolvarisMouseDevice() {
+  EndWorkerUse();
+  StopThreads();
+}
 
 void CZolvarisMouseDevice::StopThreads() {
   indicators_.clear();

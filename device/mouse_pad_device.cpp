@@ -29,6 +29,15 @@ void PutLightIntoBlock(const LightSettings& s, PadProfileBlock* block) {
 
 }  // namespace
 
+PadProfileBlock PadProfileBlock::FromLight(uint8_t profile, const LightSettings& light) {
+  PadProfileBlock block;
+  PutLightIntoBlock(light, &block);
+  block.bytes[0] = profile;
+  if (light.mode >= kFirstCustomMode) block.bytes[1] = 0;
+  block.bytes[4] = light.direction;
+  return block;
+}
+
 CZolvarisMousePadDevice::CZolvarisMousePadDevice(hid::HidBackend* backend)
     : CZolvarisUSBDevice(backend, RecordKind::kPad) {
   device_type_ = DeviceTypePad;
@@ -45,7 +54,10 @@ CZolvarisMousePadDevice::CZolvarisMousePadDevice(hid::HidBackend* backend)
       });
 }
 
-CZolvarisMousePadDevice::~CZolvarisMousePadDevice() { StopThreads(); }
+CZolvarisMousePadDevice::~CZolvarisMousePadDevice() {
+  EndWorkerUse();
+  StopThreads();
+}
 
 void CZolvarisMousePadDevice::StopThreads() {
   StopLightThread();
@@ -237,19 +249,14 @@ int CZolvarisMousePadDevice::ReadProfileBlock(int* profile) {
 }
 
 int CZolvarisMousePadDevice::WriteProfileSettings(int profile_slot, int active_slot, int, int, int) {
-  const LightSettings s = profile_.ReadLightInfo();
-  PadProfileBlock block;
-  PutLightIntoBlock(s, &block);
-  block.bytes[0] = static_cast<uint8_t>(active_slot & 0xFF);
-  if (s.mode >= kPadFirstCustomMode) block.bytes[1] = 0;
-  block.bytes[4] = s.direction;
-  return WriteProfileBlock(profile_slot, block);
+  return WriteProfileBlock(
+      profile_slot, PadProfileBlock::FromLight(static_cast<uint8_t>(active_slot & 0xFF), profile_.ReadLightInfo()));
 }
 
 int CZolvarisMousePadDevice::WriteProfileBlock(int profile_slot, PadProfileBlock block) {
   if (profile_slot < 0 || profile_slot > 255) {
     DebugTrace("pad profile slot %d out of range; nothing written", profile_slot);
-    return 1;
+    return kDeviceBadArgument;
   }
   if (block.bytes[2] > kMaxBrightnessIndex) {
     DebugTrace("pad brightness %d out of range; written as 0", block.bytes[2]);
@@ -260,8 +267,7 @@ int CZolvarisMousePadDevice::WriteProfileBlock(int profile_slot, PadProfileBlock
     block.bytes[3] = 0;
   }
   block.bytes[3] = static_cast<uint8_t>(kMaxSpeedIndex - block.bytes[3]);
-  records_.WriteProfileBlock(static_cast<uint8_t>(profile_slot), block.bytes);
-  return 1;
+  return records_.WriteProfileBlock(static_cast<uint8_t>(profile_slot), block.bytes);
 }
 
 // ---- Lighting ----

@@ -9,11 +9,16 @@
 
 namespace kavulo {
 
-// The pad's on-board profile block (21 bytes at profile × 64).
+// The pad's on-board profile block (21 bytes at profile × 64), in profile form: byte 3 holds the
+// speed index, which the write turns into the device's 2 − index.
 struct PadProfileBlock {
   static constexpr size_t kSize = 21;
   static constexpr uint32_t kStride = 64;
+  static constexpr uint8_t kFirstCustomMode = 10;
   std::array<uint8_t, kSize> bytes{};
+  // Byte 0 the profile number, bytes 1..8 the light settings (a custom animation's mode, 10 and
+  // up, as 0), bytes 9..20 zero.
+  static PadProfileBlock FromLight(uint8_t profile, const LightSettings& light);
 };
 
 // The light modes of the pad's light thread; 10 and up play the custom animation.
@@ -66,6 +71,8 @@ class CZolvarisMousePadDevice : public CZolvarisUSBDevice {
   // Reads the active profile's block into the pad's image and `LightSettings`; 0 when the
   // receiver has no pad linked.
   int ReadProfileBlock(int* profile);
+  // Results are the device's: 1 written, 0 with the channel closed, -201 for a slot outside
+  // 0..255 (nothing sent), another negative device result when the device refused it.
   int WriteProfileBlock(int profile_slot, PadProfileBlock block);
   void RotatePadMarquee(int length, int direction);
 

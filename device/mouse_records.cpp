@@ -70,10 +70,20 @@ MouseProfileBlock MouseProfileBlock::Build(const Inputs& in) {
     b[kCorrectSetOffset + 1] = set.pixel_threshold;
     break;
   }
-  b[kIndicatorOffset] = static_cast<uint8_t>(in.indicator_colour >> 16);
-  b[kIndicatorOffset + 1] = static_cast<uint8_t>(in.indicator_colour >> 8);
-  b[kIndicatorOffset + 2] = static_cast<uint8_t>(in.indicator_colour);
+  block.SetIndicatorColour(in.indicator_colour);
   return block;
+}
+
+uint32_t MouseProfileBlock::indicator_colour() const {
+  const uint8_t* c = bytes.data() + kIndicatorOffset;
+  return uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+}
+
+void MouseProfileBlock::SetIndicatorColour(uint32_t argb) {
+  uint8_t* c = bytes.data() + kIndicatorOffset;
+  c[0] = static_cast<uint8_t>(argb >> 16);
+  c[1] = static_cast<uint8_t>(argb >> 8);
+  c[2] = static_cast<uint8_t>(argb);
 }
 
 namespace {

@@ -107,6 +107,9 @@ struct MouseProfileBlock {
   // five stages, the first selected calibration set.
   static MouseProfileBlock Build(const Inputs& in);
   uint8_t active_stage() const { return bytes[12]; }
+  // The game mode's indicator colour at kIndicatorOffset (red, green, blue; alpha not kept).
+  uint32_t indicator_colour() const;
+  void SetIndicatorColour(uint32_t argb);
   // The mirror of a block read back: modes 7 and 6 are taken as 1 and 2, the speed back to an
   // index (brightness and speed clamped to their tables).
   MouseLightMirror Mirror() const;

@@ -185,9 +185,10 @@ std::vector<LedEffectEntry> CBasicProfiledata::ReadLightList() {
   return led_effects_;
 }
 
-std::vector<KeyListRecord> CBasicProfiledata::ReadKeyList() {
-  const Json::Value& list = JsonArray(section_, PJ::kKeyList);
-  key_records_.clear();
+std::vector<KeyListRecord> ReadKeyListRecords(const Json::Value& list) {
+  std::vector<KeyListRecord> records;
+  if (!list.isArray()) return records;
+  records.reserve(list.size());
   for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
     const Json::Value& key = list[i];
     KeyListRecord r;
@@ -200,8 +201,13 @@ std::vector<KeyListRecord> CBasicProfiledata::ReadKeyList() {
     r.default_assignment[0] = static_cast<uint8_t>(d >> 16);
     r.default_assignment[1] = static_cast<uint8_t>(d >> 8);
     r.default_assignment[2] = static_cast<uint8_t>(d);
-    key_records_.push_back(r);
+    records.push_back(r);
   }
+  return records;
+}
+
+std::vector<KeyListRecord> CBasicProfiledata::ReadKeyList() {
+  key_records_ = ReadKeyListRecords(JsonArray(section_, PJ::kKeyList));
   return key_records_;
 }
 

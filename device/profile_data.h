@@ -76,6 +76,10 @@ struct KeyListRecord {
 };
 static_assert(sizeof(KeyListRecord) == 12);
 
+// The records of a "KeyList" array, in key order (an element that is no object gives zero codes);
+// empty when the value is no array.
+std::vector<KeyListRecord> ReadKeyListRecords(const Json::Value& key_list);
+
 // One sensor correction set.
 struct CorrectSet {
   uint8_t pixel_threshold = 0;
@@ -208,6 +212,9 @@ class CBasicProfiledata {
   Json::Value LoadDeviceSection(const std::string& path);
   Json::Value LoadConfigJson(const std::string& path);
   const Json::Value& GetSection() const { return section_; }
+  // A section read elsewhere (another game mode's document) becomes the current one; nothing is
+  // read or written.
+  void UseSection(const Json::Value& section) { section_ = section; }
 
   LightSettings ReadLightInfo();
   std::vector<LedEffectEntry> ReadLightList();

@@ -47,6 +47,7 @@ CZolvarisUSBDevice::CZolvarisUSBDevice(hid::HidBackend* backend, RecordKind kind
 CZolvarisUSBDevice::~CZolvarisUSBDevice() {
   // A subclass has stopped its threads already; these find nothing to do then. The owner
   // control's timers are the main window's to stop: the control may be gone by now.
+  EndWorkerUse();
   StopLightThread();
   StopSyncThread();
 }
@@ -682,6 +683,14 @@ void CZolvarisUSBDevice::StopDeviceThread(StoppableThread& thread) {
   } else {
     thread.Stop(0);  // joins a thread that has ended on its own
   }
+}
+
+void CZolvarisUSBDevice::EndWorkerUse() {
+  // No new use starts; the channel closes, so a use in progress ends its transfer at once (it
+  // holds the gate until then); then that use is waited for.
+  use_gate_->Refuse();
+  command_channel_.ClosePath();
+  use_gate_->Close();
 }
 
 void CZolvarisUSBDevice::StartLightThread() {

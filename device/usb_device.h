@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -25,6 +26,34 @@
 #include "platform/ui/container.h"
 
 namespace kavulo {
+
+// Lets a worker thread use a device object that the UI thread owns and may destroy at any time:
+// every use runs under the gate, and the object's destruction closes the gate first, waiting
+// for a use in progress. A use after that is refused. Holders keep the gate by shared pointer,
+// so it outlives the object.
+class DeviceUseGate {
+ public:
+  // Runs `use` while the gate is open; false (nothing run) once it is closed.
+  template <typename Use>
+  bool Run(Use&& use) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_) return false;
+    use();
+    return true;
+  }
+  // Refuses every use from now on, at once; a use in progress goes on.
+  void Refuse() { open_ = false; }
+  // Refuses, then waits for a use in progress to end.
+  void Close() {
+    Refuse();
+    std::lock_guard<std::mutex> lock(mutex_);
+  }
+  bool IsOpen() const { return open_; }
+
+ private:
+  std::mutex mutex_;
+  std::atomic<bool> open_{true};
+};
 
 // The device's power row as the device object drives it (the main window's power control
 // implements it).
@@ -192,6 +221,8 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   // Kills every device timer of the owner control (device removed).
   void StopDeviceTimers();
   bool IsConnected() const { return command_channel_.IsOpen(); }
+  // The gate a worker uses this object through (see DeviceUseGate).
+  std::shared_ptr<DeviceUseGate> use_gate() const { return use_gate_; }
 
   // The notification collection: opened by the main window once the page exists; its thread
   // starts even when the open fails (it then only waits).
@@ -304,6 +335,9 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   int ReadPowerStatusToOwner();
   // Points the profile data at "<user data folder><profile name>.json" and "<config name>.config".
   void SetProfileFilePaths(CBasicProfiledata& data) const;
+  // The first thing a destructor does: a worker's use in progress ends (the channel closes, so a
+  // transfer in flight returns at once) and no further use starts.
+  void EndWorkerUse();
   // Sends `length` bytes of a frame, unless frames are paused after one the device did not take.
   void WriteFrame(const uint8_t* frame, uint32_t length);
   // Sends one of the messages of the device to the owner window.
@@ -375,6 +409,7 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   uint64_t light_due_at_ms_ = 0;
 
  private:
+  std::shared_ptr<DeviceUseGate> use_gate_ = std::make_shared<DeviceUseGate>();
   void StartDeviceThread(StoppableThread& thread, const char* name, StoppableThread::Body body);
   void StopDeviceThread(StoppableThread& thread);
   // The thread procedures: the light thread's passes and the notification thread's reads.

@@ -1,10 +1,22 @@
 #include "pages/page_services.h"
 
-#include "pages/lighting/lighting_pages.h"
+#include "pages/profile_apply_page.h"
 
 namespace kavulo {
 
+PageServices::PageServices() = default;
+PageServices::~PageServices() = default;
+
+ProfileApplyPages& PageServices::profile_apply() {
+  if (!profile_apply_) profile_apply_ = std::make_unique<ProfileApplyPages>(host());
+  return *profile_apply_;
+}
+
+void PageServices::ApplyDeviceProfile(int page_index) { profile_apply().ApplyDeviceProfile(page_index); }
+
+void PageServices::ApplyOnboardGameModeProfile(int n) { profile_apply().ApplyOnboardGameModeProfile(n); }
+
 // The pages and the lighting of this folder take the place of the shell's answers as they land.
-std::unique_ptr<DevicePageServices> MakePageServices() { return std::make_unique<LightingPageServices>(); }
+std::unique_ptr<DevicePageServices> MakePageServices() { return std::make_unique<PageServices>(); }
 
 }  // namespace kavulo

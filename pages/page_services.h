@@ -4,8 +4,25 @@
 #include <memory>
 
 #include "app/device_pages.h"
+#include "pages/lighting/lighting_pages.h"
 
 namespace kavulo {
+
+class ProfileApplyPages;
+
+// The lighting members come from the lighting part; the others are this folder's own.
+class PageServices : public LightingPageServices {
+ public:
+  PageServices();
+  ~PageServices() override;
+
+  void ApplyDeviceProfile(int page_index) override;
+  void ApplyOnboardGameModeProfile(int n) override;
+
+ private:
+  ProfileApplyPages& profile_apply();
+  std::unique_ptr<ProfileApplyPages> profile_apply_;
+};
 
 std::unique_ptr<DevicePageServices> MakePageServices();
 

@@ -154,6 +154,9 @@ TEST(KeyTables, TipTextsByType) {
       {{32, 0x80, 0}, "<keyboard_key_RWin>"},
       {{32, 0x01, 0x06}, "<keyboard_key_LCtrl>+<keyboard_key_C>"},
       {{32, 0x03, 0x06}, "<keyboard_key_LCtrl>+<keyboard_key_LShift>+<keyboard_key_C>"},
+      // Two bytes that another kind's row also holds are still named by their bits.
+      {{32, 0x03, 0}, "<keyboard_key_LCtrl>+<keyboard_key_LShift>"},
+      {{32, 0x92, 0x01}, "<keyboard_key_LShift>+<keyboard_key_RCtrl>+<keyboard_key_RWin>"},
       {{32, 0, 0}, std::nullopt},  // a zero modifier and usage match no row
       {{0, 0x01, 0x06}, std::nullopt},
       {{16, 0x02, 0}, "<mouse_key_right>"},

@@ -191,11 +191,11 @@ TEST_F(PadTest, ProfileWriteIsFramedAndEncoded) {
   pad.WriteProfileSettings(2, 0, 0, 0, 0);
   EXPECT_EQ(sim->requests()[1].offset(), 0);
   sim->ClearRequests();
-  EXPECT_EQ(pad.WriteProfileSettings(-1, 0, 0, 0, 0), 1);
+  EXPECT_EQ(pad.WriteProfileSettings(-1, 0, 0, 0, 0), kDeviceBadArgument);
   EXPECT_TRUE(Commands().empty());
-  // Closed: nothing sent, still 1.
+  // Closed: nothing sent, and no success reported.
   pad.command_channel().ClosePath();
-  EXPECT_EQ(pad.WriteProfileSettings(1, 0, 0, 0, 0), 1);
+  EXPECT_EQ(pad.WriteProfileSettings(1, 0, 0, 0, 0), kDeviceNoReply);
   EXPECT_TRUE(Commands().empty());
 }
 

@@ -1,0 +1,127 @@
+// A whole profile apply to an emulated keyboard and an emulated mouse with on-board profiles: five
+// hardware game modes, each with its block, its full key list and macros on some keys. Counts the
+// exchanges on the bus per apply beside the time it takes.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "device/json_file.h"
+#include "device/key_tables.h"
+#include "device/keyboard_device.h"
+#include "device/mouse_device.h"
+#include "device/mouse_records.h"
+#include "pages/profile_apply.h"
+#include "platform/core/files.h"
+#include "platform/hid/sim_bus.h"
+#include "sim/sim_devices.h"
+
+namespace {
+
+constexpr int kGameModes = 5;
+
+// The user data folder of this process is a private temporary one, never the user's own.
+std::string PrivateUserFolder() {
+  static const std::string folder = [] {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kavulo-apply-bench-XXXXXX").string();
+    if (mkdtemp(tmpl.data())) setenv("XDG_DATA_HOME", tmpl.c_str(), 1);
+    return kavulo::GetUserDataFolder();
+  }();
+  return folder;
+}
+
+// Five game modes with a section for the keyboard (0) and the mouse (1), three macros of eight
+// events each used by a few keys of every mode.
+kavulo::ProfileApplyInputs WriteGameModes() {
+  const std::string user = PrivateUserFolder();
+  Json::Value library;
+  for (int m = 0; m < 3; ++m) {
+    const std::string guid = "bench_macro_" + std::to_string(m);
+    library["MacroInfo"][m]["Guid"] = guid;
+    library["MacroInfo"][m]["MacroName"] = guid;
+    Json::Value file;
+    for (int e = 0; e < 8; ++e) {
+      Json::Value& event = file["Events"][e];
+      event["Action"] = e % 2 ? "up" : "down";
+      event["Button"] = 4 + e / 2;
+      event["Type"] = 10;
+      event["Delay"] = "20";
+    }
+    kavulo::WriteJsonFile(user + guid + ".mac", file);
+  }
+  kavulo::WriteJsonFile(user + "krevo_macro.config", library);
+
+  kavulo::ProfileApplyInputs in;
+  in.user_folder = user;
+  in.default_folder = kavulo::GetDefaultDataFolder();
+  in.screen_width = 1920;
+  in.screen_height = 1080;
+  for (int g = 0; g < kGameModes; ++g) {
+    Json::Value doc;
+    for (int d = 0; d < 2; ++d) {
+      Json::Value& s = doc["Device"][d];
+      s["LightInfo"]["SelectItem"] = g;
+      s["LightInfo"]["Light"] = 2;
+      const int keys = d == 0 ? kavulo::kLogicalKeyCount : kavulo::kMouseLogicalButtons;
+      for (int k = 0; k < keys; ++k) {
+        const kavulo::KeyCode def = d == 0 ? kavulo::KeyboardKeyCodes[static_cast<size_t>(k)]
+                                           : kavulo::KeyCode{kavulo::MouseButtonDefaults[static_cast<size_t>(k)][0],
+                                                             kavulo::MouseButtonDefaults[static_cast<size_t>(k)][1],
+                                                             kavulo::MouseButtonDefaults[static_cast<size_t>(k)][2]};
+        const kavulo::KeyCode now = k < 3 ? kavulo::KeyCode{0x70, static_cast<uint8_t>((k + g) % 3), 0} : def;
+        s["KeyList"][k]["Assignment"] = static_cast<Json::UInt>(kavulo::PackKeyAssignment(now));
+        s["KeyList"][k]["DefaultAssignment"] = static_cast<Json::UInt>(kavulo::PackKeyAssignment(def));
+      }
+      for (int i = 0; i < 5; ++i) s["DPIStages"]["StageDPIs"][i]["StageDPIX"] = 800 * (i + 1);
+    }
+    const std::string stem = "bench_mode_" + std::to_string(g);
+    kavulo::WriteJsonFile(user + stem + ".json", doc);
+    in.game_mode_stems.push_back(stem);
+    in.card_colours.push_back(0xFF000000u | static_cast<uint32_t>(g));
+  }
+  return in;
+}
+
+template <class Device>
+void ApplyToEmulated(benchmark::State& state, const char* model, int section) {
+  const kavulo::ProfileApplyInputs in = WriteGameModes();
+  kavulo::hid::SimBus bus;
+  auto device = kavulo::sim::PlugDevices(bus, model).at(0);
+  Device object(&bus);
+  object.SetHasOnboardProfiles(1);
+  object.profile_data().SetDeviceIndex(section);
+  kavulo::DeviceIdentity id;
+  id.vendor_id = device->model().vendor_id;
+  id.product_id = device->model().product_id;
+  id.device_type = static_cast<uint16_t>(object.GetDeviceType());
+  object.SetIdentity(id);
+  if (!object.command_channel().OpenPath(kavulo::sim::FindCollectionPath(bus, *device, device->command_collection()))) {
+    state.SkipWithError("the emulated device did not open");
+    return;
+  }
+  // The first apply also reads the device's key tables; the steady state is what is counted.
+  kavulo::ApplyDeviceProfile(object, object.use_gate(), in, {}, nullptr);
+  size_t exchanges = 0, applies = 0;
+  for (auto _ : state) {
+    device->ClearRequests();
+    const kavulo::ProfileApplyOutcome out = kavulo::ApplyDeviceProfile(object, object.use_gate(), in, {}, nullptr);
+    exchanges += device->request_count();
+    ++applies;
+    if (out.notice != kavulo::ProfileApplyOutcome::Notice::kNone || out.stopped) {
+      state.SkipWithError("the apply did not go through");
+      break;
+    }
+  }
+  state.counters["exchanges"] = applies ? static_cast<double>(exchanges) / static_cast<double>(applies) : 0;
+}
+
+void BM_ApplyKeyboardProfile(benchmark::State& state) {
+  ApplyToEmulated<kavulo::CZolvarisKeyboardDevice>(state, "T607", 0);
+}
+BENCHMARK(BM_ApplyKeyboardProfile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ApplyMouseProfile(benchmark::State& state) { ApplyToEmulated<kavulo::CZolvarisMouseDevice>(state, "V22QN", 1); }
+BENCHMARK(BM_ApplyMouseProfile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
