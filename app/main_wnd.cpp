@@ -333,6 +333,12 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     }
     m_services.pages->SetDevicesLightsOn(m_nLightingControl);
   }
+  // Also while the machine sleeps: a logout then must not wait for the wake-up.
+  if (uMsg == WM_MAIN_EXIT_REQUEST_MSG) {
+    ExitProgram();
+    bHandled = true;
+    return 0;
+  }
   if (uMsg == os::WM_DESTROY) {
     DebugTrace("退出测试");
     StopWorkerThreads();

@@ -188,6 +188,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // Timers, tray, language, placement.
   void WakeMainWindow(int flag);
   void ShowTrayMenu();
+  // The tray menu's "exit": the child windows close, then the main window (the program ends).
+  void ExitProgram();
   void PlaceOnMonitor() override;
   int LoadLanguageSetting();
   void ApplyLanguage(int index);
