@@ -23,6 +23,8 @@ struct GameModeSlotState {
   int active_slot = 0;
   int previous_active_slot = 0;
   int library_slot = 0;
+  // The game-library card whose settings the pages show.
+  int shown_library_slot = 0;
   int hardware_count = 0;
   bool game_mode_view = false;
   bool m_bSpecialGm = false;
