@@ -15,9 +15,9 @@
 namespace kavulo {
 namespace {
 
-constexpr int kDpiLowest = 200;
-constexpr int kDeviceDpiHighest = 12800;
-constexpr int kMainDpiHighest = 6500;
+constexpr int kDpiLowest = kDevicePageDpiRange.lowest;
+constexpr int kDeviceDpiHighest = kDevicePageDpiRange.highest;
+constexpr int kMainDpiHighest = kMainPageDpiRange.highest;
 // The option counts of the pages: five mouse polling rates, four keyboard ones, four repeat delays.
 constexpr int kMousePollingRates = 5;
 constexpr int kKeyboardPollingRates = 4;
