@@ -59,6 +59,15 @@ std::unique_ptr<os::SleepWatcher> FollowSystemSleep(os::HWND main, std::string b
       std::move(bus_address));
 }
 
+std::string RequireUserDataFolder() {
+  std::string folder = GetUserDataFolder();
+  if (folder.empty())
+    std::fprintf(stderr,
+                 "Kavulo: there is no private folder for the user data (no home folder, and the private "
+                 "temporary folder is not usable); nothing is written elsewhere, the program ends.\n");
+  return folder;
+}
+
 bool IsStartHiddenSwitch(const std::string& command_line) { return strcasecmp(command_line.c_str(), "/F") == 0; }
 
 namespace {
@@ -89,6 +98,7 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
     os::BroadcastRegisteredMessage(ProgramMessages().shell.load(), 0, 1);
     return 0;
   }
+  if (RequireUserDataFolder().empty()) return 1;
   // Without a lock the daemon would restore the hardware at once: it is not started then.
   if (lock)
     StartRestoreDaemon();
