@@ -9,7 +9,9 @@
 #include "platform/core/trace.h"
 #include "platform/os/instance.h"
 #include "platform/os/process.h"
+#include "platform/os/termination.h"
 #include "platform/ui/private_fonts.h"
+#include "platform/ui/screen.h"
 
 namespace kavulo {
 
@@ -90,7 +92,6 @@ struct Fonts {
 }  // namespace
 
 int WinMain(const std::string& command_line, MainWindowServices services, const ControlCreators& creators) {
-  Fonts fonts;
   if (!RegisterShellMessage()) return 0;
   bool already = false;
   std::unique_ptr<os::InstanceLock> lock = os::InstanceLock::Create(kProgramInstanceLockName, &already);
@@ -99,6 +100,12 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
     return 0;
   }
   if (RequireUserDataFolder().empty()) return 1;
+  // A program nobody can see must not run on: a display asked for and not there ends it here.
+  if (std::string error; !DuiLib::SelectScreenFromEnvironment(&error)) {
+    std::fprintf(stderr, "Kavulo: %s; the program ends.\n", error.c_str());
+    return 2;
+  }
+  Fonts fonts;
   // Without a lock the daemon would restore the hardware at once: it is not started then.
   if (lock)
     StartRestoreDaemon();
@@ -127,7 +134,11 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   main->SetIcon(CMainWnd::kIconId);
   main->CenterWindow();
   std::unique_ptr<os::SleepWatcher> sleep = FollowSystemSleep(main->GetHWND());
+  // A termination signal (a logout, kill, Ctrl+C) takes the tray menu's way out.
+  auto ending = std::make_unique<os::TerminationWatch>(
+      [hwnd = main->GetHWND()](int) { os::PostMessage(hwnd, WM_MAIN_EXIT_REQUEST_MSG, 0, 0); });
   DuiLib::CPaintManagerUI::MessageLoop();
+  ending.reset();
   sleep.reset();
   main.reset();
   DuiLib::CResourceManager::GetInstance().Release();

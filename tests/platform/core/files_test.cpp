@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 #include "tests/support/without_home.h"
 
 namespace kavulo {
@@ -46,12 +47,12 @@ TEST(AtomicWriteFileTest, ReplacesWholeAndKeepsOldFileOnFailure) {
   ASSERT_TRUE(AtomicWriteFile(file, "second, longer"));
   EXPECT_EQ(ReadWholeFile(file).value(), "second, longer");
 
-  if (geteuid() != 0) {  // root ignores folder permissions
+  test::RunAsUnprivilegedUser(dir.path(), [&] {
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_FALSE(AtomicWriteFile(file, "third"));
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
     EXPECT_EQ(ReadWholeFile(file).value(), "second, longer");
-  }
+  });
   EXPECT_FALSE(AtomicWriteFile(dir / "missing-folder" / "x.json", "data"));
   // No temporary files are left behind.
   int count = 0;
