@@ -253,7 +253,7 @@ bool CBasicProfiledata::WriteDevice(const Json::Value& section, const std::strin
 
 bool CBasicProfiledata::WriteWhole(const Json::Value& document, const std::string& path) {
   FileLock lock(path);
-  return WriteJsonFile(path, document);
+  return ReplaceJsonFile(path, document);
 }
 
 std::array<uint32_t, 3> CKeyboardProfiledata::ReadSystemStages() {

@@ -19,6 +19,7 @@
 #include "platform/os/instance.h"
 #include "tests/app/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/without_home.h"
 
 namespace kavulo::test {
 namespace {
@@ -54,6 +55,22 @@ TEST(SingleInstance, AMissingSkinEndsStartUpWithAMessage) {
   EXPECT_EQ(program.Wait(5000), 1);
   EXPECT_NE(program.Stderr().find("the skin could not be built"), std::string::npos);
   EXPECT_FALSE(os::IsInstanceLockHeld(kProgramInstanceLockName));
+}
+
+// No home, no password entry and the private temporary folder taken: the program says so and ends
+// before it writes anything.
+TEST(SingleInstance, WithoutAPrivateDataFolderTheProgramSaysSoAndEnds) {
+  TempDir dir;
+  WithoutHome no_home(dir.path().string(), "");
+  std::filesystem::create_directory(dir / "taken");
+  std::filesystem::create_directory_symlink(dir / "taken", dir / ("dovra-" + std::to_string(getuid()) + "-home"));
+  EXPECT_EQ(RequireUserDataFolder(), "");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(WinMain(""), 1);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("no private folder for the user data"), std::string::npos) << said;
+  EXPECT_EQ(said.find("skin"), std::string::npos) << "it ends before the window is built";
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "taken"));
 }
 
 // The lines of the program's stderr that are not traces.
