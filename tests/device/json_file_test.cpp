@@ -13,6 +13,7 @@
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace kavulo {
 namespace {
@@ -168,17 +169,18 @@ TEST(JsonFileTest, FailedWriteLeavesTheOldFileWhole) {
 }
 
 TEST(JsonFileTest, FailedWriteInReadOnlyFolderLeavesTheOldFileWhole) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   TempDir dir;
   fs::path folder = dir.path() / "ro";
   fs::create_directories(folder);
   fs::path p = folder / "krevo_macro.config";
   { std::ofstream(p) << "{\"MacroInfo\": []}"; }
-  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-  Json::Value v;
-  v["MacroInfo"][0]["Guid"] = "2019_07_05_09_03_08_042";
-  EXPECT_FALSE(WriteJsonFile(p, v));
-  fs::permissions(folder, fs::perms::owner_all);
+  test::RunAsUnprivilegedUser(dir.path(), [&] {
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    Json::Value v;
+    v["MacroInfo"][0]["Guid"] = "2019_07_05_09_03_08_042";
+    EXPECT_FALSE(WriteJsonFile(p, v));
+    fs::permissions(folder, fs::perms::owner_all);
+  });
   EXPECT_EQ(FileBytes(p), "{\"MacroInfo\": []}");
   EXPECT_EQ(FileCount(folder), 1u);
 }

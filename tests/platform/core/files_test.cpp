@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace kavulo {
 namespace {
@@ -44,12 +45,12 @@ TEST(AtomicWriteFileTest, ReplacesWholeAndKeepsOldFileOnFailure) {
   ASSERT_TRUE(AtomicWriteFile(file, "second, longer"));
   EXPECT_EQ(ReadWholeFile(file).value(), "second, longer");
 
-  if (geteuid() != 0) {  // root ignores folder permissions
+  test::RunAsUnprivilegedUser(dir.path(), [&] {
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_FALSE(AtomicWriteFile(file, "third"));
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
     EXPECT_EQ(ReadWholeFile(file).value(), "second, longer");
-  }
+  });
   EXPECT_FALSE(AtomicWriteFile(dir / "missing-folder" / "x.json", "data"));
   // No temporary files are left behind.
   int count = 0;

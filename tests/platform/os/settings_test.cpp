@@ -11,6 +11,7 @@
 #include "platform/core/trace.h"
 #include "platform/os/ini.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace os {
 namespace {
@@ -224,19 +225,25 @@ TEST(FilesUnderStress, FifoInPlaceOfStoreAndIniIsNeverReplaced) {
 }
 
 TEST(FilesUnderStress, StoreAndIniOfMode000AreNeverReplaced) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files of mode 000";
   kavulo::test::TempDir dir;
   const auto ini = dir / "Config.ini";
-  const auto store = SettingsFilePath();
+  const auto store = dir / "config" / "settings.json";
+  // Inside the folder the unprivileged run is handed.
+  SetSettingsFileForTest(store);
+  struct Restore {
+    ~Restore() { SetSettingsFileForTest({}); }
+  } restore;
   ASSERT_TRUE(kavulo::AtomicWriteFile(ini, "[A]\nk=1\n"));
   ASSERT_TRUE(SetSettingString("SOFTWARE\\Dovra", "LANGUAGE", "1033"));
   const std::string store_text = kavulo::ReadWholeFile(store).value_or("");
-  chmod(ini.c_str(), 0);
-  chmod(store.c_str(), 0);
-  EXPECT_FALSE(WriteProfileString(ini, "B", "n", "v"));
-  EXPECT_FALSE(SetSettingInt("SOFTWARE\\Dovra", "Other", 1));
-  chmod(ini.c_str(), 0600);
-  chmod(store.c_str(), 0600);
+  kavulo::test::RunAsUnprivilegedUser(dir.path(), [&] {
+    chmod(ini.c_str(), 0);
+    chmod(store.c_str(), 0);
+    EXPECT_FALSE(WriteProfileString(ini, "B", "n", "v"));
+    EXPECT_FALSE(SetSettingInt("SOFTWARE\\Dovra", "Other", 1));
+    chmod(ini.c_str(), 0600);
+    chmod(store.c_str(), 0600);
+  });
   EXPECT_EQ(kavulo::ReadWholeFile(ini).value_or(""), "[A]\nk=1\n");
   EXPECT_EQ(kavulo::ReadWholeFile(store).value_or(""), store_text);
 }
