@@ -4,9 +4,10 @@
 #include "app/data_folders.h"
 #include "app/main_wnd.h"
 #include "controls/device_key_button.h"
-#include "device/helpers.h"
+#include "device/device_identity.h"
 #include "device/json_file.h"
 #include "device/mouse_device.h"
+#include "device/page_controls.h"
 #include "device/usb_ids.h"
 #include "platform/core/trace.h"
 

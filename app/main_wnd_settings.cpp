@@ -6,10 +6,10 @@
 #include <array>
 
 #include "app/main_wnd.h"
-#include "device/helpers.h"
 #include "device/input_settings.h"
 #include "device/keyboard_device.h"
 #include "device/mouse_device.h"
+#include "device/text_convert.h"
 #include "platform/core/trace.h"
 
 namespace kavulo {
