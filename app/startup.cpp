@@ -61,6 +61,15 @@ std::unique_ptr<os::SleepWatcher> FollowSystemSleep(os::HWND main, std::string b
       std::move(bus_address));
 }
 
+std::string RequireUserDataFolder() {
+  std::string folder = GetUserDataFolder();
+  if (folder.empty())
+    std::fprintf(stderr,
+                 "Kavulo: there is no private folder for the user data (no home folder, and the private "
+                 "temporary folder is not usable); nothing is written elsewhere, the program ends.\n");
+  return folder;
+}
+
 bool IsStartHiddenSwitch(const std::string& command_line) { return strcasecmp(command_line.c_str(), "/F") == 0; }
 
 namespace {
@@ -90,6 +99,7 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
     os::BroadcastRegisteredMessage(ProgramMessages().shell.load(), 0, 1);
     return 0;
   }
+  if (RequireUserDataFolder().empty()) return 1;
   // A program nobody can see must not run on: a display asked for and not there ends it here.
   if (std::string error; !DuiLib::SelectScreenFromEnvironment(&error)) {
     std::fprintf(stderr, "Kavulo: %s; the program ends.\n", error.c_str());

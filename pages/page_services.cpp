@@ -1,5 +1,6 @@
 #include "pages/page_services.h"
 
+#include "pages/editor_launch.h"
 #include "pages/profile_apply_page.h"
 
 namespace kavulo {
@@ -15,6 +16,16 @@ ProfileApplyPages& PageServices::profile_apply() {
 void PageServices::ApplyDeviceProfile(int page_index) { profile_apply().ApplyDeviceProfile(page_index); }
 
 void PageServices::ApplyOnboardGameModeProfile(int n) { profile_apply().ApplyOnboardGameModeProfile(n); }
+
+EditorLaunch& PageServices::editors() {
+  if (!editors_) editors_ = std::make_unique<EditorLaunch>(host(), *this);
+  return *editors_;
+}
+
+void PageServices::OpenKeyEditor(int key) { editors().OpenKeyEditor(key); }
+void PageServices::OpenDeviceEditor(int) { editors().OpenDeviceEditor(); }
+void PageServices::PushProfileNameToDevices() { editors().PushProfileNameToDevices(); }
+void PageServices::SelectMouseSettingOption(int tab) { editors().SelectMouseSettingOption(tab); }
 
 // The pages and the lighting of this folder take the place of the shell's answers as they land.
 std::unique_ptr<DevicePageServices> MakePageServices() { return std::make_unique<PageServices>(); }

@@ -8,6 +8,7 @@
 
 namespace kavulo {
 
+class EditorLaunch;
 class ProfileApplyPages;
 
 // The lighting members come from the lighting part; the others are this folder's own.
@@ -18,10 +19,16 @@ class PageServices : public LightingPageServices {
 
   void ApplyDeviceProfile(int page_index) override;
   void ApplyOnboardGameModeProfile(int n) override;
+  void OpenKeyEditor(int key) override;
+  void OpenDeviceEditor(int unused) override;
+  void PushProfileNameToDevices() override;
+  void SelectMouseSettingOption(int tab) override;
 
  private:
   ProfileApplyPages& profile_apply();
+  EditorLaunch& editors();
   std::unique_ptr<ProfileApplyPages> profile_apply_;
+  std::unique_ptr<EditorLaunch> editors_;
 };
 
 std::unique_ptr<DevicePageServices> MakePageServices();

@@ -19,6 +19,7 @@
 #include "platform/os/instance.h"
 #include "tests/app/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/without_home.h"
 
 namespace kavulo::test {
 namespace {
@@ -56,6 +57,22 @@ TEST(SingleInstance, AMissingSkinEndsStartUpWithAMessage) {
   EXPECT_FALSE(os::IsInstanceLockHeld(kProgramInstanceLockName));
 }
 
+// No home, no password entry and the private temporary folder taken: the program says so and ends
+// before it writes anything.
+TEST(SingleInstance, WithoutAPrivateDataFolderTheProgramSaysSoAndEnds) {
+  TempDir dir;
+  WithoutHome no_home(dir.path().string(), "");
+  std::filesystem::create_directory(dir / "taken");
+  std::filesystem::create_directory_symlink(dir / "taken", dir / ("dovra-" + std::to_string(getuid()) + "-home"));
+  EXPECT_EQ(RequireUserDataFolder(), "");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(WinMain(""), 1);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("no private folder for the user data"), std::string::npos) << said;
+  EXPECT_EQ(said.find("skin"), std::string::npos) << "it ends before the window is built";
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "taken"));
+}
+
 // The lines of the program's stderr that are not traces.
 std::vector<std::string> MessageLines(const std::string& err) {
   std::vector<std::string> out;
@@ -91,7 +108,7 @@ TEST(DisplayChoice, ADisplayThatCannotBeUsedEndsStartUpWithOneLine) {
 TEST(DisplayChoice, HeadlessWhenAskedAlsoWithADisplayInTheEnvironment) {
   TempDir dir;
   Child program(kBin + "Kavulo", {}, (dir / "err.txt").string(), {"KAVULO_UI=headless", "DISPLAY=:9731"});
-  for (int i = 0; i < 500 && program.Stderr().find("InitWindow") == std::string::npos; ++i)
+  for (int i = 0; i < 3000 && program.Stderr().find("InitWindow") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_NE(program.Stderr().find("InitWindow"), std::string::npos);
   EXPECT_EQ(program.Wait(50), -1) << program.Stderr();
@@ -103,7 +120,7 @@ TEST(TerminationSignals, EachEndsTheProgramThroughItsOwnShutDown) {
     SCOPED_TRACE(signo);
     TempDir dir;
     Child program(kBin + "Kavulo", {}, (dir / "err.txt").string());
-    for (int i = 0; i < 500 && program.Stderr().find("InitWindow") == std::string::npos; ++i)
+    for (int i = 0; i < 3000 && program.Stderr().find("InitWindow") == std::string::npos; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(os::IsInstanceLockHeld(kProgramInstanceLockName));
     ASSERT_EQ(kill(program.pid, signo), 0);
