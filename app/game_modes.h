@@ -154,5 +154,9 @@ class GameModeServices {
 // for kind 0, 6..8 for kinds 1..3 while active, else -1; otherwise the viewed slot when it is a
 // hardware slot.
 int ViewedGameModeSlot(const GameModeSlotState& s);
+// A device reports on-board profile p in force: a special slot (5 and up) is shown as none, a
+// hardware slot as itself, and it becomes the active slot; false (nothing changed) for a slot
+// that is neither.
+bool FollowDeviceProfile(GameModeSlotState& s, int p);
 
 }  // namespace kavulo

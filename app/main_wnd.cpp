@@ -29,6 +29,17 @@ int ViewedGameModeSlot(const GameModeSlotState& s) {
   return s.viewed_slot >= 0 && s.viewed_slot < s.hardware_count ? s.viewed_slot : -1;
 }
 
+bool FollowDeviceProfile(GameModeSlotState& s, int p) {
+  if (p >= 5)
+    s.viewed_slot = -1;
+  else if (p < s.hardware_count)
+    s.viewed_slot = p;
+  else
+    return false;
+  s.active_slot = p;
+  return true;
+}
+
 bool UsageAdvisor::SetSenseFlag(int index, bool on) {
   if (index < 0 || index >= kSenseFlagCount) return false;
   sense_[static_cast<size_t>(index)] = on;

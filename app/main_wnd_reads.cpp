@@ -96,13 +96,7 @@ void CMainWnd::ReadMouseProfile() {
   }
   light.bytes[0] = active;
   const int b = light.bytes[0].load();
-  if (b >= 5)
-    m_gm.viewed_slot = -1;
-  else if (b < m_gm.hardware_count)
-    m_gm.viewed_slot = b;
-  else
-    return;
-  m_gm.active_slot = b;
+  if (!FollowDeviceProfile(m_gm, b)) return;
   m_gm.game_mode_view = true;
   m_MouseBlock = MouseSettingsImage::FromDevice(block, static_cast<uint8_t>(b));
   light.TakeLight(m_MouseBlock.head());
