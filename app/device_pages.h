@@ -159,6 +159,8 @@ class PageHost : public virtual ShellWindow, public virtual ShellDevices, public
   virtual const DeviceConfigBlock& pad_config() const = 0;
   virtual const std::array<uint8_t, 512>& mouse_key_map() const = 0;
   virtual const std::array<uint8_t, 128>& profile_entry(size_t i) const = 0;
+  // The mouse's ten profile entries, which its on-board profile writer fills.
+  virtual std::span<std::array<uint8_t, 128>> mouse_profile_places() = 0;
   virtual void ReadMouseConfig() = 0;
   virtual void ReadMouseProfile() = 0;
   // A sensor calibration runs.

@@ -10,6 +10,7 @@ namespace kavulo {
 
 class EditorLaunch;
 class ProfileApplyPages;
+class OnboardPages;
 
 // The lighting members come from the lighting part; the others are this folder's own.
 class PageServices : public LightingPageServices {
@@ -24,11 +25,20 @@ class PageServices : public LightingPageServices {
   void PushProfileNameToDevices() override;
   void SelectMouseSettingOption(int tab) override;
 
+  // The keyboard's key map and labels, and the on-board profile writers.
+  void ReadKeyboardKeyMap() override;
+  void ShowKeyboardKeyMap(int profile) override;
+  int WriteKeyboardOnboardProfiles(int slot, int all) override;
+  int WriteMouseOnboardProfiles(int slot, int all) override;
+  void SyncKeyboardProfileSlot() override;
+  OnboardPages& onboard();
+
  private:
   ProfileApplyPages& profile_apply();
   EditorLaunch& editors();
   std::unique_ptr<ProfileApplyPages> profile_apply_;
   std::unique_ptr<EditorLaunch> editors_;
+  std::unique_ptr<OnboardPages> onboard_;
 };
 
 std::unique_ptr<DevicePageServices> MakePageServices();
