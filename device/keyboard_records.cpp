@@ -130,6 +130,10 @@ KeyboardKeySettings KeyboardProfileBlock::KeyFlags(KeyboardKeySettings keys) con
   return keys;
 }
 
+ProfileBlockHead KeyboardSettingsImage::head() const {
+  return {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8]};
+}
+
 KeyboardProfileBlock KeyboardSettingsImage::ToDevice() const {
   KeyboardProfileBlock block;
   block.bytes = bytes;

@@ -9,6 +9,8 @@
 namespace kavulo {
 
 class ProfileApplyPages;
+class SettingsPages;
+class MouseStageControls;
 
 // The lighting members come from the lighting part; the others are this folder's own.
 class PageServices : public LightingPageServices {
@@ -19,9 +21,31 @@ class PageServices : public LightingPageServices {
   void ApplyDeviceProfile(int page_index) override;
   void ApplyOnboardGameModeProfile(int n) override;
 
+  // The settings pages.
+  void LoadProfilePages() override;
+  void ReadKeyboardSystemStages(const Json::Value& section) override;
+  void ShowKeyboardSettings() override;
+  void SaveKeyboardSettings() override;
+  void ReadMouseStages(const Json::Value& section) override;
+  void ShowMouseSettings() override;
+  void SaveMouseSettings() override;
+  void SaveHeadsetSettings() override;
+  int KeyboardRepeatDelayIndex() override;
+  SettingsPages& settings();
+
+  // The mouse's stages and filters.
+  void OpenDpiColourDialog(int stage) override;
+  void ApplyDpiStageValue(int stage, int level) override;
+  void SelectSensorDpiStage(int value) override;
+  void SetPollingRateScale(int option) override;
+  void SelectMouseSettingOption(int option) override;
+
  private:
   ProfileApplyPages& profile_apply();
+  MouseStageControls& mouse_stages();
   std::unique_ptr<ProfileApplyPages> profile_apply_;
+  std::unique_ptr<SettingsPages> settings_;
+  std::unique_ptr<MouseStageControls> mouse_stages_;
 };
 
 std::unique_ptr<DevicePageServices> MakePageServices();
