@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "device/helpers.h"
+#include "device/page_controls.h"
+#include "device/text_convert.h"
 #include "platform/core/trace.h"
 
 namespace kavulo {
