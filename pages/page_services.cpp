@@ -1,5 +1,6 @@
 #include "pages/page_services.h"
 
+#include "pages/editor_launch.h"
 #include "pages/profile_apply_page.h"
 #include "pages/settings/mouse_stage_controls.h"
 #include "pages/settings/settings_pages.h"
@@ -45,7 +46,16 @@ void PageServices::OpenDpiColourDialog(int stage) { mouse_stages().OpenDpiColour
 void PageServices::ApplyDpiStageValue(int stage, int level) { mouse_stages().ApplyDpiStageValue(stage, level); }
 void PageServices::SelectSensorDpiStage(int value) { mouse_stages().SelectSensorDpiStage(value); }
 void PageServices::SetPollingRateScale(int option) { mouse_stages().SetPollingRateScale(option); }
-void PageServices::SelectMouseSettingOption(int option) { mouse_stages().SelectMouseSettingOption(option); }
+
+EditorLaunch& PageServices::editors() {
+  if (!editors_) editors_ = std::make_unique<EditorLaunch>(host(), *this);
+  return *editors_;
+}
+
+void PageServices::OpenKeyEditor(int key) { editors().OpenKeyEditor(key); }
+void PageServices::OpenDeviceEditor(int) { editors().OpenDeviceEditor(); }
+void PageServices::PushProfileNameToDevices() { editors().PushProfileNameToDevices(); }
+void PageServices::SelectMouseSettingOption(int tab) { editors().SelectMouseSettingOption(tab); }
 
 // The pages and the lighting of this folder take the place of the shell's answers as they land.
 std::unique_ptr<DevicePageServices> MakePageServices() { return std::make_unique<PageServices>(); }

@@ -8,6 +8,7 @@
 
 namespace kavulo {
 
+class EditorLaunch;
 class ProfileApplyPages;
 class SettingsPages;
 class MouseStageControls;
@@ -20,6 +21,10 @@ class PageServices : public LightingPageServices {
 
   void ApplyDeviceProfile(int page_index) override;
   void ApplyOnboardGameModeProfile(int n) override;
+  void OpenKeyEditor(int key) override;
+  void OpenDeviceEditor(int unused) override;
+  void PushProfileNameToDevices() override;
+  void SelectMouseSettingOption(int tab) override;
 
   // The settings pages.
   void LoadProfilePages() override;
@@ -38,12 +43,13 @@ class PageServices : public LightingPageServices {
   void ApplyDpiStageValue(int stage, int level) override;
   void SelectSensorDpiStage(int value) override;
   void SetPollingRateScale(int option) override;
-  void SelectMouseSettingOption(int option) override;
 
  private:
   ProfileApplyPages& profile_apply();
   MouseStageControls& mouse_stages();
+  EditorLaunch& editors();
   std::unique_ptr<ProfileApplyPages> profile_apply_;
+  std::unique_ptr<EditorLaunch> editors_;
   std::unique_ptr<SettingsPages> settings_;
   std::unique_ptr<MouseStageControls> mouse_stages_;
 };
