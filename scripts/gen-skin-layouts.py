@@ -503,8 +503,8 @@ def headset_settings(groups, indent="    "):
     volumes = card("devpage_hs_volume", [
         volume("hs_master_slider", "devpage_hs_master"), volume("hs_left_slider", "devpage_hs_left"),
         volume("hs_right_slider", "devpage_hs_right"), volume("hs_mic_vol_slider", "devpage_hs_mic"),
-        hrow('<CheckBox name="hs_ENC_OnorOff_check" text="devpage_hs_enc" style="devpage_check"/>',
-             '<CheckBox name="hs_virtual_check" text="devpage_hs_virtual" style="devpage_check"/>')], "", inner)
+        '<CheckBox name="hs_ENC_OnorOff_check" text="devpage_hs_enc" style="devpage_check"/>',
+        '<CheckBox name="hs_virtual_check" text="devpage_hs_virtual" style="devpage_check"/>'], "", inner)
     # Six scenes, in two rows of three.
     scene_names = [f"devpage_hs_scene_{i}" for i in range(6)]
     scene_rows = [hrow(*(f'<Option name="hs_scenes_btn_{i}" text="{scene_names[i]}" group="{groups}_scenes" '
@@ -544,11 +544,11 @@ def sub_layout(root):
 def main_keyboard_settings():
     delays = [f"devpage_delay_{i}" for i in range(4)]
     polling = card("devpage_polling", [options("krevo_kb_polling_rate_option_", KB_RATES, "main_kb_polling",
-                                               ' font="8"')], ' width="240"', "    ")
+                                               ' font="8"')], ' width="232"', "    ")
     keys = card("devpage_kb_keys", [f'<CheckBox name="{n}" text="{k}" style="devpage_check"/>'
                                     for n, k in (("krevo_winflag_option", "devpage_win_lock"),
                                                  ("krevo_wflag_option", "devpage_w_flag"),
-                                                 ("krevo_key6flag_option", "devpage_6key"))], ' width="200"', "    ")
+                                                 ("krevo_key6flag_option", "devpage_6key"))], ' width="252"', "    ")
     repeat = card("devpage_repeat", [
         hrow(label("devpage_repeat_rate", extra=' width="96"'),
              slider("krevo_kb_repeat_slider", 0, 31, ' padding="0,2,0,2"')),
