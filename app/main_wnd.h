@@ -220,6 +220,9 @@ class CMainWnd : public DuiLib::WindowImplBase,
   const DeviceConfigBlock& pad_config() const override { return m_PadConfig; }
   const std::array<uint8_t, 512>& mouse_key_map() const override { return m_MouseKeyMap; }
   const std::array<uint8_t, 128>& profile_entry(size_t i) const override { return m_ProfileTable[i]; }
+  std::span<std::array<uint8_t, 128>> mouse_profile_places() override {
+    return std::span<std::array<uint8_t, 128>>(m_ProfileTable).first(10);
+  }
   bool IsSpecialGameModeKind() const override {
     return m_gm.m_bSpecialGm && m_gm.special_kind >= 1 && m_gm.special_kind <= 3;
   }

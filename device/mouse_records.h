@@ -134,6 +134,7 @@ struct MouseSettingsImage {
   // The head as it stands (nothing clamped; the speed an index).
   ProfileBlockHead head() const;
   void SetProfile(uint8_t profile) { bytes[MouseProfileBlock::kProfileByte] = profile; }
+  void SetGameModeCount(uint8_t count) { bytes[MouseProfileBlock::kGameModeCountByte] = count; }
   void ClearReadMark() { bytes[MouseProfileBlock::kReadMarkByte] = 0; }
   // The light settings of the shown profile into the head (bytes 1..8, the speed an index); the
   // read mark (byte 9) cleared.

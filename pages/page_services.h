@@ -10,6 +10,7 @@ namespace kavulo {
 
 class EditorLaunch;
 class ProfileApplyPages;
+class OnboardPages;
 class SettingsPages;
 class MouseStageControls;
 
@@ -24,7 +25,14 @@ class PageServices : public LightingPageServices {
   void OpenKeyEditor(int key) override;
   void OpenDeviceEditor(int unused) override;
   void PushProfileNameToDevices() override;
-  void SelectMouseSettingOption(int tab) override;
+
+  // The keyboard's key map and labels, and the on-board profile writers.
+  void ReadKeyboardKeyMap() override;
+  void ShowKeyboardKeyMap(int profile) override;
+  int WriteKeyboardOnboardProfiles(int slot, int all) override;
+  int WriteMouseOnboardProfiles(int slot, int all) override;
+  void SyncKeyboardProfileSlot() override;
+  OnboardPages& onboard();
 
   // The settings pages.
   void LoadProfilePages() override;
@@ -43,13 +51,15 @@ class PageServices : public LightingPageServices {
   void ApplyDpiStageValue(int stage, int level) override;
   void SelectSensorDpiStage(int value) override;
   void SetPollingRateScale(int option) override;
+  void SelectMouseSettingOption(int option) override;
 
  private:
   ProfileApplyPages& profile_apply();
-  MouseStageControls& mouse_stages();
   EditorLaunch& editors();
-  std::unique_ptr<ProfileApplyPages> profile_apply_;
   std::unique_ptr<EditorLaunch> editors_;
+  std::unique_ptr<OnboardPages> onboard_;
+  MouseStageControls& mouse_stages();
+  std::unique_ptr<ProfileApplyPages> profile_apply_;
   std::unique_ptr<SettingsPages> settings_;
   std::unique_ptr<MouseStageControls> mouse_stages_;
 };

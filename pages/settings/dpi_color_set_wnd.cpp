@@ -4,6 +4,7 @@
 #include <string>
 
 #include "device/page_controls.h"
+#include "device/text_convert.h"
 #include "platform/core/trace.h"
 
 namespace kavulo {

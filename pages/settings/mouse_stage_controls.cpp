@@ -84,4 +84,8 @@ void MouseStageControls::SetPollingRateScale(int option) {
   if (mouse) mouse->input_filter().SetRateFactor(option);
 }
 
+void MouseStageControls::SelectMouseSettingOption(int option) {
+  if (CZolvarisMouseDevice* mouse = SelectedMouse()) mouse->SelectSettingsTab(option);
+}
+
 }  // namespace kavulo
