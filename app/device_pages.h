@@ -241,6 +241,9 @@ class DevicePageServices {
   // Editors and dialogs the pages open.
   virtual void OpenKeyEditor(int /*key*/) {}
   virtual void OpenDeviceEditor(int /*unused*/) {}
+  // Every device object takes the profile the pages show (and the shown card's colour) and
+  // reloads it.
+  virtual void PushProfileNameToDevices() {}
   virtual void OpenDpiColourDialog(int /*stage*/) {}
   // `state`: the window state of the main window (3 closed, 1 open).
   virtual void OpenSynchroLightWindow(int /*state*/) {}

@@ -4,8 +4,8 @@
 // to their defaults, and ends.
 #include <array>
 
-#include "daemon/template_window.h"
 #include "platform/core/event.h"
+#include "skeleton/template_window.h"
 
 namespace kavulo {
 

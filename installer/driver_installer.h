@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "daemon/template_window.h"
 #include "platform/core/event.h"
+#include "skeleton/template_window.h"
 
 namespace kavulo {
 

@@ -1,5 +1,6 @@
 #include "pages/page_services.h"
 
+#include "pages/editor_launch.h"
 #include "pages/onboard/onboard_pages.h"
 #include "pages/profile_apply_page.h"
 
@@ -25,6 +26,16 @@ OnboardPages& PageServices::onboard() {
 void PageServices::ApplyDeviceProfile(int page_index) { profile_apply().ApplyDeviceProfile(page_index); }
 
 void PageServices::ApplyOnboardGameModeProfile(int n) { profile_apply().ApplyOnboardGameModeProfile(n); }
+
+EditorLaunch& PageServices::editors() {
+  if (!editors_) editors_ = std::make_unique<EditorLaunch>(host(), *this);
+  return *editors_;
+}
+
+void PageServices::OpenKeyEditor(int key) { editors().OpenKeyEditor(key); }
+void PageServices::OpenDeviceEditor(int) { editors().OpenDeviceEditor(); }
+void PageServices::PushProfileNameToDevices() { editors().PushProfileNameToDevices(); }
+void PageServices::SelectMouseSettingOption(int tab) { editors().SelectMouseSettingOption(tab); }
 
 void PageServices::ReadKeyboardKeyMap() { onboard().ReadKeyboardKeyMap(); }
 void PageServices::ShowKeyboardKeyMap(int profile) { onboard().ShowKeyboardKeyMap(profile); }

@@ -8,6 +8,7 @@
 
 namespace kavulo {
 
+class EditorLaunch;
 class ProfileApplyPages;
 class OnboardPages;
 
@@ -19,6 +20,10 @@ class PageServices : public LightingPageServices {
 
   void ApplyDeviceProfile(int page_index) override;
   void ApplyOnboardGameModeProfile(int n) override;
+  void OpenKeyEditor(int key) override;
+  void OpenDeviceEditor(int unused) override;
+  void PushProfileNameToDevices() override;
+  void SelectMouseSettingOption(int tab) override;
 
   // The keyboard's key map and labels, and the on-board profile writers.
   void ReadKeyboardKeyMap() override;
@@ -30,7 +35,9 @@ class PageServices : public LightingPageServices {
 
  private:
   ProfileApplyPages& profile_apply();
+  EditorLaunch& editors();
   std::unique_ptr<ProfileApplyPages> profile_apply_;
+  std::unique_ptr<EditorLaunch> editors_;
   std::unique_ptr<OnboardPages> onboard_;
 };
 

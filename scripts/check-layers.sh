@@ -1,14 +1,10 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a folder that the layer order does not allow: a folder may
-# include itself and the folders before it in LAYERS. Tests, benchmarks and the programs sit on
-# top and may include anything.
+# include itself and the folders before it in cmake/layers.txt. Tests, benchmarks and the
+# programs sit on top and may include anything.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-LAYERS=(
-  interface
-  platform/core platform/os platform/hid platform/ui platform/http platform/kernel platform/outside
-  controls device sim app pages editor gamemode cloud driver/moufiltr daemon installer
-)
+mapfile -t LAYERS < <(grep -v '^#' cmake/layers.txt | sed '/^[[:space:]]*$/d')
 index_of() {
   local i
   for i in "${!LAYERS[@]}"; do [ "${LAYERS[$i]}" = "$1" ] && { echo "$i"; return; }; done

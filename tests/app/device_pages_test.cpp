@@ -14,7 +14,7 @@
 #include "app_test_util.h"
 #include "controls/register_controls.h"
 #include "device/device_tables.h"
-#include "device/helpers.h"
+#include "device/page_controls.h"
 #include "device/register_devices.h"
 #include "device/usb_device.h"
 #include "platform/ui/render.h"
@@ -130,14 +130,14 @@ class DevicePageTest : public ::testing::TestWithParam<size_t> {
     pm_.AddFont(8, "DejaVu Sans", 12, false, false, false);
   }
 
-  // Builds the row's page and fills and binds its device as the main window does; null (with the
-  // test skipped) while the device class of the page is not part of the program yet.
+  // Builds the row's page and fills and binds its device as the main window does; null (with a
+  // failure) when the device class of the page is not registered with the control factory.
   kavulo::CZolvarisUSBDevice* Build(size_t row) {
     const std::string layout = LayoutName(row);
     root_class_ = RootClass(layout);
     std::unique_ptr<CControlUI> probe(DuiLib::CControlFactory::GetInstance()->CreateControl(root_class_.c_str()));
     if (!probe) {
-      skipped_ = true;
+      ADD_FAILURE() << layout << ": its root class " << root_class_ << " is not registered with the control factory";
       return nullptr;
     }
     probe.reset();
@@ -188,13 +188,11 @@ class DevicePageTest : public ::testing::TestWithParam<size_t> {
   apptest::ShippedSkin skin_{KAVULO_SKIN_DIR};
   DuiLib::CPaintManagerUI pm_;
   std::string root_class_;
-  bool skipped_ = false;
 };
 
 TEST_P(DevicePageTest, BuildsBindsEveryKeyAndLedAndHoldsTheNamesTheCodeLooksUp) {
   const size_t row = GetParam();
   kavulo::CZolvarisUSBDevice* device = Build(row);
-  if (skipped_) GTEST_SKIP() << root_class_ << " is not registered with the control factory yet";
   ASSERT_NE(device, nullptr);
   const kavulo::DeviceKindRow& kind = DeviceKindTable[row];
   int keys = 0, leds = 0;
@@ -207,15 +205,14 @@ TEST_P(DevicePageTest, BuildsBindsEveryKeyAndLedAndHoldsTheNamesTheCodeLooksUp) 
   RenderIfAsked(LayoutName(row));
 }
 
-// While a page's device class is not part of the program, its page is checked with a plain
-// layout at the root: the names, and a "key_N" and a user data "light_M" for every key and LED in
-// the select panels of the page.
-TEST_P(DevicePageTest, PageOfAMissingClassStillHoldsEveryButtonAndName) {
+// The layout file on its own, with a plain layout in place of its device class, so that nothing a
+// class does in code can stand in for what the skin lacks: the names, and a "key_N" and a user data
+// "light_M" for every key and LED in the select panels of the page.
+TEST_P(DevicePageTest, LayoutWithoutItsClassHoldsEveryButtonAndName) {
   const size_t row = GetParam();
   const std::string layout = LayoutName(row);
   root_class_ = RootClass(layout);
-  std::unique_ptr<CControlUI> probe(DuiLib::CControlFactory::GetInstance()->CreateControl(root_class_.c_str()));
-  if (probe) GTEST_SKIP() << "built with its class above";
+  ASSERT_FALSE(root_class_.empty()) << layout;
   pugi::xml_document doc;
   ASSERT_TRUE(doc.load_file(FileOf(layout).c_str()));
   for (pugi::xml_node n : doc.document_element().children())
@@ -252,7 +249,6 @@ TEST_P(DevicePageTest, PageOfAMissingClassStillHoldsEveryButtonAndName) {
   EXPECT_EQ(static_cast<int>(keys.size()), kind.key_count) << layout;
   EXPECT_EQ(static_cast<int>(leds.size()), kind.led_count) << layout;
   ExpectNames(row);
-  if (root_class_ == "ZolvarisMouseDevice") RenderIfAsked(layout);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, DevicePageTest, ::testing::Range(size_t{0}, DeviceKindTable.size()),

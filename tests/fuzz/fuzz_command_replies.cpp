@@ -92,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t memory[200];
   channel.ReadMemory(memory, sizeof memory, 5);
   channel.QueryLink();
-  uint8_t status[8];
+  // A length past the payload is clamped by the channel; the buffer must hold what it may copy.
+  uint8_t status[HidCommandReport::kMaxPayload];
   channel.ReadPowerStatus(status, 200, 0);
   channel.StartCalibration();
   return 0;

@@ -9,6 +9,7 @@
 #include "interface/moufiltr_interface.h"
 #include "platform/os/device_control.h"
 #include "platform/os/process.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST_F(MouFiltrHost, TwoProcessesSeeTheSameState) {
 TEST_F(MouFiltrHost, AnotherUserCannotOpenIt) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   int code = InChild([] {
-    if (setgid(65534) != 0 || setuid(65534) != 0) return 20;
+    if (!kavulo::test::DropToUnprivilegedUser()) return 20;
     uint32_t e = 0;
     return Open(&e) == nullptr ? 0 : 21;
   });

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "platform/os/window.h"
 #include "tests/platform/os/helper_path.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace os {
 namespace {
@@ -45,31 +47,49 @@ TEST(RuntimeFolderTest, IsPrivateToTheUser) {
   EXPECT_EQ(st.st_uid, getuid());
 }
 
-TEST(RuntimeFolderTest, WithoutXdgRuntimeDirAPrivateFolderIsMadeAndChecked) {
-  std::string saved = std::getenv("XDG_RUNTIME_DIR");
-  const char* saved_tmp = std::getenv("TMPDIR");
-  std::string saved_tmpdir = saved_tmp ? saved_tmp : "";
-  kavulo::test::TempDir tmp;
-  unsetenv("XDG_RUNTIME_DIR");
-  setenv("TMPDIR", tmp.path().c_str(), 1);
-  auto expected = tmp.path() / ("dovra-" + std::to_string(getuid()));
-  EXPECT_EQ(GetPrivateRuntimeFolder(), expected.string() + "/");
+// No XDG_RUNTIME_DIR, and TMPDIR a fresh folder; both as they were afterwards.
+class NoRuntimeDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* v = std::getenv("XDG_RUNTIME_DIR")) saved_runtime_ = v;
+    if (const char* v = std::getenv("TMPDIR")) saved_tmpdir_ = v;
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", tmp_.path().c_str(), 1);
+  }
+  void TearDown() override {
+    Restore("XDG_RUNTIME_DIR", saved_runtime_);
+    Restore("TMPDIR", saved_tmpdir_);
+  }
+  static void Restore(const char* name, const std::optional<std::string>& value) {
+    if (value)
+      setenv(name, value->c_str(), 1);
+    else
+      unsetenv(name);
+  }
+
+  kavulo::test::TempDir tmp_;
+  const std::filesystem::path expected_ = tmp_.path() / ("dovra-" + std::to_string(getuid()));
+  const std::string own_ = std::string(std::getenv("HOME")) + "/.cache/dovra-runtime/";
+  std::optional<std::string> saved_runtime_, saved_tmpdir_;
+};
+
+TEST_F(NoRuntimeDirTest, APrivateFolderIsMadeAndChecked) {
+  EXPECT_EQ(GetPrivateRuntimeFolder(), expected_.string() + "/");
   struct stat st;
-  ASSERT_EQ(lstat(expected.c_str(), &st), 0);
+  ASSERT_EQ(lstat(expected_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   // Opened up by someone: made private again.
-  chmod(expected.c_str(), 0777);
+  chmod(expected_.c_str(), 0777);
   EXPECT_FALSE(GetPrivateRuntimeFolder().empty());
-  ASSERT_EQ(lstat(expected.c_str(), &st), 0);
+  ASSERT_EQ(lstat(expected_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   // A link planted in its place is refused: the folder in the user's home serves instead, so two
   // instances still meet at one lock and the second one knows it is second.
-  std::filesystem::remove(expected);
-  std::filesystem::create_directory(tmp / "elsewhere");
-  std::filesystem::create_directory_symlink(tmp / "elsewhere", expected);
-  const std::string own = std::string(std::getenv("HOME")) + "/.cache/dovra-runtime/";
-  EXPECT_EQ(GetPrivateRuntimeFolder(), own);
-  ASSERT_EQ(lstat(own.c_str(), &st), 0);
+  std::filesystem::remove(expected_);
+  std::filesystem::create_directory(tmp_ / "elsewhere");
+  std::filesystem::create_directory_symlink(tmp_ / "elsewhere", expected_);
+  EXPECT_EQ(GetPrivateRuntimeFolder(), own_);
+  ASSERT_EQ(lstat(own_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   bool exists = true;
   auto first = InstanceLock::Create("Motailor_Mutex_squat", &exists);
@@ -77,19 +97,18 @@ TEST(RuntimeFolderTest, WithoutXdgRuntimeDirAPrivateFolderIsMadeAndChecked) {
   EXPECT_FALSE(exists);
   auto second = InstanceLock::Create("Motailor_Mutex_squat", &exists);
   EXPECT_TRUE(exists);
-  EXPECT_TRUE(std::filesystem::is_empty(tmp / "elsewhere"));  // nothing went through the link
-  if (geteuid() == 0) {
-    std::filesystem::remove(expected);
-    std::filesystem::create_directory(expected);
-    chmod(expected.c_str(), 0777);
-    ASSERT_EQ(chown(expected.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(GetPrivateRuntimeFolder(), own);  // someone else's folder is not used
-  }
-  setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  if (saved_tmp)
-    setenv("TMPDIR", saved_tmpdir.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
+  EXPECT_TRUE(std::filesystem::is_empty(tmp_ / "elsewhere"));  // nothing went through the link
+}
+
+TEST_F(NoRuntimeDirTest, AFolderOfAnotherUserInItsPlaceIsNotUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a folder that another user owns";
+  std::filesystem::create_directory(expected_);
+  chmod(expected_.c_str(), 0777);
+  ASSERT_EQ(chown(expected_.c_str(), kavulo::test::kUnprivilegedId, kavulo::test::kUnprivilegedId), 0);
+  EXPECT_EQ(GetPrivateRuntimeFolder(), own_);
+  struct stat st;
+  ASSERT_EQ(lstat(expected_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kavulo::test::kUnprivilegedId);  // left to its owner, not taken over
 }
 
 TEST(InstanceLockTest, SecondCreateSeesItAndReleaseFreesIt) {

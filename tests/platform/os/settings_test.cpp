@@ -11,6 +11,7 @@
 #include "platform/core/trace.h"
 #include "platform/os/ini.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace os {
 namespace {
@@ -71,6 +72,26 @@ TEST(SettingsTest, BrokenFileReadsEmptyAndIsKeptAsideOnWrite) {
   auto aside2 = path;
   aside2 += ".broken-2";
   EXPECT_EQ(kavulo::ReadWholeFile(aside2).value_or(""), "[1, 2]");
+}
+
+// A store with text that is not UTF-8 still reads, and its bytes survive the first rewrite.
+TEST(SettingsTest, StoreThatIsNotUtf8IsKeptAsideOnWrite) {
+  kavulo::test::TempDir dir;
+  const auto path = dir / "settings.json";
+  SetSettingsFileForTest(path);
+  const std::string latin1 = "{\"SOFTWARE\\\\Dovra\": {\"Name\": \"Caf\xE9\", \"LANGUAGE\": \"1033\"}}";
+  ASSERT_TRUE(kavulo::AtomicWriteFile(path, latin1));
+  EXPECT_EQ(GetSettingString("SOFTWARE\\Dovra", "LANGUAGE").value_or(""), "1033");
+  ASSERT_TRUE(SetSettingInt("SOFTWARE\\Dovra", "Value", 1));
+  auto aside = path;
+  aside += ".broken-1";
+  EXPECT_EQ(kavulo::ReadWholeFile(aside).value_or(""), latin1);
+  EXPECT_EQ(GetSettingString("SOFTWARE\\Dovra", "LANGUAGE").value_or(""), "1033");
+  ASSERT_TRUE(SetSettingInt("SOFTWARE\\Dovra", "Value", 2));
+  auto second = path;
+  second += ".broken-2";
+  EXPECT_FALSE(std::filesystem::exists(second)) << "only the store as the user left it is kept";
+  SetSettingsFileForTest({});
 }
 
 TEST(SettingsTest, ConcurrentWritersLoseNothing) {
@@ -224,19 +245,25 @@ TEST(FilesUnderStress, FifoInPlaceOfStoreAndIniIsNeverReplaced) {
 }
 
 TEST(FilesUnderStress, StoreAndIniOfMode000AreNeverReplaced) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads files of mode 000";
   kavulo::test::TempDir dir;
   const auto ini = dir / "Config.ini";
-  const auto store = SettingsFilePath();
+  const auto store = dir / "config" / "settings.json";
+  // Inside the folder the unprivileged run is handed.
+  SetSettingsFileForTest(store);
+  struct Restore {
+    ~Restore() { SetSettingsFileForTest({}); }
+  } restore;
   ASSERT_TRUE(kavulo::AtomicWriteFile(ini, "[A]\nk=1\n"));
   ASSERT_TRUE(SetSettingString("SOFTWARE\\Dovra", "LANGUAGE", "1033"));
   const std::string store_text = kavulo::ReadWholeFile(store).value_or("");
-  chmod(ini.c_str(), 0);
-  chmod(store.c_str(), 0);
-  EXPECT_FALSE(WriteProfileString(ini, "B", "n", "v"));
-  EXPECT_FALSE(SetSettingInt("SOFTWARE\\Dovra", "Other", 1));
-  chmod(ini.c_str(), 0600);
-  chmod(store.c_str(), 0600);
+  kavulo::test::RunAsUnprivilegedUser(dir.path(), [&] {
+    chmod(ini.c_str(), 0);
+    chmod(store.c_str(), 0);
+    EXPECT_FALSE(WriteProfileString(ini, "B", "n", "v"));
+    EXPECT_FALSE(SetSettingInt("SOFTWARE\\Dovra", "Other", 1));
+    chmod(ini.c_str(), 0600);
+    chmod(store.c_str(), 0600);
+  });
   EXPECT_EQ(kavulo::ReadWholeFile(ini).value_or(""), "[A]\nk=1\n");
   EXPECT_EQ(kavulo::ReadWholeFile(store).value_or(""), store_text);
 }

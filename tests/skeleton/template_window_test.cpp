@@ -1,4 +1,4 @@
-#include "daemon/template_window.h"
+#include "skeleton/template_window.h"
 
 #include <gtest/gtest.h>
 
