@@ -160,11 +160,11 @@ class GameModeServices {
 // 5 for kind 0, 6..8 for kinds 1..3 while that slot is active, else -1; otherwise the viewed
 // slot when it is a hardware slot.
 int ViewedGameModeSlot(const GameModeSlotState& s);
+// The game mode shown is the one in force on the devices.
+bool ViewedSlotActive(const GameModeSlotState& s);
 // A device reports on-board profile p in force: a special slot (5 and up) is shown as none, a
 // hardware slot as itself, and it becomes the active slot; false (nothing changed) for a slot
 // that is neither.
 bool FollowDeviceProfile(GameModeSlotState& s, int p);
-// The game mode shown is the one in force on the devices.
-bool ViewedSlotActive(const GameModeSlotState& s);
 
 }  // namespace kavulo

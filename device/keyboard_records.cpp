@@ -153,6 +153,10 @@ KeyboardSettingsImage KeyboardSettingsImage::ForGameMode(uint8_t active_slot, Li
   return image;
 }
 
+ProfileBlockHead KeyboardSettingsImage::head() const {
+  return {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8]};
+}
+
 KeyboardProfileBlock KeyboardSettingsImage::ToDevice() const {
   KeyboardProfileBlock block;
   block.bytes = bytes;

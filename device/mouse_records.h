@@ -141,8 +141,12 @@ struct MouseSettingsImage {
   void SetLight(const LightSettings& light) { StoreImageLight(light, bytes); }
   uint8_t polling_rate() const { return bytes[MouseProfileBlock::kPollingRateByte]; }
   void SetPollingRate(uint8_t option) { bytes[MouseProfileBlock::kPollingRateByte] = option; }
-  // Stages 0..4: their active flag and DPI.
+  uint8_t active_stage() const { return bytes[MouseProfileBlock::kActiveStageByte]; }
+  void SetActiveStage(uint8_t stage) { bytes[MouseProfileBlock::kActiveStageByte] = stage; }
+  // Stages 0..4: the whole record, or its active flag and DPI; other stages read as zero and
+  // are not written.
   DpiStageRecord stage(int n) const;
+  void SetStage(int n, const DpiStageRecord& record);
   void SetStageActive(int n, bool on);
   void SetStageDpi(int n, uint16_t dpi);
 };

@@ -267,16 +267,15 @@ TEST_F(OnboardWindowTest, KeyButtonsShowTheirFunctionsAndWhetherTheyAreTheirOwn)
       {5, KeyboardKeyCodes[64], text("keyboard_key_A"), 0},
       {6, {0x15, 0, 0}, "", 1},
   };
-  Bytes codes(3 * 126, 0);
+  // The shown game mode's key list, as the keyboard page reads it.
+  Json::Value section;
   for (const Case& c : cases) {
-    codes[3 * c.key] = c.code.type;
-    codes[3 * c.key + 1] = c.code.b1;
-    codes[3 * c.key + 2] = c.code.b2;
+    section["KeyList"][c.key]["Assignment"] = PackKeyAssignment(c.code);
     ASSERT_NE(button(c.key), nullptr);
     button(c.key)->SetUserToolText("before");
   }
-  OnboardPages labels(w, pages_->Lighting().engine(), *pages_, [&] { return std::span<const uint8_t>(codes); });
-  labels.ShowKeyboardKeyMap(0);
+  pages_->ReadKeyboardSystemStages(section);
+  pages_->ShowKeyboardKeyMap(0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     DuiLib::CDeviceKeyButtonUI* b = button(c.key);
