@@ -4,9 +4,10 @@
 #include "app/data_folders.h"
 #include "app/main_wnd.h"
 #include "controls/device_key_button.h"
-#include "device/helpers.h"
+#include "device/device_identity.h"
 #include "device/json_file.h"
 #include "device/mouse_device.h"
+#include "device/page_controls.h"
 #include "device/usb_ids.h"
 #include "platform/core/trace.h"
 
@@ -63,12 +64,15 @@ std::string CMainWnd::UserProfilePath(const std::string& stem) {
 }
 
 int CMainWnd::RunModalChild(DuiLib::WindowImplBase& wnd, const char* title, HWND& handle,
-                            const std::function<void()>& give_input) {
+                            const std::function<void()>& give_input, const std::function<void()>& place) {
   CreateSubWindow(wnd, m_hWnd, title);
   if (!wnd.GetHWND()) return -1;
   handle = wnd.GetHWND();
   give_input();
-  wnd.CenterWindow();
+  if (place)
+    place();
+  else
+    wnd.CenterWindow();
   const int result = wnd.ShowModal();
   handle = nullptr;
   return result;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "device/helpers.h"
+#include "device/device_identity.h"
+#include "device/json_access.h"
+#include "device/json_file.h"
 #include "device/light_tables.h"
 #include "device/macro_image.h"
 #include "device/usb_ids.h"

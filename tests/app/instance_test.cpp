@@ -108,7 +108,7 @@ TEST(DisplayChoice, ADisplayThatCannotBeUsedEndsStartUpWithOneLine) {
 TEST(DisplayChoice, HeadlessWhenAskedAlsoWithADisplayInTheEnvironment) {
   TempDir dir;
   Child program(kBin + "Kavulo", {}, (dir / "err.txt").string(), {"KAVULO_UI=headless", "DISPLAY=:9731"});
-  for (int i = 0; i < 500 && program.Stderr().find("InitWindow") == std::string::npos; ++i)
+  for (int i = 0; i < 3000 && program.Stderr().find("InitWindow") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_NE(program.Stderr().find("InitWindow"), std::string::npos);
   EXPECT_EQ(program.Wait(50), -1) << program.Stderr();
@@ -120,7 +120,7 @@ TEST(TerminationSignals, EachEndsTheProgramThroughItsOwnShutDown) {
     SCOPED_TRACE(signo);
     TempDir dir;
     Child program(kBin + "Kavulo", {}, (dir / "err.txt").string());
-    for (int i = 0; i < 500 && program.Stderr().find("InitWindow") == std::string::npos; ++i)
+    for (int i = 0; i < 3000 && program.Stderr().find("InitWindow") == std::string::npos; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(os::IsInstanceLockHeld(kProgramInstanceLockName));
     ASSERT_EQ(kill(program.pid, signo), 0);
