@@ -13,7 +13,7 @@
 
 namespace kavulo {
 
-PrivateFontLoader::PrivateFontLoader() : path_(GetProgramFolder()) {}
+PrivateFontLoader::PrivateFontLoader() : path_(GetProgramDataFolder()) {}
 
 bool PrivateFontLoader::Load(const std::string& file) {
   std::string relative = file;
@@ -41,7 +41,7 @@ void StartRestoreDaemon() {
 
 bool InitUiResources(const ControlCreators& creators) {
   DuiLib::CPaintManagerUI::SetResourceType(DuiLib::UILIB_FILE);
-  std::string skin = DuiLib::CPaintManagerUI::GetInstancePath().str() + "skin/";
+  std::string skin = GetProgramDataFolder() + "skin/";
   DuiLib::CPaintManagerUI::SetResourcePath(skin.c_str());
   bool ok = DuiLib::CResourceManager::GetInstance().LoadResource("res.xml", nullptr);
   auto* factory = DuiLib::CControlFactory::GetInstance();
