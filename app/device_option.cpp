@@ -80,10 +80,9 @@ void CDeviceOptionUI::OnTimer(UINT id) {
     if (m_pManager) m_pManager->KillTimer(this, id);
     return;
   }
+  // The page's light buttons repaint themselves when their colour changes; the whole panel is
+  // not repainted with every frame.
   device_->OnOwnerTimer(id);
-  if (id == kavulo::TIMER_OPTION_FRAME && repaint_target_ && IsSelected() && device_->GetRedrawPanel()) {
-    if (CControlUI* panel = device_->GetSelectPanel()) panel->Invalidate();
-  }
 }
 
 void CDeviceOptionUI::StartDeviceTimer() {

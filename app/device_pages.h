@@ -132,10 +132,11 @@ class PageHost : public virtual ShellWindow, public virtual ShellDevices, public
  public:
   virtual GameModeServices& game_modes() = 0;
   virtual FunctionEditorServices& editor() = 0;
-  // Creates the dialog over the main window, hands it its input, centres it and runs it modally
-  // as the open modal child (closed with the main window); -1 when its window could not be made.
-  virtual int RunModalChild(DuiLib::WindowImplBase& wnd, const char* title,
-                            const std::function<void()>& give_input) = 0;
+  // Creates the dialog over the main window, hands it its input, centres it (or has `place` put
+  // it) and runs it modally as the open modal child (closed with the main window); -1 when its
+  // window could not be made.
+  virtual int RunModalChild(DuiLib::WindowImplBase& wnd, const char* title, const std::function<void()>& give_input,
+                            const std::function<void()>& place = {}) = 0;
   // The light state the light loops run; the lighting-control flag (set while this program
   // drives the devices' lighting).
   virtual SoftLightState& light_state(LightKind kind) = 0;
@@ -153,12 +154,20 @@ class PageHost : public virtual ShellWindow, public virtual ShellDevices, public
   virtual KeyboardSettingsImage& keyboard_block() = 0;
   virtual MousePageValues& mouse_page_values() = 0;
   virtual HeadsetSettings& headset_settings() = 0;
+  // The headset's virtual 7.1 record, handed to its audio library.
+  virtual Virtual71Record& headset_surround() = 0;
+  // The keyboard repeat rate (0..31) and repeat-delay index (0..3) last given to the user's input
+  // settings or shown by a page.
+  virtual int& current_repeat_rate() = 0;
+  virtual int& current_repeat_delay() = 0;
   // The copies read through the main window's channels: the mouse's and the pad's
   // configuration, the mouse's key map, the profile entries (the mouse's 0..9, then the pad's).
   virtual const DeviceConfigBlock& mouse_config() const = 0;
   virtual const DeviceConfigBlock& pad_config() const = 0;
   virtual const std::array<uint8_t, 512>& mouse_key_map() const = 0;
   virtual const std::array<uint8_t, 128>& profile_entry(size_t i) const = 0;
+  // The mouse's ten profile entries, which its on-board profile writer fills.
+  virtual std::span<std::array<uint8_t, 128>> mouse_profile_places() = 0;
   virtual void ReadMouseConfig() = 0;
   virtual void ReadMouseProfile() = 0;
   // A sensor calibration runs.
@@ -252,6 +261,9 @@ class DevicePageServices {
   // Editors and dialogs the pages open.
   virtual void OpenKeyEditor(int /*key*/) {}
   virtual void OpenDeviceEditor(int /*unused*/) {}
+  // Every device object takes the profile the pages show (and the shown card's colour) and
+  // reloads it.
+  virtual void PushProfileNameToDevices() {}
   virtual void OpenDpiColourDialog(int /*stage*/) {}
   // `state`: the window state of the main window (3 closed, 1 open).
   virtual void OpenSynchroLightWindow(int /*state*/) {}

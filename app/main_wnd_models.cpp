@@ -111,7 +111,6 @@ int CMainWnd::CreateBarItem(int row, int sub_type, int kind, int model_row) {
   entry->SetVisible(false);
   entry->SetDeviceName(o.model_name);
   entry->SetDevice(device);
-  entry->SetRepaintTarget(device->GetSelectPanel());
   m_OptionEntries[static_cast<size_t>(m)] = entry;
   return 1;
 }

@@ -94,13 +94,7 @@ void CMainWnd::ReadMouseProfile() {
   }
   light.SetProfile(active);
   const int b = light.profile();
-  if (b >= 5)
-    m_gm.viewed_slot = -1;
-  else if (b < m_gm.hardware_count)
-    m_gm.viewed_slot = b;
-  else
-    return;
-  m_gm.active_slot = b;
+  if (!FollowDeviceProfile(m_gm, b)) return;
   m_gm.game_mode_view = true;
   m_MouseBlock = MouseSettingsImage::FromDevice(block, static_cast<uint8_t>(b));
   light.TakeLight(m_MouseBlock.head());

@@ -127,7 +127,7 @@ void CZolvarisMouseDevice::LoadDefaultProfile() {
         if (!list[i].isObject()) list[i] = Json::Value(Json::objectValue);
         list[i]["value"] = model->defaults[i];
       }
-      if (!WriteJsonFile(target, document)) DebugTrace("sensor-key values of %s not reset", target.c_str());
+      if (!ReplaceJsonFile(target, document)) DebugTrace("sensor-key values of %s not reset", target.c_str());
     }
   }
   RefreshSettingsPage();
