@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "device/helpers.h"
+#include "device/page_controls.h"
 #include "platform/core/trace.h"
 
 namespace kavulo {
