@@ -15,7 +15,7 @@
 
 namespace kavulo {
 
-PrivateFontLoader::PrivateFontLoader() : path_(GetProgramDataFolder()) {}
+PrivateFontLoader::PrivateFontLoader() : path_(GetProgramFolder()) {}
 
 bool PrivateFontLoader::Load(const std::string& file) {
   std::string relative = file;
