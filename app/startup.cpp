@@ -44,7 +44,7 @@ void StartRestoreDaemon() {
 
 bool InitUiResources(const ControlCreators& creators) {
   DuiLib::CPaintManagerUI::SetResourceType(DuiLib::UILIB_FILE);
-  std::string skin = DuiLib::CPaintManagerUI::GetInstancePath().str() + "skin/";
+  std::string skin = GetProgramDataFolder() + "skin/";
   DuiLib::CPaintManagerUI::SetResourcePath(skin.c_str());
   bool ok = DuiLib::CResourceManager::GetInstance().LoadResource("res.xml", nullptr);
   auto* factory = DuiLib::CControlFactory::GetInstance();
