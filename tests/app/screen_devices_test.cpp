@@ -76,7 +76,8 @@ class HeadlessTwinTest : public MainWndTest {
   }
   // Pixels of `rc` (client coordinates) where `shown` (0xRRGGBB of a client point) differs from
   // the headless rendering; -1 when the rectangle is empty or mostly not opaque.
-  int Differences(const DuiLib::RECT& rc, const std::function<uint32_t(int, int)>& shown) {
+  int Differences(const DuiLib::RECT& rc, const std::function<uint32_t(int, int)>& shown,
+                  std::string* where = nullptr) {
     DuiLib::SIZE size = wnd_->GetPaintManager().GetClientSize();
     DuiLib::CCairoCanvas headless(size.cx, size.cy);
     wnd_->GetPaintManager().Paint(&headless);
@@ -87,7 +88,14 @@ class HeadlessTwinTest : public MainWndTest {
         DWORD px = headless.GetPixel(x, y);
         if ((px >> 24) != 0xFF) continue;  // the screen has no alpha to compare with
         ++compared;
-        if ((px & 0xFFFFFF) != (shown(x, y) & 0xFFFFFF)) ++differ;
+        if ((px & 0xFFFFFF) == (shown(x, y) & 0xFFFFFF)) continue;
+        if (where && !differ) {
+          std::ostringstream first;
+          first << "first at " << x << "," << y << std::hex << ": shown " << (shown(x, y) & 0xFFFFFF) << ", headless "
+                << (px & 0xFFFFFF);
+          *where = first.str();
+        }
+        ++differ;
       }
     return w > 0 && h > 0 && compared > w * h / 2 ? differ : -1;
   }
@@ -122,22 +130,27 @@ class ProgramOnDisplayTest : public HeadlessTwinTest {
         ms);
   }
   // Where the screen differs from the headless rendering in `rc`.
-  int Differences(const DuiLib::RECT& rc) {
+  int Differences(const DuiLib::RECT& rc, std::string* where = nullptr) {
     const int w = rc.right - rc.left;
     auto shot = user_->Grab(at_.x + rc.left, at_.y + rc.top, w, rc.bottom - rc.top);
     if (w <= 0 || shot.size() != static_cast<size_t>(w * (rc.bottom - rc.top))) return -1;
     return HeadlessTwinTest::Differences(
-        rc, [&](int x, int y) { return shot[static_cast<size_t>((y - rc.top) * w + (x - rc.left))]; });
+        rc, [&](int x, int y) { return shot[static_cast<size_t>((y - rc.top) * w + (x - rc.left))]; }, where);
   }
   // The twin handles what its devices sent meanwhile: on a loaded machine a page's reads come
   // after the click's own pump.
-  bool ScreenShows(const DuiLib::RECT& rc) {
-    return WaitFor(
-        [&] {
-          DuiLib::testing::UiDriver(wnd_.get()).Pump(20);
-          return Differences(rc) == 0;
-        },
-        30000);
+  ::testing::AssertionResult ScreenShows(const DuiLib::RECT& rc) {
+    if (WaitFor(
+            [&] {
+              DuiLib::testing::UiDriver(wnd_.get()).Pump(20);
+              return Differences(rc) == 0;
+            },
+            15000))
+      return ::testing::AssertionSuccess();
+    std::string where;
+    const int n = Differences(rc, &where);
+    return ::testing::AssertionFailure() << n << " pixels differ in " << rc.left << "," << rc.top << "-" << rc.right
+                                         << "," << rc.bottom << ", " << where;
   }
   // Clicks the client point on the screen and, once the screen shows a change in `changes`, in
   // the headless window; then leaves the window.
