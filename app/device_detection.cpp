@@ -1,7 +1,8 @@
 #include "app/device_detection.h"
 
+#include "device/device_identity.h"
+#include "device/device_path.h"
 #include "device/device_tables.h"
-#include "device/helpers.h"
 #include "platform/core/trace.h"
 
 namespace kavulo {

@@ -17,19 +17,23 @@ namespace kavulo {
 
 class DevicePageServices;
 
-// The main window's game-mode state.
+// The main window's game-mode state. Slots: 0..4 hardware game modes (the on-board profile
+// numbers), 5..8 the special kinds 0..3, -1 none.
 struct GameModeSlotState {
   int viewed_slot = 0;
   int active_slot = 0;
   int previous_active_slot = 0;
+  // The selected game-library entry, and the one whose settings are shown.
   int library_slot = 0;
-  // The game-library card whose settings the pages show.
   int shown_library_slot = 0;
   int hardware_count = 0;
   bool game_mode_view = false;
   bool m_bSpecialGm = false;
   bool m_bSpecialGmSelected = false;
   int special_kind = 4;
+  // Set when the mouse profile is read again on request; the next profile adoption saves the
+  // mouse page.
+  bool mouse_reread_pending = false;
 };
 
 // The usage model: whether the advisor is on, its sense flags and the configured time.
@@ -152,9 +156,11 @@ class GameModeServices {
   GameModeHost* host_ = nullptr;
 };
 
-// The viewed slot as the pages use it: -1 when no game mode is shown; a special mode gives 5
-// for kind 0, 6..8 for kinds 1..3 while active, else -1; otherwise the viewed slot when it is a
-// hardware slot.
+// The viewed slot as the pages use it: -1 when no game mode is shown; a special mode shown gives
+// 5 for kind 0, 6..8 for kinds 1..3 while that slot is active, else -1; otherwise the viewed
+// slot when it is a hardware slot.
 int ViewedGameModeSlot(const GameModeSlotState& s);
+// The game mode shown is the one in force on the devices.
+bool ViewedSlotActive(const GameModeSlotState& s);
 
 }  // namespace kavulo

@@ -21,12 +21,23 @@ Event& UpdateRecheckEvent() {
 
 int ViewedGameModeSlot(const GameModeSlotState& s) {
   if (!s.game_mode_view) return -1;
-  if (s.m_bSpecialGmSelected) {
-    if (s.special_kind == 0) return 5;
-    if (s.special_kind >= 1 && s.special_kind <= 3 && s.m_bSpecialGm) return 5 + s.special_kind;
-    return -1;
+  int slot = -1;
+  if (s.m_bSpecialGm && s.m_bSpecialGmSelected) {
+    if (s.special_kind == 0)
+      slot = 5;
+    else if (s.special_kind >= 1 && s.special_kind <= 3 && s.active_slot == 5 + s.special_kind)
+      slot = 5 + s.special_kind;
+  } else if (s.viewed_slot < s.hardware_count) {
+    slot = s.viewed_slot;
   }
-  return s.viewed_slot >= 0 && s.viewed_slot < s.hardware_count ? s.viewed_slot : -1;
+  return slot >= -1 && slot <= 9 ? slot : -1;
+}
+
+bool ViewedSlotActive(const GameModeSlotState& s) {
+  if (!s.game_mode_view) return false;
+  if (s.m_bSpecialGm && s.m_bSpecialGmSelected)
+    return s.special_kind >= 0 && s.special_kind <= 3 && s.active_slot == 5 + s.special_kind;
+  return s.active_slot < s.hardware_count && s.active_slot == s.viewed_slot;
 }
 
 bool UsageAdvisor::SetSenseFlag(int index, bool on) {
@@ -333,6 +344,12 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     }
     m_services.pages->SetDevicesLightsOn(m_nLightingControl);
   }
+  // Also while the machine sleeps: a logout then must not wait for the wake-up.
+  if (uMsg == WM_MAIN_EXIT_REQUEST_MSG) {
+    ExitProgram();
+    bHandled = true;
+    return 0;
+  }
   if (uMsg == os::WM_DESTROY) {
     DebugTrace("退出测试");
     StopWorkerThreads();
@@ -405,7 +422,7 @@ bool CMainWnd::HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
       return true;
     case WM_MAIN_READ_MOUSE_PROFILE_MSG:
       ReadMouseProfile();
-      m_nProfileRead = 1;
+      m_gm.mouse_reread_pending = true;
       os::SendMessage(m_hWnd, WM_DEVICE_PROFILE_READ, static_cast<WPARAM>(m_gm.active_slot), 0);
       return true;
     case WM_MAIN_READ_PAD_CONFIG_A_MSG:

@@ -188,6 +188,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // Timers, tray, language, placement.
   void WakeMainWindow(int flag);
   void ShowTrayMenu();
+  // The tray menu's "exit": the child windows close, then the main window (the program ends).
+  void ExitProgram();
   void PlaceOnMonitor() override;
   int LoadLanguageSetting();
   void ApplyLanguage(int index);
@@ -340,7 +342,6 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void MarkFirstScanDone() { m_bFirstScanDone = true; }
   bool init_done() const override { return m_bInitDone; }
   bool calibrating() const override { return m_nCalibrating != 0; }
-  int profile_read_flag() const { return m_nProfileRead; }
   int window_active() const { return m_nWindowActive; }
   int panel_redraw() const { return m_nPanelRedraw; }
   int display_changed() const { return m_nDisplayChanged; }
@@ -713,7 +714,6 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void SetKeyboardBlockValue(void (KeyboardSettingsImage::*set)(uint8_t), int value);
   std::atomic<int> m_nShownPageKind{0};
   CDeviceHook m_DeviceHook;
-  int m_nProfileRead = 0;
   std::atomic<int> m_nCalibrating{0};
   bool m_bLibraryView = false;
   uint32_t m_dwIndicatorColour = 0;

@@ -4,11 +4,12 @@
 #include <algorithm>
 
 #include "app/main_wnd.h"
+#include "device/device_identity.h"
 #include "device/device_tables.h"
 #include "device/headset_audio.h"
-#include "device/helpers.h"
 #include "device/hid_device_access.h"
 #include "device/key_tables.h"
+#include "device/page_controls.h"
 #include "platform/core/trace.h"
 
 namespace kavulo {

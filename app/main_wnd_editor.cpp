@@ -3,7 +3,6 @@
 // may have changed in the shown profile.
 #include "app/main_wnd.h"
 #include "app/msg_wnd.h"
-#include "device/helpers.h"
 #include "device/json_access.h"
 #include "device/json_file.h"
 #include "device/keyboard_device.h"

@@ -6,10 +6,10 @@
 #include <array>
 
 #include "app/main_wnd.h"
-#include "device/helpers.h"
 #include "device/input_settings.h"
 #include "device/keyboard_device.h"
 #include "device/mouse_device.h"
+#include "device/text_convert.h"
 #include "platform/core/trace.h"
 
 namespace kavulo {
@@ -31,11 +31,7 @@ std::string Indexed(const char* prefix, int n) { return prefix + std::to_string(
 
 }  // namespace
 
-bool CMainWnd::IsViewedSlotActive() const {
-  if (m_gm.m_bSpecialGmSelected && m_gm.special_kind >= 0 && m_gm.special_kind <= 3)
-    return m_gm.active_slot == 5 + m_gm.special_kind;
-  return m_gm.viewed_slot == m_gm.active_slot && m_gm.viewed_slot < m_gm.hardware_count;
-}
+bool CMainWnd::IsViewedSlotActive() const { return ViewedSlotActive(m_gm); }
 
 CZolvarisMouseDevice* CMainWnd::SelectedMouse() {
   return dynamic_cast<CZolvarisMouseDevice*>(GetSelectedDeviceControl());

@@ -269,10 +269,12 @@ void CMainWnd::OnMenuCommand(WPARAM wParam, bool& bHandled) {
   if (!cmd) return;
   std::string name = cmd->szName.str();
   DuiLib::CPaintManagerUI::DeletePtr(cmd);
-  if (name == "exit") {
-    CloseChildWindows();
-    Close(0);
-  }
+  if (name == "exit") ExitProgram();
+}
+
+void CMainWnd::ExitProgram() {
+  CloseChildWindows();
+  Close(0);
 }
 
 void CMainWnd::WakeMainWindow(int flag) {

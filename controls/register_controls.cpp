@@ -4,6 +4,7 @@
 #include "controls/device_key_button.h"
 #include "controls/host_controls.h"
 #include "controls/picture_buttons.h"
+#include "controls/wp_button.h"
 #include "platform/ui/builder.h"
 
 namespace DuiLib {
@@ -26,6 +27,7 @@ void RegisterCustomControls() {
   factory->RegistControl("CChartViewUI", &Create<CChartViewUI>);
   factory->RegistControl("CWndUI", &Create<CWndUI>);
   factory->RegistControl("CComboEditContainerElementUI", &Create<CComboEditContainerElementUI>);
+  factory->RegistControl("CWPButton", &Create<CWPButton>);
 }
 
 }  // namespace DuiLib

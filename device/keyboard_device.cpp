@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "device/helpers.h"
+#include "device/device_identity.h"
+#include "device/json_access.h"
+#include "device/json_file.h"
 #include "device/key_tables.h"
 #include "device/light_tables.h"
+#include "device/profile_records.h"
 #include "device/usb_ids.h"
 #include "platform/core/clock.h"
 #include "platform/core/trace.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <span>
 
-#include "device/helpers.h"
 #include "device/json_access.h"
 #include "device/json_file.h"
 #include "platform/core/files.h"
@@ -253,7 +252,7 @@ bool CBasicProfiledata::WriteDevice(const Json::Value& section, const std::strin
 
 bool CBasicProfiledata::WriteWhole(const Json::Value& document, const std::string& path) {
   FileLock lock(path);
-  return WriteJsonFile(path, document);
+  return ReplaceJsonFile(path, document);
 }
 
 std::array<uint32_t, 3> CKeyboardProfiledata::ReadSystemStages() {
@@ -324,6 +323,30 @@ std::vector<CorrectSet> CMouseProfiledata::ReadCorrectInfo() {
 void CMouseProfiledata::SetActiveStage(int stage) {
   active_stage_ = stage;
   ObjectMember(SectionObject(), PJ::kDPIStages)[PJ::kStageActive] = stage;
+}
+
+bool ParseLedEffectList(const Json::Value& list, std::span<LedEffectEntry> entries, size_t count) {
+  const size_t n = count < entries.size() ? count : entries.size();
+  for (size_t i = 0; i < n; ++i) {
+    LedEffectEntry& e = entries[i];
+    const Json::Value& element = JsonAt(list, i);
+    if (!element.isObject()) {
+      e.kind = e.brightness = e.speed = e.direction = e.colour_cycle = e.red = e.green = e.blue = 0;
+      e.enabled = 0;
+      continue;
+    }
+    const auto byte = [&](const char* key) { return static_cast<uint8_t>(JsonInt(element, key) & 0xFF); };
+    e.enabled = 1;
+    e.kind = byte("LEDREGMode");
+    e.brightness = byte("LEDBrightness");
+    e.speed = byte("LEDSpeed");
+    e.direction = JsonBool(element, "LEDDirection") ? 1 : 0;
+    e.colour_cycle = JsonBool(element, "LEDMultiColor") ? 1 : 0;
+    e.red = byte("red");
+    e.green = byte("green");
+    e.blue = byte("blue");
+  }
+  return count <= entries.size();
 }
 
 }  // namespace kavulo

@@ -276,4 +276,9 @@ class CMouseProfiledata : public CBasicProfiledata {
   std::vector<CorrectSet> correct_sets_;
 };
 
+// Fills entries[0..count) from the elements of a "LightList" array; an element that is missing,
+// null or no object gives a disabled entry with bytes 0..7 zero. Bytes 8 and 9 are not touched.
+// Entries beyond the span are never written; false when count exceeds it.
+bool ParseLedEffectList(const Json::Value& list, std::span<LedEffectEntry> entries, size_t count);
+
 }  // namespace kavulo

@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "device/headset_audio.h"
-#include "device/helpers.h"
 #include "device/json_access.h"
 #include "device/json_file.h"
+#include "device/profile_data.h"
+#include "device/profile_records.h"
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
 

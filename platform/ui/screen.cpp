@@ -83,19 +83,22 @@ void SetScreen(std::shared_ptr<IScreen> screen) {
   }
 }
 
-void SelectScreenFromEnvironment() {
+bool SelectScreenFromEnvironment(std::string* error) {
   static std::once_flag once;
+  static std::string failure;
   std::call_once(once, [] {
     const char* choice = std::getenv("KAVULO_UI");
-    if (!choice || !*choice || std::strcmp(choice, "headless") == 0) return;
-    if (std::strcmp(choice, "x11") != 0) {
-      std::fprintf(stderr, "KAVULO_UI=%s is not known (x11 or headless); the windows stay off screen\n", choice);
-      return;
-    }
-    if (!UseX11Screen(nullptr))
-      std::fprintf(stderr, "The display \"%s\" cannot be opened; the windows stay off screen\n",
-                   std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+    const char* display = std::getenv("DISPLAY");
+    std::string want = choice && *choice ? choice : (display && *display ? "x11" : "headless");
+    if (want == "headless") return;
+    if (want != "x11")
+      failure = "KAVULO_UI=" + want + " is not known (x11 or headless)";
+    else if (!UseX11Screen(nullptr))
+      failure = std::string("the display \"") + (display ? display : "") + "\" cannot be opened";
+    if (!failure.empty()) kavulo::DebugTrace("%s; the windows stay off screen", failure.c_str());
   });
+  if (error) *error = failure;
+  return failure.empty();
 }
 
 bool UseX11Screen(const char* display_name) {

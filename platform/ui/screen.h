@@ -4,6 +4,7 @@
 // top-level window on a display: the window's controls are painted into an off-screen buffer
 // (only the invalidated part), and the buffer is copied to the display in one go.
 #include <memory>
+#include <string>
 
 #include "platform/ui/render.h"
 #include "platform/ui/ui_types.h"
@@ -34,10 +35,12 @@ class IScreen {
 IScreen* GetScreen();
 // The double-click time of the screen in use (the usual default when headless).
 int DoubleClickTime();
-// The one place the backend is chosen, once per process before the first window: KAVULO_UI=x11
-// shows the windows on the display of $DISPLAY (headless, with a message, when it cannot be
-// opened); unset or "headless" keeps them off screen.
-void SelectScreenFromEnvironment();
+// The one place the backend is chosen, once per process before the first window:
+// KAVULO_UI=headless keeps the windows off screen; KAVULO_UI=x11, or no KAVULO_UI while DISPLAY is
+// set, shows them on the display of $DISPLAY. False, with `error` saying why in one line, when the
+// display asked for cannot be opened or KAVULO_UI names no backend (the windows then stay off
+// screen). Later calls give the first call's result.
+bool SelectScreenFromEnvironment(std::string* error = nullptr);
 // Explicit choices (tests, benchmarks). UseX11Screen returns false when the display cannot be
 // opened; windows made before the switch stay where they were.
 bool UseX11Screen(const char* display_name);

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "device/device_identity.h"
+#include "device/device_path.h"
 #include "device/device_tables.h"
-#include "device/helpers.h"
 #include "device/hid_command_channel.h"
 #include "device/usb_ids.h"
 #include "platform/hid/sim_bus.h"

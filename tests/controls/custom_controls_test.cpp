@@ -72,7 +72,8 @@ TEST_F(ControlsTest, EveryControlIsKnownByItsClassName) {
                         {"CCircleProgressUI", "CircleProgress"},
                         {"CChartViewUI", nullptr},
                         {"CWndUI", "Wnd"},
-                        {"CComboEditContainerElementUI", "ComboEditContainerElement"}};
+                        {"CComboEditContainerElementUI", "ComboEditContainerElement"},
+                        {"CWPButton", "WPButton"}};
   for (const Case& c : cases) {
     CControlUI* control = CControlFactory::GetInstance()->CreateControl(c.factory);
     ASSERT_NE(control, nullptr) << c.factory;
