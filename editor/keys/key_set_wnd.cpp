@@ -1,9 +1,10 @@
 #include "editor/keys/key_set_wnd.h"
 
 #include "app/msg_wnd.h"
-#include "device/helpers.h"
 #include "device/json_access.h"
 #include "device/json_file.h"
+#include "device/page_controls.h"
+#include "device/text_convert.h"
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
 

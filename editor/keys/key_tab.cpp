@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "device/helpers.h"
 #include "device/json_access.h"
+#include "device/page_controls.h"
 #include "device/profile_data.h"
+#include "device/text_convert.h"
 #include "editor/keys/assignment_editor.h"
 #include "editor/keys/key_codes.h"
 #include "platform/core/trace.h"
