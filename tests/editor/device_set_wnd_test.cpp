@@ -263,6 +263,32 @@ TEST_F(EditorWindowTest, CaptureTakesPlainKeysOnlyAndStopsWithTheCombination) {
   EXPECT_FALSE(CDeviceHook::KeyboardHookActive());
 }
 
+// Without a display the capture takes the keys of the program's own windows: they reach the key
+// field and type nothing anywhere.
+TEST_F(EditorWindowTest, TheWindowsOwnKeysAreCapturedAndTypeNothing) {
+  WriteProfile(0x100800);
+  Open({}, [&](UiDriver& d) {
+    EXPECT_TRUE(d.Click("check_function_8"));
+    EXPECT_TRUE(d.Click("check_function_6"));
+    d.PressScanKey('Q', 0x10);
+    EXPECT_EQ(d.Text("com_kbNormalkey_edit"), "Q");
+    d.PressScanKey(0x2E, 0x153);
+    EXPECT_EQ(d.Text("com_kbNormalkey_edit"), "Delete");
+    d.PressScanKey(0x10, 0x2A);
+    EXPECT_EQ(d.Text("com_kbNormalkey_edit"), "Delete");
+    d.PressEscape();
+    EXPECT_TRUE(os::IsWindow(d.hwnd())) << "Escape is captured too";
+    d.Click("smart_key_edit");
+    d.TypeText("7");
+    EXPECT_EQ(d.Text("smart_key_edit"), "0") << "a captured key types nothing";
+    EXPECT_TRUE(d.Click("check_function_8"));
+    d.Click("smart_key_edit");
+    d.TypeText("7");
+    EXPECT_EQ(d.Text("smart_key_edit"), "07") << "the keys type again once the capture ends";
+    EXPECT_TRUE(d.Click("closebtn"));
+  });
+}
+
 TEST_F(EditorWindowTest, AModifierAfterTheKeyOnAMouseButtonEmptiesTheKey) {
   WriteProfile(0x100800);
   Open({}, [&](UiDriver& d) {
