@@ -71,17 +71,8 @@ void CMsgWnd::OnClick(TNotifyUI& msg) {
 
 LRESULT CMsgWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
   bHandled = false;
-  if (uMsg == os::WM_DPICHANGED) FollowDpiChange(m_pm, m_hWnd, wParam, lParam);
+  if (uMsg == os::WM_DPICHANGED) FollowDpiChange(wParam, lParam);
   return 0;
-}
-
-void FollowDpiChange(CPaintManagerUI& pm, HWND hwnd, WPARAM wParam, LPARAM lParam) {
-  pm.SetDPI(LOWORD(wParam));
-  pm.ResetDPIAssets();
-  if (const auto* suggested = reinterpret_cast<const RECT*>(lParam))
-    os::SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->width(), suggested->height(),
-                     os::SWP_NOZORDER | os::SWP_NOACTIVATE);
-  if (CControlUI* root = pm.GetRoot()) root->NeedUpdate();
 }
 
 int ShowMessageBox(HWND owner, const CDuiString& title, const CDuiString& text, int dpi, bool text_is_language_key,

@@ -41,10 +41,6 @@ class CMsgWnd : public DuiLib::WindowImplBase {
 // The DPI a dialog takes: 48, 72, 96, 120, 144, 168 or 192 as given; any other value is traced
 // with the dialog's tag ("MSG_WND DPI SET ERROR") and gives 96.
 int DialogDpi(int dpi, const char* error_trace);
-// WM_DPICHANGED for a dialog: the new DPI (low word of wParam) into its paint manager, the window
-// moved to the suggested rectangle (lParam) without activation or change of Z order, and laid out
-// again.
-void FollowDpiChange(DuiLib::CPaintManagerUI& pm, DuiLib::HWND hwnd, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam);
 
 // Shows the box modally over `owner` and returns 1 when "confirm_btn" closed it, 0 for
 // "cancel_btn", the close button, Escape, or a box that could not be shown.

@@ -261,7 +261,7 @@ LRESULT CKrevoDeviceSetWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, b
 LRESULT CKrevoDeviceSetWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
   bHandled = false;
   if (uMsg == os::WM_DPICHANGED) {
-    FollowDpiChange(m_pm, m_hWnd, wParam, lParam);
+    FollowDpiChange(wParam, lParam);
     return 0;
   }
   const UINT single_key = HookMessageForMode(HOOK_MODE_SINGLE_KEY);

@@ -102,7 +102,7 @@ void CKeySetWnd::Save() {
 
 LRESULT CKeySetWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
   bHandled = false;
-  if (uMsg == os::WM_DPICHANGED) FollowDpiChange(m_pm, m_hWnd, wParam, lParam);
+  if (uMsg == os::WM_DPICHANGED) FollowDpiChange(wParam, lParam);
   return 0;
 }
 

@@ -26,6 +26,9 @@ class IScreen {
   virtual void SetIcon(HWND hwnd, const UiImage& icon) = 0;
   // Dots per inch of the display.
   virtual int Dpi() const = 0;
+  // The shortest time in microseconds between two presents of a window: the display's refresh
+  // period (0: presents as they come).
+  virtual int FrameIntervalUs() const { return 0; }
   // The longest time in milliseconds between the two presses of a double click.
   virtual int DoubleClickMs() const { return kDefaultDoubleClickMs; }
   static constexpr int kDefaultDoubleClickMs = 500;
@@ -46,7 +49,12 @@ bool SelectScreenFromEnvironment(std::string* error = nullptr);
 bool UseX11Screen(const char* display_name);
 void UseHeadlessScreen();
 
+// The window timer that brings a repaint asked for too soon after the last one (the paint
+// manager hands it to ScreenPaint); outside the ranges of the controls' and the programs' timers.
+inline constexpr uintptr_t kScreenPaintTimerId = 0x4D54FF00;
+
 // What the paint manager tells the screen. All are no-ops when headless or without a window.
+// Invalidations are merged until the window is painted, at most once per frame interval.
 void ScreenInvalidate(CPaintManagerUI* pm, const RECT& rc);
 // Paints what was invalidated into the buffer and presents it (on the window's thread).
 void ScreenPaint(CPaintManagerUI* pm);
