@@ -24,6 +24,11 @@ DeviceList::DeviceList() : rows_(HidInterfaceTable.begin(), HidInterfaceTable.en
 
 DeviceList::DeviceList(std::vector<DeviceIdentity> rows) : rows_(std::move(rows)) {}
 
+size_t DeviceList::size() const {
+  std::lock_guard lock(mu_);
+  return rows_.size();
+}
+
 DeviceIdentity DeviceList::Row(size_t row) const {
   std::lock_guard lock(mu_);
   return row < rows_.size() ? rows_[row] : DeviceIdentity{};

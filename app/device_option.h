@@ -76,8 +76,6 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
 
 class CMpDevicePowerUI : public CHorizontalLayoutUI, public kavulo::IDevicePowerIndicator {
  public:
-  static constexpr unsigned kRecordBytes = 64;
-
   const char* GetClass() const override;
   void* GetInterface(const char* pstrName) override;
   bool Activate() override;

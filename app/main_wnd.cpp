@@ -40,6 +40,17 @@ bool ViewedSlotActive(const GameModeSlotState& s) {
   return s.active_slot < s.hardware_count && s.active_slot == s.viewed_slot;
 }
 
+bool FollowDeviceProfile(GameModeSlotState& s, int p) {
+  if (p >= 5)
+    s.viewed_slot = -1;
+  else if (p < s.hardware_count)
+    s.viewed_slot = p;
+  else
+    return false;
+  s.active_slot = p;
+  return true;
+}
+
 bool UsageAdvisor::SetSenseFlag(int index, bool on) {
   if (index < 0 || index >= kSenseFlagCount) return false;
   sense_[static_cast<size_t>(index)] = on;

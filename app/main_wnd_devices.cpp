@@ -561,6 +561,31 @@ void CMainWnd::OnDeviceSelect() {
   }
 }
 
+namespace {
+
+// Where the arrival and the removal of a model's row go, by the type of its page.
+struct ModelRoute {
+  uint16_t type;
+  const char* added_trace;  // null: none
+  void (CMainWnd::*added)(unsigned);
+  const char* removed_trace;
+  void (CMainWnd::*removed)(unsigned);
+};
+constexpr ModelRoute kModelRoutes[] = {
+    {DeviceTypeKeyboard, "添加一个键盘设备", &CMainWnd::OnKeyboardModelAdded, "删除一个键盘设备",
+     &CMainWnd::OnKeyboardModelRemoved},
+    {DeviceTypeMouse, "添加一个鼠标设备", &CMainWnd::OnMouseModelAdded, "删除一个鼠标设备",
+     &CMainWnd::OnMouseModelRemoved},
+    {DeviceTypePad, nullptr, &CMainWnd::OnPadModelAdded, "删除一个鼠标垫设备", &CMainWnd::OnPadModelRemoved},
+};
+const ModelRoute* ModelRouteOf(uint16_t device_type) {
+  for (const ModelRoute& r : kModelRoutes)
+    if (r.type == PageDeviceType(device_type)) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
 void CMainWnd::OnDeviceAdded(WPARAM wParam, LPARAM) {
   const size_t row = static_cast<size_t>(wParam);
   if (row >= m_DeviceList.size()) return;
@@ -583,14 +608,9 @@ void CMainWnd::OnDeviceAdded(WPARAM wParam, LPARAM) {
     }
   } else {
     const unsigned r = static_cast<unsigned>(row);
-    if (id.device_type == 1) {
-      DebugTrace("添加一个键盘设备");
-      OnKeyboardModelAdded(r);
-    } else if (id.device_type == 2 || id.device_type == 6) {
-      DebugTrace("添加一个鼠标设备");
-      OnMouseModelAdded(r);
-    } else if (id.device_type == 3) {
-      OnPadModelAdded(r);
+    if (const ModelRoute* route = ModelRouteOf(id.device_type)) {
+      if (route->added_trace) DebugTrace("%s", route->added_trace);
+      (this->*route->added)(r);
     }
     UpdateRecheckEvent().Set();
   }
@@ -631,15 +651,9 @@ void CMainWnd::OnDeviceRemoved(WPARAM wParam, LPARAM) {
     return;
   }
   const unsigned r = static_cast<unsigned>(row);
-  if (id.device_type == 1) {
-    DebugTrace("删除一个键盘设备");
-    OnKeyboardModelRemoved(r);
-  } else if (id.device_type == 2 || id.device_type == 6) {
-    DebugTrace("删除一个鼠标设备");
-    OnMouseModelRemoved(r);
-  } else if (id.device_type == 3) {
-    DebugTrace("删除一个鼠标垫设备");
-    OnPadModelRemoved(r);
+  if (const ModelRoute* route = ModelRouteOf(id.device_type)) {
+    DebugTrace("%s", route->removed_trace);
+    (this->*route->removed)(r);
   }
 }
 
@@ -660,7 +674,7 @@ void CMainWnd::ShowKnownDevices() {
   for (size_t i = 5; i < DeviceOptionTable.size(); ++i) {
     const DeviceOptionRow& o = DeviceOptionTable[i];
     const int row = FindModelInterfaceRow(i);
-    const int kind = o.device_type == DeviceTypeReceiverMouse ? DeviceTypeMouse : o.device_type;
+    const int kind = PageDeviceType(o.device_type);
     if (kind == DeviceTypeKeyboard || kind == DeviceTypeMouse || kind == DeviceTypePad)
       CreateBarItem(row, o.sub_type, kind, static_cast<int>(i));
   }
@@ -671,9 +685,10 @@ void CMainWnd::RemoveKnownDevices() {
   for (size_t i = 6; i < DeviceOptionTable.size(); ++i) {
     const DeviceOptionRow& o = DeviceOptionTable[i];
     const int row = FindModelInterfaceRow(i);
-    if (o.device_type == 1)
+    const int kind = PageDeviceType(o.device_type);
+    if (kind == DeviceTypeKeyboard)
       DestroyKeyboardBarItem(row, o.sub_type);
-    else if (o.device_type == 2 || o.device_type == 6)
+    else if (kind == DeviceTypeMouse)
       DestroyMouseBarItem(row, o.sub_type);
   }
 }

@@ -64,12 +64,15 @@ std::string CMainWnd::UserProfilePath(const std::string& stem) {
 }
 
 int CMainWnd::RunModalChild(DuiLib::WindowImplBase& wnd, const char* title, HWND& handle,
-                            const std::function<void()>& give_input) {
+                            const std::function<void()>& give_input, const std::function<void()>& place) {
   CreateSubWindow(wnd, m_hWnd, title);
   if (!wnd.GetHWND()) return -1;
   handle = wnd.GetHWND();
   give_input();
-  wnd.CenterWindow();
+  if (place)
+    place();
+  else
+    wnd.CenterWindow();
   const int result = wnd.ShowModal();
   handle = nullptr;
   return result;

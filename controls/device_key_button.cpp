@@ -90,6 +90,12 @@ void CDeviceKeyButtonUI::SetDefaultState(int isDefault) {
   Invalidate();
 }
 
+void CDeviceKeyButtonUI::ShowKeyFunction(const char* ownName, const char* function, const char* toolText) {
+  SetUserToolTitle(ownName);
+  SetDefaultState(CDuiString(ownName).CompareNoCase(function) == 0 ? 1 : 0);
+  SetUserToolText(toolText);
+}
+
 void CDeviceKeyButtonUI::SetFade(int selected) {
   if (selected != m_nBandSelected) m_nBandSelected = selected;
 }

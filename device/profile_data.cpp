@@ -156,6 +156,40 @@ LightSettings ParseLightInfo(const Json::Value& info) {
   return s;
 }
 
+void StoreLightInfo(const LightSettings& light, Json::Value& info) {
+  if (!info.isObject()) info = Json::Value(Json::objectValue);
+  WriteRecord<LightSettings>(light, PJ::kLightInfoKeys, info);
+}
+
+DpiStageRecord ParseDpiStage(const Json::Value& element) {
+  DpiStageRecord r;
+  ReadRecord<DpiStageRecord>(element, PJ::kDpiStageKeys, r);
+  return r;
+}
+
+void StoreDpiStage(const DpiStageRecord& stage, Json::Value& element) {
+  if (!element.isObject()) element = Json::Value(Json::objectValue);
+  WriteRecord<DpiStageRecord>(stage, PJ::kDpiStageKeys, element);
+}
+
+Json::Value& ProfileObjectMember(Json::Value& parent, const char* key) { return ObjectMember(parent, key); }
+Json::Value& ProfileArrayMember(Json::Value& parent, const char* key) { return ArrayMember(parent, key); }
+
+bool UpdateProfileSection(const std::string& path, int index, const std::function<void(Json::Value&)>& change) {
+  if (path.empty() || index < 0 || index > PJ::kMaxSectionIndex) return false;
+  FileLock lock(path);
+  JsonFileStatus status = JsonFileStatus::Ok;
+  Json::Value doc = ReadJsonFileEx(path, &status);
+  if (status != JsonFileStatus::Ok || !doc.isObject() || (doc.isMember(PJ::kDevice) && !doc[PJ::kDevice].isArray())) {
+    DebugTrace("profile %s does not read as a profile document, not written", path.c_str());
+    return false;
+  }
+  Json::Value& section = ArrayMember(doc, PJ::kDevice)[static_cast<Json::ArrayIndex>(index)];
+  if (!section.isObject()) section = Json::Value(Json::objectValue);
+  change(section);
+  return WriteJsonFile(path, doc);
+}
+
 void StoreImageLight(const LightSettings& light, std::span<uint8_t> block) {
   if (block.size() < 10) return;
   const uint8_t bytes[] = {light.mode,      light.brightness,   light.speed,

@@ -187,9 +187,4 @@ void EditorLaunch::PushProfileNameToDevices() {
     }
 }
 
-void EditorLaunch::SelectMouseSettingOption(int tab) {
-  if (auto* mouse = dynamic_cast<CZolvarisMouseDevice*>(host_.GetSelectedDeviceControl()))
-    mouse->SelectSettingsTab(tab);
-}
-
 }  // namespace kavulo

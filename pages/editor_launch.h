@@ -22,7 +22,6 @@ class EditorLaunch {
   void OpenKeyEditor(int key);
   void OpenDeviceEditor();
   void PushProfileNameToDevices();
-  void SelectMouseSettingOption(int tab);
 
   // The key-value list a mouse model's value keys choose from (0 for the models without one).
   static int KeyValueListOf(uint16_t product_id);

@@ -193,7 +193,7 @@ LightLoad LightingEngine::LoadLightSettings(LightKind kind, LightingHost& host) 
   SoftLightState& state = light_state(kind);
   const uint8_t old_mode = state.mode();
   auto store = [&](size_t byte, uint8_t v) { state.bytes[byte].store(v, std::memory_order_relaxed); };
-  namespace B = SoftLightByte;
+  namespace B = ProfileHeadByte;
   store(B::kMode, light.mode);
   store(B::kBrightness, light.brightness);
   store(B::kSpeed, light.speed);
