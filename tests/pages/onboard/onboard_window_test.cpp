@@ -3,14 +3,17 @@
 // keyboard's refused key-map size, its active profile followed, and the key labels.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "controls/device_key_button.h"
 #include "controls/register_controls.h"
+#include "device/device_tables.h"
 #include "device/key_tables.h"
 #include "pages/lighting/lighting_engine.h"
 #include "pages/onboard/onboard_pages.h"
 #include "pages/page_services.h"
+#include "pages/profile_apply_page.h"
 #include "platform/ui/testing/ui_driver.h"
 #include "sim/hot_plug.h"
 #include "tests/app/main_wnd_fixture.h"
@@ -43,6 +46,8 @@ class OnboardWindowTest : public MainWndTest {
   void SetUp() override {
     MainWndTest::SetUp();
     DuiLib::RegisterCustomControls();
+    for (const auto& entry : std::filesystem::directory_iterator(GetUserDataFolder()))
+      std::filesystem::remove_all(entry.path());
   }
   std::unique_ptr<DevicePageServices> MakePages() override {
     auto pages = MakePageServices();
@@ -62,7 +67,8 @@ class OnboardWindowTest : public MainWndTest {
       if (c != 18 && c != 26) out.push_back(c);
     return out;
   }
-  // The text of a message box that comes up while `run` runs, answered with its confirm button.
+  // The text of a message box that comes up while `run` runs or soon after, answered with its
+  // confirm button.
   std::string MessageDuring(const std::function<void()>& run) {
     std::string shown;
     int looks_left = 200;
@@ -78,6 +84,7 @@ class OnboardWindowTest : public MainWndTest {
     };
     DuiLib::testing::RunSoon(look, 20);
     run();
+    RunUntil([&] { return !shown.empty() || looks_left <= 0; });
     return shown;
   }
 
@@ -181,6 +188,38 @@ TEST_F(OnboardWindowTest, AKeyMapTooLargeForOneTransferIsToldAndNotRead) {
   EXPECT_EQ(Commands(*kb), (Bytes{1, 3, 2}));
   const std::span<const int> after = pages_->Lighting().engine().keyboard_key_map_index();
   EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin(), after.end()));
+}
+
+TEST_F(OnboardWindowTest, AMissingDocumentAndTooManyMacrosAreToldInAMessageBox) {
+  CMainWnd& w = Open();
+  std::shared_ptr<sim::EmulatedDevice> kb = PlugIn("keyboard");
+  ASSERT_TRUE(RunUntil([&] { return pages_->onboard().keyboard_config().key_position_count() == 104; }, 10000));
+  w.game_mode_state().hardware_count = 2;
+  DuiLib::testing::UiDriver ui(&w);
+  ASSERT_TRUE(ui.Click("control_light_status"));  // no frames in between
+
+  // Game mode b has no document: told at once, nothing sent.
+  std::ofstream(GetUserDataFolder() + "gm_a.json") << Document(40, {0x70, 0, 0}, {0x10, 2, 0});
+  kb->ClearRequests();
+  int result = -1;
+  EXPECT_EQ(MessageDuring([&] { result = pages_->WriteKeyboardOnboardProfiles(1, 0); }),
+            w.TranslateText("message_text_9"));
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(Commands(*kb).empty());
+
+  // A macro of 40 events against 128 bytes of macro memory: told when the worker has read the
+  // keyboard's configuration.
+  std::string events;
+  for (int e = 0; e < 40; ++e) events += std::string(e ? "," : "") + R"({"Action": "down", "Button": 4, "Type": 10})";
+  std::ofstream(GetUserDataFolder() + "big.mac") << R"({"Events": [)" + events + "]}";
+  std::ofstream(GetUserDataFolder() + "krevo_macro.config") << R"({"MacroInfo": [{"Guid": "big"}]})";
+  auto config = kb->config_block();
+  config[6] = 1;
+  kb->set_config_block(config);
+  const std::string shown = MessageDuring([&] { EXPECT_EQ(pages_->WriteKeyboardOnboardProfiles(0, 0), 1); });
+  EXPECT_EQ(shown, std::string(DeviceOptionTable[1].model_name) +
+                       FormatCountMessage(w.TranslateText("message_text_16"), (16 + 6 + 160 - 128) / 4 + 1));
+  EXPECT_EQ(Commands(*kb), Bytes{3});
 }
 
 TEST_F(OnboardWindowTest, AKeyboardProfileChangeMovesTheWindowToIt) {
