@@ -90,6 +90,22 @@ class OnboardWindowTest : public MainWndTest {
     return shown;
   }
 
+  // A layout of 126 positions: the logical keys in reverse order.
+  static KeyMap GiveReversedLayout(sim::EmulatedDevice& kb) {
+    auto config = kb.config_block();
+    config[5] = 126;
+    kb.set_config_block(config);
+    KeyMap map{};
+    for (size_t k = 0; k < 126; ++k) {
+      const KeyCode c = KeyboardKeyCodes[125 - k];
+      map[3 * k] = c.type;
+      map[3 * k + 1] = c.b1;
+      map[3 * k + 2] = c.b2;
+    }
+    kb.set_key_memory(0, map);
+    return map;
+  }
+
   PageServices* pages_ = nullptr;
   sim::HotPlug plug_{bus_};
 };
@@ -102,18 +118,7 @@ TEST_F(OnboardWindowTest, APluggedKeyboardIsIndexedAndGetsSlotZeroOffTheWindowsT
   std::ofstream(GetUserDataFolder() + "gm_a.json") << Document(40, {0x20, 0, 0x3E}, {0x10, 2, 0});
   std::ofstream(GetUserDataFolder() + "gm_b.json") << Document(50, {0x20, 0, 0x3F}, {0x10, 4, 0});
   std::shared_ptr<sim::EmulatedDevice> kb = PlugIn("keyboard");
-  // A layout of 126 positions: the logical keys in reverse order.
-  auto config = kb->config_block();
-  config[5] = 126;
-  kb->set_config_block(config);
-  KeyMap map{};
-  for (size_t k = 0; k < 126; ++k) {
-    const KeyCode c = KeyboardKeyCodes[125 - k];
-    map[3 * k] = c.type;
-    map[3 * k + 1] = c.b1;
-    map[3 * k + 2] = c.b2;
-  }
-  kb->set_key_memory(0, map);
+  const KeyMap map = GiveReversedLayout(*kb);
 
   const Bytes block = {1, 2, 3, 1, 0, 0, 40, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 9, 0};
   ASSERT_TRUE(RunUntil([&] { return kb->memory(0, 25) == block && Commands(*kb).back() == 2; }, 10000))
@@ -365,20 +370,7 @@ TEST_F(OnboardWindowTest, KeyLabelsFollowTheKeyListOnA104And126PositionLayout) {
       if (b) b->SetUserToolText("before");
 
     std::shared_ptr<sim::EmulatedDevice> kb = PlugIn("keyboard");
-    KeyMap map = factory;
-    if (positions == 126) {
-      // Every logical key has a position, in reverse order.
-      auto config = kb->config_block();
-      config[5] = 126;
-      kb->set_config_block(config);
-      for (size_t k = 0; k < 126; ++k) {
-        const KeyCode c = KeyboardKeyCodes[125 - k];
-        map[3 * k] = c.type;
-        map[3 * k + 1] = c.b1;
-        map[3 * k + 2] = c.b2;
-      }
-      kb->set_key_memory(0, map);
-    }
+    const KeyMap map = positions == 126 ? GiveReversedLayout(*kb) : factory;
     ASSERT_TRUE(RunUntil(
         [&] { return !Commands(*kb).empty() && Commands(*kb).back() == 2 && kb->memory(0, 1) == Bytes{0}; }, 10000));
     ASSERT_TRUE(pages_->onboard().service().WaitIdle(5000));
