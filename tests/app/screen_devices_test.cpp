@@ -129,8 +129,15 @@ class ProgramOnDisplayTest : public HeadlessTwinTest {
     return HeadlessTwinTest::Differences(
         rc, [&](int x, int y) { return shot[static_cast<size_t>((y - rc.top) * w + (x - rc.left))]; });
   }
+  // The twin handles what its devices sent meanwhile: on a loaded machine a page's reads come
+  // after the click's own pump.
   bool ScreenShows(const DuiLib::RECT& rc) {
-    return WaitFor([&] { return Differences(rc) == 0; });
+    return WaitFor(
+        [&] {
+          DuiLib::testing::UiDriver(wnd_.get()).Pump(20);
+          return Differences(rc) == 0;
+        },
+        30000);
   }
   // Clicks the client point on the screen and, once the screen shows a change in `changes`, in
   // the headless window; then leaves the window.
