@@ -31,10 +31,15 @@ struct Child {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    // The first of two same names is the one the child reads: `extra_env` comes first, so that
-    // it may replace the defaults.
+    // A name `extra_env` sets replaces the default: a shell script child reads the last of two
+    // same names where a program reads the first, so none is given twice.
     std::vector<std::string> env_strings(extra_env.begin(), extra_env.end());
-    env_strings.insert(env_strings.end(), {"KAVULO_TRACE=1", "KAVULO_HID=sim:keyboard,mouse", "KAVULO_UI=headless"});
+    for (const char* fallback : {"KAVULO_TRACE=1", "KAVULO_HID=sim:keyboard,mouse", "KAVULO_UI=headless"}) {
+      const std::string name = std::string(fallback).substr(0, std::string(fallback).find('=') + 1);
+      bool given = false;
+      for (const auto& e : extra_env) given = given || e.rfind(name, 0) == 0;
+      if (!given) env_strings.emplace_back(fallback);
+    }
     for (char** e = environ; *e; ++e)
       if (std::string(*e).rfind("KAVULO_", 0) != 0) env_strings.push_back(*e);
     std::vector<char*> envp;

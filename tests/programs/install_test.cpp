@@ -205,7 +205,8 @@ TEST(Package, UnpackedItShowsItsWindowOnTheDisplayAndEndsWithIt) {
   if (!server.ok()) GTEST_SKIP() << server.error();
   TempDir user;
   UserEnvironment env(user, server.display());
-  Child program((root / "usr/bin/kavulo").string(), {}, (user / "err.txt").string());
+  // An empty value stands for none: the tests' children are headless by default.
+  Child program((root / "usr/bin/kavulo").string(), {}, (user / "err.txt").string(), {"KAVULO_UI="});
   Display* dpy = XOpenDisplay(server.display().c_str());
   ASSERT_NE(dpy, nullptr);
   XWindowAttributes at{};
