@@ -21,6 +21,7 @@
 #include "sim/hot_plug.h"
 #include "tests/app/child_process.h"
 #include "tests/app/main_wnd_fixture.h"
+#include "tests/support/sanitizers.h"
 
 // Xlib's macros come after everything that might use those words.
 #include "platform/ui/testing/screen_user.h"
@@ -30,7 +31,7 @@ namespace {
 
 using DuiLib::testing::ScreenUser;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+bool WaitFor(const std::function<bool()>& done, int ms = 10000 * kSlowdown) {
   for (int waited = 0; waited < ms; waited += 20) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -192,7 +193,7 @@ TEST_F(ProgramOnDisplayTest, TheDeviceEntriesShowWhereTheLayoutPutsThemAndAnswer
                 {"DISPLAY=" + server_->display(), "KAVULO_UI=x11", "KAVULO_HID=sim:keyboard,mouse",
                  "XDG_DATA_HOME=" + (dir_ / "data").string(), "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
                  "DBUS_SESSION_BUS_ADDRESS=" + bus.address()});
-  ASSERT_TRUE(WaitForProgramWindow(15000)) << program.Stderr();
+  ASSERT_TRUE(WaitForProgramWindow(15000 * kSlowdown)) << program.Stderr();
   for (const auto& rc : entries) EXPECT_TRUE(ScreenShows(rc)) << "entry at " << rc.left << "," << rc.top;
   EXPECT_TRUE(ScreenShows(Pos("status_row")));
 
@@ -281,7 +282,7 @@ constexpr uint8_t kLightFrame = 0x12, kPrepare = 0x1c;
 class ModelOnDisplayTest : public ProgramOnDisplayTest {
  protected:
   void SetUp() override {
-#ifdef KAVULO_SANITIZED_CHILD
+#ifdef KAVULO_UNDER_SANITIZER
     // The sanitized program, tracing every light frame, answers a click on a model's page later
     // than the screen is watched for.
     GTEST_SKIP() << "the program built with sanitizers is too slow for this test's waits";
@@ -325,7 +326,7 @@ class ModelOnDisplayTest : public ProgramOnDisplayTest {
                                  "KAVULO_SIM_RECORD=" + record_, "XDG_DATA_HOME=" + (dir_ / "data").string(),
                                  "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
                                  "DBUS_SESSION_BUS_ADDRESS=" + session_->address()});
-    ASSERT_TRUE(WaitForProgramWindow(15000)) << program_->Stderr();
+    ASSERT_TRUE(WaitForProgramWindow(15000 * kSlowdown)) << program_->Stderr();
     EXPECT_TRUE(ScreenShows(entry_->GetPos()));
     ASSERT_TRUE(WaitFor([&] { return Sent(record_, kLightFrame) > 0; })) << program_->Stderr();
   }
