@@ -499,6 +499,50 @@ TEST_F(SettingsPagesTest, TheShippedSkinHoldsEveryNameAndEveryLanguageShowsTexts
   }
 }
 
+// Every route of the main window's own pages ("krevo_...") and the window's size route take a
+// control the shipped skin has, of a kind that sends the route's notification; an indexed route
+// finds every index its handler takes.
+TEST_F(SettingsPagesTest, EveryPageRouteTakesAControlOfTheSkinThatSendsItsNotification) {
+  const std::pair<const char*, int> counts[] = {{"krevo_DPI_", 5},
+                                                {"krevo_polling_rate_option_", 5},
+                                                {"krevo_kb_polling_rate_option_", 4},
+                                                {"krevo_kb_repeat_delay_option_", 4}};
+  int checked = 0;
+  for (const CMainWnd::Route& r : CMainWnd::Routes()) {
+    if (!r.name) continue;
+    const std::string name = r.name;
+    // The game-mode cards are made from the lists, not the skin. The resets of a page's section to
+    // the factory defaults are not built yet, nor are their buttons in the skin.
+    const bool page = name.rfind("krevo_", 0) == 0 && name.rfind("krevo_gm_", 0) != 0 &&
+                      name != "krevo_mouse_default_btn" && name != "krevo_keyboard_default_btn";
+    if (!page && name != "root") continue;
+    int indexes = r.match == RouteName::kIndexed ? 1 : 0;
+    for (const auto& [prefix, count] : counts)
+      if (r.match == RouteName::kIndexed && name.rfind(prefix, 0) == 0) indexes = count;
+    for (int i = 0; i < std::max(indexes, 1); ++i) {
+      const std::string control = indexes ? name + std::to_string(i) : name;
+      SCOPED_TRACE(std::string(r.type) + " " + control);
+      DuiLib::CControlUI* c = Control(control);
+      EXPECT_NE(c, nullptr);
+      if (!c) continue;
+      const std::string type = r.type;
+      if (type == DuiLib::DUI_MSGTYPE_VALUECHANGED || type == DuiLib::DUI_MSGTYPE_VALUECHANGED_MOVE) {
+        EXPECT_NE(dynamic_cast<DuiLib::CSliderUI*>(c), nullptr);
+      } else if (type == DuiLib::DUI_MSGTYPE_SELECTCHANGED) {
+        EXPECT_NE(c->GetInterface("Option"), nullptr);
+      } else if (type == DuiLib::DUI_MSGTYPE_KILLFOCUS) {
+        EXPECT_NE(c->GetInterface("Edit"), nullptr);
+      } else if (type == DuiLib::DUI_MSGTYPE_CLICK) {
+        EXPECT_NE(c->GetInterface("Button"), nullptr);
+      } else if (type == DuiLib::DUI_MSGTYPE_WINDOWSIZE) {
+        EXPECT_EQ(c, w_->GetPaintManager().GetRoot());
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 40);
+}
+
 // One control as a user sets it: what the profile then holds, the byte the device gets, what the
 // desktop or the headset gets.
 struct ControlCase {
