@@ -107,12 +107,7 @@ class SettingsPagesTest : public MainWndTest {
     const bool main_mouse = std::string(Plugged()).find("mouse") != std::string::npos;
     if (main_mouse) {
       // The main mouse takes 100 to 16000 DPI.
-      auto config = plugged_[1]->config_block();
-      config[12] = 16000 & 0xFF;
-      config[13] = 16000 >> 8;
-      config[14] = 100;
-      config[15] = 0;
-      plugged_[1]->set_config_block(config);
+      plugged_[1]->set_dpi_range(100, 16000);
     }
     w_ = &Open();
     ASSERT_TRUE(RunUntil([&] {
@@ -374,12 +369,7 @@ TEST_F(SettingsPagesTest, SavedValuesHaveTheirStoredTypesAndMissingEntriesAreMad
 
 // A typed DPI stays in what the main mouse's stage sliders take.
 TEST_F(SettingsPagesTest, ATypedDpiStaysInTheMainMousesRange) {
-  auto config = plugged_[1]->config_block();
-  config[12] = 3200 & 0xFF;
-  config[13] = 3200 >> 8;
-  config[14] = 400 & 0xFF;
-  config[15] = 400 >> 8;
-  plugged_[1]->set_config_block(config);
+  plugged_[1]->set_dpi_range(400, 3200);
   w_->ReadMouseConfig();
   Load();
   UiDriver& ui = Page(0);
