@@ -16,6 +16,7 @@
 #include "device/headset_audio.h"
 #include "device/input_settings.h"
 #include "device/json_file.h"
+#include "device/key_tables.h"
 #include "device/mouse_device.h"
 #include "device/mouse_filter_interface.h"
 #include "device/mouse_records.h"
@@ -337,6 +338,37 @@ TEST_F(SettingsPagesTest, TheGameModeViewEditsTheCardShown) {
   pages().SaveKeyboardSettings();
   EXPECT_EQ(Saved(kKeyboardSection)["SystemStages"]["Repeat"], 9);
   EXPECT_EQ(ReadJsonFile(ProfilePath("gm_first")), first);
+}
+
+// Another card shown, as the game-mode page makes it: the pages and the key labels take its
+// document, a change is saved there and reaches the device at its slot, and the desktop is left
+// alone while that card is not the one in use.
+TEST_F(SettingsPagesTest, ThePagesFollowTheCardShown) {
+  Load();
+  pages().ShowKeyboardKeyMap(0);
+  DuiLib::CControlUI* key0 = w_->led_buttons(LightKind::Keyboard)[0];
+  EXPECT_EQ(key0->GetUserToolText().str(), w_->TranslateText("keyboard_key_A"));
+  Json::Value b = FullProfile();
+  b["Device"][0]["SystemStages"]["Repeat"] = 7;
+  b["Device"][0]["SystemStages"]["WFlag"] = 0;
+  b["Device"][0]["KeyList"][0]["Assignment"] = PackKeyAssignment({0x30, 0xCD, 0x00});
+  WriteProfile(b, "gm_b");
+
+  const Json::Value a = ReadJsonFile(ProfilePath());
+  w_->SetShownProfileStem("gm_b");
+  w_->game_mode_state().viewed_slot = 2;
+  ASSERT_FALSE(w_->IsViewedSlotActive());
+  Load();
+  pages().ShowKeyboardKeyMap(0);
+  EXPECT_EQ(Value("krevo_kb_repeat_slider"), 7);
+  EXPECT_EQ(key0->GetUserToolText().str(), w_->TranslateText("media_play"));
+
+  UiDriver& ui = Page(1);
+  ASSERT_TRUE(ui.Click("krevo_wflag_option"));
+  EXPECT_EQ(ReadJsonFile(ProfilePath("gm_b"))["Device"][0]["SystemStages"]["WFlag"], 1);
+  EXPECT_EQ(ReadJsonFile(ProfilePath()), a) << "the first card's document untouched";
+  EXPECT_EQ(KeyboardSlot(2)[19], 1);
+  EXPECT_TRUE(InputChanges().empty());
 }
 
 // Flags and numbers are written as the profile keeps them; what was missing is made.
