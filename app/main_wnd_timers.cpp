@@ -7,6 +7,7 @@
 
 #include "app/data_folders.h"
 #include "app/main_wnd.h"
+#include "app/msg_wnd.h"
 #include "device/json_access.h"
 #include "device/json_file.h"
 #include "platform/core/trace.h"
@@ -19,7 +20,6 @@ using DuiLib::CControlUI;
 
 constexpr const char* kLanguageKey = "SOFTWARE\\Dovra";
 constexpr const char* kLanguageValue = "LANGUAGE";
-constexpr int kAcceptedDpi[] = {48, 72, 96, 120, 144, 168, 192};
 
 // Process-wide latches of the schedule clock.
 std::atomic<bool> g_ClockLatch{false};
@@ -300,13 +300,7 @@ void CMainWnd::PlaceOnMonitor() {
   bool visible = os::IsWindowVisible(m_hWnd) && !os::IsIconic(m_hWnd);
   if (!visible) os::SendMessage(m_hWnd, os::WM_SYSCOMMAND, os::SC_RESTORE, 0);
   os::MonitorInfo monitor = os::GetMonitorOfWindow(m_hWnd);
-  int dpi = ChooseUiDpi(monitor.monitor.width(), monitor.monitor.height());
-  bool accepted = false;
-  for (int a : kAcceptedDpi) accepted = accepted || a == dpi;
-  if (!accepted) {
-    DebugTrace("MAIN_WND DPI SET ERROR");
-    dpi = 96;
-  }
+  const int dpi = DialogDpi(ChooseUiDpi(monitor.monitor.width(), monitor.monitor.height()), "MAIN_WND DPI SET ERROR");
   m_nUiDpi = dpi;
   DuiLib::CPaintManagerUI::SetAllDPI(96);
   DuiLib::CPaintManagerUI::SetAllDPI(dpi);
