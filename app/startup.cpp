@@ -23,8 +23,8 @@ bool PrivateFontLoader::Load(const std::string& file) {
   for (char& c : relative)
     if (c == '\\') c = '/';
   path_ += relative;
-  // A font that cannot be read or added is skipped; the program runs with the others. The file
-  // is not read whole first: the CJK faces are large, and the start waits for them.
+  // A font that cannot be read or added is skipped; the program runs with the others.
+  if (!ReadWholeFile(path_)) return false;
   loaded_ = DuiLib::AddPrivateFontFile(path_);
   return loaded_;
 }
