@@ -40,6 +40,16 @@ bool Background(const std::filesystem::path& path, Rgb tint, double x0, double y
   return Write(s, path);
 }
 
+// The main window's own look as a picture: what the chooser's reset brings back.
+bool Plain(const std::filesystem::path& path) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 800, 572);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, kBackground.r, kBackground.g, kBackground.b);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return Write(s, path);
+}
+
 // The close cross of the message box's title bar.
 bool CloseIcon(const std::filesystem::path& path) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16);
@@ -91,5 +101,6 @@ int main(int argc, char** argv) {
                      corners[i][1]);
   ok &= PictureHot(skin / "skinframe" / "picture_hot.png");
   ok &= CloseIcon(skin / "common" / "msgbox_close.png");
+  ok &= Plain(skin / "common" / "background.png");
   return ok ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -282,6 +283,8 @@ class CPaintManagerUI {
   TFontInfo m_defaultFont;
   bool m_bOwnDefaultFont = false;
   std::map<std::string, std::unique_ptr<UiImage>> m_images;
+  // Names whose load failed: not read again on every repaint (a removal lets them be tried again).
+  std::set<std::string> m_failedImages;
   std::map<std::string, std::string> m_defaultAttrs;
   std::map<std::string, std::string> m_styles;
 };
