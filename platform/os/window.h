@@ -165,7 +165,8 @@ UINT RegisterWindowMessage(const std::string& name, bool public_message = false)
 // and never accepted from another program, also when the name is registered public elsewhere.
 UINT RegisterPointerMessage(const std::string& name);
 // Delivers a registered message to every top-level window of this process and to every other
-// running program of the user that registered it as public.
+// running program of the user that registered it as public. True when it reached a window here
+// or in another program and no program that listens missed it (no connection, no answer).
 bool BroadcastRegisteredMessage(UINT msg, WPARAM wparam, LPARAM lparam);
 
 // The program's keyboard hook: every key message (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP

@@ -475,7 +475,7 @@ TEST_F(MainWndTest, AnotherProgramCannotSendACaptureMessage) {
     ASSERT_TRUE(os::StartProcess(std::string(KAVULO_TEST_BIN_DIR) + "tests/os_helper",
                                  {"broadcast", name, "0", std::to_string(0x4141414141414141)},
                                  {.wait = true, .wait_timeout_ms = 10000}, &sender));
-    EXPECT_EQ(sender.exit_code, 0);
+    EXPECT_EQ(sender.exit_code, 1) << "no program took it";
     char refused[96];
     std::snprintf(refused, sizeof refused, "registered message 0x%X is not public here", id);
     EXPECT_TRUE(RunUntil([&] { return trace.Contains(refused); }));

@@ -14,33 +14,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/app/x11_window.h"
+
 namespace kavulo::test {
 namespace {
 
 const std::string kBin = KAVULO_TEST_BIN_DIR;
-
-// The geometry of the top-level window with that title, once it is mapped; false when it does not
-// show within `ms`.
-bool WaitForWindow(Display* dpy, const std::string& title, XWindowAttributes* out, int ms) {
-  for (int waited = 0; waited < ms; waited += 20) {
-    Window root_ret, parent, *children = nullptr;
-    unsigned n = 0;
-    bool found = false;
-    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root_ret, &parent, &children, &n)) {
-      for (unsigned i = 0; i < n && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(dpy, children[i], &name) && name && title == name &&
-            XGetWindowAttributes(dpy, children[i], out) && out->map_state == IsViewable)
-          found = true;
-        if (name) XFree(name);
-      }
-      if (children) XFree(children);
-    }
-    if (found) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
 
 uint32_t Pixel(Display* dpy, int x, int y) {
   XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);

@@ -213,6 +213,19 @@ TEST_F(SettingsPagesTest, EverySavedValueIsShownAndTheGameModeInUseReachesTheDes
   EXPECT_FALSE(Selected("krevo_wflag_option"));
   EXPECT_TRUE(Selected("krevo_winflag_option"));
   EXPECT_EQ(pages().settings().keyboard_key_order()[3 * 2 + 2], 6) << "key 2's assignment in key order";
+  // The keyboard's labels take the key list the page read.
+  const std::span<DuiLib::CControlUI* const> keys = w_->led_buttons(LightKind::Keyboard);
+  ASSERT_GT(keys.size(), 2u);
+  pages().ShowKeyboardKeyMap(0);
+  const std::string shown = keys[2]->GetUserToolText().str();
+  Json::Value other = FullProfile();
+  other["Device"][0]["KeyList"][2]["Assignment"] = 0x200010;
+  WriteProfile(other);
+  pages().LoadProfilePages();
+  pages().ShowKeyboardKeyMap(0);
+  EXPECT_NE(keys[2]->GetUserToolText().str(), shown);
+  WriteProfile(FullProfile());
+  Load();
 
   for (int s = 0; s < 5; ++s) {
     SCOPED_TRACE(s);

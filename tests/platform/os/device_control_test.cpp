@@ -294,6 +294,26 @@ TEST(DeviceControlTest, ManyConnectionsNeitherSpinNorLockEveryoneOut) {
   WaitForProcess(roomy.pid, 10000, nullptr);
 }
 
+// Idle peers holding every place are hung up on, so others get in; a device file of ours that
+// sat idle past the time-out still works.
+TEST(DeviceControlTest, IdleConnectionsTimeOut) {
+  kavulo::test::TempDir dir;
+  StartedProcess host;
+  ASSERT_TRUE(StartEchoHost(dir / "log", &host, "idle=1500"));
+  uint32_t error = 1;
+  auto mine = DeviceFile::Open(kMouse, GENERIC_READ | GENERIC_WRITE, 0, &error);
+  ASSERT_TRUE(mine) << error;
+  RawPeers idle(GetPrivateRuntimeFolder() + "dev-moufiltr_zol.sock");
+  for (int i = 0; i < 64; ++i) ASSERT_TRUE(idle.Connect()) << i;
+  EXPECT_EQ(idle.ClosedByServer(100), 1) << "the place of the last is still held by the device file";
+  EXPECT_FALSE(EchoWorks()) << "every place is taken";
+  EXPECT_EQ(idle.ClosedByServer(2500), 64);
+  EXPECT_TRUE(EchoWorks());
+  ExpectEchoBehaviour(*mine);
+  kill(host.pid, SIGKILL);
+  WaitForProcess(host.pid, 10000, nullptr);
+}
+
 // Only event descriptors pass as events: a pipe whose reader is gone is refused, and the host
 // lives on.
 TEST(DeviceControlTest, OnlyEventDescriptorsAreTakenAsEvents) {

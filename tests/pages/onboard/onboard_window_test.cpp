@@ -1,0 +1,293 @@
+// The main window's own keyboard and mouse on the emulated bus: plugged in, their key maps are
+// read and indexed and slot 0 written from the game mode's document, off the window's thread; the
+// keyboard's refused key-map size, its active profile followed, and the key labels.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "controls/device_key_button.h"
+#include "controls/register_controls.h"
+#include "device/key_tables.h"
+#include "pages/lighting/lighting_engine.h"
+#include "pages/onboard/onboard_pages.h"
+#include "pages/page_services.h"
+#include "platform/ui/testing/ui_driver.h"
+#include "sim/hot_plug.h"
+#include "tests/app/main_wnd_fixture.h"
+
+namespace kavulo::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class TwoHardwareModes : public RecordingGameModes {
+ public:
+  using RecordingGameModes::RecordingGameModes;
+  std::vector<std::string> HardwareGameModeStems() override { return {"gm_a", "gm_b"}; }
+};
+
+std::string Code(KeyCode c) { return std::to_string(c.type << 16 | c.b1 << 8 | c.b2); }
+
+// A document whose keyboard section puts `key0` on the first key and whose mouse section puts
+// `button0` on the left button.
+std::string Document(int red, KeyCode key0, KeyCode button0) {
+  const std::string light = R"("LightInfo": {"SelectItem": 2, "Light": 3, "Speed": 1, "Red": )" + std::to_string(red) +
+                            R"(, "Green": 5, "Blue": 6})";
+  return R"({"Device": [{)" + light + R"(, "SystemStages": {"WFlag": 1, "PollingRate": 2, "Repeat": 9},
+      "KeyList": [{"Assignment": )" +
+         Code(key0) + R"(}]}, {)" + light + R"(, "KeyList": [{"Assignment": )" + Code(button0) + "}]}]}";
+}
+
+class OnboardWindowTest : public MainWndTest {
+ protected:
+  void SetUp() override {
+    MainWndTest::SetUp();
+    DuiLib::RegisterCustomControls();
+  }
+  std::unique_ptr<DevicePageServices> MakePages() override {
+    auto pages = MakePageServices();
+    pages_ = dynamic_cast<PageServices*>(pages.get());
+    return pages;
+  }
+  std::unique_ptr<GameModeServices> MakeGameModes() override { return std::make_unique<TwoHardwareModes>(log_); }
+  // Plugs `model` into the open window, which opens its own channel on it.
+  std::shared_ptr<sim::EmulatedDevice> PlugIn(const std::string& model) {
+    EXPECT_TRUE(plug_.Plug(model));
+    return plug_.Find(model);
+  }
+  // Light frames and power reads of the window left out.
+  static Bytes Commands(const sim::EmulatedDevice& d) {
+    Bytes out;
+    for (uint8_t c : d.commands())
+      if (c != 18 && c != 26) out.push_back(c);
+    return out;
+  }
+  // The text of a message box that comes up while `run` runs, answered with its confirm button.
+  std::string MessageDuring(const std::function<void()>& run) {
+    std::string shown;
+    int looks_left = 200;
+    std::function<void()> look = [&] {
+      DuiLib::WindowImplBase* box = DuiLib::testing::FindWindowByClass("MsgWnd");
+      if (!box) {
+        if (--looks_left > 0) DuiLib::testing::RunSoon(look, 20);
+        return;
+      }
+      DuiLib::testing::UiDriver driver(box);
+      shown = driver.Text("MessageText");
+      EXPECT_TRUE(driver.Click("confirm_btn"));
+    };
+    DuiLib::testing::RunSoon(look, 20);
+    run();
+    return shown;
+  }
+
+  PageServices* pages_ = nullptr;
+  sim::HotPlug plug_{bus_};
+};
+
+TEST_F(OnboardWindowTest, APluggedKeyboardIsIndexedAndGetsSlotZeroOffTheWindowsThread) {
+  CMainWnd& w = Open();
+  GameModeSlotState& gm = w.game_mode_state();
+  gm.hardware_count = 2;
+  gm.active_slot = 1;
+  std::ofstream(GetUserDataFolder() + "gm_a.json") << Document(40, {0x20, 0, 0x3E}, {0x10, 2, 0});
+  std::ofstream(GetUserDataFolder() + "gm_b.json") << Document(50, {0x20, 0, 0x3F}, {0x10, 4, 0});
+  std::shared_ptr<sim::EmulatedDevice> kb = PlugIn("keyboard");
+  // A layout of 126 positions: the logical keys in reverse order.
+  auto config = kb->config_block();
+  config[5] = 126;
+  kb->set_config_block(config);
+  KeyMap map{};
+  for (size_t k = 0; k < 126; ++k) {
+    const KeyCode c = KeyboardKeyCodes[125 - k];
+    map[3 * k] = c.type;
+    map[3 * k + 1] = c.b1;
+    map[3 * k + 2] = c.b2;
+  }
+  kb->set_key_memory(0, map);
+
+  const Bytes block = {1, 2, 3, 1, 0, 0, 40, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 9, 0};
+  ASSERT_TRUE(RunUntil([&] { return kb->memory(0, 25) == block && Commands(*kb).back() == 2; }, 10000))
+      << "slot 0 written when the keyboard came";
+  // Key map read, then slot 0 alone: no macros, 126 positions in 7 chunks, block 0 in one.
+  const Bytes sent = Commands(*kb);
+  const Bytes expected = {1, 3, 7, 7, 7, 7, 7, 7, 7, 2, 3, 1, 9, 9, 9, 9, 9, 9, 9, 6, 2};
+  ASSERT_GE(sent.size(), expected.size());
+  EXPECT_EQ(Bytes(sent.end() - static_cast<std::ptrdiff_t>(expected.size()), sent.end()), expected);
+
+  const std::span<const int> index = pages_->Lighting().engine().keyboard_key_map_index();
+  const std::array<uint8_t, kLogicalKeyCount> found = FindKeyPositions(map, 126);
+  for (size_t k = 0; k < 126; ++k) EXPECT_EQ(index[k], found[k]) << k;
+  EXPECT_EQ(index[0], 125);
+  EXPECT_EQ(index[124], 1);
+  EXPECT_EQ(kb->key_memory(3 * 125, 3), (Bytes{0x20, 0, 0x3E}));
+  EXPECT_EQ(kb->key_memory(3 * 124, 3), (Bytes{0x20, 0, 0x3A})) << "F1, which the list does not reach, as it was";
+
+  // The window goes on while the device holds its answer.
+  ASSERT_TRUE(pages_->onboard().service().WaitIdle(5000));
+  DuiLib::testing::UiDriver ui(&w);
+  ASSERT_TRUE(ui.Click("control_light_status"));  // no frames in between
+  kb->ClearRequests();
+  kb->InjectFault(sim::FaultKind::kLateReply, 1);
+  EXPECT_EQ(pages_->WriteKeyboardOnboardProfiles(1, 0), 1);
+  EXPECT_TRUE(RunUntil([&] { return Commands(*kb) == Bytes{3}; }));
+  EXPECT_TRUE(kb->SendLateReply());
+  EXPECT_TRUE(RunUntil([&] { return kb->memory(25, 25)[6] == 50; }));
+}
+
+TEST_F(OnboardWindowTest, APluggedMouseGetsSlotZeroAndTheWindowKeepsItsPlace) {
+  CMainWnd& w = Open();
+  GameModeSlotState& gm = w.game_mode_state();
+  gm.hardware_count = 1;
+  std::ofstream(GetUserDataFolder() + "gm_a.json") << Document(40, {0x20, 0, 0x3E}, {0x10, 2, 0});
+  // The emulated keyboard and mouse have the same ids: the keyboard comes first and takes the
+  // keyboard's channel.
+  PlugIn("keyboard");
+  ASSERT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboard).IsOpen(); }, 10000));
+  std::shared_ptr<sim::EmulatedDevice> ms = PlugIn("mouse");
+  // The mouse's own functions at its first ten positions.
+  Bytes map(60, 0x02);
+  for (size_t j = 0; j < 10; ++j) std::copy(MouseKeyCodes[j].begin(), MouseKeyCodes[j].end(), map.begin() + 3 * j);
+  ms->set_key_memory(0, map);
+
+  Bytes block = {0, 2, 3, 1, 0, 0, 40, 5, 6};
+  block.resize(59, 0);
+  const int width = w.screen_width(), height = w.screen_height();
+  block.insert(block.end(), {1, static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
+                             static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8), 0, 0, 0, 0, 0});
+  ASSERT_TRUE(RunUntil([&] { return ms->memory(0, 69) == block && Commands(*ms).back() == 2; }, 10000))
+      << "slot 0 written when the mouse came";
+  EXPECT_EQ(ms->key_memory(0, 6), (Bytes{0x10, 2, 0, 0x10, 2, 0})) << "left takes right's function";
+  EXPECT_EQ(ms->key_memory(6, 54), Bytes(map.begin() + 6, map.end()));
+  block[3] = 1;  // the place keeps the speed as the document has it
+  EXPECT_EQ(Bytes(w.profile_entry(0).begin(), w.profile_entry(0).begin() + 69), block);
+}
+
+TEST_F(OnboardWindowTest, AKeyMapTooLargeForOneTransferIsToldAndNotRead) {
+  CMainWnd& w = Open();
+  std::shared_ptr<sim::EmulatedDevice> kb = PlugIn("keyboard");
+  ASSERT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboard).IsOpen(); }, 10000));
+  ASSERT_TRUE(RunUntil([&] { return pages_->onboard().keyboard_config().key_position_count() == 104; }, 10000));
+  const std::vector<int> before(pages_->Lighting().engine().keyboard_key_map_index().begin(),
+                                pages_->Lighting().engine().keyboard_key_map_index().end());
+  auto config = kb->config_block();
+  config[5] = 200;  // 600 bytes
+  kb->set_config_block(config);
+  DuiLib::testing::UiDriver ui(&w);
+  ASSERT_TRUE(ui.Click("control_light_status"));  // no frames in between
+  kb->ClearRequests();
+  const std::string shown = MessageDuring([&] { pages_->ReadKeyboardKeyMap(); });
+  EXPECT_EQ(shown, w.TranslateText("message_text_11"));
+  EXPECT_EQ(Commands(*kb), (Bytes{1, 3, 2}));
+  const std::span<const int> after = pages_->Lighting().engine().keyboard_key_map_index();
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin(), after.end()));
+}
+
+TEST_F(OnboardWindowTest, AKeyboardProfileChangeMovesTheWindowToIt) {
+  CMainWnd& w = Open();
+  std::shared_ptr<sim::EmulatedDevice> kb = PlugIn("keyboard");
+  ASSERT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboard).IsOpen(); }, 10000));
+  GameModeSlotState& gm = w.game_mode_state();
+  gm.hardware_count = 3;
+  SoftLightState& light = w.light_state(LightKind::Keyboard);
+  const Bytes kept = {1, 7, 2, 1, 0, 1, 11, 22, 33, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  // Profile p's block: mode 4, brightness 1, speed 2 on the device (index 0), direction, colour,
+  // W-key and Win-lock on.
+  const auto block = [](uint8_t p) {
+    Bytes b(25, 0);
+    b[0] = 0xEE;
+    b[1] = 4;
+    b[2] = 1;
+    b[3] = 2;
+    b[4] = 1;
+    b[6] = 70 + p;
+    b[7] = 80;
+    b[8] = 90;
+    b[19] = 1;
+    b[21] = 1;
+    return b;
+  };
+  struct Case {
+    uint8_t p;
+    int viewed;  // afterwards; the active slot is p when followed
+    bool followed;
+  };
+  for (const Case c : {Case{2, 2, true}, Case{7, -1, true}, Case{12, 0, false}, Case{3, 0, false}}) {
+    SCOPED_TRACE(int(c.p));
+    for (size_t i = 0; i < kept.size(); ++i) light.bytes[i] = kept[i];
+    gm.viewed_slot = 0;
+    gm.active_slot = 0;
+    w.keyboard_block() = KeyboardSettingsImage{};
+    kb->set_memory(0, Bytes{c.p});
+    if (c.p < 10) kb->set_memory(c.p * 25u, block(c.p));
+    log_.Clear();
+    pages_->SyncKeyboardProfileSlot();
+
+    // The light in force is kept in the image of the profile it belonged to.
+    const auto& image = pages_->onboard().keyboard_profile_images()[1].bytes;
+    EXPECT_EQ(Bytes(image.begin(), image.begin() + 21), kept);
+    EXPECT_EQ(gm.viewed_slot, c.viewed);
+    EXPECT_EQ(gm.active_slot, c.followed ? c.p : 0);
+    if (!c.followed) {
+      EXPECT_EQ(w.keyboard_block().bytes, KeyboardSettingsImage{}.bytes);
+      EXPECT_EQ(light.bytes[1], 7);
+      continue;
+    }
+    const Bytes shown = {c.p, 4, 1, 0, 1, 0, static_cast<uint8_t>(70 + c.p), 80, 90, 0};
+    EXPECT_EQ(Bytes(w.keyboard_block().bytes.begin(), w.keyboard_block().bytes.begin() + 10), shown);
+    EXPECT_EQ(w.keyboard_block().bytes[19], 1);
+    EXPECT_EQ(w.keyboard_block().bytes[20], 0);
+    EXPECT_EQ(w.keyboard_block().bytes[21], 1);
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(light.bytes[i], shown[i]) << i;
+    EXPECT_EQ(log_.Count("SelectGameModeButton " + std::to_string(c.p)), 1);
+  }
+}
+
+TEST_F(OnboardWindowTest, KeyButtonsShowTheirFunctionsAndWhetherTheyAreTheirOwn) {
+  CMainWnd& w = Open();
+  std::ofstream(GetUserDataFolder() + "krevo_macro.config") << R"({"MacroInfo": [{"Guid": "g", "MacroName": "Boss"}]})";
+  w.LoadMacroNames();
+  const auto button = [&](int k) {
+    DuiLib::CControlUI* c = w.led_buttons(LightKind::Keyboard)[static_cast<size_t>(k)];
+    return c ? static_cast<DuiLib::CDeviceKeyButtonUI*>(c->GetInterface("DeviceKeyButton")) : nullptr;
+  };
+  const auto text = [&](const char* key) { return w.TranslateText(key); };
+  struct Case {
+    int key;
+    KeyCode code;
+    std::string shown;  // empty: the button keeps what it showed
+    int own;
+  };
+  const Case cases[] = {
+      {0, KeyboardKeyCodes[0], text("keyboard_key_Esc"), 1},
+      {1, {0x20, 0x01, 0x04}, text("keyboard_key_LCtrl") + "+" + text("keyboard_key_A"), 0},
+      {2, {0x70, 0, 0}, "Boss", 0},
+      {3, {0x70, 1, 0}, "", 1},  // no such macro
+      {4, {0x55, 0, 0}, "关闭", 0},
+      {5, KeyboardKeyCodes[64], text("keyboard_key_A"), 0},
+      {6, {0x15, 0, 0}, "", 1},
+  };
+  // The shown game mode's key list, as the keyboard page reads it.
+  Json::Value section;
+  for (const Case& c : cases) {
+    section["KeyList"][c.key]["Assignment"] = PackKeyAssignment(c.code);
+    ASSERT_NE(button(c.key), nullptr);
+    button(c.key)->SetUserToolText("before");
+  }
+  pages_->ReadKeyboardSystemStages(section);
+  pages_->ShowKeyboardKeyMap(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    DuiLib::CDeviceKeyButtonUI* b = button(c.key);
+    EXPECT_EQ(b->GetDefaultState(), c.own);
+    if (c.shown.empty()) {
+      EXPECT_EQ(b->GetUserToolText().str(), "before");
+      continue;
+    }
+    EXPECT_EQ(b->GetUserToolText().str(), c.shown);
+    EXPECT_EQ(b->GetUserToolTitle().str(), text(LogicalKeyName(c.key).c_str()));
+  }
+}
+
+}  // namespace
+}  // namespace kavulo::test
