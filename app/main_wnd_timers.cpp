@@ -176,10 +176,18 @@ void CMainWnd::OnLightFollowUp(uintptr_t id) {
   for (const Row& r : kRows) {
     if (r.id != id) continue;
     bool open = r.kind == LightKind::Mouse ? AnyMouseChannelOpen() : m_channels[r.channel]->IsOpen();
+    std::atomic<bool>& pending = m_FramePending[static_cast<size_t>(r.kind)];
+    const bool lit = m_nLightingControl.load() != 0;
+    // The next frame: after the next effect step (which arms this timer sooner), else the same one
+    // again as a keep-alive. Armed before the request is cleared, so that a step's arming after
+    // the clear is not put off by it. While the program leaves the lighting to others nothing
+    // goes out; taking it back starts the frames again.
+    if (open && lit) os::SetTimer(m_hWnd, id, kLightKeepAliveMs);
+    pending = false;
     // The page's previews repaint themselves when their colour changes: no whole-window repaint
     // (asked every 5 ms, it froze the window).
-    if (m_nLightingControl.load()) m_services.pages->SendLightFrame(r.kind);
-    if (open) os::SetTimer(m_hWnd, id, kLightFollowUpMs);
+    if (lit && m_services.pages->SendLightFrame(r.kind) == kDeviceFrameLater && open)
+      os::SetTimer(m_hWnd, id, std::max(1, m_channels[r.channel]->FrameWireFreeInMs()));
     return;
   }
 }

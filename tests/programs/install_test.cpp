@@ -205,7 +205,8 @@ TEST(Package, UnpackedItShowsItsWindowOnTheDisplayAndEndsWithIt) {
   if (!server.ok()) GTEST_SKIP() << server.error();
   TempDir user;
   UserEnvironment env(user, server.display());
-  Child program((root / "usr/bin/kavulo").string(), {}, (user / "err.txt").string());
+  // An empty KAVULO_UI is an unset one to the command, as on a desktop.
+  Child program((root / "usr/bin/kavulo").string(), {}, (user / "err.txt").string(), {"KAVULO_UI="});
   Display* dpy = XOpenDisplay(server.display().c_str());
   ASSERT_NE(dpy, nullptr);
   XWindowAttributes at{};
