@@ -84,15 +84,38 @@ class EditorWindowTest : public ::testing::Test {
         },
         5000);
     auto running = std::make_shared<bool>(true);
-    RunSoon([&, running] {
-      if (!*running || !os::IsWindow(hwnd)) return;
-      UiDriver d(&editor);
-      act(d);
-    });
+    // The test acts once "windowinit" offered a tab.
+    ActWhenReady(
+        hwnd, running,
+        [&editor] {
+          for (const char* tab : {"button_select_option", "light_select_option", "game_select_option"})
+            if (DuiLib::CControlUI* c = editor.GetPaintManager().FindControl(tab); c && c->IsVisible()) return true;
+          return false;
+        },
+        [&] {
+          UiDriver d(&editor);
+          act(d);
+        });
     const int result = editor.ShowModal();
     *running = false;
     editor_ = nullptr;
     return result;
+  }
+
+  // Runs `act` on the window's loop once `ready` holds, or after `tries` looks 2 ms apart; never
+  // once the window is gone or the run ended.
+  static void ActWhenReady(os::HWND hwnd, const std::shared_ptr<bool>& running, std::function<bool()> ready,
+                           std::function<void()> act, int tries = 500) {
+    RunSoon(
+        [=] {
+          if (!*running || !os::IsWindow(hwnd)) return;
+          if (tries > 0 && !ready()) {
+            ActWhenReady(hwnd, running, ready, act, tries - 1);
+            return;
+          }
+          act();
+        },
+        2);
   }
 
  public:
@@ -449,11 +472,22 @@ class KeyPickerTest : public EditorWindowTest {
     picker.SetDpi(96);
     const os::HWND hwnd = picker.GetHWND();
     auto running = std::make_shared<bool>(true);
-    RunSoon([&, running] {
-      if (!*running || !os::IsWindow(hwnd)) return;
-      UiDriver d(&picker);
-      act(d);
-    });
+    // The test acts once "windowinit" selected the key's value (an unreadable profile selects none).
+    ActWhenReady(
+        hwnd, running,
+        [&picker] {
+          for (int v = 0; v < 16; ++v) {
+            DuiLib::CControlUI* c = picker.GetPaintManager().FindControl(("media_select_" + std::to_string(v)).c_str());
+            auto* option = c ? static_cast<DuiLib::COptionUI*>(c->GetInterface("Option")) : nullptr;
+            if (option && option->IsSelected()) return true;
+          }
+          return false;
+        },
+        [&] {
+          UiDriver d(&picker);
+          act(d);
+        },
+        100);
     RunSoon(
         [hwnd] {
           if (os::IsWindow(hwnd)) os::DestroyWindow(hwnd);
