@@ -20,12 +20,17 @@ namespace {
 
 using namespace kavulo;
 
-// The LED buttons' class comes with the device objects; a plain button stands in, so that the
-// whole skin with its 220 LED buttons is built.
+// The LED buttons' and the pictures' classes come with the device objects; plain controls stand
+// in, so that the whole skin with its 220 LED buttons is built.
 class StandInKeyButton : public DuiLib::CButtonUI {
  public:
   const char* GetClass() const override { return "DeviceKeyButton"; }
   static DuiLib::CControlUI* Make() { return new StandInKeyButton; }
+};
+class StandInSelectPanel : public DuiLib::CVerticalLayoutUI {
+ public:
+  const char* GetClass() const override { return "SelectPanel"; }
+  static DuiLib::CControlUI* Make() { return new StandInSelectPanel; }
 };
 
 using kavulo::bench::PrivateFolders;
@@ -52,7 +57,7 @@ void Close(std::unique_ptr<CMainWnd>& w) {
 void BM_StartUpToMainWindowLaidOut(benchmark::State& state) {
   Shell shell(false);
   for (auto _ : state) {
-    InitUiResources({{"CDeviceKeyButtonUI", &StandInKeyButton::Make}});
+    InitUiResources({{"CDeviceKeyButtonUI", &StandInKeyButton::Make}, {"CSelectPanelUI", &StandInSelectPanel::Make}});
     RegisterShellMessage();
     RegisterGuidMessages();
     auto w = std::make_unique<CMainWnd>();
@@ -71,7 +76,7 @@ BENCHMARK(BM_StartUpToMainWindowLaidOut)->Unit(benchmark::kMillisecond)->Iterati
 void BM_StartUpToFirstFullScan(benchmark::State& state) {
   Shell shell(true);
   for (auto _ : state) {
-    InitUiResources({{"CDeviceKeyButtonUI", &StandInKeyButton::Make}});
+    InitUiResources({{"CDeviceKeyButtonUI", &StandInKeyButton::Make}, {"CSelectPanelUI", &StandInSelectPanel::Make}});
     RegisterShellMessage();
     RegisterGuidMessages();
     auto w = std::make_unique<CMainWnd>();

@@ -33,9 +33,10 @@ def panel(name, title_key, inner="", extra=""):
 
 
 def device_outline(name, w, h, keys, extra_children=""):
-    return (f'<VerticalLayout name="{name}" width="{w}" height="{h}" bkcolor="{PANEL}" bordersize="1" '
+    # The picture is the panel a rubber band is dragged over; `name` is the panel the band reports.
+    return (f'<SelectPanel name="{name}" width="{w}" height="{h}" bkcolor="{PANEL}" bordersize="1" '
             f'bordercolor="{LINE}" borderround="6,6">\n' + "\n".join("  " + k for k in keys) + "\n" +
-            extra_children + "</VerticalLayout>\n")
+            extra_children + "</SelectPanel>\n")
 
 
 def keyboard():
@@ -44,7 +45,7 @@ def keyboard():
         for col in range(21):
             keys.append(key(f"krevokb_key_{n}", 12 + col * 28, 12 + row * 28))
             n += 1
-    write("keyboarddevice.xml", device_outline("krevo_kb_picture", 612, 184, keys))
+    write("keyboarddevice.xml", device_outline("krevokb_key", 612, 184, keys))
 
 
 def mouse():
@@ -53,18 +54,18 @@ def mouse():
     keys += [key(f"krevoms_dkey_0_{n}", 12 + n * 28, 116) for n in range(8)]
     keys.append('<Button name="krevo_mouse_correct_btn" text="mouse_correct_text" resourcetext="true" '
                 'float="true" pos="12,152,172,180" style="action_button"/>')
-    write("mousedevice.xml", device_outline("krevo_ms_picture", 380, 192, keys))
+    write("mousedevice.xml", device_outline("ms_seting_layout_1", 380, 192, keys))
 
 
 def pad():
     keys = [key(f"mp_dkey_{n}", 12 + n * 28, 12) for n in range(15)]
     keys += [key(f"Krevomp_dkey_{r}_{c}", 12 + c * 28, 48 + r * 28) for r in range(4) for c in range(8)]
-    write("mousepaddevice.xml", device_outline("krevo_mp_picture", 444, 168, keys))
+    write("mousepaddevice.xml", device_outline("krevomousepad_dkey", 444, 168, keys))
 
 
 def headset():
     # The main window's headset page: the picture, and beside it the sound settings.
-    picture = device_outline("krevo_headset_picture", 200, 120, [key("krevoheadset_dkey_0", 88, 48)])
+    picture = device_outline("krevoheadset_dkey", 200, 120, [key("krevoheadset_dkey_0", 88, 48)])
     picture = "".join("    " + line + "\n" for line in picture.splitlines())
     write("headsetdevice.xml", sub_layout(
         f'  <HorizontalLayout name="krevo_headset_panel" childpadding="16">\n{picture}'
@@ -73,7 +74,7 @@ def headset():
 
 def hub():
     write("hubdevice.xml",
-          device_outline("krevo_hub_picture", 360, 60, [key(f"krevohub_key_{n}", 12 + n * 28, 18) for n in range(12)]))
+          device_outline("krevohub_dkey", 360, 60, [key(f"krevohub_key_{n}", 12 + n * 28, 18) for n in range(12)]))
 
 
 def settings_pages():
@@ -127,7 +128,7 @@ def main_layout():
     <TabLayout name="krevo_bar">
       <TabLayout name="krevo_device_switch">
         <HorizontalLayout name="mouse_page" inset="16,8,16,8" childpadding="16">
-          <krevo_ms_UI name="krevo_ms_device"/>
+          <krevo_ms_UI/>
           <TabLayout name="ms_settings" selectedid="3">
             <MS_Key_UI/>
             <MS_Deng_UI/>
@@ -136,7 +137,7 @@ def main_layout():
           </TabLayout>
         </HorizontalLayout>
         <VerticalLayout name="keyboard_page" inset="16,8,16,8" childpadding="8">
-          <krevo_kb_UI name="krevo_kb_device"/>
+          <krevo_kb_UI/>
           <TabLayout name="kb_settings">
             <kb_Key_UI/>
             <kb_Deng_UI/>
@@ -144,14 +145,14 @@ def main_layout():
           </TabLayout>
         </VerticalLayout>
         <HorizontalLayout name="pad_page" inset="16,8,16,8" childpadding="16">
-          <krevo_mp_UI name="krevo_mp_device"/>
+          <krevo_mp_UI/>
           <MP_deng_UI/>
         </HorizontalLayout>
         <HorizontalLayout name="headset_page" inset="16,8,16,8">
-          <krevo_headset_UI name="krevo_headset_device"/>
+          <krevo_headset_UI/>
         </HorizontalLayout>
         <HorizontalLayout name="hub_page" inset="16,8,16,8">
-          <krevo_hub_UI name="krevo_hub_device"/>
+          <krevo_hub_UI/>
         </HorizontalLayout>
       </TabLayout>
       <VerticalLayout name="game_mode_page" inset="16,8,16,8">
