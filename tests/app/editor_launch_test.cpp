@@ -148,6 +148,8 @@ class EditorLaunchTest : public MainWndTest {
  protected:
   void SetUp() override {
     MainWndTest::SetUp();
+    // The shipped pictures' key buttons are the real ones, so that a band marks them.
+    DuiLib::RegisterCustomControls();
     MainWindowServices s;
     auto pages = std::make_unique<SectionPages>(log_);
     pages_ = pages.get();
@@ -191,21 +193,47 @@ class EditorLaunchTest : public MainWndTest {
     msg.pSender = &button;
     wnd_->OnClick(msg);
   }
-  // A picture panel with a key button per entry of `marks`, named prefix + index:
-  // 1 inside the band, 0 outside, -1 hidden (and outside).
+  // The picture panel of that name as the skin ships it, on its page brought to the front (a new
+  // one at the root where the skin has none), its buttons named prefix + index marked as `marks`
+  // says: 1 inside the band, 0 outside, -1 hidden (and outside). Buttons the panel lacks are
+  // added for the test; the panel's other key buttons lie outside the band.
   DuiLib::CControlUI* AddPanel(const std::string& panel_name, const std::string& prefix,
                                const std::vector<int>& marks) {
-    auto* root = dynamic_cast<DuiLib::CContainerUI*>(wnd_->GetPaintManager().GetRoot());
-    auto* panel = new DuiLib::CSelectPanelUI;
-    panel->SetName(panel_name.c_str());
-    root->Add(panel);
-    for (size_t k = 0; k < marks.size(); ++k) {
-      auto* b = new DuiLib::CDeviceKeyButtonUI;
-      b->SetName((prefix + std::to_string(k)).c_str());
-      b->SetFade(marks[k] > 0 ? 1 : 0);
-      if (marks[k] < 0) b->SetVisible(false);
-      panel->Add(b);
+    DuiLib::CControlUI* found = ShowPanel(panel_name);
+    auto* panel = found ? static_cast<DuiLib::CContainerUI*>(found->GetInterface("Container")) : nullptr;
+    created_panel_ = panel == nullptr;
+    if (created_panel_) {
+      panel = new DuiLib::CSelectPanelUI;
+      panel->SetName(panel_name.c_str());
+      static_cast<DuiLib::CContainerUI*>(wnd_->GetPaintManager().GetRoot())->Add(panel);
     }
+    for (int i = 0; i < panel->GetCount(); ++i)
+      if (auto* key = dynamic_cast<DuiLib::CDeviceKeyButtonUI*>(panel->GetItemAt(i))) key->SetFade(0);
+    for (size_t k = 0; k < marks.size(); ++k) {
+      const std::string name = prefix + std::to_string(k);
+      DuiLib::CDeviceKeyButtonUI* b = nullptr;
+      for (int i = 0; i < panel->GetCount() && !b; ++i)
+        if (panel->GetItemAt(i)->GetName() == name.c_str())
+          b = dynamic_cast<DuiLib::CDeviceKeyButtonUI*>(panel->GetItemAt(i));
+      if (!b) {
+        b = new DuiLib::CDeviceKeyButtonUI;
+        b->SetName(name.c_str());
+        panel->Add(b);
+        added_.push_back(b);
+      }
+      b->SetFade(marks[k] > 0 ? 1 : 0);
+      b->SetVisible(marks[k] >= 0);
+    }
+    return panel;
+  }
+  // The panel of that name, with every tab on the way to it showing the page that holds it.
+  DuiLib::CControlUI* ShowPanel(const std::string& panel_name) {
+    DuiLib::CControlUI* panel = wnd_->GetPaintManager().FindControl(panel_name.c_str());
+    for (DuiLib::CControlUI* c = panel; c && c->GetParent(); c = c->GetParent())
+      if (auto* tabs = static_cast<DuiLib::CTabLayoutUI*>(c->GetParent()->GetInterface("TabLayout")))
+        tabs->SelectItem(tabs->GetItemIndex(c));
+    os::PumpMessages(20);
+    wnd_->GetPaintManager().UpdateLayout();
     return panel;
   }
   void BandOver(DuiLib::CControlUI* panel) {
@@ -213,8 +241,20 @@ class EditorLaunchTest : public MainWndTest {
     os::PumpMessages(20);
   }
   void Remove(DuiLib::CControlUI* panel) {
-    static_cast<DuiLib::CContainerUI*>(wnd_->GetPaintManager().GetRoot())->Remove(panel);
+    auto* box = static_cast<DuiLib::CContainerUI*>(panel->GetInterface("Container"));
+    if (created_panel_) {
+      static_cast<DuiLib::CContainerUI*>(wnd_->GetPaintManager().GetRoot())->Remove(panel);
+      return;
+    }
+    for (DuiLib::CControlUI* b : added_) box->Remove(b);
+    added_.clear();
+    for (int i = 0; i < box->GetCount(); ++i) {
+      box->GetItemAt(i)->SetVisible(true);
+      if (auto* key = dynamic_cast<DuiLib::CDeviceKeyButtonUI*>(box->GetItemAt(i))) key->SetFade(0);
+    }
   }
+  bool created_panel_ = false;
+  std::vector<DuiLib::CControlUI*> added_;
   // -2: leave the game-mode view; -1: a view without a viewed slot.
   void EnterGameModeView(int slot) {
     wnd_->game_mode_state().game_mode_view = slot != -2;
@@ -520,6 +560,37 @@ TEST_F(EditorLaunchTest, ARubberBandOpensTheLightingEditorForWhatItCovers) {
     std::vector<std::string> calls = Calls();
     calls.erase(calls.begin());
     EXPECT_EQ(calls, c.after);
+  }
+}
+
+// A rubber band dragged with the pointer over each device picture of the shipped main window
+// covers its buttons and opens the lighting editor for that device.
+TEST_F(EditorLaunchTest, ARubberBandDraggedOverEachShippedPictureOpensTheEditor) {
+  DuiLib::testing::UiDriver ui(wnd_.get());
+  const struct {
+    const char* panel;
+    int kind;
+  } pictures[] = {{"ms_seting_layout_1", 2},
+                  {"krevokb_key", 1},
+                  {"krevomousepad_dkey", 3},
+                  {"krevoheadset_dkey", 4},
+                  {"krevohub_dkey", 5}};
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(p.panel);
+    DuiLib::CControlUI* panel = ShowPanel(p.panel);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->GetInterface("SelectPanel"), nullptr);
+    Reset();
+    // The part of the picture a user can reach: cut by every parent.
+    DuiLib::RECT r = panel->GetPos();
+    for (DuiLib::CControlUI* c = panel->GetParent(); c; c = c->GetParent())
+      ASSERT_TRUE(DuiLib::IntersectRect(&r, r, c->GetPos()));
+    ASSERT_TRUE(ui.Drag({r.left + 2, r.top + 2}, {r.right - 2, r.bottom - 2}));
+    os::PumpMessages(20);
+    EXPECT_EQ(seen_.opened, 1);
+    EXPECT_EQ(seen_.kind, p.kind);
+    EXPECT_EQ(seen_.mask, 2);
+    Remove(panel);
   }
 }
 

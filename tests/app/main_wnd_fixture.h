@@ -11,6 +11,7 @@
 
 #include "app/main_wnd.h"
 #include "app/startup.h"
+#include "controls/device_key_button.h"
 #include "platform/core/files.h"
 #include "platform/hid/hid.h"
 #include "platform/hid/sim_bus.h"
@@ -177,7 +178,10 @@ class MainWndTest : public ::testing::Test {
     SetProgramFolderForTest(KAVULO_TEST_BIN_DIR);
     os::SetSettingsFileForTest(dir_ / "settings.json");
     hid::SetHidBackendForTest(&bus_);
-    ASSERT_TRUE(InitUiResources({{"CDeviceKeyButtonUI", &StandInKeyButton::Make}}));
+    // The device pictures of the shipped layouts are select panels, as the program registers them.
+    ASSERT_TRUE(
+        InitUiResources({{"CDeviceKeyButtonUI", &StandInKeyButton::Make},
+                         {"CSelectPanelUI", +[]() -> DuiLib::CControlUI* { return new DuiLib::CSelectPanelUI; }}}));
     DuiLib::RegisterDeviceBarControls();
     ASSERT_TRUE(RegisterShellMessage());
     RegisterGuidMessages();
