@@ -792,7 +792,7 @@ void CMainWnd::OnLightingSwitch(const ControlEvent& e) {
   // The switch stands selected while the program leaves the lighting to other programs.
   auto* box = static_cast<DuiLib::COptionUI*>(e.sender->GetInterface("Option"));
   const bool take = m_nLightingControl.load() == 0;
-  m_nLightingControl = take ? 1 : 0;
+  SetLightingControl(take ? 1 : 0);
   if (UINT owner = ProgramMessages().lighting_owner.load()) os::BroadcastRegisteredMessage(owner, 1, take ? 1 : 0);
   e.sender->SetToolTip(take ? "control_light_text" : "no_control_light_text");
   // Set quietly: after a click the state is already this one; a switch that stood against the

@@ -8,6 +8,7 @@
 
 #include "platform/ui/testing/xvfb.h"
 #include "tests/app/child_process.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_dir.h"
 
 // Xlib's macros come after everything that might use those words.
@@ -39,7 +40,7 @@ TEST(ProgramOnDisplay, TheMainWindowShowsCentredAndTheProgramEndsWhenTheDisplayG
   Display* dpy = XOpenDisplay(server.display().c_str());
   ASSERT_NE(dpy, nullptr);
   XWindowAttributes at{};
-  ASSERT_TRUE(WaitForWindow(dpy, "Dovra", &at, 15000)) << program.Stderr();
+  ASSERT_TRUE(WaitForWindow(dpy, "Dovra", &at, 15000 * kSlowdown)) << program.Stderr();
   // The skin's size, centred on the screen's work area.
   EXPECT_EQ(at.width, 800);
   EXPECT_EQ(at.height, 572);
@@ -47,7 +48,7 @@ TEST(ProgramOnDisplay, TheMainWindowShowsCentredAndTheProgramEndsWhenTheDisplayG
   EXPECT_EQ(at.y, (800 - 572) / 2);
   // It is painted: the caption is not the black of the empty screen around it.
   bool painted = false;
-  for (int i = 0; i < 250 && !painted; ++i) {
+  for (int i = 0; i < 250 * kSlowdown && !painted; ++i) {
     painted = Pixel(dpy, at.x + 400, at.y + 20) != 0 && Pixel(dpy, at.x + 5, at.y + at.height - 5) != 0;
     if (!painted) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -56,7 +57,7 @@ TEST(ProgramOnDisplay, TheMainWindowShowsCentredAndTheProgramEndsWhenTheDisplayG
   XCloseDisplay(dpy);
 
   server.Kill();
-  EXPECT_EQ(program.Wait(10000), 0) << program.Stderr();
+  EXPECT_EQ(program.Wait(10000 * kSlowdown), 0) << program.Stderr();
   EXPECT_NE(program.Stderr().find("connection to the display was lost"), std::string::npos) << program.Stderr();
 }
 

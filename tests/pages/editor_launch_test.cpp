@@ -147,13 +147,10 @@ class EditorLaunchTest : public MainWndTest {
     if (!plug_->Plug(model_name)) return nullptr;
     if (!RunUntil([&] { return entry->IsConnected() && entry->IsSelected() && entry->GetDevice()->IsConnected(); }))
       return nullptr;
-    // The device's ready message applies its profile; a test that counts applies starts after it.
+    // The device reports ready once it has started; the main window's apply of it is not the test's.
     const std::string ready = "ApplyDeviceProfile " + std::to_string(entry->GetDevice()->GetPageIndex());
-    if (!RunUntil([&] {
-          const auto calls = log_.calls();
-          return std::find(calls.begin(), calls.end(), ready) != calls.end();
-        }))
-      return nullptr;
+    if (!RunUntil([&] { return log_.Count(ready) > 0; })) return nullptr;
+    log_.Clear();
     return entry->GetDevice();
   }
   // The shown game mode's profile with `section` at the device's index.

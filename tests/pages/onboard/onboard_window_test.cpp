@@ -3,16 +3,21 @@
 // keyboard's refused key-map size, its active profile followed, and the key labels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "controls/device_key_button.h"
 #include "controls/register_controls.h"
+#include "device/device_tables.h"
 #include "device/key_tables.h"
 #include "pages/lighting/lighting_engine.h"
 #include "pages/onboard/onboard_pages.h"
 #include "pages/page_services.h"
+#include "pages/profile_apply_page.h"
 #include "platform/ui/testing/ui_driver.h"
 #include "sim/hot_plug.h"
+#include "sim/sim_devices.h"
 #include "tests/app/main_wnd_fixture.h"
 
 namespace kavulo::test {
@@ -43,6 +48,8 @@ class OnboardWindowTest : public MainWndTest {
   void SetUp() override {
     MainWndTest::SetUp();
     DuiLib::RegisterCustomControls();
+    for (const auto& entry : std::filesystem::directory_iterator(GetUserDataFolder()))
+      std::filesystem::remove_all(entry.path());
   }
   std::unique_ptr<DevicePageServices> MakePages() override {
     auto pages = MakePageServices();
@@ -62,7 +69,8 @@ class OnboardWindowTest : public MainWndTest {
       if (c != 18 && c != 26) out.push_back(c);
     return out;
   }
-  // The text of a message box that comes up while `run` runs, answered with its confirm button.
+  // The text of a message box that comes up while `run` runs or soon after, answered with its
+  // confirm button.
   std::string MessageDuring(const std::function<void()>& run) {
     std::string shown;
     int looks_left = 200;
@@ -78,7 +86,24 @@ class OnboardWindowTest : public MainWndTest {
     };
     DuiLib::testing::RunSoon(look, 20);
     run();
+    RunUntil([&] { return !shown.empty() || looks_left <= 0; });
     return shown;
+  }
+
+  // A layout of 126 positions: the logical keys in reverse order.
+  static KeyMap GiveReversedLayout(sim::EmulatedDevice& kb) {
+    auto config = kb.config_block();
+    config[5] = 126;
+    kb.set_config_block(config);
+    KeyMap map{};
+    for (size_t k = 0; k < 126; ++k) {
+      const KeyCode c = KeyboardKeyCodes[125 - k];
+      map[3 * k] = c.type;
+      map[3 * k + 1] = c.b1;
+      map[3 * k + 2] = c.b2;
+    }
+    kb.set_key_memory(0, map);
+    return map;
   }
 
   PageServices* pages_ = nullptr;
@@ -93,18 +118,7 @@ TEST_F(OnboardWindowTest, APluggedKeyboardIsIndexedAndGetsSlotZeroOffTheWindowsT
   std::ofstream(GetUserDataFolder() + "gm_a.json") << Document(40, {0x20, 0, 0x3E}, {0x10, 2, 0});
   std::ofstream(GetUserDataFolder() + "gm_b.json") << Document(50, {0x20, 0, 0x3F}, {0x10, 4, 0});
   std::shared_ptr<sim::EmulatedDevice> kb = PlugIn("keyboard");
-  // A layout of 126 positions: the logical keys in reverse order.
-  auto config = kb->config_block();
-  config[5] = 126;
-  kb->set_config_block(config);
-  KeyMap map{};
-  for (size_t k = 0; k < 126; ++k) {
-    const KeyCode c = KeyboardKeyCodes[125 - k];
-    map[3 * k] = c.type;
-    map[3 * k + 1] = c.b1;
-    map[3 * k + 2] = c.b2;
-  }
-  kb->set_key_memory(0, map);
+  const KeyMap map = GiveReversedLayout(*kb);
 
   const Bytes block = {1, 2, 3, 1, 0, 0, 40, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 9, 0};
   ASSERT_TRUE(RunUntil([&] { return kb->memory(0, 25) == block && Commands(*kb).back() == 2; }, 10000))
@@ -183,6 +197,38 @@ TEST_F(OnboardWindowTest, AKeyMapTooLargeForOneTransferIsToldAndNotRead) {
   EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin(), after.end()));
 }
 
+TEST_F(OnboardWindowTest, AMissingDocumentAndTooManyMacrosAreToldInAMessageBox) {
+  CMainWnd& w = Open();
+  std::shared_ptr<sim::EmulatedDevice> kb = PlugIn("keyboard");
+  ASSERT_TRUE(RunUntil([&] { return pages_->onboard().keyboard_config().key_position_count() == 104; }, 10000));
+  w.game_mode_state().hardware_count = 2;
+  DuiLib::testing::UiDriver ui(&w);
+  ASSERT_TRUE(ui.Click("control_light_status"));  // no frames in between
+
+  // Game mode b has no document: told at once, nothing sent.
+  std::ofstream(GetUserDataFolder() + "gm_a.json") << Document(40, {0x70, 0, 0}, {0x10, 2, 0});
+  kb->ClearRequests();
+  int result = -1;
+  EXPECT_EQ(MessageDuring([&] { result = pages_->WriteKeyboardOnboardProfiles(1, 0); }),
+            w.TranslateText("message_text_9"));
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(Commands(*kb).empty());
+
+  // A macro of 40 events against 128 bytes of macro memory: told when the worker has read the
+  // keyboard's configuration.
+  std::string events;
+  for (int e = 0; e < 40; ++e) events += std::string(e ? "," : "") + R"({"Action": "down", "Button": 4, "Type": 10})";
+  std::ofstream(GetUserDataFolder() + "big.mac") << R"({"Events": [)" + events + "]}";
+  std::ofstream(GetUserDataFolder() + "krevo_macro.config") << R"({"MacroInfo": [{"Guid": "big"}]})";
+  auto config = kb->config_block();
+  config[6] = 1;
+  kb->set_config_block(config);
+  const std::string shown = MessageDuring([&] { EXPECT_EQ(pages_->WriteKeyboardOnboardProfiles(0, 0), 1); });
+  EXPECT_EQ(shown, std::string(DeviceOptionTable[1].model_name) +
+                       FormatCountMessage(w.TranslateText("message_text_16"), (16 + 6 + 160 - 128) / 4 + 1));
+  EXPECT_EQ(Commands(*kb), Bytes{3});
+}
+
 TEST_F(OnboardWindowTest, AKeyboardProfileChangeMovesTheWindowToIt) {
   CMainWnd& w = Open();
   std::shared_ptr<sim::EmulatedDevice> kb = PlugIn("keyboard");
@@ -245,13 +291,16 @@ TEST_F(OnboardWindowTest, AKeyboardProfileChangeMovesTheWindowToIt) {
 
 TEST_F(OnboardWindowTest, KeyButtonsShowTheirFunctionsAndWhetherTheyAreTheirOwn) {
   CMainWnd& w = Open();
-  std::ofstream(GetUserDataFolder() + "krevo_macro.config") << R"({"MacroInfo": [{"Guid": "g", "MacroName": "Boss"}]})";
+  const auto text = [&](const char* key) { return w.TranslateText(key); };
+  // The second macro is named like key 9's own text: still a change.
+  const std::string key9 = text(LogicalKeyName(9).c_str());
+  std::ofstream(GetUserDataFolder() + "krevo_macro.config")
+      << R"({"MacroInfo": [{"Guid": "g", "MacroName": "Boss"}, {"Guid": "h", "MacroName": ")" + key9 + R"("}]})";
   w.LoadMacroNames();
   const auto button = [&](int k) {
     DuiLib::CControlUI* c = w.led_buttons(LightKind::Keyboard)[static_cast<size_t>(k)];
     return c ? static_cast<DuiLib::CDeviceKeyButtonUI*>(c->GetInterface("DeviceKeyButton")) : nullptr;
   };
-  const auto text = [&](const char* key) { return w.TranslateText(key); };
   struct Case {
     int key;
     KeyCode code;
@@ -262,10 +311,17 @@ TEST_F(OnboardWindowTest, KeyButtonsShowTheirFunctionsAndWhetherTheyAreTheirOwn)
       {0, KeyboardKeyCodes[0], text("keyboard_key_Esc"), 1},
       {1, {0x20, 0x01, 0x04}, text("keyboard_key_LCtrl") + "+" + text("keyboard_key_A"), 0},
       {2, {0x70, 0, 0}, "Boss", 0},
-      {3, {0x70, 1, 0}, "", 1},  // no such macro
+      {3, {0x70, 2, 0}, "", 1},  // no such macro
       {4, {0x55, 0, 0}, "关闭", 0},
       {5, KeyboardKeyCodes[64], text("keyboard_key_A"), 0},
       {6, {0x15, 0, 0}, "", 1},
+      {7, {0x16, 0, 0}, "关闭", 0},    // the page has no case for the DPI shift
+      {8, {0x30, 0xEE, 0xEE}, "", 1},  // no consumer row
+      {9, {0x71, 1, 0}, key9, 0},
+      {10,
+       {0x20, 0x03, 0x04},
+       text("keyboard_key_LCtrl") + "+" + text("keyboard_key_LShift") + "+" + text("keyboard_key_A"),
+       0},
   };
   // The shown game mode's key list, as the keyboard page reads it.
   Json::Value section;
@@ -286,6 +342,55 @@ TEST_F(OnboardWindowTest, KeyButtonsShowTheirFunctionsAndWhetherTheyAreTheirOwn)
     }
     EXPECT_EQ(b->GetUserToolText().str(), c.shown);
     EXPECT_EQ(b->GetUserToolTitle().str(), text(LogicalKeyName(c.key).c_str()));
+  }
+}
+
+// The labels come from the shown game mode's key list, in key order, whichever positions the
+// keyboard's layout gives the keys; the device gets only the keys it has a position for.
+TEST_F(OnboardWindowTest, KeyLabelsFollowTheKeyListOnA104And126PositionLayout) {
+  for (const int positions : {104, 126}) {
+    SCOPED_TRACE(positions);
+    CMainWnd& w = Open();
+    w.game_mode_state().hardware_count = 1;
+    w.SetShownProfileStem("gm_a");
+    // Key 0 and the first key the 104-position layout lacks get functions of their own.
+    KeyMap factory{};
+    const Bytes m = sim::MakeEmulatedDevice("keyboard")->key_memory(0, factory.size());
+    std::copy(m.begin(), m.end(), factory.begin());
+    const std::array<uint8_t, kLogicalKeyCount> on104 = FindKeyPositions(factory, 104);
+    const auto missing = std::find(on104.begin(), on104.end(), kNoKeySlot);
+    ASSERT_NE(missing, on104.end());
+    const size_t lacking = static_cast<size_t>(missing - on104.begin());
+    const KeyCode play{0x30, 0xCD, 0x00}, f5{0x20, 0, 0x3E};
+    Json::Value doc;
+    doc["Device"][0]["KeyList"][0]["Assignment"] = PackKeyAssignment(f5);
+    doc["Device"][0]["KeyList"][static_cast<Json::ArrayIndex>(lacking)]["Assignment"] = PackKeyAssignment(play);
+    std::ofstream(GetUserDataFolder() + "gm_a.json") << doc.toStyledString();
+    for (DuiLib::CControlUI* b : w.led_buttons(LightKind::Keyboard))
+      if (b) b->SetUserToolText("before");
+
+    std::shared_ptr<sim::EmulatedDevice> kb = PlugIn("keyboard");
+    const KeyMap map = positions == 126 ? GiveReversedLayout(*kb) : factory;
+    ASSERT_TRUE(RunUntil(
+        [&] { return !Commands(*kb).empty() && Commands(*kb).back() == 2 && kb->memory(0, 1) == Bytes{0}; }, 10000));
+    ASSERT_TRUE(pages_->onboard().service().WaitIdle(5000));
+
+    const auto tip = [&](size_t k) { return w.led_buttons(LightKind::Keyboard)[k]->GetUserToolText().str(); };
+    EXPECT_EQ(tip(0), w.TranslateText("keyboard_key_F5"));
+    EXPECT_EQ(tip(lacking), w.TranslateText("media_play"));
+    const std::array<uint8_t, kLogicalKeyCount> found = FindKeyPositions(map, positions);
+    const Bytes memory = kb->key_memory(0, 3u * static_cast<size_t>(positions));
+    const Bytes play_bytes = {play.type, play.b1, play.b2};
+    const bool play_sent =
+        std::search(memory.begin(), memory.end(), play_bytes.begin(), play_bytes.end()) != memory.end();
+    if (positions == 104) {
+      EXPECT_FALSE(play_sent) << "a key without a position reaches no other key";
+    } else {
+      EXPECT_EQ(kb->key_memory(3u * found[lacking], 3), play_bytes);
+    }
+    EXPECT_EQ(kb->key_memory(3u * found[0], 3), (Bytes{f5.type, f5.b1, f5.b2}));
+    plug_.Unplug("keyboard");
+    Destroy();
   }
 }
 

@@ -2,9 +2,12 @@
 // bus: what the shown game mode's profile holds is shown, what a user sets is saved into that
 // profile, reaches the emulated keyboard and mouse byte for byte and the user's input settings.
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -277,6 +280,223 @@ TEST_F(SettingsPagesTest, EverySavedValueIsShownAndTheGameModeInUseReachesTheDes
   for (const char* change :
        {"KeyboardSpeed 20", "KeyboardDelay 1", "MouseSpeed 12", "Mouse 1", "WheelScrollLines 3", "DoubleClickTime 620"})
     EXPECT_NE(std::find(desktop.begin(), desktop.end(), change), desktop.end()) << change;
+}
+
+// The device tabs as the device bar's code would make them.
+TEST_F(SettingsPagesTest, TabsFollowTheOpenChannelsAndOnlyThePagesOfDevicesThereAreFilled) {
+  auto* root = static_cast<DuiLib::CContainerUI*>(Control("root"));
+  for (const char* name : {"kb_tab", "ms_tab", "mp_tab", "hd_tab", "hub_tab"}) {
+    auto* tab = new DuiLib::COptionUI;
+    tab->SetName(name);
+    root->Add(tab);
+  }
+  auto entry_shown = [&](int item) { return w_->DeviceEntry(item)->IsVisible(); };
+  Load();
+  EXPECT_TRUE(Control("kb_tab")->IsEnabled());
+  EXPECT_TRUE(Control("ms_tab")->IsEnabled());
+  EXPECT_TRUE(Control("hd_tab")->IsEnabled());
+  EXPECT_TRUE(entry_shown(3)) << "the headset's item";
+  for (const char* closed : {"mp_tab", "hub_tab"}) EXPECT_FALSE(Control(closed)->IsEnabled()) << closed;
+  EXPECT_FALSE(entry_shown(2));
+  EXPECT_FALSE(entry_shown(4));
+
+  // The keyboard goes: its tab off, its item hidden, its page left as it was.
+  Json::Value doc = FullProfile();
+  doc["Device"][0]["SystemStages"]["Repeat"] = 5;
+  doc["Device"][1]["DPIStages"]["StageDPIs"][0]["StageDPIX"] = 3000;
+  doc["Device"][3]["SystemStages"]["master"] = 11;
+  WriteProfile(doc);
+  w_->channel(CMainWnd::kKeyboard).MarkOpen(false);
+  w_->channel(CMainWnd::kHeadsetLight).MarkOpen(false);
+  w_->channel(CMainWnd::kWiredMouse).MarkOpen(false);
+  w_->channel(CMainWnd::kReceiver).MarkOpen(true);
+  pages().LoadProfilePages();
+  EXPECT_FALSE(Control("kb_tab")->IsEnabled());
+  EXPECT_FALSE(entry_shown(1));
+  EXPECT_EQ(Value("krevo_kb_repeat_slider"), 20);
+  // The receiver alone stands for the mouse.
+  EXPECT_TRUE(Control("ms_tab")->IsEnabled());
+  EXPECT_EQ(Value("krevo_DPI_slider_0"), 3000);
+  // The headset's values are taken, its page is not set.
+  EXPECT_EQ(w_->headset_settings().master, 11);
+  EXPECT_EQ(Value("hs_master_slider"), 60);
+  EXPECT_FALSE(entry_shown(3));
+  // Back: the tab comes on, the item stays for the device bar to show.
+  w_->channel(CMainWnd::kKeyboard).MarkOpen(true);
+  pages().LoadProfilePages();
+  EXPECT_TRUE(Control("kb_tab")->IsEnabled());
+  EXPECT_FALSE(entry_shown(1));
+  EXPECT_EQ(Value("krevo_kb_repeat_slider"), 5);
+}
+
+// In the game-mode view the pages read and write the card shown, not the first hardware card.
+TEST_F(SettingsPagesTest, TheGameModeViewEditsTheCardShown) {
+  Json::Value first = FullProfile();
+  first["Device"][0]["SystemStages"]["Repeat"] = 3;
+  WriteProfile(first, "gm_first");
+  w_->SetFirstCardStem("gm_first");
+  ASSERT_TRUE(w_->IsGameModeActive());
+  Load();
+  EXPECT_EQ(Value("krevo_kb_repeat_slider"), 20);
+  w_->keyboard_block().SetRepeatRate(9);
+  pages().SaveKeyboardSettings();
+  EXPECT_EQ(Saved(kKeyboardSection)["SystemStages"]["Repeat"], 9);
+  EXPECT_EQ(ReadJsonFile(ProfilePath("gm_first")), first);
+}
+
+// Flags and numbers are written as the profile keeps them; what was missing is made.
+TEST_F(SettingsPagesTest, SavedValuesHaveTheirStoredTypesAndMissingEntriesAreMade) {
+  Json::Value doc = FullProfile();
+  doc["Device"][3] = Json::Value(Json::objectValue);
+  doc["Device"][1]["SystemStages"]["ScorllPage"] = 1;
+  doc["Extra"] = "kept";
+  WriteProfile(doc);
+  Load();
+  pages().SaveKeyboardSettings();
+  pages().SaveMouseSettings();
+  w_->headset_settings().enc = 1;
+  pages().SaveHeadsetSettings();
+  const Json::Value saved = ReadJsonFile(ProfilePath());
+  for (const char* flag : {"Key6Flag", "WFlag", "WinFlag"})
+    EXPECT_TRUE(saved["Device"][0]["SystemStages"][flag].isInt()) << flag;
+  EXPECT_EQ(saved["Device"][0]["SystemStages"]["Key6Flag"], 1);
+  EXPECT_EQ(saved["Device"][1]["SystemStages"]["ScorllPage"], true);
+  EXPECT_TRUE(saved["Device"][1]["DPIStages"]["StageDPIs"][4]["StageActive"].isInt());
+  const Json::Value& headset = saved["Device"][3]["SystemStages"];
+  EXPECT_EQ(headset["enc"], 1);
+  EXPECT_EQ(headset["disvalue"].size(), 8u);
+  EXPECT_EQ(headset["Anvalue"].size(), 8u);
+  EXPECT_EQ(headset["eqinfo"].size(), 6u);
+  EXPECT_TRUE(headset["eqinfo"][5].isMember("16khz"));
+  EXPECT_EQ(saved["Extra"], "kept");
+  EXPECT_EQ(saved["Device"][0]["KeyList"], doc["Device"][0]["KeyList"]);
+}
+
+// A typed DPI stays in what the main mouse's stage sliders take.
+TEST_F(SettingsPagesTest, ATypedDpiStaysInTheMainMousesRange) {
+  auto config = plugged_[1]->config_block();
+  config[12] = 3200 & 0xFF;
+  config[13] = 3200 >> 8;
+  config[14] = 400 & 0xFF;
+  config[15] = 400 >> 8;
+  plugged_[1]->set_config_block(config);
+  w_->ReadMouseConfig();
+  Load();
+  UiDriver& ui = Page(0);
+  struct Case {
+    int typed, stored;
+  };
+  for (const Case& c : {Case{5000, 3200}, Case{50, 400}, Case{1000, 1000}}) {
+    SCOPED_TRACE(c.typed);
+    Control("krevo_DPI_edit_3")->SetText("");
+    ASSERT_TRUE(ui.Type("krevo_DPI_edit_3", std::to_string(c.typed)));
+    ASSERT_TRUE(ui.Click("krevo_DPI_edit_0"));
+    EXPECT_EQ(Control("krevo_DPI_edit_3")->GetText().str(), std::to_string(c.stored));
+    EXPECT_EQ(Value("krevo_DPI_slider_3"), c.stored);
+    EXPECT_EQ(Saved(kMouseSection)["DPIStages"]["StageDPIs"][3]["StageDPIX"], c.stored);
+    const size_t at = MouseProfileBlock::kStageOffset + 3 * MouseProfileBlock::kStageRecordSize + 2;
+    EXPECT_TRUE(RunUntil([&] { return (MouseSlot(1)[at] | MouseSlot(1)[at + 1] << 8) == c.stored; }, 500));
+  }
+  // A stored stage beyond the range is shown and sent at its edge.
+  EXPECT_EQ(Value("krevo_DPI_slider_4"), 2000);
+  Json::Value doc = FullProfile();
+  doc["Device"][1]["DPIStages"]["StageDPIs"][4]["StageDPIX"] = 9000;
+  WriteProfile(doc);
+  Load();
+  EXPECT_EQ(Value("krevo_DPI_slider_4"), 3200);
+  EXPECT_EQ(w_->mouse_block().stage(4).DpiX(), 3200);
+}
+
+// Every control, text and picture the pages and the picker look up is in the shipped skin, and no
+// language shows a text key on them.
+TEST_F(SettingsPagesTest, TheShippedSkinHoldsEveryNameAndEveryLanguageShowsTexts) {
+  std::vector<std::string> names = {"krevo_kb_repeat_slider",
+                                    "repeat_delay_time_label",
+                                    "krevo_key6flag_option",
+                                    "krevo_wflag_option",
+                                    "krevo_winflag_option",
+                                    "str_test",
+                                    "krevo_kb_Repeat_input",
+                                    "krevo_kb_Reset_Repeat_btn",
+                                    "krevo_pointer_speed_slider",
+                                    "krevo_pointer_precision_check",
+                                    "krevo_scroll_speed_slider",
+                                    "krevo_scrolls_page_check",
+                                    "krevo_double_click_slider",
+                                    "hs_LB_slider",
+                                    "hs_ANGLE_slider",
+                                    "hs_virtual_check",
+                                    "hs_ENC_OnorOff_check",
+                                    "device_select_layout"};
+  for (const char* volume : {"hs_master_slider", "hs_left_slider", "hs_right_slider", "hs_mic_vol_slider"}) {
+    names.push_back(volume);
+    names.push_back(std::string(volume) + "_value");
+  }
+  const auto indexed = [&](const char* prefix, int count) {
+    for (int i = 0; i < count; ++i) names.push_back(prefix + std::to_string(i));
+  };
+  for (const char* stage : {"krevo_DPI_slider_", "krevo_DPI_edit_", "krevo_DPI_enable_check_", "krevo_DPI_layout_",
+                            "krevoms_DPIlank_", "krevo_polling_rate_option_"})
+    indexed(stage, 5);
+  indexed("krevo_kb_repeat_delay_option_", 4);
+  indexed("krevo_kb_polling_rate_option_", 4);
+  indexed("hs_slien_check_", 8);
+  indexed("hs_scenes_btn_", 6);
+  indexed("HZ_Slider_", 8);
+  for (const std::string& name : names) EXPECT_NE(Control(name), nullptr) << name;
+  for (const char* picture : {"SliderBar_BK1", "SliderBar_BK3", "SliderBar1_Thumb", "SliderBar2_Thumb",
+                              "dpi_colour_ring", "dpi_colour_ring_hot"})
+    EXPECT_TRUE(std::filesystem::exists(std::string(KAVULO_TEST_BIN_DIR) + "skin/common/" + picture + ".png"))
+        << picture;
+
+  // The keys the layouts name are in every language; none of them, nor any other key, is painted.
+  const std::string skin = std::string(KAVULO_TEST_BIN_DIR) + "skin/";
+  std::set<std::string> keys;
+  for (const char* language : {"en", "zh_CN", "zh_TW"}) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((skin + "lang/" + language + ".xml").c_str())) << language;
+    std::set<std::string> ids;
+    for (pugi::xml_node t : doc.child("Language").children("Text")) ids.insert(t.attribute("id").value());
+    for (const char* layout : {"keyboard_key.xml", "Mouse_DPI.xml", "headsetdevice.xml", "DpiColorSetWnd.xml"}) {
+      pugi::xml_document page;
+      ASSERT_TRUE(page.load_file((skin + layout).c_str())) << layout;
+      for (pugi::xpath_node n : page.select_nodes("//*[@text]")) {
+        const std::string key = n.node().attribute("text").value();
+        EXPECT_TRUE(ids.count(key)) << language << " " << layout << ": " << key;
+        keys.insert(key);
+      }
+    }
+    keys.insert(ids.begin(), ids.end());
+  }
+  Load();
+  for (WPARAM language : {0, 1, 2}) {
+    SCOPED_TRACE(language);
+    os::SendMessage(w_->GetHWND(), WM_MAIN_LANGUAGE_CHANGED_MSG, language, 0);
+    ASSERT_EQ(w_->language_index(), static_cast<int>(language));
+    for (int page : {0, 1, 3}) {
+      const std::vector<std::string> texts = Page(page).PaintedTexts();
+      EXPECT_GT(texts.size(), 10u) << page;
+      for (const std::string& text : texts) EXPECT_FALSE(keys.count(text)) << "page " << page << ": " << text;
+    }
+    // The page reloads in the new language.
+    EXPECT_EQ(Control("repeat_delay_time_label")->GetText().str(), w_->TranslateText("Repeat_Delay_Time") + "500ms");
+    CDpiColorSetWnd picker;
+    std::vector<std::string> shown;
+    RunSoon(
+        [&] {
+          UiDriver ui(&picker);
+          shown = ui.PaintedTexts();
+          std::vector<std::string> own = {"confirm_btn", "cancel_btn", "closebtn", "maxbtn",
+                                          "restorebtn",  "minbtn",     "menubtn",  "laterbtn"};
+          for (int n = 0; n < 16; ++n) own.push_back("DPI_color_check_" + std::to_string(n));
+          for (const std::string& name : own) EXPECT_NE(ui.Find(name), nullptr) << name;
+          picker.Close(0);
+        },
+        50);
+    w_->RunModalChild(picker, "PalletDialog", [] {}, {});
+    EXPECT_FALSE(shown.empty());
+    for (const std::string& text : shown) EXPECT_FALSE(keys.count(text)) << "picker: " << text;
+  }
 }
 
 // One control as a user sets it: what the profile then holds, the byte the device gets, what the
