@@ -99,6 +99,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 6; ++i)
     ok &= Background(skin / "skinframe" / ("background_" + std::to_string(i + 1) + ".png"), tints[i], corners[i][0],
                      corners[i][1]);
+  // What the chooser's reset goes back to: the window's own body colour.
+  ok &= Background(skin / "common" / "background.png", kBackground, 0, 0);
   ok &= PictureHot(skin / "skinframe" / "picture_hot.png");
   ok &= CloseIcon(skin / "common" / "msgbox_close.png");
   ok &= Plain(skin / "common" / "background.png");
