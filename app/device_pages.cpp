@@ -16,6 +16,19 @@ void ForEachDeviceObject(const ShellDevices& devices, Action action) {
 
 }  // namespace
 
+void LoadShownProfile(GameModeView& view, CZolvarisUSBDevice& device, bool refresh_page) {
+  device.SetProfileName(DeviceProfileStem(view, device));
+  device.SetIndicatorColour(view.indicator_colour());
+  device.LoadProfile();
+  if (refresh_page) device.RefreshSettingsPage();
+}
+
+void DevicePageServices::PushProfileNameToDevices() {
+  for (const auto* list : {&host().pads(), &host().mice(), &host().keyboards()})
+    for (CZolvarisUSBDevice* device : *list)
+      if (device) LoadShownProfile(host(), *device, true);
+}
+
 void DevicePageServices::SetDevicesRedrawPanel(int flag) {
   ForEachDeviceObject(host(), [flag](CZolvarisUSBDevice& d) { d.SetRedrawPanel(flag); });
 }

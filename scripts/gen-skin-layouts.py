@@ -87,7 +87,72 @@ def settings_pages():
         write(file, panel(name, key_))
 
 
+# ---- The game-mode page (page 0 of "krevo_bar"; a card's settings are page 1): the view tabs,
+# the hardware bar and the pages of software and game-library cards the program fills ----
+def card_picture(name):
+    return f"file='gamemode/{name}.png'"
+
+
+def game_mode_styles():
+    card = {
+        "bkcolor": PANEL, "hotbkcolor": PANEL_HOT, "pushedbkcolor": LINE, "disabledtextcolor": DIM,
+        "gmnametextcolor": TEXT, "hottextcolor": ACCENT, "font": "0", "resourcetext": "true",
+        "edittext": "gm_card_settings_text",
+        "hotimage": card_picture("card_hot"), "gmselectimage": card_picture("card_mark"),
+        "gmaddimage": card_picture("card_add"), "gmaddhotimage": card_picture("card_add_hot"),
+        "gmaddPushimage": card_picture("card_add_pushed"),
+        "wpfavimage": card_picture("card_remove"), "wpfavnormalimage": card_picture("card_remove"),
+        "wpfavhotimage": card_picture("card_remove_hot"),
+        "wpsetimage": card_picture("card_edit"), "wpsetnormalimage": card_picture("card_edit"),
+        "wpsethotimage": card_picture("card_edit_hot"),
+        "wpeditimage": card_picture("card_settings"), "wpeditnormalimage": card_picture("card_settings"),
+        "wpedithotimage": card_picture("card_settings_hot"),
+    }
+    dot = {"width": "16", "height": "16", "bkcolor": LINE, "hotbkcolor": DIM, "selectedbkcolor": ACCENT,
+           "borderround": "8,8"}
+
+    def style(name, attrs):
+        value = " ".join(f'{k}="{v}"' for k, v in attrs.items())
+        return f'  <Style name="{name}" value="{attr(value)}"/>\n'
+    return style("gm_btn_style", card) + style("treenode_checkbox_style", dot)
+
+
+def game_mode_page():
+    view_tab = (f'style="device_tab" height="32" width="200" resourcetext="true" group="gm_view_tab" '
+                f'textcolor="{DIM}"')
+    return f'''      <VerticalLayout name="game_mode_page" inset="16,4,16,4" childpadding="4">
+        <HorizontalLayout name="gm_view_tabs" height="32" childpadding="8">
+          <Option name="Hardware_gm_tab_option" text="gm_hardware_tab_text" selected="true" {view_tab}/>
+          <Option name="Software_gm_tab_option" text="gm_software_tab_text" {view_tab}/>
+          <Option name="Q740_gm_tab_option" text="gm_Q740library_text" visible="false" enabled="false" bindtablayoutname="krevo_gm_page_bar_tab" bindtabindex="2" {view_tab}/>
+        </HorizontalLayout>
+        <TabLayout name="krevo_gm_page_bar_tab">
+          <HorizontalLayout name="krevo_Hardware_gm_bar" height="322" childpadding="13" hscrollbar="true"/>
+          <VerticalLayout childpadding="4">
+            <HorizontalLayout name="krevo_gm_page_bar" height="16"/>
+            <TabLayout name="krevo_gm_bar"/>
+          </VerticalLayout>
+          <VerticalLayout childpadding="4">
+            <HorizontalLayout name="krevo_gm_Q740_page_bar" height="16"/>
+            <TabLayout name="krevo_Q740_gm_bar"/>
+          </VerticalLayout>
+        </TabLayout>
+      </VerticalLayout>
+'''
+
+
 def main_layout():
+    # The two power rows of the main window's own devices.
+    power_rows = 2 * f'''      <MpDevicePower height="32" inset="16,4,16,4">
+        <HorizontalLayout name="device_power_Layout" childpadding="8" visible="false">
+          <Control name="device_wuxian_logo" width="24" height="24" visible="false"/>
+          <Label name="device_power_value" width="48" textcolor="{TEXT}"/>
+          <Progress name="device_Power_progress" width="96" height="8" padding="0,8,0,0" min="0" max="100" bkcolor="{ACCENT}" forecolor="{LINE}"/>
+          <Control name="device_power_status" width="24" height="24"/>
+          <Control name="device_phone_type" width="24" height="24"/>
+        </HorizontalLayout>
+      </MpDevicePower>
+'''
     def icon(name):
         return (f'foreimage="file=&apos;image/{name}.png&apos; dest=&apos;4,4,28,28&apos;" '
                 f'hotforeimage="file=&apos;image/{name}_hot.png&apos; dest=&apos;4,4,28,28&apos;"')
@@ -108,9 +173,9 @@ def main_layout():
   <Style name="title_button" value="textcolor=&quot;{DIM}&quot; hottextcolor=&quot;{TEXT}&quot; hotbkcolor=&quot;{PANEL_HOT}&quot; pushedbkcolor=&quot;{LINE}&quot; disabledtextcolor=&quot;{LINE}&quot; borderround=&quot;6,6&quot;"/>
   <Style name="close_button" value="textcolor=&quot;{DIM}&quot; hottextcolor=&quot;{TEXT}&quot; hotbkcolor=&quot;#FFE5484D&quot; pushedbkcolor=&quot;#FFB5383D&quot; borderround=&quot;6,6&quot;"/>
   <Style name="action_button" value="bkcolor=&quot;{ACCENT}&quot; hotbkcolor=&quot;{ACCENT_HOT}&quot; pushedbkcolor=&quot;#FF229A8F&quot; disabledbkcolor=&quot;{LINE}&quot; textcolor=&quot;{BG}&quot; borderround=&quot;6,6&quot;"/>
-  <Style name="led_key" value="bkcolor=&quot;{PANEL_HOT}&quot; hotbkcolor=&quot;{LINE}&quot; pushedbkcolor=&quot;{ACCENT}&quot; disabledbkcolor=&quot;{PANEL}&quot; bordersize=&quot;1&quot; bordercolor=&quot;{LINE}&quot; borderround=&quot;3,3&quot;"/>
+  <Style name="led_key" value="bkcolor=&quot;{PANEL_HOT}&quot; hotbkcolor=&quot;{LINE}&quot; pushedbkcolor=&quot;{ACCENT}&quot; disabledbkcolor=&quot;{PANEL}&quot; bordersize=&quot;1&quot; bordercolor=&quot;{LINE}&quot; borderround=&quot;3,3&quot; lightimage=&quot;file=&apos;image/devpage_key_light.png&apos; corner=&apos;5,5,5,5&apos;&quot;"/>
   <Style name="device_tab" value="textcolor=&quot;{DIM}&quot; selectedtextcolor=&quot;{TEXT}&quot; hotbkcolor=&quot;{PANEL_HOT}&quot; selectedbkcolor=&quot;{PANEL_HOT}&quot; borderround=&quot;6,6&quot;"/>
-  <VerticalLayout name="root" bkcolor="{BG}">
+{game_mode_styles()}  <VerticalLayout name="root" bkcolor="{BG}">
     <HorizontalLayout name="title_bar" height="48" bkcolor="{PANEL}" inset="16,8,8,8" childpadding="4">
       <Label name="title_label" text="app_title" resourcetext="true" font="4" textcolor="{TEXT}"/>
       <Label name="gm_name_label" width="160" textcolor="{ACCENT}" visible="false"/>
@@ -119,12 +184,14 @@ def main_layout():
     <HorizontalLayout name="status_row" height="32" inset="16,4,16,4" childpadding="8">
       <Label name="No_device_Link" text="no_device_text" resourcetext="true" textcolor="{DIM}"/>
       <Progress name="setting_progress" width="120" height="8" visible="false" bkcolor="{LINE}" forecolor="{ACCENT}"/>
-      <CheckBox name="control_light_status" width="200" text="control_light_label" resourcetext="true" tooltip="control_light_text" textcolor="{DIM}" selectedtextcolor="{ACCENT}"/>
+      <CheckBox name="control_light_status" width="200" text="control_light_label" resourcetext="true" align="left" tooltip="control_light_text" textcolor="{DIM}" selectedtextcolor="{ACCENT}"/>
       <Label name="str_test" visible="false"/>
     </HorizontalLayout>
+    <TabLayout name="krevo_device_power_switch" height="32">
+{power_rows}    </TabLayout>
     <Label name="special_gm_top" float="true" pos="701,0,799,48" visible="false"/>
     <TabLayout name="krevo_bar">
-      <TabLayout name="krevo_device_switch">
+{game_mode_page()}      <TabLayout name="krevo_device_switch">
         <HorizontalLayout name="mouse_page" inset="16,8,16,8" childpadding="16">
           <krevo_ms_UI name="krevo_ms_device"/>
           <TabLayout name="ms_settings">
@@ -153,9 +220,6 @@ def main_layout():
           <krevo_hub_UI name="krevo_hub_device"/>
         </HorizontalLayout>
       </TabLayout>
-      <VerticalLayout name="game_mode_page" inset="16,8,16,8">
-        <Label text="game_mode_title" resourcetext="true" height="24" textcolor="{TEXT}"/>
-      </VerticalLayout>
     </TabLayout>
   </VerticalLayout>
 </Window>
