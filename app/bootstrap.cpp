@@ -1,6 +1,7 @@
 #include "app/bootstrap.h"
 
 #include "app/game_modes.h"
+#include "device/json_access.h"
 #include "device/json_file.h"
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
@@ -13,21 +14,11 @@ bool IsNull(const std::string& path) { return ReadJsonFile(path).isNull(); }
 bool WriteSoftVersion(const std::string& user) {
   Json::Value v(Json::objectValue);
   v["soft_ver"] = kSoftVersion;
-  return WriteJsonFile(user + "soft_ver.json", v);
+  return ReplaceJsonFile(user + "soft_ver.json", v);
 }
 
 void CopyDefaultGames(const std::string& user, const std::string& defaults) {
   for (int i = 1; i <= 5; ++i) CopyDefaultDataFile(user, defaults, "Default_Game" + std::to_string(i) + ".json");
-}
-
-bool ReadBool(const Json::Value& v, const char* key) { return v.isObject() && v[key].isBool() && v[key].asBool(); }
-
-// Writes `value` as the user's file at `path`; a broken file there is kept aside, not overwritten.
-bool ReplaceUserFile(const std::string& path, const Json::Value& value) {
-  JsonFileStatus status = JsonFileStatus::Ok;
-  ReadJsonFileEx(path, &status);
-  if (status == JsonFileStatus::Unparsable) KeepAside(path);
-  return WriteJsonFile(path, value);
 }
 
 }  // namespace
@@ -39,7 +30,7 @@ bool CopyDefaultDataFile(const std::string& user, const std::string& defaults, c
     DebugTrace("bootstrap: default %s%s cannot be read; not copied", defaults.c_str(), name.c_str());
     return false;
   }
-  return ReplaceUserFile(user + name, value);
+  return ReplaceJsonFile(user + name, value);
 }
 
 void SeedGameLibrary(const std::string& user, const std::string& defaults) {
@@ -58,7 +49,7 @@ void SeedGameLibrary(const std::string& user, const std::string& defaults) {
   // The user's own profile of that game outlives a broken or deleted list.
   if (!IsNull(user + uuid + ".json")) return;
   Json::Value game = ReadJsonFile(defaults + "DefaultQ740Game.json");
-  if (!game.isNull()) ReplaceUserFile(user + uuid + ".json", game);
+  if (!game.isNull()) ReplaceJsonFile(user + uuid + ".json", game);
 }
 
 bool SeedSpecialGameModes(const std::string& user, const std::string& defaults, UsageAdvisor& advisor) {
@@ -70,18 +61,20 @@ bool SeedSpecialGameModes(const std::string& user, const std::string& defaults, 
       CopyDefaultDataFile(user, defaults, name);
     return advisor.IsActivated();
   }
-  const Json::Value& info = special.isObject() ? special["VigilOxasInfo"] : Json::Value::nullSingleton();
-  advisor.SetActivated(ReadBool(info, "ActivateVigilOxas"));
-  advisor.SetStarted(ReadBool(info, "StarteVigilOxas"));
-  if (info.isObject() && info["VigilOxasSense"].isArray()) {
-    const Json::Value& sense = info["VigilOxasSense"];
-    for (Json::ArrayIndex i = 0; i < sense.size(); ++i)
-      advisor.SetSenseFlag(static_cast<int>(i), ReadBool(sense[i], "SenseFlags"));
-  }
+  const Json::Value& info = JsonMember(special, "VigilOxasInfo");
+  ReadUsageAdvisorFlags(info, advisor);
   bool activated = advisor.IsActivated();
   if (info.isObject() && info["VigilOxaswHour"].isInt() && info["VigilOxaswMinute"].isInt())
     advisor.SetTime(info["VigilOxaswHour"].asInt(), info["VigilOxaswMinute"].asInt());
   return activated;
+}
+
+void ReadUsageAdvisorFlags(const Json::Value& info, UsageAdvisor& advisor) {
+  advisor.SetActivated(JsonBool(info, "ActivateVigilOxas"));
+  advisor.SetStarted(JsonBool(info, "StarteVigilOxas"));
+  const Json::Value& sense = JsonArray(info, "VigilOxasSense");
+  for (Json::ArrayIndex i = 0; i < sense.size(); ++i)
+    advisor.SetSenseFlag(static_cast<int>(i), JsonBool(sense[i], "SenseFlags"));
 }
 
 void MergeDefaultGames(Json::Value& user_list, const Json::Value& default_list) {
@@ -92,7 +85,7 @@ void MergeDefaultGames(Json::Value& user_list, const Json::Value& default_list) 
       default_list.isObject() && default_list["gamemodeinfo"].isArray() ? default_list["gamemodeinfo"] : Json::Value();
   int hardware = 0;
   for (const Json::Value& e : gu)
-    if (e.isObject() && e["GamePosition"].isBool() && e["GamePosition"].asBool()) ++hardware;
+    if (JsonBool(e, "GamePosition")) ++hardware;
   const bool move_user = hardware != static_cast<int>(gu.size());
   for (int k = hardware; k <= 4; ++k) {
     auto index = static_cast<Json::ArrayIndex>(k);
@@ -119,10 +112,14 @@ void SeedGameModeList(const std::string& user, const std::string& defaults) {
     return;
   }
   if (!IsNull(user + "soft_ver.json")) return;
-  // The version is written first, so the merge runs once even when a later step fails.
-  WriteSoftVersion(user);
+  // The version is written first, so the merge runs once even when a later step fails; without
+  // it the merge would run again at every start and push the user's entries back each time.
+  if (!WriteSoftVersion(user)) {
+    DebugTrace("bootstrap: soft_ver.json not written; the default games are not merged");
+    return;
+  }
   MergeDefaultGames(user_list, ReadJsonFile(defaults + "krevo_gm.config"));
-  WriteJsonFile(list, user_list);
+  ReplaceJsonFile(list, user_list);
   CopyDefaultGames(user, defaults);
 }
 

@@ -19,6 +19,8 @@ void SeedGameLibrary(const std::string& user, const std::string& defaults);
 // The special game modes and usage settings; the advisor takes the user's stored settings, or
 // 9:00 when the defaults were copied. Returns whether the advisor is activated.
 bool SeedSpecialGameModes(const std::string& user, const std::string& defaults, UsageAdvisor& advisor);
+// The advisor's activation, start and sense flags from a "VigilOxasInfo" object (booleans or numbers).
+void ReadUsageAdvisorFlags(const Json::Value& info, UsageAdvisor& advisor);
 // The game-mode list: copied on a fresh install, merged once after an upgrade.
 void SeedGameModeList(const std::string& user, const std::string& defaults);
 // The merge of the default hardware entries into a user list (in place).

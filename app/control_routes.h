@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "device/helpers.h"
+#include "device/page_controls.h"
 #include "platform/ui/ui.h"
 
 namespace kavulo {

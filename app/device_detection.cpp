@@ -1,7 +1,8 @@
 #include "app/device_detection.h"
 
+#include "device/device_identity.h"
+#include "device/device_path.h"
 #include "device/device_tables.h"
-#include "device/helpers.h"
 #include "platform/core/trace.h"
 
 namespace kavulo {
@@ -22,6 +23,11 @@ bool SameOpenedCollection(const DeviceIdentity& a, const DeviceIdentity& b) {
 DeviceList::DeviceList() : rows_(HidInterfaceTable.begin(), HidInterfaceTable.end()) {}
 
 DeviceList::DeviceList(std::vector<DeviceIdentity> rows) : rows_(std::move(rows)) {}
+
+size_t DeviceList::size() const {
+  std::lock_guard lock(mu_);
+  return rows_.size();
+}
 
 DeviceIdentity DeviceList::Row(size_t row) const {
   std::lock_guard lock(mu_);

@@ -26,7 +26,7 @@ class DeviceList {
   DeviceList();
   explicit DeviceList(std::vector<DeviceIdentity> rows);
 
-  size_t size() const { return rows_.size(); }
+  size_t size() const;
   // A copy of row `row` (a default identity when out of range).
   DeviceIdentity Row(size_t row) const;
   std::vector<DeviceIdentity> Rows() const;

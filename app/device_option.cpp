@@ -18,15 +18,17 @@ bool Is(const char* name, const char* expected) { return name && std::strcmp(nam
 // The icon prefix of a device type; null keeps the icons as they are.
 const char* IconPrefix(int type, int sub_type) {
   switch (type) {
-    case 1:
+    case kavulo::DeviceTypeKeyboard:
       return "kb";
-    case 2:
+    case kavulo::DeviceTypeMouse:
       return "ms";
-    case 3:
-      return sub_type == 0 ? "hard_mp" : sub_type == 1 ? "soft_mp" : nullptr;
-    case 4:
+    case kavulo::DeviceTypePad:
+      return sub_type == kavulo::kSubTypeCommand   ? "hard_mp"
+             : sub_type == kavulo::kSubTypeSoftPad ? "soft_mp"
+                                                   : nullptr;
+    case kavulo::DeviceTypeHeadset:
       return "hd";
-    case 5:
+    case kavulo::DeviceTypeHub:
       return "hub";
     default:
       return "unknow";
@@ -78,10 +80,9 @@ void CDeviceOptionUI::OnTimer(UINT id) {
     if (m_pManager) m_pManager->KillTimer(this, id);
     return;
   }
+  // The page's light buttons repaint themselves when their colour changes; the whole panel is
+  // not repainted with every frame.
   device_->OnOwnerTimer(id);
-  if (id == kavulo::TIMER_OPTION_FRAME && repaint_target_ && IsSelected() && device_->GetRedrawPanel()) {
-    if (CControlUI* panel = device_->GetSelectPanel()) panel->Invalidate();
-  }
 }
 
 void CDeviceOptionUI::StartDeviceTimer() {
@@ -251,42 +252,44 @@ bool CMpDevicePowerUI::FindParts() {
 }
 
 void CMpDevicePowerUI::SetPowerStatus(const uint8_t* bytes, unsigned length) {
-  uint8_t record[kRecordBytes] = {};
-  if (bytes) std::memcpy(record, bytes, std::min(length, kRecordBytes));
+  kavulo::PowerStatus status;
+  if (bytes) std::memcpy(status.bytes.data(), bytes, std::min<size_t>(length, status.bytes.size()));
+  SetPowerStatus(status);
+}
+
+void CMpDevicePowerUI::SetPowerStatus(const kavulo::PowerStatus& status) {
   if (!FindParts()) return;
-  progress_->SetValue(100 - record[0]);
+  const uint8_t percent = status.battery_percent();
+  progress_->SetValue(100 - percent);
   char text[16];
-  std::snprintf(text, sizeof text, "%d%s", record[0], "%");
+  std::snprintf(text, sizeof text, "%d%s", percent, "%");
   value_->SetText(text);
-  const bool wireless = record[3] != 0;
-  if (kind_ == 2) wireless_logo_->SetVisible(wireless);
-  switch (record[1]) {
-    case 0:
+  const bool wireless = status.wireless() != 0;
+  if (kind_ == kavulo::DeviceTypeMouse) wireless_logo_->SetVisible(wireless);
+  switch (status.power_state()) {
+    case kavulo::PowerStatus::kCable:
       progress_->SetVisible(true);
       status_->SetBkImage("file='power/powered.png'");
       break;
-    case 1:
+    case kavulo::PowerStatus::kCharging:
       progress_->SetVisible(!wireless);
       status_->SetBkImage(wireless ? "file='power/wuxian_powering.png'" : "file='power/powering.png'");
       break;
-    case 2:
+    case kavulo::PowerStatus::kBattery:
       progress_->SetVisible(true);
       status_->SetBkImage("file='power/power.png'");
       break;
     default:
       break;
   }
-  if (kind_ != 3) return;
-  const char* phone = record[5] == 1   ? "Phone_type_iphone"
-                      : record[5] == 2 ? "Phone_type_samsung"
-                      : record[5] == 3 ? "Phone_type_other"
-                                       : "Phone_type_no_device";
+  if (kind_ != kavulo::DeviceTypePad) return;
+  const uint8_t phone_type = status.phone_on_pad();
+  const char* phone = phone_type == kavulo::PowerStatus::kIphone       ? "Phone_type_iphone"
+                      : phone_type == kavulo::PowerStatus::kSamsung    ? "Phone_type_samsung"
+                      : phone_type == kavulo::PowerStatus::kOtherPhone ? "Phone_type_other"
+                                                                       : "Phone_type_no_device";
   phone_->SetToolTip(phone);
   phone_->SetBkImage((std::string("file='power/") + phone + ".png'").c_str());
-}
-
-void CMpDevicePowerUI::SetPowerStatus(const kavulo::PowerStatus& status) {
-  SetPowerStatus(status.bytes.data(), static_cast<unsigned>(status.bytes.size()));
 }
 
 CControlUI* CreateDeviceOptionUI() { return new CDeviceOptionUI(); }

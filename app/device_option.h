@@ -48,8 +48,6 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
   // Makes this entry the device's owner control (its timers go to the device).
   void SetDevice(kavulo::CZolvarisUSBDevice* device);
   kavulo::CZolvarisUSBDevice* GetDevice() const { return device_; }
-  void SetRepaintTarget(CControlUI* control) { repaint_target_ = control; }
-  CControlUI* GetRepaintTarget() const { return repaint_target_; }
   void SetContainerVisible(bool visible);
   bool IsConnected() const { return connected_; }
   // The device starts 500 ms later.
@@ -63,7 +61,6 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
   CLabelUI* NameLabel();
   void ApplyIcons(bool synchro);
 
-  CControlUI* repaint_target_ = nullptr;
   kavulo::CZolvarisUSBDevice* device_ = nullptr;
   COptionUI* synchro_option_ = nullptr;
   COptionUI* select_option_ = nullptr;
@@ -79,8 +76,6 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
 
 class CMpDevicePowerUI : public CHorizontalLayoutUI, public kavulo::IDevicePowerIndicator {
  public:
-  static constexpr unsigned kRecordBytes = 64;
-
   const char* GetClass() const override;
   void* GetInterface(const char* pstrName) override;
   bool Activate() override;

@@ -23,12 +23,6 @@ void LoadShownProfile(GameModeView& view, CZolvarisUSBDevice& device, bool refre
   if (refresh_page) device.RefreshSettingsPage();
 }
 
-void DevicePageServices::PushProfileNameToDevices() {
-  for (const auto* list : {&host().pads(), &host().mice(), &host().keyboards()})
-    for (CZolvarisUSBDevice* device : *list)
-      if (device) LoadShownProfile(host(), *device, true);
-}
-
 void DevicePageServices::SetDevicesRedrawPanel(int flag) {
   ForEachDeviceObject(host(), [flag](CZolvarisUSBDevice& d) { d.SetRedrawPanel(flag); });
 }

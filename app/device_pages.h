@@ -88,20 +88,33 @@ enum class LightEffect {
 // The software light state of one kind, laid out like the kind's profile block head; the light
 // threads read the mode (byte 1) and the speed index (byte 3) while the pages write it.
 struct SoftLightState {
-  static constexpr size_t kModeByte = 1, kSpeedByte = 3;
+  static constexpr size_t kModeByte = ProfileHeadByte::kMode, kSpeedByte = ProfileHeadByte::kSpeed;
   std::array<std::atomic<uint8_t>, 21> bytes{};
+  uint8_t profile() const { return bytes[ProfileHeadByte::kProfile].load(std::memory_order_relaxed); }
+  void SetProfile(uint8_t profile) { bytes[ProfileHeadByte::kProfile].store(profile, std::memory_order_relaxed); }
   uint8_t mode() const { return bytes[kModeByte].load(std::memory_order_relaxed); }
   uint8_t speed() const { return bytes[kSpeedByte].load(std::memory_order_relaxed); }
   // The mode, brightness, speed index, colour cycle and colour of a block's head; the direction
   // stays as it is.
   void TakeLight(const ProfileBlockHead& head) {
-    bytes[kModeByte] = head.light_mode;
-    bytes[2] = head.brightness;
-    bytes[kSpeedByte] = head.speed_index;
-    bytes[5] = head.colour_cycle;
-    bytes[6] = head.red;
-    bytes[7] = head.green;
-    bytes[8] = head.blue;
+    namespace B = ProfileHeadByte;
+    bytes[B::kMode] = head.light_mode;
+    bytes[B::kBrightness] = head.brightness;
+    bytes[B::kSpeed] = head.speed_index;
+    bytes[B::kColourCycle] = head.colour_cycle;
+    bytes[B::kRed] = head.red;
+    bytes[B::kGreen] = head.green;
+    bytes[B::kBlue] = head.blue;
+  }
+  // The speed byte of a block as the device keeps it (2 − index) turned into the index; 8-bit
+  // arithmetic, as the block came.
+  void TakeDeviceSpeed() { bytes[kSpeedByte] = static_cast<uint8_t>(kMaxSpeedIndex - speed()); }
+  // All bytes into the first bytes of a profile-table entry, and back.
+  void SaveTo(std::span<uint8_t> entry) const {
+    for (size_t i = 0; i < bytes.size() && i < entry.size(); ++i) entry[i] = bytes[i].load();
+  }
+  void LoadFrom(std::span<const uint8_t> entry) {
+    for (size_t i = 0; i < bytes.size() && i < entry.size(); ++i) bytes[i] = entry[i];
   }
 };
 
@@ -123,10 +136,11 @@ class PageHost : public virtual ShellWindow, public virtual ShellDevices, public
  public:
   virtual GameModeServices& game_modes() = 0;
   virtual FunctionEditorServices& editor() = 0;
-  // Creates the dialog over the main window, hands it its input, centres it and runs it modally
-  // as the open modal child (closed with the main window); -1 when its window could not be made.
-  virtual int RunModalChild(DuiLib::WindowImplBase& wnd, const char* title,
-                            const std::function<void()>& give_input) = 0;
+  // Creates the dialog over the main window, hands it its input, centres it (or has `place` put
+  // it) and runs it modally as the open modal child (closed with the main window); -1 when its
+  // window could not be made.
+  virtual int RunModalChild(DuiLib::WindowImplBase& wnd, const char* title, const std::function<void()>& give_input,
+                            const std::function<void()>& place = {}) = 0;
   // The light state the light loops run; the lighting-control flag (set while this program
   // drives the devices' lighting).
   virtual SoftLightState& light_state(LightKind kind) = 0;
@@ -144,12 +158,20 @@ class PageHost : public virtual ShellWindow, public virtual ShellDevices, public
   virtual KeyboardSettingsImage& keyboard_block() = 0;
   virtual MousePageValues& mouse_page_values() = 0;
   virtual HeadsetSettings& headset_settings() = 0;
+  // The headset's virtual 7.1 record, handed to its audio library.
+  virtual Virtual71Record& headset_surround() = 0;
+  // The keyboard repeat rate (0..31) and repeat-delay index (0..3) last given to the user's input
+  // settings or shown by a page.
+  virtual int& current_repeat_rate() = 0;
+  virtual int& current_repeat_delay() = 0;
   // The copies read through the main window's channels: the mouse's and the pad's
   // configuration, the mouse's key map, the profile entries (the mouse's 0..9, then the pad's).
   virtual const DeviceConfigBlock& mouse_config() const = 0;
   virtual const DeviceConfigBlock& pad_config() const = 0;
   virtual const std::array<uint8_t, 512>& mouse_key_map() const = 0;
   virtual const std::array<uint8_t, 128>& profile_entry(size_t i) const = 0;
+  // The mouse's ten profile entries, which its on-board profile writer fills.
+  virtual std::span<std::array<uint8_t, 128>> mouse_profile_places() = 0;
   virtual void ReadMouseConfig() = 0;
   virtual void ReadMouseProfile() = 0;
   // A sensor calibration runs.
@@ -179,9 +201,6 @@ class DevicePageServices {
   virtual void LoadProfilePages() {}
   // The game modes' sequence (every page reloaded from the game mode shown).
   void RefreshAllPages() { host().game_modes().RefreshAllPages(); }
-  // Every device object takes the shown game mode's profile and colour, loads it and shows it
-  // (mouse pads first, then mice, then keyboards).
-  virtual void PushProfileNameToDevices();
   // Synchronised lighting from the shown profile; 0 when it cannot be read.
   virtual int LoadSynchroLight() { return 0; }
   virtual void ApplyDeviceProfile(int /*page_index*/) {}
@@ -249,6 +268,9 @@ class DevicePageServices {
   // Editors and dialogs the pages open.
   virtual void OpenKeyEditor(int /*key*/) {}
   virtual void OpenDeviceEditor(int /*unused*/) {}
+  // Every device object takes the profile the pages show (and the shown card's colour) and
+  // reloads it.
+  virtual void PushProfileNameToDevices() {}
   virtual void OpenDpiColourDialog(int /*stage*/) {}
   // `state`: the window state of the main window (3 closed, 1 open).
   virtual void OpenSynchroLightWindow(int /*state*/) {}

@@ -184,5 +184,9 @@ class GameModeServices {
 int ViewedGameModeSlot(const GameModeSlotState& s);
 // The game mode shown is the one in force on the devices.
 bool ViewedSlotActive(const GameModeSlotState& s);
+// A device reports on-board profile p in force: a special slot (5 and up) is shown as none, a
+// hardware slot as itself, and it becomes the active slot; false (nothing changed) for a slot
+// that is neither.
+bool FollowDeviceProfile(GameModeSlotState& s, int p);
 
 }  // namespace kavulo

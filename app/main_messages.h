@@ -66,6 +66,8 @@ enum : UINT {
   WM_MAIN_CLEAR_UPDATE_BADGE_MSG = 0xC16,
   WM_MAIN_CLOUD_LOGGED_OUT_MSG = 0xC1E,
   WM_MAIN_CLOUD_LOGGED_IN_MSG = 0xC1F,
+  // The system asks the program to end (a termination signal): the tray menu's "exit".
+  WM_MAIN_EXIT_REQUEST_MSG = 0xC20,
 };
 // The device objects' messages to the window (WM_DEVICE_PROFILE_READ, WM_DEVICE_POWER_READ,
 // WM_DEVICE_READY) are those of the device layer.

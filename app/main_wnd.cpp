@@ -48,6 +48,17 @@ bool ViewedSlotActive(const GameModeSlotState& s) {
   return s.active_slot < s.hardware_count && s.active_slot == s.viewed_slot;
 }
 
+bool FollowDeviceProfile(GameModeSlotState& s, int p) {
+  if (p >= 5)
+    s.viewed_slot = -1;
+  else if (p < s.hardware_count)
+    s.viewed_slot = p;
+  else
+    return false;
+  s.active_slot = p;
+  return true;
+}
+
 bool UsageAdvisor::SetSenseFlag(int index, bool on) {
   if (index < 0 || index >= kSenseFlagCount) return false;
   sense_[static_cast<size_t>(index)] = on;
@@ -351,6 +362,12 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
       if (box) box->SetCheck(false, false);
     }
     m_services.pages->SetDevicesLightsOn(m_nLightingControl);
+  }
+  // Also while the machine sleeps: a logout then must not wait for the wake-up.
+  if (uMsg == WM_MAIN_EXIT_REQUEST_MSG) {
+    ExitProgram();
+    bHandled = true;
+    return 0;
   }
   if (uMsg == os::WM_DESTROY) {
     DebugTrace("退出测试");

@@ -188,6 +188,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // Timers, tray, language, placement.
   void WakeMainWindow(int flag);
   void ShowTrayMenu();
+  // The tray menu's "exit": the child windows close, then the main window (the program ends).
+  void ExitProgram();
   void PlaceOnMonitor() override;
   int LoadLanguageSetting();
   void ApplyLanguage(int index);
@@ -211,10 +213,16 @@ class CMainWnd : public DuiLib::WindowImplBase,
   bool IsViewedSlotActive() const override;
   void SaveHeadsetSettings();
   HeadsetSettings& headset_settings() override { return m_Headset; }
+  Virtual71Record& headset_surround() override { return m_Virtual71; }
+  int& current_repeat_rate() override { return m_nRepeatRate; }
+  int& current_repeat_delay() override { return m_nRepeatDelayIndex; }
   const DeviceConfigBlock& mouse_config() const override { return m_MouseConfig; }
   const DeviceConfigBlock& pad_config() const override { return m_PadConfig; }
   const std::array<uint8_t, 512>& mouse_key_map() const override { return m_MouseKeyMap; }
   const std::array<uint8_t, 128>& profile_entry(size_t i) const override { return m_ProfileTable[i]; }
+  std::span<std::array<uint8_t, 128>> mouse_profile_places() override {
+    return std::span<std::array<uint8_t, 128>>(m_ProfileTable).first(10);
+  }
   bool IsSpecialGameModeKind() const override {
     return m_gm.m_bSpecialGm && m_gm.special_kind >= 1 && m_gm.special_kind <= 3;
   }
@@ -318,8 +326,9 @@ class CMainWnd : public DuiLib::WindowImplBase,
   DevicePageServices& pages() override { return *m_services.pages; }
   GameModeServices& game_modes() override { return *m_services.game_modes; }
   FunctionEditorServices& editor() override { return *m_services.editor; }
-  int RunModalChild(DuiLib::WindowImplBase& wnd, const char* title, const std::function<void()>& give_input) override {
-    return RunModalChild(wnd, title, m_hModalChild, give_input);
+  int RunModalChild(DuiLib::WindowImplBase& wnd, const char* title, const std::function<void()>& give_input,
+                    const std::function<void()>& place) override {
+    return RunModalChild(wnd, title, m_hModalChild, give_input, place);
   }
   std::span<LedEffectEntry> led_effects(LightKind kind) override;
   std::span<DuiLib::CControlUI* const> led_buttons(LightKind kind) const override;
@@ -483,10 +492,10 @@ class CMainWnd : public DuiLib::WindowImplBase,
   };
   // "<user data folder><stem>.json"; empty for a stem that is no plain file name.
   std::string UserProfilePath(const std::string& stem);
-  // Creates the sub-window over the main window, hands it its input, centres it and runs it
-  // modally while `handle` holds it; -1 when its window could not be made.
+  // Creates the sub-window over the main window, hands it its input, centres it (unless `place`
+  // puts it) and runs it modally while `handle` holds it; -1 when its window could not be made.
   int RunModalChild(DuiLib::WindowImplBase& wnd, const char* title, HWND& handle,
-                    const std::function<void()>& give_input);
+                    const std::function<void()>& give_input, const std::function<void()>& place = {});
   // The editor for `selection` (one entry per LED) on the shown profile; `admit` may refuse it
   // once the profile is read.
   DeviceEditorRun LaunchDeviceEditor(const std::vector<uint8_t>& selection, int feature_mask, int key_index, int kind,
@@ -732,6 +741,7 @@ class CMainWnd : public DuiLib::WindowImplBase,
   KeyboardSettingsImage m_KeyboardBlock;
   MousePageValues m_MousePage;
   int m_nRepeatDelayIndex = 0;
+  int m_nRepeatRate = 0;
   int m_nSynchroWindowState = 3;
   std::string m_sSkinError;
   MainWindowServices m_services;

@@ -2,9 +2,9 @@
 // of the pages, the DPI stage buttons and their deferred and double clicks.
 #include "app/main_wnd.h"
 #include "app/skin_frame.h"
-#include "device/helpers.h"
 #include "device/keyboard_device.h"
 #include "device/mouse_device.h"
+#include "device/text_convert.h"
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
 #include "platform/ui/screen.h"

@@ -4,11 +4,12 @@
 #include <algorithm>
 
 #include "app/main_wnd.h"
+#include "device/device_identity.h"
 #include "device/device_tables.h"
 #include "device/headset_audio.h"
-#include "device/helpers.h"
 #include "device/hid_device_access.h"
 #include "device/key_tables.h"
+#include "device/page_controls.h"
 #include "platform/core/trace.h"
 
 namespace kavulo {
@@ -586,14 +587,20 @@ void CMainWnd::OnDeviceAdded(WPARAM wParam, LPARAM) {
     }
   } else {
     const unsigned r = static_cast<unsigned>(row);
-    if (id.device_type == 1) {
-      DebugTrace("添加一个键盘设备");
-      OnKeyboardModelAdded(r);
-    } else if (id.device_type == 2 || id.device_type == 6) {
-      DebugTrace("添加一个鼠标设备");
-      OnMouseModelAdded(r);
-    } else if (id.device_type == 3) {
-      OnPadModelAdded(r);
+    switch (PageDeviceType(id.device_type)) {
+      case DeviceTypeKeyboard:
+        DebugTrace("添加一个键盘设备");
+        OnKeyboardModelAdded(r);
+        break;
+      case DeviceTypeMouse:
+        DebugTrace("添加一个鼠标设备");
+        OnMouseModelAdded(r);
+        break;
+      case DeviceTypePad:
+        OnPadModelAdded(r);
+        break;
+      default:
+        break;
     }
     UpdateRecheckEvent().Set();
   }
@@ -634,15 +641,21 @@ void CMainWnd::OnDeviceRemoved(WPARAM wParam, LPARAM) {
     return;
   }
   const unsigned r = static_cast<unsigned>(row);
-  if (id.device_type == 1) {
-    DebugTrace("删除一个键盘设备");
-    OnKeyboardModelRemoved(r);
-  } else if (id.device_type == 2 || id.device_type == 6) {
-    DebugTrace("删除一个鼠标设备");
-    OnMouseModelRemoved(r);
-  } else if (id.device_type == 3) {
-    DebugTrace("删除一个鼠标垫设备");
-    OnPadModelRemoved(r);
+  switch (PageDeviceType(id.device_type)) {
+    case DeviceTypeKeyboard:
+      DebugTrace("删除一个键盘设备");
+      OnKeyboardModelRemoved(r);
+      break;
+    case DeviceTypeMouse:
+      DebugTrace("删除一个鼠标设备");
+      OnMouseModelRemoved(r);
+      break;
+    case DeviceTypePad:
+      DebugTrace("删除一个鼠标垫设备");
+      OnPadModelRemoved(r);
+      break;
+    default:
+      break;
   }
 }
 
@@ -663,7 +676,7 @@ void CMainWnd::ShowKnownDevices() {
   for (size_t i = 5; i < DeviceOptionTable.size(); ++i) {
     const DeviceOptionRow& o = DeviceOptionTable[i];
     const int row = FindModelInterfaceRow(i);
-    const int kind = o.device_type == DeviceTypeReceiverMouse ? DeviceTypeMouse : o.device_type;
+    const int kind = PageDeviceType(o.device_type);
     if (kind == DeviceTypeKeyboard || kind == DeviceTypeMouse || kind == DeviceTypePad)
       CreateBarItem(row, o.sub_type, kind, static_cast<int>(i));
   }
@@ -674,9 +687,10 @@ void CMainWnd::RemoveKnownDevices() {
   for (size_t i = 6; i < DeviceOptionTable.size(); ++i) {
     const DeviceOptionRow& o = DeviceOptionTable[i];
     const int row = FindModelInterfaceRow(i);
-    if (o.device_type == 1)
+    const int kind = PageDeviceType(o.device_type);
+    if (kind == DeviceTypeKeyboard)
       DestroyKeyboardBarItem(row, o.sub_type);
-    else if (o.device_type == 2 || o.device_type == 6)
+    else if (kind == DeviceTypeMouse)
       DestroyMouseBarItem(row, o.sub_type);
   }
 }

@@ -3,7 +3,6 @@
 // may have changed in the shown profile.
 #include "app/main_wnd.h"
 #include "app/msg_wnd.h"
-#include "device/helpers.h"
 #include "device/json_access.h"
 #include "device/json_file.h"
 #include "device/keyboard_device.h"
@@ -30,7 +29,7 @@ bool InPicture(int n, int count) { return n >= 0 && n < count; }
 
 }  // namespace
 
-bool CMainWnd::HasOtherLeftButtonKey(const Json::Value& section, int k) {
+bool HasOtherLeftButtonKey(const Json::Value& section, int k) {
   const Json::Value& keys = JsonArray(section, ProfileJson::kKeyList);
   auto holds_left = [&keys](Json::ArrayIndex i) {
     return JsonUInt(JsonAt(keys, i), ProfileJson::kAssignment) == kLeftButton;
@@ -39,6 +38,10 @@ bool CMainWnd::HasOtherLeftButtonKey(const Json::Value& section, int k) {
   for (Json::ArrayIndex i = 0; i < keys.size(); ++i)
     if (i != static_cast<Json::ArrayIndex>(k) && holds_left(i)) return true;
   return false;
+}
+
+bool CMainWnd::HasOtherLeftButtonKey(const Json::Value& section, int k) {
+  return kavulo::HasOtherLeftButtonKey(section, k);
 }
 
 void CMainWnd::SendSettingEvent(WPARAM code) {
@@ -67,6 +70,7 @@ CMainWnd::DeviceEditorRun CMainWnd::LaunchDeviceEditor(const std::vector<uint8_t
   const int result = RunModalChild(*editor, "DeviceSetWnd", m_hModalChild, [&] {
     editor->SetDeviceInfo(selection, static_cast<int>(selection.size()), feature_mask, run.profile, run.path,
                           static_cast<uint16_t>(key_index), kind, m_nUiDpi);
+    if (kind == kKindMouse) editor->SetDpiShiftRange(kMainPageDpiRange);
   });
   if (result < 0) return run;
   run.opened = true;

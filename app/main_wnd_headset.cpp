@@ -2,7 +2,6 @@
 // library while the game mode shown is the one in use.
 #include "app/main_wnd.h"
 #include "device/headset_audio.h"
-#include "device/helpers.h"
 
 namespace kavulo {
 namespace {

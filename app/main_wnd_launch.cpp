@@ -1,11 +1,13 @@
 // The modal sub-windows the main window opens itself: cloud, usage advisor, sensor calibration
 // and the device function editor for a selection of LEDs.
+#include "app/bootstrap.h"
 #include "app/data_folders.h"
 #include "app/main_wnd.h"
 #include "controls/device_key_button.h"
-#include "device/helpers.h"
+#include "device/device_identity.h"
 #include "device/json_file.h"
 #include "device/mouse_device.h"
+#include "device/page_controls.h"
 #include "device/usb_ids.h"
 #include "platform/core/trace.h"
 
@@ -50,12 +52,7 @@ void CMainWnd::OpenSceneWindow() {
   if (special.isNull() || !special.isObject()) return;
   const Json::Value& info = special["VigilOxasInfo"];
   if (!info.isObject()) return;
-  auto flag = [](const Json::Value& v, const char* key) { return v.isObject() && v[key].isBool() && v[key].asBool(); };
-  m_UsageAdvisor.SetActivated(flag(info, "ActivateVigilOxas"));
-  m_UsageAdvisor.SetStarted(flag(info, "StarteVigilOxas"));
-  if (info["VigilOxasSense"].isArray())
-    for (Json::ArrayIndex i = 0; i < info["VigilOxasSense"].size(); ++i)
-      m_UsageAdvisor.SetSenseFlag(static_cast<int>(i), flag(info["VigilOxasSense"][i], "SenseFlags"));
+  ReadUsageAdvisorFlags(info, m_UsageAdvisor);
   if (m_UsageAdvisor.IsActivated()) m_gm.m_bSpecialGm = true;
   if (!IsSpecialGameModeKind()) m_services.pages->UpdateSpecialGameMode(2, 0);
 }
@@ -67,12 +64,15 @@ std::string CMainWnd::UserProfilePath(const std::string& stem) {
 }
 
 int CMainWnd::RunModalChild(DuiLib::WindowImplBase& wnd, const char* title, HWND& handle,
-                            const std::function<void()>& give_input) {
+                            const std::function<void()>& give_input, const std::function<void()>& place) {
   CreateSubWindow(wnd, m_hWnd, title);
   if (!wnd.GetHWND()) return -1;
   handle = wnd.GetHWND();
   give_input();
-  wnd.CenterWindow();
+  if (place)
+    place();
+  else
+    wnd.CenterWindow();
   const int result = wnd.ShowModal();
   handle = nullptr;
   return result;

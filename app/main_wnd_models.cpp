@@ -44,9 +44,9 @@ int CMainWnd::EntryIndexOf(CZolvarisUSBDevice* device) {
   return -1;
 }
 
-int CMainWnd::CreateKeyboardBarItem(int row, int sub_type) { return CreateBarItem(row, sub_type, 1); }
-int CMainWnd::CreateMouseBarItem(int row, int sub_type) { return CreateBarItem(row, sub_type, 2); }
-int CMainWnd::CreatePadBarItem(int row, int sub_type) { return CreateBarItem(row, sub_type, 3); }
+int CMainWnd::CreateKeyboardBarItem(int row, int sub_type) { return CreateBarItem(row, sub_type, DeviceTypeKeyboard); }
+int CMainWnd::CreateMouseBarItem(int row, int sub_type) { return CreateBarItem(row, sub_type, DeviceTypeMouse); }
+int CMainWnd::CreatePadBarItem(int row, int sub_type) { return CreateBarItem(row, sub_type, DeviceTypePad); }
 
 int CMainWnd::CreateBarItem(int row, int sub_type, int kind, int model_row) {
   if (row < 0 || static_cast<size_t>(row) >= m_DeviceList.size()) return 0;
@@ -77,17 +77,17 @@ int CMainWnd::CreateBarItem(int row, int sub_type, int kind, int model_row) {
   powers->Add(power);
   power->SetKind(kind, sub_type);
   m_PowerRows.push_back(power);
-  if (kind == 1) device->SetManager(&m_pm, nullptr, false);
+  if (kind == DeviceTypeKeyboard) device->SetManager(&m_pm, nullptr, false);
   device->SetName(k.page_layout);
   device->SetOwnerWindow(m_hWnd);
   device->SetKeyCount(k.key_count);
   device->SetLedCount(k.led_count);
   device->SetPageIndex(m);
   device->SetShowPower(k.show_power);
-  if (auto* mouse = kind == 2 ? dynamic_cast<CZolvarisMouseDevice*>(device) : nullptr)
+  if (auto* mouse = kind == DeviceTypeMouse ? dynamic_cast<CZolvarisMouseDevice*>(device) : nullptr)
     mouse->SetSelectedLed(k.selected_led);
   device->SetHasOnboardProfiles(k.onboard_profiles);
-  if (kind == 2) device->SetDriverMode(k.onboard_game_modes);
+  if (kind == DeviceTypeMouse) device->SetDriverMode(k.onboard_game_modes);
   device->SetProfileName(m_sGmProfileStem);
   device->SetPowerIndicator(power);
   device->SetIdentity(id);
@@ -100,7 +100,7 @@ int CMainWnd::CreateBarItem(int row, int sub_type, int kind, int model_row) {
   device->SetConfigName(k.config_name);
   device->BindPageControls();
   pages->Add(device);
-  (kind == 1 ? m_Keyboards : kind == 2 ? m_Mice : m_Pads).push_back(device);
+  (kind == DeviceTypeKeyboard ? m_Keyboards : kind == DeviceTypeMouse ? m_Mice : m_Pads).push_back(device);
 
   bar->Add(entry);
   entry->SetSynchroIcons(false);
@@ -111,7 +111,6 @@ int CMainWnd::CreateBarItem(int row, int sub_type, int kind, int model_row) {
   entry->SetVisible(false);
   entry->SetDeviceName(o.model_name);
   entry->SetDevice(device);
-  entry->SetRepaintTarget(device->GetSelectPanel());
   m_OptionEntries[static_cast<size_t>(m)] = entry;
   return 1;
 }

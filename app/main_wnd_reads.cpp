@@ -39,22 +39,20 @@ HidCommandChannel* CMainWnd::MouseReadChannel() {
 
 bool CMainWnd::SaveLightStateToTable(LightKind kind, size_t first_entry) {
   const SoftLightState& s = light_state(kind);
-  const size_t p = s.bytes[0].load();
+  const size_t p = s.profile();
   // Ten profiles per kind: a profile number beyond them has no entry to keep it in.
   if (p >= kProfilesPerKind) {
     DebugTrace("light state of profile %zu has no table entry", p);
     return false;
   }
-  auto& entry = m_ProfileTable[first_entry + p];
-  for (size_t i = 0; i < s.bytes.size(); ++i) entry[i] = s.bytes[i].load();
+  s.SaveTo(m_ProfileTable[first_entry + p]);
   return true;
 }
 
 void CMainWnd::LoadLightStateFromTable(LightKind kind, size_t entry_index, uint8_t profile) {
   SoftLightState& s = light_state(kind);
-  const auto& entry = m_ProfileTable[entry_index];
-  for (size_t i = 0; i < s.bytes.size(); ++i) s.bytes[i] = entry[i];
-  s.bytes[0] = profile;
+  s.LoadFrom(m_ProfileTable[entry_index]);
+  s.SetProfile(profile);
 }
 
 void CMainWnd::ReadMouseConfig() {
@@ -94,15 +92,9 @@ void CMainWnd::ReadMouseProfile() {
     DebugTrace("mouse profile %d not read", active);
     return;
   }
-  light.bytes[0] = active;
-  const int b = light.bytes[0].load();
-  if (b >= 5)
-    m_gm.viewed_slot = -1;
-  else if (b < m_gm.hardware_count)
-    m_gm.viewed_slot = b;
-  else
-    return;
-  m_gm.active_slot = b;
+  light.SetProfile(active);
+  const int b = light.profile();
+  if (!FollowDeviceProfile(m_gm, b)) return;
   m_gm.game_mode_view = true;
   m_MouseBlock = MouseSettingsImage::FromDevice(block, static_cast<uint8_t>(b));
   light.TakeLight(m_MouseBlock.head());
@@ -133,12 +125,11 @@ void CMainWnd::ReadPadConfigB() {
     DebugTrace("pad profile %d not read", p);
     return;
   }
-  bytes[0] = static_cast<uint8_t>(p);
+  bytes[ProfileHeadByte::kProfile] = static_cast<uint8_t>(p);
   auto& entry = m_ProfileTable[kPadTableFirst + static_cast<size_t>(p)];
   std::copy(bytes.begin(), bytes.end(), entry.begin());
   LoadLightStateFromTable(LightKind::Pad, kPadTableFirst + static_cast<size_t>(p), static_cast<uint8_t>(p));
-  SoftLightState& light = light_state(LightKind::Pad);
-  light.bytes[3] = static_cast<uint8_t>(2 - light.bytes[3].load());
+  light_state(LightKind::Pad).TakeDeviceSpeed();
 }
 
 }  // namespace kavulo

@@ -6,18 +6,18 @@
 #include <array>
 
 #include "app/main_wnd.h"
-#include "device/helpers.h"
 #include "device/input_settings.h"
 #include "device/keyboard_device.h"
 #include "device/mouse_device.h"
+#include "device/text_convert.h"
 #include "platform/core/trace.h"
 
 namespace kavulo {
 namespace {
 
-constexpr int kDpiLowest = 200;
-constexpr int kDeviceDpiHighest = 12800;
-constexpr int kMainDpiHighest = 6500;
+constexpr int kDpiLowest = kDevicePageDpiRange.lowest;
+constexpr int kDeviceDpiHighest = kDevicePageDpiRange.highest;
+constexpr int kMainDpiHighest = kMainPageDpiRange.highest;
 // The option counts of the pages: five mouse polling rates, four keyboard ones, four repeat delays.
 constexpr int kMousePollingRates = 5;
 constexpr int kKeyboardPollingRates = 4;
@@ -170,7 +170,14 @@ void CMainWnd::OnMainDpiSliderMove(const ControlEvent& e) {
 void CMainWnd::OnMainDpiEdit(const ControlEvent& e) {
   const int stage = e.index;
   if (!InRange(stage, kMouseDpiStageCount)) return;
-  const int dpi = std::clamp(ReadDecimal(e.sender->GetText().str()), kDpiLowest, kMainDpiHighest);
+  // Within the Part's bounds and what the stage's slider takes (the mouse's own DPI range).
+  int lowest = kDpiLowest, highest = kMainDpiHighest;
+  if (auto* slider = dynamic_cast<DuiLib::CProgressUI*>(Find(Indexed("krevo_DPI_slider_", stage).c_str()));
+      slider && slider->GetMinValue() <= slider->GetMaxValue()) {
+    lowest = std::max(lowest, slider->GetMinValue());
+    highest = std::max(lowest, std::min(highest, slider->GetMaxValue()));
+  }
+  const int dpi = std::clamp(ReadDecimal(e.sender->GetText().str()), lowest, highest);
   SetMainDpiStage(stage, dpi);
   e.sender->SetText(std::to_string(dpi).c_str());
   SetSliderValue(Indexed("krevo_DPI_slider_", stage).c_str(), dpi);
@@ -234,7 +241,10 @@ void CMainWnd::OnMainKbRepeatRate(const ControlEvent& e) {
   auto* slider = dynamic_cast<DuiLib::CProgressUI*>(e.sender);
   if (!slider) return;
   m_KeyboardBlock.SetRepeatRate(static_cast<uint8_t>(slider->GetValue()));
-  if (IsViewedSlotActive()) SetKeyboardRepeatRate(slider->GetValue());
+  if (IsViewedSlotActive()) {
+    m_nRepeatRate = slider->GetValue();
+    SetKeyboardRepeatRate(m_nRepeatRate);
+  }
   m_services.pages->SaveKeyboardSettings();
 }
 
@@ -374,7 +384,10 @@ void CMainWnd::OnRepeatRateSlider(const ControlEvent&) {
   if (!keyboard) return;
   const int rate = keyboard->GetRepeatRate();
   StoreKeyboardValue(keyboard, &KeyboardKeySettings::repeat_rate, rate);
-  if (IsViewedSlotActive()) SetKeyboardRepeatRate(rate);
+  if (IsViewedSlotActive()) {
+    m_nRepeatRate = rate;
+    SetKeyboardRepeatRate(rate);
+  }
 }
 
 void CMainWnd::OnGameModeTabOption(const ControlEvent& e) {

@@ -164,22 +164,21 @@ void CMainWnd::OnLightFollowUp(uintptr_t id) {
   struct Row {
     uintptr_t id;
     LightKind kind;
-    int page_kind;
     Channel channel;
   };
   static constexpr Row kRows[] = {
-      {TIMER_MAIN_KEYBOARD_LIGHT_FOLLOWUP, LightKind::Keyboard, 1, kKeyboard},
-      {TIMER_MAIN_MOUSE_LIGHT_FOLLOWUP, LightKind::Mouse, 0, kWiredMouse},
-      {TIMER_MAIN_PAD_LIGHT_FOLLOWUP, LightKind::Pad, 2, kPad},
-      {TIMER_MAIN_HEADSET_LIGHT_FOLLOWUP, LightKind::Headset, 3, kHeadsetLight},
-      {TIMER_MAIN_HUB_LIGHT_FOLLOWUP, LightKind::Hub, 4, kHub},
+      {TIMER_MAIN_KEYBOARD_LIGHT_FOLLOWUP, LightKind::Keyboard, kKeyboard},
+      {TIMER_MAIN_MOUSE_LIGHT_FOLLOWUP, LightKind::Mouse, kWiredMouse},
+      {TIMER_MAIN_PAD_LIGHT_FOLLOWUP, LightKind::Pad, kPad},
+      {TIMER_MAIN_HEADSET_LIGHT_FOLLOWUP, LightKind::Headset, kHeadsetLight},
+      {TIMER_MAIN_HUB_LIGHT_FOLLOWUP, LightKind::Hub, kHub},
   };
   for (const Row& r : kRows) {
     if (r.id != id) continue;
     bool open = r.kind == LightKind::Mouse ? AnyMouseChannelOpen() : m_channels[r.channel]->IsOpen();
+    // The page's previews repaint themselves when their colour changes: no whole-window repaint
+    // (asked every 5 ms, it froze the window).
     if (m_nLightingControl.load()) m_services.pages->SendLightFrame(r.kind);
-    if (m_nShownPageKind.load() == r.page_kind && m_nPanelRedraw.load() && (r.kind != LightKind::Keyboard || open))
-      m_pm.Invalidate();
     if (open) os::SetTimer(m_hWnd, id, kLightFollowUpMs);
     return;
   }
@@ -269,10 +268,12 @@ void CMainWnd::OnMenuCommand(WPARAM wParam, bool& bHandled) {
   if (!cmd) return;
   std::string name = cmd->szName.str();
   DuiLib::CPaintManagerUI::DeletePtr(cmd);
-  if (name == "exit") {
-    CloseChildWindows();
-    Close(0);
-  }
+  if (name == "exit") ExitProgram();
+}
+
+void CMainWnd::ExitProgram() {
+  CloseChildWindows();
+  Close(0);
 }
 
 void CMainWnd::WakeMainWindow(int flag) {
@@ -300,9 +301,9 @@ void CMainWnd::PlaceOnMonitor() {
   }
   m_nUiDpi = dpi;
   DuiLib::CPaintManagerUI::SetAllDPI(96);
-  os::SetWindowPos(m_hWnd, nullptr, 0, 0, 1450, 900, os::SWP_NOZORDER | os::SWP_NOACTIVATE);
   DuiLib::CPaintManagerUI::SetAllDPI(dpi);
-  // The window takes the skin's size at the new DPI.
+  // The window takes the skin's size at the new DPI in one step: an interim size would reach the
+  // display, and a window manager could keep it.
   DuiLib::SIZE init = m_pm.GetInitSize();
   if (init.cx > 0 && init.cy > 0)
     os::SetWindowPos(m_hWnd, nullptr, 0, 0, init.cx, init.cy, os::SWP_NOMOVE | os::SWP_NOZORDER | os::SWP_NOACTIVATE);

@@ -70,14 +70,7 @@ void CMsgWnd::OnClick(TNotifyUI& msg) {
 
 LRESULT CMsgWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
   bHandled = false;
-  if (uMsg == os::WM_DPICHANGED) {
-    m_pm.SetDPI(LOWORD(wParam));
-    m_pm.ResetDPIAssets();
-    if (const auto* suggested = reinterpret_cast<const RECT*>(lParam))
-      os::SetWindowPos(m_hWnd, nullptr, suggested->left, suggested->top, suggested->width(), suggested->height(),
-                       os::SWP_NOZORDER | os::SWP_NOACTIVATE);
-    if (CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
-  }
+  if (uMsg == os::WM_DPICHANGED) FollowDpiChange(wParam, lParam);
   return 0;
 }
 

@@ -9,7 +9,9 @@
 #include "platform/core/trace.h"
 #include "platform/os/instance.h"
 #include "platform/os/process.h"
+#include "platform/os/termination.h"
 #include "platform/ui/private_fonts.h"
+#include "platform/ui/screen.h"
 
 namespace kavulo {
 
@@ -59,6 +61,15 @@ std::unique_ptr<os::SleepWatcher> FollowSystemSleep(os::HWND main, std::string b
       std::move(bus_address));
 }
 
+std::string RequireUserDataFolder() {
+  std::string folder = GetUserDataFolder();
+  if (folder.empty())
+    std::fprintf(stderr,
+                 "Kavulo: there is no private folder for the user data (no home folder, and the private "
+                 "temporary folder is not usable); nothing is written elsewhere, the program ends.\n");
+  return folder;
+}
+
 bool IsStartHiddenSwitch(const std::string& command_line) { return strcasecmp(command_line.c_str(), "/F") == 0; }
 
 namespace {
@@ -81,7 +92,6 @@ struct Fonts {
 }  // namespace
 
 int WinMain(const std::string& command_line, MainWindowServices services, const ControlCreators& creators) {
-  Fonts fonts;
   if (!RegisterShellMessage()) return 0;
   bool already = false;
   std::unique_ptr<os::InstanceLock> lock = os::InstanceLock::Create(kProgramInstanceLockName, &already);
@@ -89,6 +99,13 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
     os::BroadcastRegisteredMessage(ProgramMessages().shell.load(), 0, 1);
     return 0;
   }
+  if (RequireUserDataFolder().empty()) return 1;
+  // A program nobody can see must not run on: a display asked for and not there ends it here.
+  if (std::string error; !DuiLib::SelectScreenFromEnvironment(&error)) {
+    std::fprintf(stderr, "Kavulo: %s; the program ends.\n", error.c_str());
+    return 2;
+  }
+  Fonts fonts;
   // Without a lock the daemon would restore the hardware at once: it is not started then.
   if (lock)
     StartRestoreDaemon();
@@ -117,7 +134,11 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   main->SetIcon(CMainWnd::kIconId);
   main->CenterWindow();
   std::unique_ptr<os::SleepWatcher> sleep = FollowSystemSleep(main->GetHWND());
+  // A termination signal (a logout, kill, Ctrl+C) takes the tray menu's way out.
+  auto ending = std::make_unique<os::TerminationWatch>(
+      [hwnd = main->GetHWND()](int) { os::PostMessage(hwnd, WM_MAIN_EXIT_REQUEST_MSG, 0, 0); });
   DuiLib::CPaintManagerUI::MessageLoop();
+  ending.reset();
   sleep.reset();
   main.reset();
   DuiLib::CResourceManager::GetInstance().Release();

@@ -68,7 +68,10 @@ bool IsStartHiddenSwitch(const std::string& command_line);
 // the system bus; without one the program runs on and the watcher says so.
 std::unique_ptr<os::SleepWatcher> FollowSystemSleep(os::HWND main, std::string bus_address = {});
 
-// The program from start to end; returns the exit code: 0, or 1 when the skin cannot be built.
+// The user data folder; empty, after saying so on stderr, when no private one can be had.
+std::string RequireUserDataFolder();
+// The program from start to end; returns the exit code: 0, 1 when the skin cannot be built or
+// there is no user data folder, 2 when the display asked for cannot be used.
 int WinMain(const std::string& command_line, MainWindowServices services = {}, const ControlCreators& creators = {});
 
 }  // namespace kavulo

@@ -97,7 +97,7 @@ void BM_ResidentMemoryOfTheProgram(benchmark::State& state) {
   std::string program = std::string(KAVULO_BENCH_BIN_DIR) + "Kavulo";
   double rss_mb = 0;
   for (auto _ : state) {
-    std::vector<std::string> env{"KAVULO_HID=sim:keyboard,mouse,receiver,pad,hub,headset"};
+    std::vector<std::string> env{"KAVULO_HID=sim:keyboard,mouse,receiver,pad,hub,headset", "KAVULO_UI=headless"};
     for (char** e = environ; *e; ++e)
       if (std::string(*e).rfind("KAVULO_", 0) != 0) env.push_back(*e);
     std::vector<char*> envp;

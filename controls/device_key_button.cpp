@@ -62,25 +62,38 @@ void CDeviceKeyButtonUI::PaintLightImage(HDC hDC) {
 }
 
 void CDeviceKeyButtonUI::SetLightImage(const char* pstrImage) {
-  m_sLightImage = pstrImage ? pstrImage : "";
+  const DuiLib::CDuiString image = pstrImage ? pstrImage : "";
+  if (image == m_sLightImage) return;
+  m_sLightImage = image;
   Invalidate();
 }
 
 void CDeviceKeyButtonUI::SetKeySetImage(const char* pstrImage) {
-  m_sKeySetImage = pstrImage ? pstrImage : "";
+  const DuiLib::CDuiString image = pstrImage ? pstrImage : "";
+  if (image == m_sKeySetImage) return;
+  m_sKeySetImage = image;
   Invalidate();
 }
 
 void CDeviceKeyButtonUI::SetLightState(DWORD colour, int level, int on) {
+  if (m_dwLightColour == colour && m_nLightLevel == level && m_nLightOn == on) return;
   m_dwLightColour = colour;
   m_nLightLevel = level;
   m_nLightOn = on;
+  // Only a light picture shows the state.
+  if (!m_sLightImage.IsEmpty()) Invalidate();
 }
 
 void CDeviceKeyButtonUI::SetDefaultState(int isDefault) {
   if (isDefault == m_nIsDefault) return;
   m_nIsDefault = isDefault;
   Invalidate();
+}
+
+void CDeviceKeyButtonUI::ShowKeyFunction(const char* ownName, const char* function, const char* toolText) {
+  SetUserToolTitle(ownName);
+  SetDefaultState(CDuiString(ownName).CompareNoCase(function) == 0 ? 1 : 0);
+  SetUserToolText(toolText);
 }
 
 void CDeviceKeyButtonUI::SetFade(int selected) {

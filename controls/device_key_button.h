@@ -28,6 +28,9 @@ class CDeviceKeyButtonUI : public CButtonUI {
   int IsLightOn() const { return m_nLightOn; }
   // 1 while the key's function is its default (no mark drawn).
   void SetDefaultState(int isDefault);
+  // The tooltip of a key showing `function`: titled with the name of the key's own function, marked
+  // changed unless the two read alike (case aside).
+  void ShowKeyFunction(const char* ownName, const char* function, const char* toolText);
   int GetDefaultState() const { return m_nIsDefault; }
   // Set by the rubber-band panel: whether the last band covered the button.
   void SetFade(int selected);

@@ -16,6 +16,12 @@ enum DeviceType : uint16_t {
   DeviceTypeReceiverMouse = 6,  // a mouse reached through the 2.4 GHz receiver
 };
 
+// The type whose page, list and device class a device gets: a mouse behind the 2.4 GHz receiver
+// is a mouse.
+constexpr uint16_t PageDeviceType(uint16_t type) {
+  return type == DeviceTypeReceiverMouse ? uint16_t{DeviceTypeMouse} : type;
+}
+
 // Sub types of a collection.
 inline constexpr uint16_t kSubTypeCommand = 0;
 inline constexpr uint16_t kSubTypeSoftPad = 1;

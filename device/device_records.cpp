@@ -53,29 +53,31 @@ uint32_t ProfileBlockOffset(RecordKind kind, uint8_t profile, bool has_onboard_p
 }
 
 ProfileBlockHead UnpackProfileHead(const uint8_t* b) {
+  namespace B = ProfileHeadByte;
   ProfileBlockHead h;
-  h.profile = b[0];
-  h.light_mode = b[1];
-  h.brightness = std::min(b[2], kMaxBrightnessIndex);
-  h.speed_index = static_cast<uint8_t>(kMaxSpeedIndex - std::min(b[3], kMaxSpeedIndex));
-  h.direction = b[4];
-  h.colour_cycle = b[5];
-  h.red = b[6];
-  h.green = b[7];
-  h.blue = b[8];
+  h.profile = b[B::kProfile];
+  h.light_mode = b[B::kMode];
+  h.brightness = std::min(b[B::kBrightness], kMaxBrightnessIndex);
+  h.speed_index = static_cast<uint8_t>(kMaxSpeedIndex - std::min(b[B::kSpeed], kMaxSpeedIndex));
+  h.direction = b[B::kDirection];
+  h.colour_cycle = b[B::kColourCycle];
+  h.red = b[B::kRed];
+  h.green = b[B::kGreen];
+  h.blue = b[B::kBlue];
   return h;
 }
 
 void PackProfileHead(const ProfileBlockHead& h, uint8_t* b) {
-  b[0] = h.profile;
-  b[1] = h.light_mode;
-  b[2] = std::min(h.brightness, kMaxBrightnessIndex);
-  b[3] = static_cast<uint8_t>(kMaxSpeedIndex - std::min(h.speed_index, kMaxSpeedIndex));
-  b[4] = h.direction;
-  b[5] = h.colour_cycle;
-  b[6] = h.red;
-  b[7] = h.green;
-  b[8] = h.blue;
+  namespace B = ProfileHeadByte;
+  b[B::kProfile] = h.profile;
+  b[B::kMode] = h.light_mode;
+  b[B::kBrightness] = std::min(h.brightness, kMaxBrightnessIndex);
+  b[B::kSpeed] = static_cast<uint8_t>(kMaxSpeedIndex - std::min(h.speed_index, kMaxSpeedIndex));
+  b[B::kDirection] = h.direction;
+  b[B::kColourCycle] = h.colour_cycle;
+  b[B::kRed] = h.red;
+  b[B::kGreen] = h.green;
+  b[B::kBlue] = h.blue;
 }
 
 DeviceNotification DecodeNotifyUsage(uint16_t usage) {

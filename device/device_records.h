@@ -60,7 +60,11 @@ inline constexpr uint8_t kMaxProfileNumber = 9;
 int WriteActiveProfileIndex(HidCommandChannel& channel, uint8_t profile);
 uint32_t ProfileBlockOffset(RecordKind kind, uint8_t profile, bool has_onboard_profiles);
 
-// The head every profile block shares (bytes 0..8).
+// The head every profile block shares (bytes 0..8), byte by byte.
+namespace ProfileHeadByte {
+inline constexpr size_t kProfile = 0, kMode = 1, kBrightness = 2, kSpeed = 3, kDirection = 4, kColourCycle = 5,
+                        kRed = 6, kGreen = 7, kBlue = 8;
+}
 struct ProfileBlockHead {
   uint8_t profile = 0;
   uint8_t light_mode = 0;
@@ -78,12 +82,14 @@ void PackProfileHead(const ProfileBlockHead& head, uint8_t* block);
 
 // Battery and charge state, 6 bytes.
 struct PowerStatus {
+  enum PowerState : uint8_t { kCable = 0, kCharging = 1, kBattery = 2 };
+  enum PhoneOnPad : uint8_t { kNoPhone = 0, kIphone = 1, kSamsung = 2, kOtherPhone = 3 };
   std::array<uint8_t, 6> bytes{};
   uint8_t battery_percent() const { return bytes[0]; }
-  uint8_t power_state() const { return bytes[1]; }  // 0 cable, 1 charging, 2 battery
+  uint8_t power_state() const { return bytes[1]; }  // PowerState
   uint8_t wireless() const { return bytes[3]; }
   uint8_t message_param() const { return bytes[4]; }
-  uint8_t phone_on_pad() const { return bytes[5]; }  // 1 iPhone, 2 Samsung, 3 other
+  uint8_t phone_on_pad() const { return bytes[5]; }  // PhoneOnPad
 };
 
 // The first usage of a report on a device's notification collection.

@@ -22,18 +22,44 @@ bool ReadText(const std::filesystem::path& path, std::string& text, int& errno_o
   return true;
 }
 
-bool IsValidUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const size_t at = i;
-    const char32_t cp = DecodeUtf8(text, i);
-    // A real U+FFFD in the file is three bytes EF BF BD; a malformed sequence decodes to it too.
-    if (cp == kReplacementCharacter && text.substr(at, i - at) != "\xEF\xBF\xBD") return false;
+bool ParseText(std::string_view text, Json::Value& root, bool keep_comments) {
+  // Every file of ours holds an object or an array; a bare number or text is a broken file.
+  Json::Features features = Json::Features::all();
+  features.strictRoot_ = true;
+  Json::Reader reader(features);
+  return reader.parse(text.data(), text.data() + text.size(), root, keep_comments);
+}
+
+bool HasComments(const Json::Value& v) {
+  for (auto placement : {Json::commentBefore, Json::commentAfterOnSameLine, Json::commentAfter})
+    if (v.hasComment(placement)) return true;
+  if (v.isArray() || v.isObject())
+    for (const Json::Value& child : v)
+      if (HasComments(child)) return true;
+  return false;
+}
+
+std::string StyledText(const Json::Value& value) {
+  Json::StyledWriter writer;
+  return writer.write(value) + "\n";
+}
+
+// The writer emits comments as the reader kept them, and some (a line comment ended by a bare CR)
+// would swallow what follows. Such a value is written without its comments.
+std::string TextThatReadsBack(const Json::Value& value) {
+  std::string text = StyledText(value);
+  if (!HasComments(value)) return text;
+  Json::Value back;
+  try {
+    if (ParseText(text, back, true) && StyledText(back) == text) return text;
+  } catch (const std::exception&) {  // nesting too deep
   }
-  return true;
+  Json::StreamWriterBuilder plain;
+  plain["commentStyle"] = "None";
+  const std::string bare = Json::writeString(plain, value) + "\n";
+  DebugTrace("json: comments that would not read back are left out");
+  Json::Value stripped;
+  return ParseText(bare, stripped, false) ? StyledText(stripped) : bare;
 }
 
 }  // namespace
@@ -67,14 +93,10 @@ Json::Value ParseJsonFileText(std::string_view text, JsonFileStatus* status, con
     DebugTrace("%s", name.c_str());
     return Json::Value();
   }
-  // Every file of ours holds an object or an array; a bare number or text is a broken file.
-  Json::Features features = Json::Features::all();
-  features.strictRoot_ = true;
-  Json::Reader reader(features);
   Json::Value root;
   bool ok = false;
   try {
-    ok = reader.parse(text.data(), text.data() + text.size(), root, true);
+    ok = ParseText(text, root, true);
   } catch (const std::exception& e) {  // nesting too deep
     DebugTrace("%s: %s", name.c_str(), e.what());
     ok = false;
@@ -91,8 +113,7 @@ Json::Value ParseJsonFileText(std::string_view text, JsonFileStatus* status, con
 Json::Value ReadJsonFile(const std::filesystem::path& path) { return ReadJsonFileEx(path, nullptr); }
 
 std::string FormatJsonFileText(const Json::Value& value) {
-  Json::StyledWriter writer;
-  std::string text = writer.write(value) + "\n";
+  const std::string text = TextThatReadsBack(value);
   std::string out;
   out.reserve(text.size() + text.size() / 8);
   for (size_t i = 0; i < text.size(); ++i) {

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "device/helpers.h"
+#include "device/device_identity.h"
+#include "device/json_access.h"
+#include "device/json_file.h"
 #include "device/key_tables.h"
 #include "device/light_tables.h"
+#include "device/profile_records.h"
 #include "device/usb_ids.h"
 #include "platform/core/clock.h"
 #include "platform/core/trace.h"
@@ -465,10 +468,8 @@ void CZolvarisKeyboardDevice::UpdateKeyTooltip(int key, const std::string& text)
   DuiLib::CDeviceKeyButtonUI* button = GetKeyButton(key);
   if (!button) return;
   const std::string title = LanguageText(LogicalKeyName(key));
-  button->SetUserToolTitle(title.c_str());
-  button->SetDefaultState(DuiLib::CDuiString(title.c_str()).CompareNoCase(text.c_str()) == 0 ? 1 : 0);
   const std::string tip = title + LanguageText("Key_Set") + text;
-  button->SetUserToolText(tip.c_str());
+  button->ShowKeyFunction(title.c_str(), text.c_str(), tip.c_str());
 }
 
 void CZolvarisKeyboardDevice::RefreshKeyAssignmentTips() {

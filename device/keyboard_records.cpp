@@ -37,20 +37,28 @@ uint8_t KeyLedMaps::KeyAtPosition(uint8_t p) const {
   return kNoLogicalKey;
 }
 
-KeyLedMaps BuildKeyLedMaps(const KeyMap& key_map, const LightMap& light_map, int position_count) {
-  KeyLedMaps maps;
+std::array<uint8_t, kLogicalKeyCount> FindKeyPositions(const KeyMap& key_map, int position_count) {
+  std::array<uint8_t, kLogicalKeyCount> positions;
+  positions.fill(kNoKeySlot);
   const int count = std::clamp(position_count, 0, kMaxKeyPositions);
   for (int k = 0; k < kLogicalKeyCount; ++k) {
     for (int p = 0; p < count; ++p) {
       const KeyCode at{key_map[3 * p], key_map[3 * p + 1], key_map[3 * p + 2]};
       if (at == KeyboardKeyCodes[k]) {
-        maps.key_position[k] = static_cast<uint8_t>(p);
+        positions[k] = static_cast<uint8_t>(p);
         break;
       }
     }
-    // Every mapped key gets its LED, also those whose index is past the position count.
-    if (maps.key_position[k] != kNoKeySlot) maps.key_led[k] = light_map[maps.key_position[k]];
   }
+  return positions;
+}
+
+KeyLedMaps BuildKeyLedMaps(const KeyMap& key_map, const LightMap& light_map, int position_count) {
+  KeyLedMaps maps;
+  maps.key_position = FindKeyPositions(key_map, position_count);
+  // Every mapped key gets its LED, also those whose index is past the position count.
+  for (int k = 0; k < kLogicalKeyCount; ++k)
+    if (maps.key_position[k] != kNoKeySlot) maps.key_led[k] = light_map[maps.key_position[k]];
   return maps;
 }
 
@@ -128,6 +136,25 @@ KeyboardKeySettings KeyboardProfileBlock::KeyFlags(KeyboardKeySettings keys) con
   keys.win_lock = bytes[kWinLockByte];
   keys.w_flag = bytes[kWFlagByte];
   return keys;
+}
+
+KeyboardSettingsImage KeyboardSettingsImage::ForGameMode(uint8_t active_slot, LightSettings light,
+                                                         const KeyboardKeySettings& keys) {
+  KeyboardSettingsImage image;
+  image.SetProfile(active_slot);
+  if (light.mode >= KeyboardProfileBlock::kFirstUnstoredMode) light.mode = 0;
+  image.SetLight(light);
+  image.SetWFlag(keys.w_flag != 0 ? 1 : 0);
+  image.SetKey6Flag(keys.key6_flag != 0 ? 1 : 0);
+  image.SetWinLock(keys.win_lock != 0 ? 1 : 0);
+  image.SetPollingRate(static_cast<uint8_t>(keys.polling_rate));
+  image.SetRepeatRate(static_cast<uint8_t>(keys.repeat_rate));
+  image.SetRepeatDelay(static_cast<uint8_t>(keys.repeat_delay));
+  return image;
+}
+
+ProfileBlockHead KeyboardSettingsImage::head() const {
+  return {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8]};
 }
 
 KeyboardProfileBlock KeyboardSettingsImage::ToDevice() const {

@@ -47,6 +47,10 @@ struct KeyLedMaps {
   uint8_t KeyAtPosition(uint8_t p) const;
 };
 
+// Each logical key's lowest key position among the first `position_count` whose triple equals its
+// factory code (kNoKeySlot: none).
+std::array<uint8_t, kLogicalKeyCount> FindKeyPositions(const KeyMap& key_map, int position_count);
+
 // Each logical key takes the lowest key position whose triple equals its factory code, and the
 // LED slot the light map gives that position. Every mapped key gets its LED slot, whatever its
 // index.
@@ -112,10 +116,26 @@ static_assert(KeyboardProfileBlock::kRepeatDelayByte + 1 == KeyboardProfileBlock
 // The main window's image of the shown game mode's keyboard block: the layout of
 // KeyboardProfileBlock with the speed as an index (the device keeps 2 − index).
 struct KeyboardSettingsImage {
+  // Cleared whenever the image takes a profile's values.
+  static constexpr size_t kReadMarkByte = 9;
   std::array<uint8_t, KeyboardProfileBlock::kSize> bytes{};
+
+  // A game mode's block as its document gives it, with the active slot in byte 0: a light mode
+  // from 16 on (a custom animation) stored as 0, the key flags as 0 or 1, the key settings whole.
+  static KeyboardSettingsImage ForGameMode(uint8_t active_slot, LightSettings light, const KeyboardKeySettings& keys);
 
   // The block in the device's form.
   KeyboardProfileBlock ToDevice() const;
+  void SetProfile(uint8_t slot) { bytes[KeyboardProfileBlock::kProfileByte] = slot; }
+  // The head as it stands (nothing clamped; the speed an index).
+  ProfileBlockHead head() const;
+  void ClearReadMark() { bytes[kReadMarkByte] = 0; }
+  uint8_t w_flag() const { return bytes[KeyboardProfileBlock::kWFlagByte]; }
+  uint8_t key6_flag() const { return bytes[KeyboardProfileBlock::kKey6FlagByte]; }
+  uint8_t win_lock() const { return bytes[KeyboardProfileBlock::kWinLockByte]; }
+  uint8_t polling_rate() const { return bytes[KeyboardProfileBlock::kPollingRateByte]; }
+  uint8_t repeat_rate() const { return bytes[KeyboardProfileBlock::kRepeatRateByte]; }
+  uint8_t repeat_delay() const { return bytes[KeyboardProfileBlock::kRepeatDelayByte]; }
   void SetWFlag(uint8_t on) { bytes[KeyboardProfileBlock::kWFlagByte] = on; }
   void SetKey6Flag(uint8_t on) { bytes[KeyboardProfileBlock::kKey6FlagByte] = on; }
   void SetWinLock(uint8_t on) { bytes[KeyboardProfileBlock::kWinLockByte] = on; }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "device/helpers.h"
 #include "device/json_access.h"
 #include "device/json_file.h"
+#include "device/text_convert.h"
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
 

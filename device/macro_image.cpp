@@ -4,7 +4,6 @@
 #include <new>
 
 #include "device/device_records.h"
-#include "device/helpers.h"
 #include "device/macro_files.h"
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
@@ -93,6 +92,12 @@ int MacroListFits(DeviceRecordIo& io, std::span<const int> list, const std::stri
   const int too_large = io.CheckMacrosFit(static_cast<uint32_t>(std::min<uint64_t>(length, UINT32_MAX)));
   if (!set || list.empty()) return 0;
   return too_large == 0 ? 1 : 0;
+}
+
+bool ParseMacroImageEvent(const Json::Value& event, uint8_t out[4]) {
+  const MacroImageEvent bytes = ToImageEvent(ReadMacroEvent(event));
+  std::copy(bytes.begin(), bytes.end(), out);
+  return event.isObject();
 }
 
 }  // namespace kavulo

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace Json {
+class Value;
+}  // namespace Json
+
 namespace kavulo {
 
 class DeviceRecordIo;
@@ -18,6 +22,9 @@ struct MacroEvent;
 using MacroImageEvent = std::array<uint8_t, 4>;
 // Bit 7 is the press flag alone: a type that large keeps its low seven bits.
 MacroImageEvent ToImageEvent(const MacroEvent& event);
+// One stored macro event {"Action", "Button", "Type", "Delay"} as the 4 bytes the device keeps.
+// False (and four zero bytes) when the event is no object.
+bool ParseMacroImageEvent(const Json::Value& event, uint8_t out[4]);
 
 // The events of the macros of a list, in list order: each macro file is read once, so the image
 // is sized and filled from the same data.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "device/helpers.h"
+#include "device/device_identity.h"
+#include "device/json_access.h"
+#include "device/json_file.h"
 #include "device/light_tables.h"
 #include "device/macro_image.h"
 #include "device/usb_ids.h"
@@ -125,7 +127,7 @@ void CZolvarisMouseDevice::LoadDefaultProfile() {
         if (!list[i].isObject()) list[i] = Json::Value(Json::objectValue);
         list[i]["value"] = model->defaults[i];
       }
-      if (!WriteJsonFile(target, document)) DebugTrace("sensor-key values of %s not reset", target.c_str());
+      if (!ReplaceJsonFile(target, document)) DebugTrace("sensor-key values of %s not reset", target.c_str());
     }
   }
   RefreshSettingsPage();

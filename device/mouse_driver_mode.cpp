@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "device/helpers.h"
+#include "device/json_access.h"
+#include "device/json_file.h"
 #include "device/usb_ids.h"
 #include "platform/core/files.h"
 #include "platform/core/trace.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "device/helpers.h"
 #include "device/key_tables.h"
 #include "platform/core/files.h"
 #include "platform/core/trace.h"

@@ -277,7 +277,6 @@ void CZolvarisMouseDevice::SendLightFrame() {
       button->SetLightState(uint32_t{led.red} | uint32_t{led.blue} << 8 | uint32_t{led.green} << 16, led.level, 1);
     }
   }
-  if (indicator_panel_ && GetRedrawPanel()) indicator_panel_->Invalidate();
   if (logo_ && logo_->IsVisible() && selected_led_ >= 0 && selected_led_ < static_cast<int>(leds.size())) {
     const LedColour& led = leds[static_cast<size_t>(selected_led_)];
     logo_->SetChangerColor(uint32_t{led.red} | uint32_t{led.blue} << 8 | uint32_t{led.green} << 16);

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <functional>
 
-#include "device/helpers.h"
+#include "device/device_identity.h"
 #include "device/light_tables.h"
+#include "device/profile_records.h"
 #include "platform/core/clock.h"
 #include "platform/core/trace.h"
 

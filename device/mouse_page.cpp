@@ -4,10 +4,12 @@
 #include <cstring>
 #include <optional>
 
-#include "device/helpers.h"
+#include "device/json_access.h"
+#include "device/json_file.h"
 #include "device/key_tables.h"
 #include "device/light_tables.h"
 #include "device/mouse_device.h"
+#include "device/page_controls.h"
 #include "device/usb_ids.h"
 #include "platform/core/trace.h"
 #include "platform/ui/container.h"

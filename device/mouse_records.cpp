@@ -129,6 +129,10 @@ DpiStageRecord MouseSettingsImage::stage(int n) const {
   return r;
 }
 
+void MouseSettingsImage::SetStage(int n, const DpiStageRecord& record) {
+  if (ValidStage(n)) std::memcpy(bytes.data() + StageAt(n), &record, sizeof record);
+}
+
 void MouseSettingsImage::SetStageActive(int n, bool on) {
   if (ValidStage(n)) bytes[StageAt(n) + offsetof(DpiStageRecord, active)] = on ? 1 : 0;
 }

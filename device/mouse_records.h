@@ -134,14 +134,19 @@ struct MouseSettingsImage {
   // The head as it stands (nothing clamped; the speed an index).
   ProfileBlockHead head() const;
   void SetProfile(uint8_t profile) { bytes[MouseProfileBlock::kProfileByte] = profile; }
+  void SetGameModeCount(uint8_t count) { bytes[MouseProfileBlock::kGameModeCountByte] = count; }
   void ClearReadMark() { bytes[MouseProfileBlock::kReadMarkByte] = 0; }
   // The light settings of the shown profile into the head (bytes 1..8, the speed an index); the
   // read mark (byte 9) cleared.
   void SetLight(const LightSettings& light) { StoreImageLight(light, bytes); }
   uint8_t polling_rate() const { return bytes[MouseProfileBlock::kPollingRateByte]; }
   void SetPollingRate(uint8_t option) { bytes[MouseProfileBlock::kPollingRateByte] = option; }
-  // Stages 0..4: their active flag and DPI.
+  uint8_t active_stage() const { return bytes[MouseProfileBlock::kActiveStageByte]; }
+  void SetActiveStage(uint8_t stage) { bytes[MouseProfileBlock::kActiveStageByte] = stage; }
+  // Stages 0..4: the whole record, or its active flag and DPI; other stages read as zero and
+  // are not written.
   DpiStageRecord stage(int n) const;
+  void SetStage(int n, const DpiStageRecord& record);
   void SetStageActive(int n, bool on);
   void SetStageDpi(int n, uint16_t dpi);
 };

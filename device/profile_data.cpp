@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <span>
 
-#include "device/helpers.h"
 #include "device/json_access.h"
 #include "device/json_file.h"
 #include "platform/core/files.h"
@@ -157,6 +156,40 @@ LightSettings ParseLightInfo(const Json::Value& info) {
   return s;
 }
 
+void StoreLightInfo(const LightSettings& light, Json::Value& info) {
+  if (!info.isObject()) info = Json::Value(Json::objectValue);
+  WriteRecord<LightSettings>(light, PJ::kLightInfoKeys, info);
+}
+
+DpiStageRecord ParseDpiStage(const Json::Value& element) {
+  DpiStageRecord r;
+  ReadRecord<DpiStageRecord>(element, PJ::kDpiStageKeys, r);
+  return r;
+}
+
+void StoreDpiStage(const DpiStageRecord& stage, Json::Value& element) {
+  if (!element.isObject()) element = Json::Value(Json::objectValue);
+  WriteRecord<DpiStageRecord>(stage, PJ::kDpiStageKeys, element);
+}
+
+Json::Value& ProfileObjectMember(Json::Value& parent, const char* key) { return ObjectMember(parent, key); }
+Json::Value& ProfileArrayMember(Json::Value& parent, const char* key) { return ArrayMember(parent, key); }
+
+bool UpdateProfileSection(const std::string& path, int index, const std::function<void(Json::Value&)>& change) {
+  if (path.empty() || index < 0 || index > PJ::kMaxSectionIndex) return false;
+  FileLock lock(path);
+  JsonFileStatus status = JsonFileStatus::Ok;
+  Json::Value doc = ReadJsonFileEx(path, &status);
+  if (status != JsonFileStatus::Ok || !doc.isObject() || (doc.isMember(PJ::kDevice) && !doc[PJ::kDevice].isArray())) {
+    DebugTrace("profile %s does not read as a profile document, not written", path.c_str());
+    return false;
+  }
+  Json::Value& section = ArrayMember(doc, PJ::kDevice)[static_cast<Json::ArrayIndex>(index)];
+  if (!section.isObject()) section = Json::Value(Json::objectValue);
+  change(section);
+  return WriteJsonFile(path, doc);
+}
+
 void StoreImageLight(const LightSettings& light, std::span<uint8_t> block) {
   if (block.size() < 10) return;
   const uint8_t bytes[] = {light.mode,      light.brightness,   light.speed,
@@ -253,7 +286,7 @@ bool CBasicProfiledata::WriteDevice(const Json::Value& section, const std::strin
 
 bool CBasicProfiledata::WriteWhole(const Json::Value& document, const std::string& path) {
   FileLock lock(path);
-  return WriteJsonFile(path, document);
+  return ReplaceJsonFile(path, document);
 }
 
 std::array<uint32_t, 3> CKeyboardProfiledata::ReadSystemStages() {
@@ -324,6 +357,30 @@ std::vector<CorrectSet> CMouseProfiledata::ReadCorrectInfo() {
 void CMouseProfiledata::SetActiveStage(int stage) {
   active_stage_ = stage;
   ObjectMember(SectionObject(), PJ::kDPIStages)[PJ::kStageActive] = stage;
+}
+
+bool ParseLedEffectList(const Json::Value& list, std::span<LedEffectEntry> entries, size_t count) {
+  const size_t n = count < entries.size() ? count : entries.size();
+  for (size_t i = 0; i < n; ++i) {
+    LedEffectEntry& e = entries[i];
+    const Json::Value& element = JsonAt(list, i);
+    if (!element.isObject()) {
+      e.kind = e.brightness = e.speed = e.direction = e.colour_cycle = e.red = e.green = e.blue = 0;
+      e.enabled = 0;
+      continue;
+    }
+    const auto byte = [&](const char* key) { return static_cast<uint8_t>(JsonInt(element, key) & 0xFF); };
+    e.enabled = 1;
+    e.kind = byte("LEDREGMode");
+    e.brightness = byte("LEDBrightness");
+    e.speed = byte("LEDSpeed");
+    e.direction = JsonBool(element, "LEDDirection") ? 1 : 0;
+    e.colour_cycle = JsonBool(element, "LEDMultiColor") ? 1 : 0;
+    e.red = byte("red");
+    e.green = byte("green");
+    e.blue = byte("blue");
+  }
+  return count <= entries.size();
 }
 
 }  // namespace kavulo

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -185,6 +186,21 @@ inline constexpr RecordKey<LightEffectStep> kLightStepKeys[] = {
 // A "LightInfo" object as light settings: integers truncated to their low byte, the flags as 0 or
 // 1, a missing key (or no object at all) as 0.
 LightSettings ParseLightInfo(const Json::Value& info);
+// The light settings into a "LightInfo" object, every value an integer; its other keys stay.
+void StoreLightInfo(const LightSettings& light, Json::Value& info);
+// One "StageDPIs" element as a stage record (a missing key reads 0), and back (every value an
+// integer; the element's other keys stay).
+DpiStageRecord ParseDpiStage(const Json::Value& element);
+void StoreDpiStage(const DpiStageRecord& stage, Json::Value& element);
+// Member `key` of `parent` as an object or an array, made one when it is anything else (a parent
+// that is no object is made one first).
+Json::Value& ProfileObjectMember(Json::Value& parent, const char* key);
+Json::Value& ProfileArrayMember(Json::Value& parent, const char* key);
+// Section `index` of the profile document at `path` (made an object when it is not one) handed to
+// `change`, and the whole document written back, under the document's file lock. A document that
+// does not read as a profile document (missing, empty, broken, or with a "Device" that is no
+// array) is left as it is: nothing is written and false comes back (traced).
+bool UpdateProfileSection(const std::string& path, int index, const std::function<void(Json::Value&)>& change);
 // Bytes 1..9 of a profile block image kept in profile form (the speed as its index, not as the
 // device stores it): mode, brightness, speed, direction, colour cycle, red, green, blue; byte 9
 // cleared. Nothing is written to a block shorter than ten bytes.
@@ -275,5 +291,10 @@ class CMouseProfiledata : public CBasicProfiledata {
   std::array<uint32_t, 3> system_stages_{};
   std::vector<CorrectSet> correct_sets_;
 };
+
+// Fills entries[0..count) from the elements of a "LightList" array; an element that is missing,
+// null or no object gives a disabled entry with bytes 0..7 zero. Bytes 8 and 9 are not touched.
+// Entries beyond the span are never written; false when count exceeds it.
+bool ParseLedEffectList(const Json::Value& list, std::span<LedEffectEntry> entries, size_t count);
 
 }  // namespace kavulo

@@ -1,8 +1,11 @@
 #include "device/text_convert.h"
 
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "platform/core/clock.h"
 #include "platform/core/utf8.h"
 
 namespace kavulo {
@@ -107,6 +110,34 @@ std::string ToHex8(uint32_t value) {
   std::string out(8, '0');
   for (int i = 7; i >= 0; --i, value >>= 4) out[static_cast<size_t>(i)] = digits[value & 15];
   return out;
+}
+
+namespace {
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+}  // namespace
+
+int ReadDecimal(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  long long value = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    value = value * 10 + (s[i] - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) break;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+std::string FormatTimestamp() {
+  LocalTime t = GetClock().Now();
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "%d_%02d_%02d_%02d_%02d_%02d_%03d", t.year, t.month, t.day, t.hour, t.minute,
+                t.second, t.millisecond);
+  return buffer;
 }
 
 }  // namespace kavulo

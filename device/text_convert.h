@@ -30,5 +30,11 @@ std::unique_ptr<char[]> WideToOem(std::u16string_view wide);
 void RemoveChar(char* text, char c);
 // Exactly eight upper-case hex digits, most significant first.
 std::string ToHex8(uint32_t value);
+// A decimal number as atoi reads it (blanks, sign, digits; text that is no number gives 0),
+// saturated instead of overflowing.
+int ReadDecimal(std::string_view s);
+// Local time as "2019_07_05_09_03_08_042": the Guid of new macros and light effects and the base
+// name of their files.
+std::string FormatTimestamp();
 
 }  // namespace kavulo

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "device/helpers.h"
+#include "device/device_identity.h"
+#include "device/json_access.h"
+#include "device/json_file.h"
 #include "device/light_tables.h"
+#include "device/page_controls.h"
+#include "device/profile_records.h"
 #include "platform/core/clock.h"
 #include "platform/core/files.h"
 #include "platform/core/trace.h"

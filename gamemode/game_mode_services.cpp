@@ -5,11 +5,11 @@
 #include "controls/wp_button.h"
 #include "device/device_identity.h"
 #include "device/device_records.h"
-#include "device/helpers.h"
 #include "device/input_settings.h"
 #include "device/keyboard_device.h"
 #include "device/mouse_device.h"
 #include "device/mouse_pad_device.h"
+#include "device/page_controls.h"
 #include "platform/core/trace.h"
 #include "platform/ui/ui.h"
 

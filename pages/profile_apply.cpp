@@ -16,25 +16,16 @@ namespace kavulo {
 namespace {
 
 namespace PJ = ProfileJson;
+using GameModeListJson::kGameModes;
+using GameModeListJson::kGameUuid;
 using What = ProfileWrite::What;
 using Notice = ProfileApplyOutcome::Notice;
 
 constexpr char kDefaultProfile[] = "Default_Game1.json";
 constexpr char kDefaultLibraryProfile[] = "DefaultQ740Game.json";
 constexpr char kGameLibraryList[] = "krevo_gm_Q740.config";
-constexpr char kGameModes[] = "gamemodeinfo";
-constexpr char kGameUuid[] = "game_uuid";
 constexpr char kLibrarySelection[] = "GmHardwareSelectIndex";
 constexpr int kDpiStageCount = 5;
-
-// "<folder><stem>.json"; empty (traced) for a stem that is no plain file name.
-std::string ProfilePath(const std::string& folder, const std::string& stem) {
-  if (!IsSafeFileName(stem)) {
-    DebugTrace("game-mode profile name \"%s\" names no file", stem.c_str());
-    return {};
-  }
-  return folder + stem + ".json";
-}
 
 // The document at `path`. A missing one (or one that does not parse, which is kept aside) is
 // replaced by the default document, which is written to `path`; null when both are missing.
@@ -102,7 +93,7 @@ ProfileApplyOutcome ApplyTwoPass(CZolvarisUSBDevice& device, DeviceUse& use, con
   MacroNumbering uploaded;
   std::optional<int> first_written;
   for (int i = 0; i < count; ++i) {
-    const std::string path = ProfilePath(in.user_folder, in.game_mode_stems[static_cast<size_t>(i)]);
+    const std::string path = GameModeDocumentPath(in.user_folder, in.game_mode_stems[static_cast<size_t>(i)]);
     const Json::Value doc = ReadOrSeedDocument(path, default_path);
     if (doc.isNull()) {
       DebugTrace("profile apply: no document for game mode %d and no default; nothing more sent", i);
@@ -139,7 +130,7 @@ ProfileApplyOutcome ApplyTwoPass(CZolvarisUSBDevice& device, DeviceUse& use, con
   };
   for (int i = 0; i < count; ++i) {
     if (!*onboard && i != first_written) continue;
-    const std::string path = ProfilePath(in.user_folder, in.game_mode_stems[static_cast<size_t>(i)]);
+    const std::string path = GameModeDocumentPath(in.user_folder, in.game_mode_stems[static_cast<size_t>(i)]);
     const Json::Value doc = path.empty() ? Json::Value() : ReadJsonFile(path);
     const Json::Value& section = SectionOf(doc, d);
     std::vector<KeyListRecord> list;
@@ -173,6 +164,35 @@ ProfileApplyOutcome ApplyTwoPass(CZolvarisUSBDevice& device, DeviceUse& use, con
 
 }  // namespace
 
+std::string GameModeDocumentPath(const std::string& folder, const std::string& stem) {
+  if (!IsSafeFileName(stem)) {
+    DebugTrace("game-mode profile name \"%s\" names no file", stem.c_str());
+    return {};
+  }
+  return folder + stem + ".json";
+}
+
+KeyboardSectionValues ReadKeyboardSection(const Json::Value& section) {
+  CKeyboardProfiledata data;
+  data.UseSection(section);
+  KeyboardSectionValues values;
+  values.light = data.ReadLightInfo();
+  values.keys = KeyboardKeySettings::FromWords(data.ReadSystemStages());
+  return values;
+}
+
+MouseProfileBlock::Inputs ReadMouseSection(const Json::Value& section) {
+  CMouseProfiledata data;
+  data.UseSection(section);
+  MouseProfileBlock::Inputs inputs;
+  inputs.light = data.ReadLightInfo();
+  inputs.stages = data.ReadDpiStages();
+  inputs.active_stage = data.GetActiveStage();
+  inputs.system = MouseSystemSettings::FromWords(data.ReadSystemStages());
+  inputs.correct_sets = data.ReadCorrectInfo();
+  return inputs;
+}
+
 int MacroNumbering::PositionOf(int library_index) {
   for (size_t i = 0; i < list_.size(); ++i) {
     if (list_[i] == library_index) return static_cast<int>(i);
@@ -202,12 +222,9 @@ ProfileApplyOutcome ApplyKeyboardProfile(CZolvarisKeyboardDevice& device, Device
   const auto slot = static_cast<uint8_t>(in.active_slot & 0xFF);
   TwoPassKind kind;
   kind.write_block = [&](int i, const Json::Value& section) {
-    CKeyboardProfiledata data;
-    data.UseSection(section);
-    const LightSettings light = data.ReadLightInfo();
-    const KeyboardKeySettings keys = KeyboardKeySettings::FromWords(data.ReadSystemStages());
-    KeyboardProfileBlock block = KeyboardProfileBlock::Build(slot, light, keys);
-    block.SetRepeat(keys);
+    const KeyboardSectionValues values = ReadKeyboardSection(section);
+    KeyboardProfileBlock block = KeyboardProfileBlock::Build(slot, values.light, values.keys);
+    block.SetRepeat(values.keys);
     return use.Run([&] { return device.WriteProfileBlock(i, block); });
   };
   kind.macros_fit = [&](const std::vector<int>& list) { return device.MacrosFit(list); };
@@ -221,18 +238,11 @@ ProfileApplyOutcome ApplyMouseProfile(CZolvarisMouseDevice& device, DeviceUse us
   MouseProfileBlock block;
   TwoPassKind kind;
   kind.write_block = [&](int i, const Json::Value& section) {
-    CMouseProfiledata data;
-    data.UseSection(section);
-    MouseProfileBlock::Inputs inputs;
+    MouseProfileBlock::Inputs inputs = ReadMouseSection(section);
     inputs.active_slot = static_cast<uint8_t>(in.active_slot & 0xFF);
-    inputs.light = data.ReadLightInfo();
-    inputs.stages = data.ReadDpiStages();
-    inputs.active_stage = data.GetActiveStage();
-    inputs.system = MouseSystemSettings::FromWords(data.ReadSystemStages());
     inputs.game_mode_count = static_cast<int>(in.game_mode_stems.size());
     inputs.screen_width = in.screen_width;
     inputs.screen_height = in.screen_height;
-    inputs.correct_sets = data.ReadCorrectInfo();
     const size_t at = static_cast<size_t>(i);
     const bool card = at < in.card_colours.size() && in.card_colours[at].has_value();
     inputs.indicator_colour = card ? *in.card_colours[at] : block.indicator_colour();
@@ -253,7 +263,7 @@ ProfileApplyOutcome ApplyPadProfile(CZolvarisMousePadDevice& device, DeviceUse u
   if (!state) return {.stopped = true};
   const auto [onboard, d] = *state;
   for (size_t i = 0; i < in.game_mode_stems.size(); ++i) {
-    const std::string path = ProfilePath(in.user_folder, in.game_mode_stems[i]);
+    const std::string path = GameModeDocumentPath(in.user_folder, in.game_mode_stems[i]);
     const Json::Value doc = path.empty() ? Json::Value() : ReadJsonFile(path);
     if (doc.isNull()) {
       DebugTrace("profile apply: no document for the pad's game mode %zu; nothing more sent", i);
@@ -283,7 +293,7 @@ void ApplyOnboardDpiStages(int n, const ProfileApplyInputs& in, const GameLibrar
   const Json::Value list = ReadJsonFile(in.user_folder + kGameLibraryList);
   if (list.isNull() || !library.device) return;
   const std::string stem = JsonString(JsonAt(JsonArray(list, kGameModes), static_cast<size_t>(n)), kGameUuid);
-  const std::string path = ProfilePath(in.user_folder, stem);
+  const std::string path = GameModeDocumentPath(in.user_folder, stem);
   const Json::Value doc = path.empty() ? Json::Value() : ReadJsonFile(path);
   const Json::Value section =
       SectionOrDefault(doc, path, library.section_index, in.default_folder + kDefaultLibraryProfile);
@@ -322,7 +332,7 @@ ProfileApplyOutcome ApplyOnboardGameModeProfile(int n, const ProfileApplyInputs&
   const Json::Value list = ReadJsonFile(in.user_folder + kGameLibraryList);
   n = JsonInt(list, kLibrarySelection);
   const std::string stem = JsonString(JsonAt(JsonArray(list, kGameModes), static_cast<size_t>(n)), kGameUuid);
-  const std::string path = ProfilePath(in.user_folder, stem);
+  const std::string path = GameModeDocumentPath(in.user_folder, stem);
   const Json::Value doc = ReadOrSeedDocument(path, in.default_folder + kDefaultLibraryProfile);
   if (doc.isNull()) {
     out.notice = Notice::kMissingDefaults;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "device/keyboard_records.h"
+#include "device/mouse_records.h"
 #include "device/profile_data.h"
 #include "device/usb_device.h"
 #include "platform/core/event.h"
@@ -116,6 +118,25 @@ ProfileApplyOutcome ApplyOnboardGameModeProfile(int n, const ProfileApplyInputs&
 // profile is set); appends its writes to `outcome`.
 void ApplyOnboardDpiStages(int n, const ProfileApplyInputs& in, const GameLibraryInputs& library, DeviceUse& use,
                            ProfileApplyOutcome& outcome);
+
+// Keys of the game-mode lists: their entries, and the profile stem an entry names.
+namespace GameModeListJson {
+inline constexpr char kGameModes[] = "gamemodeinfo";
+inline constexpr char kGameUuid[] = "game_uuid";
+}  // namespace GameModeListJson
+
+// "<folder><stem>.json"; empty (traced) for a stem that is no plain file name.
+std::string GameModeDocumentPath(const std::string& folder, const std::string& stem);
+
+// What a game mode's keyboard section gives its block.
+struct KeyboardSectionValues {
+  LightSettings light;
+  KeyboardKeySettings keys;
+};
+KeyboardSectionValues ReadKeyboardSection(const Json::Value& section);
+// What a game mode's mouse section gives its block: light, DPI stages, active stage, system
+// settings and calibration sets (the caller adds slot, counts, screen and colour).
+MouseProfileBlock::Inputs ReadMouseSection(const Json::Value& section);
 
 // The macros the key lists use, each once, in order of first use (indices into the library).
 class MacroNumbering {

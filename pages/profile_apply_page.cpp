@@ -32,7 +32,8 @@ ProfileApplyPages::~ProfileApplyPages() = default;
 
 ProfileApplyService& ProfileApplyPages::service() {
   if (!service_) {
-    service_ = std::make_unique<ProfileApplyService>([this](const ProfileApplyOutcome& o) { ShowOutcome(o); });
+    service_ =
+        std::make_unique<ProfileApplyService>([this](const ProfileApplyOutcome& o) { ShowApplyNotice(host_, o); });
   }
   return *service_;
 }
@@ -84,21 +85,21 @@ void ProfileApplyPages::ApplyOnboardGameModeProfile(int n) {
   service().ApplyOnboardGameModeProfile(n, Inputs(row), std::move(library));
 }
 
-void ProfileApplyPages::ShowOutcome(const ProfileApplyOutcome& outcome) {
+void ShowApplyNotice(PageHost& host, const ProfileApplyOutcome& outcome) {
   using Notice = ProfileApplyOutcome::Notice;
   switch (outcome.notice) {
     case Notice::kNone:
       return;
     case Notice::kMissingDefaults:
-      ShowMessageBox(host_.main_window(), "", kMissingDefaultsText, host_.ui_dpi(), true, 1);
+      ShowMessageBox(host.main_window(), "", kMissingDefaultsText, host.ui_dpi(), true, 1);
       return;
     case Notice::kMacroUploadFailed:
-      ShowMessageBox(host_.main_window(), "", kUploadFailedText, host_.ui_dpi(), true, 0);
+      ShowMessageBox(host.main_window(), "", kUploadFailedText, host.ui_dpi(), true, 0);
       return;
     case Notice::kMacrosTooLarge: {
       const std::string text =
-          outcome.model_name + FormatCountMessage(host_.TranslateText(kTooLargeText), outcome.excess);
-      ShowMessageBox(host_.main_window(), "", text.c_str(), host_.ui_dpi(), false, 1);
+          outcome.model_name + FormatCountMessage(host.TranslateText(kTooLargeText), outcome.excess);
+      ShowMessageBox(host.main_window(), "", text.c_str(), host.ui_dpi(), false, 1);
       return;
     }
   }

@@ -26,7 +26,6 @@ class ProfileApplyPages {
  private:
   ProfileApplyInputs Inputs(int page_index);
   GameLibraryInputs Library();
-  void ShowOutcome(const ProfileApplyOutcome& outcome);
 
   PageHost& host_;
   std::unique_ptr<ProfileApplyService> service_;
@@ -34,5 +33,7 @@ class ProfileApplyPages {
 
 // A message text with one integer placeholder ("%d") filled; without one the number follows.
 std::string FormatCountMessage(const std::string& text, int count);
+// The message box an outcome's notice asks for, over the main window.
+void ShowApplyNotice(PageHost& host, const ProfileApplyOutcome& outcome);
 
 }  // namespace kavulo

@@ -36,26 +36,39 @@ std::thread::id ProfileApplyService::worker_thread_id() {
   return worker_id_;
 }
 
+ProfileApplyService::Job ProfileApplyService::ApplyJob(const void* device,
+                                                       std::function<ProfileApplyOutcome(const Event* stop)> apply) {
+  return {device, [this, apply = std::move(apply)](const Event* stop) -> Continuation {
+            ProfileApplyOutcome outcome = apply(stop);
+            if (outcome.stopped) DebugTrace("profile apply stopped after %zu writes", outcome.writes.size());
+            return [this, outcome = std::move(outcome)] {
+              if (on_done_) on_done_(outcome);
+            };
+          }};
+}
+
 void ProfileApplyService::ApplyDeviceProfile(CZolvarisUSBDevice* device, ProfileApplyInputs inputs,
                                              GameLibraryInputs library) {
   if (!device) return;
-  Queue({device, [device, gate = device->use_gate(), in = std::move(inputs), library](const Event* stop) {
-           return kavulo::ApplyDeviceProfile(*device, gate, in, library, stop);
-         }});
+  Queue(ApplyJob(device, [device, gate = device->use_gate(), in = std::move(inputs), library](const Event* stop) {
+    return kavulo::ApplyDeviceProfile(*device, gate, in, library, stop);
+  }));
 }
 
 void ProfileApplyService::ApplyOnboardGameModeProfile(int n, ProfileApplyInputs inputs, GameLibraryInputs library) {
-  Queue({library.device, [n, in = std::move(inputs), library](const Event* stop) {
-           return kavulo::ApplyOnboardGameModeProfile(n, in, library, stop);
-         }});
+  Queue(ApplyJob(library.device, [n, in = std::move(inputs), library](const Event* stop) {
+    return kavulo::ApplyOnboardGameModeProfile(n, in, library, stop);
+  }));
 }
+
+void ProfileApplyService::Run(std::function<Continuation(const Event* stop)> job) { Queue({nullptr, std::move(job)}); }
 
 void ProfileApplyService::Queue(Job job) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     bool replaced = false;
     for (Job& waiting : queue_) {
-      if (waiting.device == job.device) {
+      if (job.device && waiting.device == job.device) {
         waiting = std::move(job);
         replaced = true;
         break;
@@ -86,11 +99,10 @@ void ProfileApplyService::Work(Event& stop) {
         queue_.pop_front();
         running_job_ = true;
       }
-      ProfileApplyOutcome outcome = job.run(&stop);
-      if (outcome.stopped) DebugTrace("profile apply stopped after %zu writes", outcome.writes.size());
+      Continuation then = job.run(&stop);
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        outcomes_.push_back(std::move(outcome));
+        outcomes_.push_back(std::move(then));
       }
       os::PostMessage(window_, kAppliedMessage, 0, 0);
     }
@@ -107,14 +119,14 @@ bool ProfileApplyService::WaitIdle(int timeout_ms) {
 
 void ProfileApplyService::DeliverOutcomes() {
   for (;;) {
-    ProfileApplyOutcome outcome;
+    Continuation then;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (outcomes_.empty()) return;
-      outcome = std::move(outcomes_.front());
+      then = std::move(outcomes_.front());
       outcomes_.pop_front();
     }
-    if (on_done_) on_done_(outcome);
+    if (then) then();
   }
 }
 

@@ -37,6 +37,10 @@ class ProfileApplyService {
   void ApplyDeviceProfile(CZolvarisUSBDevice* device, ProfileApplyInputs inputs, GameLibraryInputs library);
   // Queues ApplyOnboardGameModeProfile(n) for the library's device.
   void ApplyOnboardGameModeProfile(int n, ProfileApplyInputs inputs, GameLibraryInputs library);
+  // Queues device I/O of the caller's own, never replaced; what it returns then runs on the thread
+  // that made the service, in order with the outcomes.
+  using Continuation = std::function<void()>;
+  void Run(std::function<Continuation(const Event* stop)> job);
 
   // Waits until no apply is queued or running; false when `timeout_ms` passed first.
   bool WaitIdle(int timeout_ms);
@@ -46,8 +50,10 @@ class ProfileApplyService {
  private:
   struct Job {
     const void* device = nullptr;  // the key a newer apply of the same device replaces it by
-    std::function<ProfileApplyOutcome(const Event* stop)> run;
+    std::function<Continuation(const Event* stop)> run;
   };
+  // An apply whose outcome goes to the handler.
+  Job ApplyJob(const void* device, std::function<ProfileApplyOutcome(const Event* stop)> apply);
   void Queue(Job job);
   void Work(Event& stop);
   void DeliverOutcomes();
@@ -58,7 +64,7 @@ class ProfileApplyService {
   std::condition_variable idle_;
   std::deque<Job> queue_;
   bool running_job_ = false;
-  std::deque<ProfileApplyOutcome> outcomes_;
+  std::deque<Continuation> outcomes_;
   Event work_{Event::Reset::Auto};
   std::thread::id worker_id_;
   StoppableThread worker_;

@@ -1,9 +1,9 @@
 // Draws the skin's pictures into PNG files: the line icons, one picture per icon in the dim text
 // colour and one in the bright text colour (hover); the device pages' pictures (device outlines,
 // light masks, check boxes and slider thumbs) in the skin's colours; the device bar's pictures of
-// each device kind, which go beside the output folder, into common/device_ico; and the game-mode
-// cards' pictures, beside it into gamemode/. Run
-// by the build: draw_skin_pictures <output folder>.
+// each device kind, which go beside the output folder, into common/device_ico, with the other
+// pictures the code names under common/; and the game-mode cards' pictures, beside it into
+// gamemode/. Run by the build: draw_skin_pictures <output folder>.
 #include <cairo.h>
 
 #include <cmath>
@@ -396,6 +396,46 @@ const std::vector<Picture>& CardPictures() {
   return pictures;
 }
 
+// Pictures the code names under common/: the DPI stage sliders (the stage in use highlighted) and
+// the DPI colour picker's ring round the chosen colour.
+const std::vector<Picture>& CommonPictures() {
+  static const std::vector<Picture> pictures = {
+      {"SliderBar_BK1", 16, 8,
+       [](cairo_t* cr) {
+         RoundRect(cr, 0, 2, 16, 4, 2);
+         Source(cr, kAccent, 0.45);
+         cairo_fill(cr);
+       }},
+      {"SliderBar_BK3", 16, 8,
+       [](cairo_t* cr) {
+         RoundRect(cr, 0, 2, 16, 4, 2);
+         Source(cr, kAccent);
+         cairo_fill(cr);
+       }},
+      {"SliderBar1_Thumb", 12, 16, Thumb(kBright)},
+      {"SliderBar2_Thumb", 12, 16, Thumb(kAccentHot)},
+      {"dpi_colour_ring", 48, 40,
+       [](cairo_t* cr) {
+         RoundRect(cr, 1.5, 1.5, 45, 37, 6);
+         Source(cr, kAccent);
+         cairo_set_line_width(cr, 3);
+         cairo_stroke(cr);
+         RoundRect(cr, 4.5, 4.5, 39, 31, 4);
+         Source(cr, kBackground);
+         cairo_set_line_width(cr, 1.5);
+         cairo_stroke(cr);
+       }},
+      {"dpi_colour_ring_hot", 48, 40,
+       [](cairo_t* cr) {
+         RoundRect(cr, 1, 1, 46, 38, 6);
+         Source(cr, kBright, 0.6);
+         cairo_set_line_width(cr, 2);
+         cairo_stroke(cr);
+       }},
+  };
+  return pictures;
+}
+
 bool DrawPicture(const std::string& path, const Picture& p) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.width, p.height);
   cairo_t* cr = cairo_create(s);
@@ -453,18 +493,16 @@ int main(int argc, char** argv) {
       }
     }
   }
-  for (const Picture& p : Pictures()) {
-    if (!DrawPicture(out + p.name + ".png", p)) {
-      std::fprintf(stderr, "draw_skin_pictures: cannot write %s%s.png\n", out.c_str(), p.name.c_str());
-      return 1;
-    }
-  }
-  const std::filesystem::path cards = (std::filesystem::path(argv[1]) / "..").lexically_normal() / "gamemode";
-  std::filesystem::create_directories(cards, error);
-  for (const Picture& p : CardPictures()) {
-    if (!DrawPicture((cards / (p.name + ".png")).string(), p)) {
-      std::fprintf(stderr, "draw_skin_pictures: cannot write %s/%s.png\n", cards.c_str(), p.name.c_str());
-      return 1;
+  const std::filesystem::path skin = (std::filesystem::path(argv[1]) / "..").lexically_normal();
+  std::filesystem::create_directories(skin / "gamemode", error);
+  const std::pair<std::filesystem::path, const std::vector<Picture>*> sets[] = {
+      {argv[1], &Pictures()}, {skin / "gamemode", &CardPictures()}, {skin / "common", &CommonPictures()}};
+  for (const auto& [folder, pictures] : sets) {
+    for (const Picture& p : *pictures) {
+      if (!DrawPicture((folder / (p.name + ".png")).string(), p)) {
+        std::fprintf(stderr, "draw_skin_pictures: cannot write %s/%s.png\n", folder.c_str(), p.name.c_str());
+        return 1;
+      }
     }
   }
   return 0;

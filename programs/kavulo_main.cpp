@@ -13,10 +13,13 @@
 #include "pages/page_services.h"
 #include "platform/hid/sim_bus.h"
 #include "platform/os/process.h"
+#include "platform/os/termination.h"
 #include "sim/hot_plug.h"
 #include "sim/sim_devices.h"
 
 int main(int argc, char** argv) {
+  // Before any thread starts, so that a termination signal reaches the program's own shut-down.
+  os::BlockTerminationSignals();
   os::SetCommandLine(argc, argv);
   // KAVULO_HID=sim:... plugs emulated devices into the in-process bus before anything looks.
   auto plugged = kavulo::sim::PlugDevicesFromEnvironment();

@@ -63,7 +63,12 @@ def pad():
 
 
 def headset():
-    write("headsetdevice.xml", device_outline("krevo_headset_picture", 200, 120, [key("krevoheadset_dkey_0", 88, 48)]))
+    # The main window's headset page: the picture, and beside it the sound settings.
+    picture = device_outline("krevo_headset_picture", 200, 120, [key("krevoheadset_dkey_0", 88, 48)])
+    picture = "".join("    " + line + "\n" for line in picture.splitlines())
+    write("headsetdevice.xml", sub_layout(
+        f'  <HorizontalLayout name="krevo_headset_panel" childpadding="16">\n{picture}'
+        f'{headset_settings("main_hs", "    ")}  </HorizontalLayout>\n'))
 
 
 def hub():
@@ -72,19 +77,15 @@ def hub():
 
 
 def settings_pages():
-    write("keyboard_key.xml", panel(
-        "kb_key_panel", "keyboard_key_title",
-        f'  <Slider name="krevo_kb_Repeat_input" height="20" min="0" max="3" value="0" thumbsize="12,16" '
-        f'bkcolor="{LINE}" forecolor="{ACCENT}"/>\n'
-        f'  <Label name="repeat_delay_time_label" height="20" textcolor="{DIM}"/>\n'))
     for file, name, key_ in [("keyboard_deng.xml", "kb_light_panel", "keyboard_light_title"),
                              ("keyboard_macro.xml", "kb_macro_panel", "keyboard_macro_title"),
                              ("Mouse_deng.xml", "ms_light_panel", "mouse_light_title"),
                              ("Mouse_macro.xml", "ms_macro_panel", "mouse_macro_title"),
                              ("Mouse_key.xml", "ms_key_panel", "mouse_key_title"),
-                             ("MousePad_deng.xml", "mp_light_panel", "pad_light_title"),
-                             ("Mouse_DPI.xml", "ms_dpi_panel", "mouse_dpi_title")]:
+                             ("MousePad_deng.xml", "mp_light_panel", "pad_light_title")]:
         write(file, panel(name, key_))
+    main_keyboard_settings()
+    main_mouse_dpi()
 
 
 # ---- The game-mode page (page 0 of "krevo_bar"; a card's settings are page 1): the view tabs,
@@ -194,7 +195,7 @@ def main_layout():
 {game_mode_page()}      <TabLayout name="krevo_device_switch">
         <HorizontalLayout name="mouse_page" inset="16,8,16,8" childpadding="16">
           <krevo_ms_UI name="krevo_ms_device"/>
-          <TabLayout name="ms_settings">
+          <TabLayout name="ms_settings" selectedid="3">
             <MS_Key_UI/>
             <MS_Deng_UI/>
             <MS_Macro_UI/>
@@ -546,10 +547,8 @@ def hub_page(file, led_count):
 HS_SPEAKERS = ["C", "L", "LS", "LB", "RB", "RS", "SUB", "R"]
 
 
-def headset_page(file, led_count):
-    w, h = 224, 260
-    leds = [devled(n, 40 + n * 144, 150) for n in range(led_count)]
-
+def headset_settings(groups, indent="    "):
+    """The headset's sound settings: volumes, scenes with their bands, speakers and their place."""
     def volume(name, key):
         return hrow(label(key, extra=' width="88"'), slider(name, 0, 100, ' padding="0,2,0,2"'),
                     f'<Label name="{name}_value" style="devpage_value"/>')
@@ -564,27 +563,103 @@ def headset_page(file, led_count):
         f'<CheckBox name="hs_slien_{s}_check" text="devpage_hs_speaker_{s}" float="true" '
         f'pos="{places[s][0]},{places[s][1]},{places[s][0] + 56},{places[s][1] + 24}" style="devpage_check" font="8"/>'
         for s in HS_SPEAKERS)
+    inner = indent + "    "
     volumes = card("devpage_hs_volume", [
         volume("hs_master_slider", "devpage_hs_master"), volume("hs_left_slider", "devpage_hs_left"),
         volume("hs_right_slider", "devpage_hs_right"), volume("hs_mic_vol_slider", "devpage_hs_mic"),
         hrow('<CheckBox name="hs_ENC_OnorOff_check" text="devpage_hs_enc" style="devpage_check"/>',
-             '<CheckBox name="hs_virtual_check" text="devpage_hs_virtual" style="devpage_check"/>')], "", "        ")
-    scenes = card("devpage_hs_scene", [
-        options("hs_scenes_btn_", [f"devpage_hs_scene_{i}" for i in range(4)], f"{stem(file)}_scenes", ' font="8"'),
-        hrow(bands, height=104, padding=0)], ' width="264"', "        ")
+             '<CheckBox name="hs_virtual_check" text="devpage_hs_virtual" style="devpage_check"/>')], "", inner)
+    # Six scenes, in two rows of three.
+    scene_names = [f"devpage_hs_scene_{i}" for i in range(6)]
+    scene_rows = [hrow(*(f'<Option name="hs_scenes_btn_{i}" text="{scene_names[i]}" group="{groups}_scenes" '
+                         f'style="devpage_option" height="24" font="8"/>' for i in range(r, r + 3)), height=24)
+                  for r in (0, 3)]
+    scenes = card("devpage_hs_scene", scene_rows + [hrow(bands, height=104, padding=0)], ' width="264"', inner)
     speakers = card("devpage_hs_speakers", [
-        options("hs_slien_check_", [f"devpage_hs_speaker_{s}" for s in HS_SPEAKERS], f"{stem(file)}_speakers", ' font="8"'),
-        f'<Container height="104">{room}</Container>'], ' width="300"', "        ")
+        options("hs_slien_check_", [f"devpage_hs_speaker_{s}" for s in HS_SPEAKERS], f"{groups}_speakers", ' font="8"'),
+        f'<Container height="104">{room}</Container>'], ' width="300"', inner)
     position = card("devpage_hs_position", [
         hrow(label("devpage_hs_distance", extra=' width="72"'), slider("hs_LB_slider", 0, 100, ' padding="0,2,0,2"')),
         hrow(label("devpage_hs_angle", extra=' width="72"'), slider("hs_ANGLE_slider", 0, 100, ' padding="0,2,0,2"'))],
-        "", "        ")
-    body = (select_panel("device_key_light", "device_headset.png", w, h, leds) +
-            f'    <VerticalLayout childpadding="8">\n'
-            f'      <HorizontalLayout childpadding="8" height="196">\n{volumes}{scenes}      </HorizontalLayout>\n'
-            f'      <HorizontalLayout childpadding="8" height="196">\n{speakers}{position}      </HorizontalLayout>\n'
-            f'    </VerticalLayout>\n')
+        "", inner)
+    return (f'{indent}<VerticalLayout childpadding="8">\n'
+            f'{indent}  <HorizontalLayout childpadding="8" height="224">\n{volumes}{scenes}{indent}  </HorizontalLayout>\n'
+            f'{indent}  <HorizontalLayout childpadding="8" height="180">\n{speakers}{position}{indent}  </HorizontalLayout>\n'
+            f'{indent}</VerticalLayout>\n')
+
+
+def headset_page(file, led_count):
+    w, h = 224, 260
+    leds = [devled(n, 40 + n * 144, 150) for n in range(led_count)]
+    body = select_panel("device_key_light", "device_headset.png", w, h, leds) + headset_settings(stem(file))
     write_page(file, page("ZolvarisUSBDevice", body))
+
+
+# ---- The main window's own settings pages (sub-layouts of main.xml, "krevo_" names) ----
+# Their option groups carry "main_" so that the device pages' groups of the same window stay apart.
+KB_RATES = [f"devpage_rate_{r}" for r in (125, 250, 500, 1000)]
+MS_RATES = KB_RATES + ["devpage_rate_2000"]
+
+
+def sub_layout(root):
+    return f'<Window>\n{page_styles()}{root}</Window>\n'
+
+
+def main_keyboard_settings():
+    delays = [f"devpage_delay_{i}" for i in range(4)]
+    polling = card("devpage_polling", [options("krevo_kb_polling_rate_option_", KB_RATES, "main_kb_polling",
+                                               ' font="8"')], ' width="240"', "    ")
+    keys = card("devpage_kb_keys", [f'<CheckBox name="{n}" text="{k}" style="devpage_check"/>'
+                                    for n, k in (("krevo_winflag_option", "devpage_win_lock"),
+                                                 ("krevo_wflag_option", "devpage_w_flag"),
+                                                 ("krevo_key6flag_option", "devpage_6key"))], ' width="200"', "    ")
+    repeat = card("devpage_repeat", [
+        hrow(label("devpage_repeat_rate", extra=' width="96"'),
+             slider("krevo_kb_repeat_slider", 0, 31, ' padding="0,2,0,2"')),
+        options("krevo_kb_repeat_delay_option_", delays, "main_kb_repeat_delay", ' font="8"'),
+        f'<Label name="repeat_delay_time_label" height="20" textcolor="{DIM}"/>',
+        hrow(f'<RichEdit name="krevo_kb_Repeat_input" height="28" bkcolor="{BG}" bordersize="1" bordercolor="{LINE}" '
+             f'focusbordercolor="{ACCENT}" textcolor="{TEXT}" borderround="3,3" inset="6,4,6,4"/>',
+             '<Button name="krevo_kb_Reset_Repeat_btn" text="devpage_clear" width="72" style="devpage_button"/>',
+             height=28)], "", "    ")
+    write("keyboard_key.xml", sub_layout(
+        f'  <HorizontalLayout name="kb_key_panel" childpadding="8">\n{polling}{keys}{repeat}  </HorizontalLayout>\n'))
+
+
+def main_mouse_dpi():
+    small = ' font="8"'
+
+    def stage(n):
+        return hrow(
+            f'<CheckBox name="krevo_DPI_enable_check_{n}" width="20" style="devpage_check" padding="0,1,0,1"/>',
+            f'<Control name="krevoms_DPIlank_{n}" width="12" height="12" padding="0,7,0,7" bkcolor="{LINE}" '
+            f'borderround="6,6"/>',
+            hrow(slider(f"krevo_DPI_slider_{n}", 200, 6500, ' padding="0,3,0,3"'),
+                 f'<Edit name="krevo_DPI_edit_{n}" width="60" height="26" bkcolor="{BG}" bordersize="1" '
+                 f'bordercolor="{LINE}" focusbordercolor="{ACCENT}" borderround="3,3" textcolor="{TEXT}" '
+                 f'textpadding="6,0,6,0" numberonly="true" maxchar="5"/>',
+                 height=26, extra=f' name="krevo_DPI_layout_{n}"'),
+            height=26)
+
+    def setting(key, name, hi):
+        return hrow(label(key, extra=f' width="128"{small}'), slider(name, 0, hi, ' padding="0,1,0,1"'), height=22)
+
+    def check(name, key):
+        return f'<CheckBox name="{name}" text="{key}" style="devpage_check" height="22"{small}/>'
+
+    rows = ([label("devpage_dpi_title", "devpage_title", ' height="20"')] + [stage(n) for n in range(5)] +
+            [hrow(label("devpage_polling", extra=f' width="80"{small}'),
+                  *(f'<Option name="krevo_polling_rate_option_{i}" text="{k}" group="main_ms_polling" '
+                    f'style="devpage_option" height="26"{small}/>' for i, k in enumerate(MS_RATES)),
+                  height=26, padding=4),
+             setting("devpage_pointer_speed", "krevo_pointer_speed_slider", 9),
+             check("krevo_pointer_precision_check", "devpage_pointer_precision"),
+             setting("devpage_scroll_speed", "krevo_scroll_speed_slider", 9),
+             check("krevo_scrolls_page_check", "devpage_scroll_page"),
+             setting("devpage_double_click", "krevo_double_click_slider", 10)])
+    body = "".join(f"    {r}\n" for r in rows)
+    write("Mouse_DPI.xml", sub_layout(
+        f'  <VerticalLayout name="ms_dpi_panel" style="devpage_card" childpadding="6">\n{body}  </VerticalLayout>\n'))
 
 
 def device_pages():

@@ -7,7 +7,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh build
 export KAVULO_HID="${KAVULO_HID:-sim:keyboard,mouse,receiver,pad,hub,headset}"
-if [ -n "${DISPLAY:-}" ]; then
-  export KAVULO_UI="${KAVULO_UI:-x11}"
-fi
 exec build/bin/Kavulo "$@"

@@ -328,7 +328,8 @@ bool EmulatedDevice::CheckLayout(const RecordedRequest& r) const {
     case kLightFrame:
       return len > 0 && end <= frame_.size();
     case kMacroImage:
-      return len > 0 && end <= size_t{model_.macro_units} * 128;
+      // The macro memory is what the configuration block says it is.
+      return len > 0 && end <= size_t{config_[6]} * 128;
     case kPowerStatus:
       return len > 0 && end <= power_.size();
     default:

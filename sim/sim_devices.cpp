@@ -12,6 +12,9 @@
 namespace kavulo::sim {
 namespace {
 
+// A mouse keeps 3072 bytes of macros.
+constexpr uint8_t kMouseMacroUnits = 24;
+
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
@@ -28,8 +31,16 @@ std::string Trim(const std::string& s) {
 const std::vector<DeviceModel>& EmulatedModels() {
   static const std::vector<DeviceModel> models = {
       {.name = "keyboard", .kind = DeviceKind::kKeyboard, .key_positions = 104, .led_count = 104},
-      {.name = "mouse", .kind = DeviceKind::kMouse, .key_positions = 20, .led_count = 1},
-      {.name = "receiver", .kind = DeviceKind::kReceiver, .key_positions = 20, .led_count = 1},
+      {.name = "mouse",
+       .kind = DeviceKind::kMouse,
+       .key_positions = 20,
+       .macro_units = kMouseMacroUnits,
+       .led_count = 1},
+      {.name = "receiver",
+       .kind = DeviceKind::kReceiver,
+       .key_positions = 20,
+       .macro_units = kMouseMacroUnits,
+       .led_count = 1},
       {.name = "pad", .kind = DeviceKind::kPad, .macro_units = 0, .led_count = 15},
       {.name = "hub", .kind = DeviceKind::kHub, .macro_units = 0, .led_count = 12},
       {.name = "headset", .kind = DeviceKind::kHeadset, .macro_units = 0, .led_count = 1},
@@ -51,12 +62,14 @@ const std::vector<DeviceModel>& EmulatedModels() {
        .product_id = kProductIdV21QN,
        .command_page = kUsagePageGameModeCommand,
        .key_positions = 20,
+       .macro_units = kMouseMacroUnits,
        .led_count = 19},
       {.name = "V22QN",
        .kind = DeviceKind::kMouse,
        .vendor_id = kBrandVendorId,
        .product_id = kProductIdV22QN,
        .key_positions = 20,
+       .macro_units = kMouseMacroUnits,
        .led_count = 12},
       {.name = "V23QN",
        .kind = DeviceKind::kMouse,
@@ -64,6 +77,7 @@ const std::vector<DeviceModel>& EmulatedModels() {
        .product_id = kProductIdV23QN,
        .command_page = kUsagePageGameModeCommand,
        .key_positions = 20,
+       .macro_units = kMouseMacroUnits,
        .led_count = 19},
       {.name = "V24QN",
        .kind = DeviceKind::kMouse,
@@ -71,6 +85,7 @@ const std::vector<DeviceModel>& EmulatedModels() {
        .product_id = kProductIdV24QN,
        .command_page = kUsagePageGameModeCommand,
        .key_positions = 20,
+       .macro_units = kMouseMacroUnits,
        .led_count = 19},
   };
   return models;
@@ -78,7 +93,7 @@ const std::vector<DeviceModel>& EmulatedModels() {
 
 const DeviceModel& VirtualDeviceModel() {
   static const DeviceModel model{
-      "virtual", DeviceKind::kMouse, kVirtualDeviceVendorId, kVirtualDeviceProductId, 0xFF00, 20, 16, 1};
+      "virtual", DeviceKind::kMouse, kVirtualDeviceVendorId, kVirtualDeviceProductId, 0xFF00, 20, kMouseMacroUnits, 1};
   return model;
 }
 

@@ -2,10 +2,10 @@
 
 #include <span>
 
-#include "device/helpers.h"
 #include "device/json_access.h"
 #include "device/json_file.h"
 #include "device/profile_data.h"
+#include "device/text_convert.h"
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
 

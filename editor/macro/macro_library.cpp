@@ -1,6 +1,6 @@
 #include "editor/macro/macro_library.h"
 
-#include "device/helpers.h"
+#include "device/text_convert.h"
 #include "platform/core/trace.h"
 #include "platform/core/utf8.h"
 

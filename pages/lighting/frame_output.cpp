@@ -21,9 +21,7 @@ void ShowKeyButtonLed(DuiLib::CControlUI* control, const LedColour& led) {
   auto* button = control ? static_cast<DuiLib::CDeviceKeyButtonUI*>(control->GetInterface("DeviceKeyButton")) : nullptr;
   if (!button) return;
   const DuiLib::DWORD colour = uint32_t{led.red} | uint32_t{led.blue} << 8 | uint32_t{led.green} << 16;
-  if (button->IsLightOn() == 1 && button->GetLightColour() == colour && button->GetLightLevel() == led.level) return;
   button->SetLightState(colour, led.level, 1);
-  button->Invalidate();
 }
 
 void ShowChangerLed(DuiLib::CControlUI* control, const LedColour& led) {

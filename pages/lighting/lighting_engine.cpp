@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "device/headset_audio.h"
-#include "device/helpers.h"
 #include "device/json_access.h"
 #include "device/json_file.h"
+#include "device/profile_data.h"
+#include "device/profile_records.h"
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
 
@@ -192,7 +193,7 @@ LightLoad LightingEngine::LoadLightSettings(LightKind kind, LightingHost& host) 
   SoftLightState& state = light_state(kind);
   const uint8_t old_mode = state.mode();
   auto store = [&](size_t byte, uint8_t v) { state.bytes[byte].store(v, std::memory_order_relaxed); };
-  namespace B = SoftLightByte;
+  namespace B = ProfileHeadByte;
   store(B::kMode, light.mode);
   store(B::kBrightness, light.brightness);
   store(B::kSpeed, light.speed);

@@ -109,7 +109,7 @@ void LightingPages::LoadLightSettings(LightKind kind) {
 }
 
 void LightingPages::IndexMouseKeyMap() {
-  engine_.IndexMouseKeyMap(host_.mouse_key_map(), host_.mouse_config().bytes[5]);
+  engine_.IndexMouseKeyMap(host_.mouse_key_map(), host_.mouse_config().key_position_count());
 }
 
 void LightingPages::LoadHeadsetAudioLibrary() {

@@ -10,12 +10,6 @@
 
 namespace kavulo {
 
-// Bytes of `SoftLightState` after the profile byte, as in a profile block.
-namespace SoftLightByte {
-inline constexpr size_t kMode = 1, kBrightness = 2, kSpeed = 3, kDirection = 4, kColourCycle = 5, kRed = 6, kGreen = 7,
-                        kBlue = 8;
-}
-
 struct SoftLightValues {
   uint8_t mode = 0, brightness = 0, speed = 0, direction = 0, colour_cycle = 0;
   RgbColour colour;
@@ -27,7 +21,7 @@ struct SoftLightValues {
 
 inline SoftLightValues ReadSoftLight(const SoftLightState& s) {
   auto b = [&](size_t i) { return s.bytes[i].load(std::memory_order_relaxed); };
-  namespace B = SoftLightByte;
+  namespace B = ProfileHeadByte;
   return {b(B::kMode),      b(B::kBrightness),  b(B::kSpeed),
           b(B::kDirection), b(B::kColourCycle), RgbColour{b(B::kRed), b(B::kGreen), b(B::kBlue)}};
 }

@@ -161,7 +161,7 @@ std::optional<std::string> ReadWholeFile(const fs::path& path, int* error) {
 
 FileLock::FileLock(const fs::path& file) {
   // No file, no lock: never a ".lock" in the working folder.
-  if (file.empty()) return;
+  if (file.empty() || !file.is_absolute()) return;
   fs::path lock = file;
   lock += ".lock";
   fd_ = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
@@ -244,6 +244,11 @@ void SyncFolder(const fs::path& path) {
 }  // namespace
 
 bool AtomicWriteFile(const fs::path& path, std::string_view data) {
+  // A relative name is a data folder that could not be had: the working folder may be anyone's.
+  if (!path.is_absolute()) {
+    DebugTrace("cannot write %s: no folder for it", path.c_str());
+    return false;
+  }
   // A file being replaced keeps its permissions; a new one gets 0666 less the umask.
   struct stat st {};
   const bool replacing = stat(path.c_str(), &st) == 0;
@@ -283,6 +288,7 @@ bool AtomicWriteFile(const fs::path& path, std::string_view data) {
 }
 
 fs::path KeepAside(const fs::path& path) {
+  if (!path.is_absolute()) return {};
   for (int n = 1; n < 1000; ++n) {
     fs::path aside = path;
     aside += ".broken-" + std::to_string(n);

@@ -37,7 +37,7 @@ inline bool IsMissingFileError(int error) { return error == ENOENT || error == E
 // The exclusive lock of "<file>.lock" beside a file, held for a read-modify-write of it. flock
 // locks of separate opens exclude each other, so this serialises the threads of one process and
 // other processes alike. Without a lock file (a folder that cannot take one) nothing is held, and
-// the write that follows fails there anyway.
+// the write that follows fails there anyway; a relative path takes no lock file either.
 class FileLock {
  public:
   explicit FileLock(const std::filesystem::path& file);
@@ -68,6 +68,7 @@ std::string PrivateTempFolder(const std::string& suffix);
 // False (and traced) on any failure, with the old file untouched. A replaced file keeps its
 // permissions; a new one gets 0666 less the umask. Temporaries left by writers of the same file
 // that died mid-write are removed first. Names of any length the folder takes can be written.
+// A relative path is refused: it would land in the working folder.
 bool AtomicWriteFile(const std::filesystem::path& path, std::string_view data);
 
 // Moves an existing file that cannot be read as what it should be to "<name>.broken-<n>" beside

@@ -1,5 +1,7 @@
 #include "platform/core/thread.h"
 
+#include <pthread.h>
+
 #include "platform/core/clock.h"
 #include "platform/core/trace.h"
 
@@ -28,6 +30,8 @@ bool StoppableThread::Start(std::string name, Body body) {
   stop_.ResetEvent();
   finished_->ResetEvent();
   thread_ = std::thread([this, body = std::move(body)] {
+    // Seen in top and /proc, where idle cost is looked for (15 characters at most).
+    pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
     t_stop_event = &stop_;
     body(stop_);
     finished_->Set();

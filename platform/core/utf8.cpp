@@ -60,4 +60,18 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+bool IsValidUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t at = i;
+    const char32_t cp = DecodeUtf8(text, i);
+    // A real U+FFFD in the file is three bytes EF BF BD; a malformed sequence decodes to it too.
+    if (cp == kReplacementCharacter && text.substr(at, i - at) != "\xEF\xBF\xBD") return false;
+  }
+  return true;
+}
+
 }  // namespace kavulo

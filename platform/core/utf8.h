@@ -12,5 +12,7 @@ inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 char32_t DecodeUtf8(std::string_view s, size_t& i);
 // Appends the UTF-8 form of a code point; values past U+10FFFF append nothing.
 void AppendUtf8(std::string& out, char32_t cp);
+// Whether every byte sequence is well-formed UTF-8 (a real U+FFFD counts as valid).
+bool IsValidUtf8(std::string_view text);
 
 }  // namespace kavulo

@@ -12,6 +12,7 @@
 
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
+#include "platform/core/utf8.h"
 
 namespace os {
 namespace fs = std::filesystem;
@@ -31,7 +32,8 @@ bool PrepareFolder(const fs::path& store) {
 struct Store {
   Json::Value root{Json::objectValue};
   bool broken = false;
-  int unreadable = 0;  // the errno of a store that is there but cannot be read
+  bool not_utf8 = false;  // reads, but a rewrite would change its text
+  int unreadable = 0;     // the errno of a store that is there but cannot be read
 };
 
 Store Load(const fs::path& path) {
@@ -60,6 +62,8 @@ Store Load(const fs::path& path) {
     s.broken = true;
     return s;
   }
+  s.not_utf8 = !kavulo::IsValidUtf8(*text);
+  if (s.not_utf8) kavulo::DebugTrace("settings store %s holds text that is not UTF-8", path.c_str());
   s.root = std::move(root);
   return s;
 }
@@ -70,7 +74,8 @@ bool Save(const fs::path& path, Store& s) {
     kavulo::DebugTrace("settings store %s not written: it cannot be read (%s)", path.c_str(), strerror(s.unreadable));
     return false;
   }
-  if (s.broken && fs::exists(path) && kavulo::KeepAside(path).empty()) return false;  // never overwrite it
+  if ((s.broken || s.not_utf8) && fs::exists(path) && kavulo::KeepAside(path).empty())
+    return false;  // never overwrite it
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "  ";
   return kavulo::AtomicWriteFile(path, Json::writeString(builder, s.root) + "\n");

@@ -104,7 +104,7 @@ std::shared_ptr<WindowBackend> Backend() {
   return g_backend;
 }
 
-// Lets the backend turn what the display buffered into messages; called before a loop sleeps.
+// Lets the backend turn what the display sent into messages; called on every pass of a loop.
 void DispatchDisplay() {
   if (auto b = Backend()) b->Dispatch();
 }
@@ -656,6 +656,8 @@ int RunMessageLoop() {
   auto q = CurrentQueue();
   for (;;) {
     q->wake.ResetEvent();
+    // The display's input is read on every pass: a queue that never empties cannot starve it.
+    DispatchDisplay();
     std::optional<TimePoint> next_timer;
     switch (Step(*q, false, &next_timer)) {
       case StepResult::Quit: {
@@ -664,7 +666,6 @@ int RunMessageLoop() {
         return q->quit_code;
       }
       case StepResult::None:
-        DispatchDisplay();
         WaitForWork(*q, nullptr, next_timer, std::nullopt, true);
         break;
       default:
@@ -703,15 +704,13 @@ int RunMessagesFor(int ms) {
   int handled = 0;
   for (;;) {
     q->wake.ResetEvent();
+    DispatchDisplay();
     std::optional<TimePoint> next_timer;
     StepResult r = Step(*q, false, &next_timer);
     if (r == StepResult::Quit) break;
     if (r != StepResult::None) ++handled;
     if (SteadyClock::now() >= deadline) break;
-    if (r == StepResult::None) {
-      DispatchDisplay();
-      WaitForWork(*q, nullptr, next_timer, deadline, true);
-    }
+    if (r == StepResult::None) WaitForWork(*q, nullptr, next_timer, deadline, true);
   }
   return handled;
 }
@@ -739,13 +738,11 @@ int RunModalLoop(HWND hwnd) {
       std::lock_guard lock(g_mu);
       if (loop.ended) break;
     }
+    DispatchDisplay();
     std::optional<TimePoint> next_timer;
     StepResult r = Step(*q, false, &next_timer);
     if (r == StepResult::Quit) break;  // left pending for the outer loop
-    if (r == StepResult::None) {
-      DispatchDisplay();
-      WaitForWork(*q, nullptr, next_timer, std::nullopt, true);
-    }
+    if (r == StepResult::None) WaitForWork(*q, nullptr, next_timer, std::nullopt, true);
   }
   {
     std::lock_guard lock(g_mu);

@@ -47,10 +47,7 @@ const char* CColorPaletteUI::GetClass() const { return "ColorPaletteUI"; }
 void* CColorPaletteUI::GetInterface(const char* n) {
   return Is(n, "ColorPalette") ? this : CControlUI::GetInterface(n);
 }
-void CColorPaletteUI::SetSelectColor(DWORD c) {
-  m_dwSelectColor = c | 0xFF000000u;
-  Invalidate();
-}
+void CColorPaletteUI::SetSelectColor(DWORD c) { SetShown(this, m_dwSelectColor, c | 0xFF000000u); }
 DWORD CColorPaletteUI::ColorAtPoint(POINT pt) const {
   int w = std::max(1, m_rcItem.width() - 1), h = std::max(1, m_rcItem.height() - 1);
   double fx = std::clamp(static_cast<double>(pt.x - m_rcItem.left) / w, 0.0, 1.0);

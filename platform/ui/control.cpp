@@ -1,5 +1,7 @@
 #include "platform/ui/control.h"
 
+#include "platform/ui/controls_internal.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -15,6 +17,7 @@
 #include "platform/ui/resource.h"
 
 namespace DuiLib {
+using controls_detail::SetShown;
 
 DWORD ParseColor(const char* value) {
   if (!value) return 0;
@@ -123,19 +126,11 @@ void CControlUI::SetBkColor(DWORD c) {
   m_dwBackColor = c;
   Invalidate();
 }
-void CControlUI::SetBorderColor(DWORD c) {
-  m_dwBorderColor = c;
-  Invalidate();
-}
-void CControlUI::SetFocusBorderColor(DWORD c) {
-  m_dwFocusBorderColor = c;
-  Invalidate();
-}
-void CControlUI::SetBorderSize(int n) {
-  m_nBorderSize = std::max(0, n);
-  Invalidate();
-}
+void CControlUI::SetBorderColor(DWORD c) { SetShown(this, m_dwBorderColor, c); }
+void CControlUI::SetFocusBorderColor(DWORD c) { SetShown(this, m_dwFocusBorderColor, c); }
+void CControlUI::SetBorderSize(int n) { SetShown(this, m_nBorderSize, std::max(0, n)); }
 void CControlUI::SetBorderRound(SIZE r) {
+  if (m_cxyBorderRound.cx == r.cx && m_cxyBorderRound.cy == r.cy) return;
   m_cxyBorderRound = r;
   Invalidate();
 }
@@ -151,26 +146,14 @@ void CControlUI::SetForeImage(const char* s) {
   m_sForeImage = v;
   Invalidate();
 }
-void CControlUI::SetForeColor(DWORD c) {
-  m_dwForeColor = c;
-  Invalidate();
-}
+void CControlUI::SetForeColor(DWORD c) { SetShown(this, m_dwForeColor, c); }
 bool CControlUI::DrawImage(HDC hDC, const char* pStrImage, const char* pStrModify) {
   return CRenderEngine::DrawImageString(hDC, m_pManager, m_rcItem, m_rcPaint, pStrImage, pStrModify);
 }
 
-void CControlUI::SetIsChangerColor(bool b) {
-  m_bChangerColor = b;
-  Invalidate();
-}
-void CControlUI::SetChangerColor(DWORD c) {
-  m_dwChangerColor = c & 0xFFFFFF;
-  Invalidate();
-}
-void CControlUI::SetChangerAlpha(int a) {
-  m_nChangerAlpha = std::clamp(a, 0, 255);
-  Invalidate();
-}
+void CControlUI::SetIsChangerColor(bool b) { SetShown(this, m_bChangerColor, b); }
+void CControlUI::SetChangerColor(DWORD c) { SetShown(this, m_dwChangerColor, c & 0xFFFFFF); }
+void CControlUI::SetChangerAlpha(int a) { SetShown(this, m_nChangerAlpha, std::clamp(a, 0, 255)); }
 
 const RECT& CControlUI::GetPos() const { return m_rcItem; }
 void CControlUI::SetPos(RECT rc, bool bNeedInvalidate) {

@@ -27,10 +27,17 @@ inline UINT ParseAlign(const char* v, UINT style, bool vertical) {
   return style;
 }
 
+// Stores a value the control shows; it repaints only when the value changed.
+template <typename T, typename U>
+void SetShown(CControlUI* control, T& field, const U& value) {
+  if (field == value) return;
+  field = value;
+  control->Invalidate();
+}
+
 // Image and group setters show the new value at once.
 inline void SetAndRedraw(CControlUI* control, CDuiString& field, const char* value) {
-  field = value ? value : "";
-  control->Invalidate();
+  SetShown(control, field, CDuiString(value ? value : ""));
 }
 
 }  // namespace DuiLib::controls_detail

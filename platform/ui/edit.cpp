@@ -52,14 +52,8 @@ void CEditUI::SetMaxChar(UINT m) {
   auto parts = SplitUtf8(m_sText.str());
   if (parts.size() > m_uMaxChar) SetText(Join(parts).c_str());
 }
-void CEditUI::SetReadOnly(bool b) {
-  m_bReadOnly = b;
-  Invalidate();
-}
-void CEditUI::SetPasswordMode(bool b) {
-  m_bPasswordMode = b;
-  Invalidate();
-}
+void CEditUI::SetReadOnly(bool b) { SetShown(this, m_bReadOnly, b); }
+void CEditUI::SetPasswordMode(bool b) { SetShown(this, m_bPasswordMode, b); }
 void CEditUI::SetMinMaxNumber(int nMin, int nMax) {
   m_nMinNumber = std::min(nMin, nMax);
   m_nMaxNumber = std::max(nMin, nMax);

@@ -12,31 +12,13 @@ using namespace controls_detail;
 
 const char* CLabelUI::GetClass() const { return "LabelUI"; }
 void* CLabelUI::GetInterface(const char* n) { return Is(n, "Label") ? this : CControlUI::GetInterface(n); }
-void CLabelUI::SetTextStyle(UINT s) {
-  m_uTextStyle = s;
-  Invalidate();
-}
-void CLabelUI::SetTextColor(DWORD c) {
-  m_dwTextColor = c;
-  Invalidate();
-}
-void CLabelUI::SetDisabledTextColor(DWORD c) {
-  m_dwDisabledTextColor = c;
-  Invalidate();
-}
-void CLabelUI::SetFont(int i) {
-  m_iFont = i;
-  Invalidate();
-}
+void CLabelUI::SetTextStyle(UINT s) { SetShown(this, m_uTextStyle, s); }
+void CLabelUI::SetTextColor(DWORD c) { SetShown(this, m_dwTextColor, c); }
+void CLabelUI::SetDisabledTextColor(DWORD c) { SetShown(this, m_dwDisabledTextColor, c); }
+void CLabelUI::SetFont(int i) { SetShown(this, m_iFont, i); }
 RECT CLabelUI::GetTextPadding() const { return ScaleRect(m_rcTextPadding); }
-void CLabelUI::SetTextPadding(RECT rc) {
-  m_rcTextPadding = rc;
-  Invalidate();
-}
-void CLabelUI::SetShowHtml(bool b) {
-  m_bShowHtml = b;
-  Invalidate();
-}
+void CLabelUI::SetTextPadding(RECT rc) { SetShown(this, m_rcTextPadding, rc); }
+void CLabelUI::SetShowHtml(bool b) { SetShown(this, m_bShowHtml, b); }
 SIZE CLabelUI::EstimateSize(SIZE avail) {
   SIZE sz = CControlUI::EstimateSize(avail);
   if (m_bAutoCalcWidth) {

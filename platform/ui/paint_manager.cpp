@@ -764,6 +764,12 @@ bool CPaintManagerUI::OnPaintMessage() {
 }
 
 bool CPaintManagerUI::OnTimerMessage(WPARAM wParam, LRESULT& lRes) {
+  if (wParam == kScreenPaintTimerId) {
+    os::KillTimer(m_hWndPaint, wParam);
+    ScreenPaint(this);
+    lRes = 0;
+    return true;
+  }
   if (wParam < kControlTimerFirstId || wParam > kControlTimerLastId) return false;
   FireControlTimer(wParam);
   lRes = 0;

@@ -13,10 +13,7 @@ using namespace controls_detail;
 
 const char* CProgressUI::GetClass() const { return "ProgressUI"; }
 void* CProgressUI::GetInterface(const char* n) { return Is(n, "Progress") ? this : CLabelUI::GetInterface(n); }
-void CProgressUI::SetHorizontal(bool b) {
-  m_bHorizontal = b;
-  Invalidate();
-}
+void CProgressUI::SetHorizontal(bool b) { SetShown(this, m_bHorizontal, b); }
 void CProgressUI::SetMinValue(int v) {
   m_nMin = v;
   if (m_nMax < m_nMin) m_nMax = m_nMin;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -26,7 +27,8 @@ struct Surface {
   std::unique_ptr<CCairoCanvas> buffer;
   RECT dirty{};
   bool painted = false;       // the buffer holds a whole picture of the window
-  bool paint_posted = false;  // a WM_PAINT is on its way
+  bool paint_posted = false;  // a WM_PAINT (or the paint timer) is on its way
+  std::chrono::steady_clock::time_point last_present{};
 };
 
 std::mutex g_mu;
@@ -47,11 +49,32 @@ void AddDirty(Surface& s, const RECT& rc) {
   }
 }
 
-// Requires g_mu; returns whether the caller must post the WM_PAINT.
-bool NeedPaintLocked(Surface& s) {
-  if (s.paint_posted) return false;
+// How a repaint is to be brought about: not at all (one is on its way), now, or by the paint
+// timer after the given milliseconds (the last present was less than a frame ago).
+struct PaintRequest {
+  bool needed = false;
+  int delay_ms = 0;
+};
+
+// Requires g_mu.
+PaintRequest NeedPaintLocked(Surface& s) {
+  if (s.paint_posted) return {};
   s.paint_posted = true;
-  return true;
+  IScreen* screen = g_screen.get();
+  const int interval_us = screen ? screen->FrameIntervalUs() : 0;
+  const auto next = s.last_present + std::chrono::microseconds(interval_us);
+  const auto now = std::chrono::steady_clock::now();
+  if (interval_us <= 0 || next <= now) return {true, 0};
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - now).count();
+  return {true, static_cast<int>(std::max<long long>(1, left))};
+}
+
+void RequestPaint(HWND hwnd, PaintRequest r) {
+  if (!r.needed) return;
+  if (r.delay_ms == 0)
+    os::PostMessage(hwnd, os::WM_PAINT, 0, 0);
+  else
+    os::SetTimer(hwnd, kScreenPaintTimerId, r.delay_ms);
 }
 
 bool IsInteractive(CControlUI* c) {
@@ -83,19 +106,22 @@ void SetScreen(std::shared_ptr<IScreen> screen) {
   }
 }
 
-void SelectScreenFromEnvironment() {
+bool SelectScreenFromEnvironment(std::string* error) {
   static std::once_flag once;
+  static std::string failure;
   std::call_once(once, [] {
     const char* choice = std::getenv("KAVULO_UI");
-    if (!choice || !*choice || std::strcmp(choice, "headless") == 0) return;
-    if (std::strcmp(choice, "x11") != 0) {
-      std::fprintf(stderr, "KAVULO_UI=%s is not known (x11 or headless); the windows stay off screen\n", choice);
-      return;
-    }
-    if (!UseX11Screen(nullptr))
-      std::fprintf(stderr, "The display \"%s\" cannot be opened; the windows stay off screen\n",
-                   std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+    const char* display = std::getenv("DISPLAY");
+    std::string want = choice && *choice ? choice : (display && *display ? "x11" : "headless");
+    if (want == "headless") return;
+    if (want != "x11")
+      failure = "KAVULO_UI=" + want + " is not known (x11 or headless)";
+    else if (!UseX11Screen(nullptr))
+      failure = std::string("the display \"") + (display ? display : "") + "\" cannot be opened";
+    if (!failure.empty()) kavulo::DebugTrace("%s; the windows stay off screen", failure.c_str());
   });
+  if (error) *error = failure;
+  return failure.empty();
 }
 
 bool UseX11Screen(const char* display_name) {
@@ -115,43 +141,46 @@ void UseHeadlessScreen() {
 void ScreenInvalidate(CPaintManagerUI* pm, const RECT& rc) {
   HWND hwnd = pm ? pm->GetPaintWindow() : nullptr;
   if (!GetScreen() || !hwnd) return;
-  bool post;
+  // A hidden window only collects what changed; showing it exposes it, and that paints.
+  const bool shown = os::IsWindowVisible(hwnd) && !os::IsIconic(hwnd);
+  PaintRequest request;
   {
     std::lock_guard lock(g_mu);
     Surface& s = Surfaces()[hwnd];
     AddDirty(s, rc);
-    post = NeedPaintLocked(s);
+    if (shown) request = NeedPaintLocked(s);
   }
-  if (post) os::PostMessage(hwnd, os::WM_PAINT, 0, 0);
+  RequestPaint(hwnd, request);
 }
 
 void ScreenInvalidateWindow(HWND hwnd) {
   if (!GetScreen() || !hwnd) return;
-  bool post;
+  PaintRequest request;
   {
     std::lock_guard lock(g_mu);
     Surface& s = Surfaces()[hwnd];
     s.painted = false;
-    post = NeedPaintLocked(s);
+    request = NeedPaintLocked(s);
   }
-  if (post) os::PostMessage(hwnd, os::WM_PAINT, 0, 0);
+  RequestPaint(hwnd, request);
 }
 
 void ScreenExposed(HWND hwnd, const RECT& rc) {
   IScreen* screen = GetScreen();
   if (!screen || !hwnd) return;
-  bool post = false;
+  PaintRequest request;
   {
     std::lock_guard lock(g_mu);
     Surface& s = Surfaces()[hwnd];
-    if (s.painted && s.buffer) {
+    if (s.painted && s.buffer && IsRectEmpty(s.dirty)) {
       // The buffer already holds the picture: show it again, nothing is repainted.
       screen->Present(hwnd, *s.buffer, rc);
       return;
     }
-    post = NeedPaintLocked(s);
+    AddDirty(s, rc);
+    request = NeedPaintLocked(s);
   }
-  if (post) os::PostMessage(hwnd, os::WM_PAINT, 0, 0);
+  RequestPaint(hwnd, request);
 }
 
 void ScreenForget(HWND hwnd) {
@@ -165,13 +194,14 @@ void ScreenPaint(CPaintManagerUI* pm) {
   if (!screen || !hwnd) return;
   pm->UpdateLayout();
   SIZE size = pm->GetClientSize();
-  if (size.cx <= 0 || size.cy <= 0) return;
   CCairoCanvas* canvas;
   RECT dirty;
   {
     std::lock_guard lock(g_mu);
     Surface& s = Surfaces()[hwnd];
+    // Also for a window without area: a later invalidation must bring a paint again.
     s.paint_posted = false;
+    if (size.cx <= 0 || size.cy <= 0) return;
     if (!s.buffer || s.buffer->width() != size.cx || s.buffer->height() != size.cy) {
       s.buffer = std::make_unique<CCairoCanvas>(size.cx, size.cy);
       s.painted = false;
@@ -192,6 +222,7 @@ void ScreenPaint(CPaintManagerUI* pm) {
   auto it = Surfaces().find(hwnd);
   if (it == Surfaces().end() || it->second.buffer.get() != canvas) return;
   it->second.painted = true;
+  it->second.last_present = std::chrono::steady_clock::now();
   screen->Present(hwnd, *canvas, dirty);
 }
 

@@ -4,6 +4,7 @@
 // top-level window on a display: the window's controls are painted into an off-screen buffer
 // (only the invalidated part), and the buffer is copied to the display in one go.
 #include <memory>
+#include <string>
 
 #include "platform/ui/render.h"
 #include "platform/ui/ui_types.h"
@@ -25,6 +26,9 @@ class IScreen {
   virtual void SetIcon(HWND hwnd, const UiImage& icon) = 0;
   // Dots per inch of the display.
   virtual int Dpi() const = 0;
+  // The shortest time in microseconds between two presents of a window: the display's refresh
+  // period (0: presents as they come).
+  virtual int FrameIntervalUs() const { return 0; }
   // The longest time in milliseconds between the two presses of a double click.
   virtual int DoubleClickMs() const { return kDefaultDoubleClickMs; }
   static constexpr int kDefaultDoubleClickMs = 500;
@@ -34,16 +38,23 @@ class IScreen {
 IScreen* GetScreen();
 // The double-click time of the screen in use (the usual default when headless).
 int DoubleClickTime();
-// The one place the backend is chosen, once per process before the first window: KAVULO_UI=x11
-// shows the windows on the display of $DISPLAY (headless, with a message, when it cannot be
-// opened); unset or "headless" keeps them off screen.
-void SelectScreenFromEnvironment();
+// The one place the backend is chosen, once per process before the first window:
+// KAVULO_UI=headless keeps the windows off screen; KAVULO_UI=x11, or no KAVULO_UI while DISPLAY is
+// set, shows them on the display of $DISPLAY. False, with `error` saying why in one line, when the
+// display asked for cannot be opened or KAVULO_UI names no backend (the windows then stay off
+// screen). Later calls give the first call's result.
+bool SelectScreenFromEnvironment(std::string* error = nullptr);
 // Explicit choices (tests, benchmarks). UseX11Screen returns false when the display cannot be
 // opened; windows made before the switch stay where they were.
 bool UseX11Screen(const char* display_name);
 void UseHeadlessScreen();
 
+// The window timer that brings a repaint asked for too soon after the last one (the paint
+// manager hands it to ScreenPaint); outside the ranges of the controls' and the programs' timers.
+inline constexpr uintptr_t kScreenPaintTimerId = 0x4D54FF00;
+
 // What the paint manager tells the screen. All are no-ops when headless or without a window.
+// Invalidations are merged until the window is painted, at most once per frame interval.
 void ScreenInvalidate(CPaintManagerUI* pm, const RECT& rc);
 // Paints what was invalidated into the buffer and presents it (on the window's thread).
 void ScreenPaint(CPaintManagerUI* pm);

@@ -196,6 +196,14 @@ void WindowImplBase::OnClick(TNotifyUI& msg) {
   else if (name == "restorebtn")
     SendMessage(os::WM_SYSCOMMAND, os::SC_RESTORE, 0);
 }
+void WindowImplBase::FollowDpiChange(WPARAM wParam, LPARAM lParam) {
+  m_pm.SetDPI(LOWORD(wParam));
+  m_pm.ResetDPIAssets();
+  if (const auto* suggested = reinterpret_cast<const RECT*>(lParam))
+    os::SetWindowPos(m_hWnd, nullptr, suggested->left, suggested->top, suggested->width(), suggested->height(),
+                     os::SWP_NOZORDER | os::SWP_NOACTIVATE);
+  if (CControlUI* root = m_pm.GetRoot()) root->NeedUpdate();
+}
 CControlUI* WindowImplBase::CreateControl(const char*) { return nullptr; }
 const char* WindowImplBase::QueryControlText(const char*, const char*) { return nullptr; }
 LRESULT WindowImplBase::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM, bool&) {

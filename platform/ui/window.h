@@ -132,6 +132,11 @@ class WindowImplBase : public CWindowWnd,
   DUI_DECLARE_MESSAGE_MAP()
 
  protected:
+  // A DPI-change message (the new DPI in the low word of wParam, the suggested rectangle at
+  // lParam): the paint manager takes the DPI and its assets, the window the rectangle without
+  // activation or change of order, and the root is laid out again.
+  void FollowDpiChange(WPARAM wParam, LPARAM lParam);
+
   CPaintManagerUI m_pm;
 };
 

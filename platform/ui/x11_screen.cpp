@@ -2,6 +2,7 @@
 // invalidated part of its cairo buffer is copied there, and what the user does comes back as
 // posted messages.
 
+#include <poll.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -257,6 +258,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
   }
   int Dpi() const override { return dpi_; }
   int DoubleClickMs() const override { return static_cast<int>(double_click_ms_); }
+  int FrameIntervalUs() const override { return 1000000 / refresh_hz_.load(); }
 
   // ---- os::WindowBackend ----
   void WindowCreated(HWND hwnd, const os::CreateParams& p) override {
@@ -408,6 +410,9 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     {
       std::lock_guard lock(mu_);
       if (g_display_lost) return;
+      // Called on every pass of the loops: nothing buffered and nothing to read costs one poll.
+      pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+      if (XEventsQueued(dpy_, QueuedAlready) == 0 && poll(&fd, 1, 0) <= 0) return;
       while (XPending(dpy_) > 0 && !g_display_lost) {
         XEvent ev;
         XNextEvent(dpy_, &ev);
@@ -613,7 +618,18 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     // Physical sizes are often made up; only a plausible figure is taken.
     return dpi >= 72 && dpi <= 480 ? dpi : 96;
   }
+  // The screen's refresh rate; 60 Hz when the server does not tell.
+  int ReadRefreshHz() {
+    int hz = 0;
+    if (has_randr_)
+      if (XRRScreenConfiguration* config = XRRGetScreenInfo(dpy_, root_)) {
+        hz = XRRConfigCurrentRate(config);
+        XRRFreeScreenConfigInfo(config);
+      }
+    return hz >= 20 && hz <= 500 ? hz : 60;
+  }
   void UpdateMonitors() {
+    refresh_hz_ = ReadRefreshHz();
     std::vector<os::MonitorInfo> monitors;
     if (has_randr_) {
       int n = 0;
@@ -883,6 +899,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
   std::map<uintptr_t, Cursor> cursors_;
   Cursor hidden_cursor_ = 0;
   std::atomic<int> dpi_{96};
+  std::atomic<int> refresh_hz_{60};
   unsigned long double_click_ms_ = kDefaultDoubleClickMs;
   std::mutex mu_;
   std::map<HWND, Win> windows_;

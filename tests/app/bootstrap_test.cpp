@@ -18,6 +18,13 @@ Json::Value Entry(const std::string& uuid, bool hardware) {
   return e;
 }
 
+// The editor and the shipped lists store the flag as the integer 1 or 0.
+Json::Value IntEntry(const std::string& uuid, int position) {
+  Json::Value e = Entry(uuid, false);
+  e["GamePosition"] = position;
+  return e;
+}
+
 Json::Value List(std::initializer_list<Json::Value> entries) {
   Json::Value v(Json::objectValue);
   v["gamemodeinfo"] = Json::Value(Json::arrayValue);
@@ -59,6 +66,15 @@ TEST(DefaultGameMerge, FillsTheHardwarePositionsAndMovesUserEntriesBack) {
   EXPECT_EQ(moved["game_uuid"].asString(), "S1");
   EXPECT_TRUE(moved["GamePosition"].isInt());
   EXPECT_EQ(moved["GamePosition"].asInt(), 0);
+  // Integer flags count as booleans do, mixed in one list.
+  Json::Value ints = List({IntEntry("H0", 1), Entry("H1", true), IntEntry("S2", 0), Entry("S3", false),
+                           IntEntry("S4", 0), IntEntry("S5", 0)});
+  MergeDefaultGames(ints, kDefaults);
+  EXPECT_EQ(Uuids(ints), (std::vector<std::string>{"H0", "H1", "D2", "D3", "D4", "S5", "S2", "S3", "S4"}));
+  Json::Value all_int =
+      List({IntEntry("H0", 1), IntEntry("H1", 1), IntEntry("H2", 1), IntEntry("H3", 1), IntEntry("H4", 1)});
+  MergeDefaultGames(all_int, kDefaults);
+  EXPECT_EQ(Uuids(all_int), (std::vector<std::string>{"H0", "H1", "H2", "H3", "H4"}));
   // A short default list leaves the user's entries where it has none; no null entries appear.
   Json::Value mine = List({Entry("H0", true), Entry("S1", false), Entry("S2", false)});
   MergeDefaultGames(mine, List({Entry("D0", true), Entry("D1", true)}));
@@ -124,22 +140,75 @@ TEST_F(SeedTest, UpgradeMergesOnceAndOverwritesTheDefaultGames) {
   EXPECT_EQ(Uuids(ReadJsonFile(user_ + "krevo_gm.config")), std::vector<std::string>{"Mine"});
 }
 
-TEST_F(SeedTest, UsageSettingsAreReadFromTheUsersFile) {
-  Json::Value special(Json::objectValue);
-  Json::Value& info = special["VigilOxasInfo"];
-  info["ActivateVigilOxas"] = true;
-  info["StarteVigilOxas"] = true;
-  for (int i = 0; i < 7; ++i) info["VigilOxasSense"][i]["SenseFlags"] = true;
-  info["VigilOxaswHour"] = 25;
-  info["VigilOxaswMinute"] = 10;
-  WriteJsonFile(user_ + "krevo_special_gm.config", special);
+// The shipped defaults hold integer flags: a list seeded from them and merged again (its version
+// file lost) keeps its five hardware entries and gains nothing.
+TEST_F(SeedTest, SeededListMergedAgainStaysAsItWas) {
+  Json::Value defaults =
+      List({IntEntry("D0", 1), IntEntry("D1", 1), IntEntry("D2", 1), IntEntry("D3", 1), IntEntry("D4", 1)});
+  WriteJsonFile(defaults_ + "krevo_gm.config", defaults);
+  SeedGameModeList(user_, defaults_);
+  std::filesystem::remove(user_ + "soft_ver.json");
+  SeedGameModeList(user_, defaults_);
+  EXPECT_EQ(Uuids(ReadJsonFile(user_ + "krevo_gm.config")), Uuids(defaults));
+}
+
+// Files the merge cannot read faithfully stay as they were beside the rewritten ones.
+TEST_F(SeedTest, MergeKeepsFilesItCannotReadFaithfullyAside) {
+  const std::string latin1 =
+      "{\"gamemodeinfo\": [{\"game_uuid\": \"H0\", \"GamePosition\": 1, "
+      "\"game_mode\": \"Caf\xE9\"}]}";
+  std::ofstream(user_ + "krevo_gm.config", std::ios::binary) << latin1;
+  std::ofstream(user_ + "soft_ver.json") << "{ broken";
+  SeedGameModeList(user_, defaults_);
+  EXPECT_EQ(ReadFileText(user_ + "krevo_gm.config.broken-1"), latin1);
+  EXPECT_EQ(ReadFileText(user_ + "soft_ver.json.broken-1"), "{ broken");
+  EXPECT_EQ(Uuids(ReadJsonFile(user_ + "krevo_gm.config")), (std::vector<std::string>{"H0", "D1", "D2", "D3", "D4"}));
+  EXPECT_EQ(ReadJsonFile(user_ + "soft_ver.json")["soft_ver"].asString(), "0103.13");
+}
+
+// Without a version file written the merge would run at every start.
+TEST_F(SeedTest, NoMergeWhenTheVersionCannotBeWritten) {
+  const Json::Value mine = List({Entry("H0", true), Entry("S1", false)});
+  WriteJsonFile(user_ + "krevo_gm.config", mine);
+  std::filesystem::create_directories(user_ + "soft_ver.json");  // a folder: reads as null, cannot be replaced
+  SeedGameModeList(user_, defaults_);
+  EXPECT_EQ(Uuids(ReadJsonFile(user_ + "krevo_gm.config")), Uuids(mine));
+}
+
+// No user data folder: nothing is seeded in the working folder instead.
+TEST_F(SeedTest, NoUserFolderWritesNothing) {
+  const auto saved = std::filesystem::current_path();
+  const auto cwd = dir_ / "cwd";
+  std::filesystem::create_directories(cwd);
+  std::filesystem::current_path(cwd);
   UsageAdvisor advisor;
-  EXPECT_TRUE(SeedSpecialGameModes(user_, defaults_, advisor));
-  EXPECT_TRUE(advisor.IsStarted());
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(advisor.GetSenseFlag(i));
-  EXPECT_FALSE(advisor.GetSenseFlag(5));
-  EXPECT_EQ(advisor.hour(), 18);  // hour 25 is refused
-  EXPECT_FALSE(Exists("vigil_oxas.json"));
+  SeedGameLibrary("", defaults_);
+  SeedSpecialGameModes("", defaults_, advisor);
+  SeedGameModeList("", defaults_);
+  std::filesystem::current_path(saved);
+  EXPECT_TRUE(std::filesystem::is_empty(cwd));
+}
+
+TEST_F(SeedTest, UsageSettingsAreReadFromTheUsersFile) {
+  // The flags as booleans and as the integers an older writer leaves.
+  for (const Json::Value& on : {Json::Value(true), Json::Value(1)}) {
+    Json::Value special(Json::objectValue);
+    Json::Value& info = special["VigilOxasInfo"];
+    info["ActivateVigilOxas"] = on;
+    info["StarteVigilOxas"] = on;
+    for (int i = 0; i < 7; ++i) info["VigilOxasSense"][i]["SenseFlags"] = on;
+    info["VigilOxasSense"][2]["SenseFlags"] = on.isBool() ? Json::Value(false) : Json::Value(0);
+    info["VigilOxaswHour"] = 25;
+    info["VigilOxaswMinute"] = 10;
+    WriteJsonFile(user_ + "krevo_special_gm.config", special);
+    UsageAdvisor advisor;
+    EXPECT_TRUE(SeedSpecialGameModes(user_, defaults_, advisor)) << on;
+    EXPECT_TRUE(advisor.IsStarted());
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(advisor.GetSenseFlag(i), i != 2) << i;
+    EXPECT_FALSE(advisor.GetSenseFlag(5));
+    EXPECT_EQ(advisor.hour(), 18);  // hour 25 is refused
+    EXPECT_FALSE(Exists("vigil_oxas.json"));
+  }
 }
 
 TEST_F(SeedTest, BrokenUserFileIsKeptAsideAndReplaced) {

@@ -34,7 +34,7 @@ struct Child {
     // The first of two same names is the one the child reads: `extra_env` comes first, so that
     // it may replace the defaults.
     std::vector<std::string> env_strings(extra_env.begin(), extra_env.end());
-    env_strings.insert(env_strings.end(), {"KAVULO_TRACE=1", "KAVULO_HID=sim:keyboard,mouse"});
+    env_strings.insert(env_strings.end(), {"KAVULO_TRACE=1", "KAVULO_HID=sim:keyboard,mouse", "KAVULO_UI=headless"});
     for (char** e = environ; *e; ++e)
       if (std::string(*e).rfind("KAVULO_", 0) != 0) env_strings.push_back(*e);
     std::vector<char*> envp;

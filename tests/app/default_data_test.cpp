@@ -10,7 +10,8 @@
 #include <string>
 
 #include "device/device_tables.h"
-#include "device/helpers.h"
+#include "device/json_access.h"
+#include "device/json_file.h"
 #include "device/profile_data.h"
 #include "platform/core/files.h"
 #include "platform/ui/ui.h"

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "device/device_identity.h"
+#include "device/device_path.h"
 #include "device/device_tables.h"
-#include "device/helpers.h"
 #include "device/hid_command_channel.h"
 #include "device/usb_ids.h"
 #include "platform/hid/sim_bus.h"
@@ -359,6 +361,23 @@ TEST(DeviceListTest, MatchingByTheTableAndFreeRows) {
   EXPECT_FALSE(list.IsDeviceListComplete());
   EXPECT_EQ(FindHidInterfaceRow(0x1234, 1, 1, 0), -1);
   EXPECT_EQ(FindHidInterfaceRow(HidInterfaceTable[0].vendor_id, HidInterfaceTable[0].product_id, 1, 0), 0);
+}
+
+// The rows are replaced on one thread while another asks how many there are (ThreadSanitizer
+// sees any access that is not locked).
+TEST(DeviceListTest, EveryReadIsLockedAgainstReplacedRows) {
+  DeviceList list;
+  const size_t rows = list.size();
+  std::thread replacer([&] {
+    for (int i = 0; i < 200; ++i)
+      list.SetRows(std::vector<DeviceIdentity>(HidInterfaceTable.begin(), HidInterfaceTable.end()));
+  });
+  for (int i = 0; i < 200; ++i) {
+    EXPECT_EQ(list.size(), rows);
+    EXPECT_FALSE(list.IsConnected(i % rows));
+    EXPECT_EQ(list.Rows().size(), rows);
+  }
+  replacer.join();
 }
 
 }  // namespace

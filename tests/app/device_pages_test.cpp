@@ -14,7 +14,7 @@
 #include "app_test_util.h"
 #include "controls/register_controls.h"
 #include "device/device_tables.h"
-#include "device/helpers.h"
+#include "device/page_controls.h"
 #include "device/register_devices.h"
 #include "device/usb_device.h"
 #include "platform/ui/render.h"

@@ -13,11 +13,13 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "app/startup.h"
 #include "platform/os/instance.h"
 #include "tests/app/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/without_home.h"
 
 namespace kavulo::test {
 namespace {
@@ -53,6 +55,80 @@ TEST(SingleInstance, AMissingSkinEndsStartUpWithAMessage) {
   EXPECT_EQ(program.Wait(5000), 1);
   EXPECT_NE(program.Stderr().find("the skin could not be built"), std::string::npos);
   EXPECT_FALSE(os::IsInstanceLockHeld(kProgramInstanceLockName));
+}
+
+// No home, no password entry and the private temporary folder taken: the program says so and ends
+// before it writes anything.
+TEST(SingleInstance, WithoutAPrivateDataFolderTheProgramSaysSoAndEnds) {
+  TempDir dir;
+  WithoutHome no_home(dir.path().string(), "");
+  std::filesystem::create_directory(dir / "taken");
+  std::filesystem::create_directory_symlink(dir / "taken", dir / ("dovra-" + std::to_string(getuid()) + "-home"));
+  EXPECT_EQ(RequireUserDataFolder(), "");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(WinMain(""), 1);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("no private folder for the user data"), std::string::npos) << said;
+  EXPECT_EQ(said.find("skin"), std::string::npos) << "it ends before the window is built";
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "taken"));
+}
+
+// The lines of the program's stderr that are not traces.
+std::vector<std::string> MessageLines(const std::string& err) {
+  std::vector<std::string> out;
+  std::istringstream in(err);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("Kavulo:", 0) == 0) out.push_back(line);
+  return out;
+}
+
+TEST(DisplayChoice, ADisplayThatCannotBeUsedEndsStartUpWithOneLine) {
+  struct Case {
+    const char* ui;
+    const char* display;
+    const char* says;
+  };
+  // An empty KAVULO_UI counts as none: the display in the environment is taken.
+  for (const Case& c : {Case{"KAVULO_UI=", "DISPLAY=:9731", "cannot be opened"},
+                        Case{"KAVULO_UI=x11", "DISPLAY=:9731", "cannot be opened"},
+                        Case{"KAVULO_UI=x11", "DISPLAY=", "cannot be opened"},
+                        Case{"KAVULO_UI=wayland", "DISPLAY=:9731", "not known"}}) {
+    SCOPED_TRACE(std::string(c.ui) + " " + c.display);
+    TempDir dir;
+    Child program(kBin + "Kavulo", {}, (dir / "err.txt").string(), {c.ui, c.display});
+    EXPECT_EQ(program.Wait(5000), 2);
+    auto lines = MessageLines(program.Stderr());
+    ASSERT_EQ(lines.size(), 1u) << program.Stderr();
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+    EXPECT_FALSE(os::IsInstanceLockHeld(kProgramInstanceLockName));
+    EXPECT_EQ(program.Stderr().find("Zentoria"), std::string::npos);
+  }
+}
+
+TEST(DisplayChoice, HeadlessWhenAskedAlsoWithADisplayInTheEnvironment) {
+  TempDir dir;
+  Child program(kBin + "Kavulo", {}, (dir / "err.txt").string(), {"KAVULO_UI=headless", "DISPLAY=:9731"});
+  for (int i = 0; i < 3000 && program.Stderr().find("InitWindow") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_NE(program.Stderr().find("InitWindow"), std::string::npos);
+  EXPECT_EQ(program.Wait(50), -1) << program.Stderr();
+  EXPECT_TRUE(MessageLines(program.Stderr()).empty());
+}
+
+TEST(TerminationSignals, EachEndsTheProgramThroughItsOwnShutDown) {
+  for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signo);
+    TempDir dir;
+    Child program(kBin + "Kavulo", {}, (dir / "err.txt").string());
+    for (int i = 0; i < 3000 && program.Stderr().find("InitWindow") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(os::IsInstanceLockHeld(kProgramInstanceLockName));
+    ASSERT_EQ(kill(program.pid, signo), 0);
+    EXPECT_EQ(program.Wait(10000), 0) << program.Stderr().substr(0, 3000);
+    // The window's destruction stopped the workers; the lock is free for the daemon.
+    EXPECT_NE(program.Stderr().find("退出测试"), std::string::npos);
+    EXPECT_FALSE(os::IsInstanceLockHeld(kProgramInstanceLockName));
+  }
 }
 
 TEST(CommandLine, OnlyTheWholeSwitchStartsHidden) {

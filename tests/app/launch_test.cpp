@@ -51,9 +51,9 @@ TEST_F(MainWndTest, ConfirmedUsageAdvisorIsReadBackAndShowsItsPage) {
   // What the window writes before it closes with 1.
   Json::Value special(Json::objectValue);
   special["VigilOxasInfo"]["ActivateVigilOxas"] = true;
-  special["VigilOxasInfo"]["StarteVigilOxas"] = true;
+  special["VigilOxasInfo"]["StarteVigilOxas"] = 1;  // integers read as booleans do
   special["VigilOxasInfo"]["VigilOxasSense"][0]["SenseFlags"] = true;
-  special["VigilOxasInfo"]["VigilOxasSense"][4]["SenseFlags"] = true;
+  special["VigilOxasInfo"]["VigilOxasSense"][4]["SenseFlags"] = 1;
   ASSERT_TRUE(WriteJsonFile(GetUserDataFolder() + "krevo_special_gm.config", special));
   log_.Clear();
   wnd_->OpenSceneWindow();

@@ -13,31 +13,12 @@
 namespace kavulo::test {
 namespace {
 
-// The controls of the main mouse and keyboard pages (the device-page subsystem builds the real ones).
+// The game-mode page's tab options (the game-mode subsystem builds the real ones); the mouse and
+// keyboard pages' controls are the skin's own.
 std::string MainPagesLayout() {
-  std::string xml = "<VerticalLayout name=\"test_main_pages\">";
-  for (int i = 0; i < kMouseDpiStageCount; ++i) {
-    const std::string n = std::to_string(i);
-    xml += "<CheckBox name=\"krevo_DPI_enable_check_" + n + "\" selected=\"true\"/>";
-    xml += "<HorizontalLayout name=\"krevo_DPI_layout_" + n + "\"/>";
-    xml += "<Slider name=\"krevo_DPI_slider_" + n + "\" min=\"200\" max=\"6500\"/>";
-    xml += "<Edit name=\"krevo_DPI_edit_" + n + "\"/>";
-  }
-  for (int i = 0; i < 5; ++i) xml += "<Option name=\"krevo_polling_rate_option_" + std::to_string(i) + "\"/>";
-  for (int i = 0; i < 4; ++i) {
-    xml += "<Option name=\"krevo_kb_polling_rate_option_" + std::to_string(i) + "\"/>";
-    xml += "<Option name=\"krevo_kb_repeat_delay_option_" + std::to_string(i) + "\"/>";
-  }
-  for (const char* check : {"krevo_scrolls_page_check", "krevo_pointer_precision_check", "krevo_winflag_option",
-                            "krevo_wflag_option", "krevo_key6flag_option"})
-    xml += std::string("<CheckBox name=\"") + check + "\"/>";
-  for (const char* slider : {"krevo_pointer_speed_slider", "krevo_scroll_speed_slider", "krevo_double_click_slider",
-                             "krevo_kb_repeat_slider"})
-    xml += std::string("<Slider name=\"") + slider + "\" min=\"0\" max=\"10\"/>";
-  xml +=
-      "<Option name=\"Hardware_gm_tab_option\" group=\"gm_tabs\"/><Option name=\"Software_gm_tab_option\" "
-      "group=\"gm_tabs\"/><TabLayout name=\"krevo_gm_page_bar_tab\"><Control/><Control/><Control/></TabLayout>";
-  return xml + "</VerticalLayout>";
+  return "<VerticalLayout name=\"test_main_pages\"><Option name=\"Hardware_gm_tab_option\" group=\"gm_tabs\"/>"
+         "<Option name=\"Software_gm_tab_option\" group=\"gm_tabs\"/><TabLayout name=\"krevo_gm_page_bar_tab\">"
+         "<Control/><Control/><Control/></TabLayout></VerticalLayout>";
 }
 
 // The window with the fixed keyboard and mouse plugged and opened, game mode 1 of 3 in view and in use.
@@ -221,7 +202,10 @@ TEST_F(MainSettingsTest, PageValuesAlwaysAndInputSettingsOnlyForTheGameModeInUse
 }
 
 TEST_F(MainSettingsTest, TheSecondLastStageSwitchedOffLocksTheLastAndSwitchingOneOnFreesAll) {
-  for (int i = 0; i < kMouseDpiStageCount; ++i) w_->mouse_block().bytes[14 + 9 * i] = 1;
+  for (int i = 0; i < kMouseDpiStageCount; ++i) {
+    w_->mouse_block().bytes[14 + 9 * i] = 1;
+    Check("krevo_DPI_enable_check_" + std::to_string(i))->Selected(true, false);
+  }
   for (int i = 0; i < 3; ++i) Select("krevo_DPI_enable_check_" + std::to_string(i), false);
   for (int i = 0; i < kMouseDpiStageCount; ++i)
     EXPECT_TRUE(Control("krevo_DPI_enable_check_" + std::to_string(i))->IsEnabled()) << i;

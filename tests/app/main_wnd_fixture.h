@@ -196,6 +196,7 @@ class MainWndTest : public ::testing::Test {
     MainWindowServices s;
     s.pages = MakePages();
     s.game_modes = MakeGameModes();
+    s.editor = MakeEditors();
     wnd_ = std::make_unique<CMainWnd>(std::move(s));
     wnd_->SetStartHidden(start_hidden);
     EXPECT_NE(wnd_->Create(nullptr, "Dovra", 0x96CA0000, 0, 0, 0, 800, 572), nullptr);
@@ -218,6 +219,7 @@ class MainWndTest : public ::testing::Test {
   // The page services the window gets; a fixture may give it others.
   virtual std::unique_ptr<DevicePageServices> MakePages() { return std::make_unique<RecordingPages>(log_); }
   virtual std::unique_ptr<GameModeServices> MakeGameModes() { return std::make_unique<RecordingGameModes>(log_); }
+  virtual std::unique_ptr<FunctionEditorServices> MakeEditors() { return std::make_unique<FunctionEditorServices>(); }
   // Game mode 1 of 3 in view and in use.
   static void ViewGameModeInUse(CMainWnd& w) {
     GameModeSlotState& gm = w.game_mode_state();

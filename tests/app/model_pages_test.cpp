@@ -681,15 +681,8 @@ class HeadsetPageTest : public ModelPagesTest {
     ASSERT_EQ(LoadHeadsetAudioLibrary(kHeadsetAudioLibraryFile), 0);
     calls_ = std::make_unique<outside::StandInLog>(kHeadsetAudioLibraryFile, "Headset");
     ASSERT_TRUE(calls_->available());
+    // The headset page's controls are the main window's own.
     w_ = &Open();
-    // The headset page's controls, as the skin's headset layout holds them, in the headset page.
-    DuiLib::CDialogBuilder builder;
-    DuiLib::CControlUI* page = builder.Create(DeviceKindTable[3].page_layout, DuiLib::STRINGorID(""), nullptr,
-                                              &w_->GetPaintManager(), nullptr);
-    ASSERT_NE(page, nullptr);
-    auto* holder = static_cast<DuiLib::CContainerUI*>(w_->GetPaintManager().FindControl("headset_page"));
-    ASSERT_NE(holder, nullptr);
-    holder->Add(page);
     ViewGameModeInUse(*w_);
     log_.Clear();
     calls_->Clear();

@@ -18,6 +18,7 @@
 #include "device/keyboard_device.h"
 #include "device/register_devices.h"
 #include "gamemode/game_mode_services.h"
+#include "pages/page_services.h"
 #include "platform/ui/testing/session_bus.h"
 #include "platform/ui/testing/xvfb.h"
 #include "sim/hot_plug.h"
@@ -60,6 +61,8 @@ class HeadlessTwinTest : public MainWndTest {
  protected:
   // The program's own game modes: the twin shows the same cards.
   std::unique_ptr<GameModeServices> MakeGameModes() override { return MakeGameModeServices(); }
+  // And its pages: they show what the game mode's profile holds.
+  std::unique_ptr<DevicePageServices> MakePages() override { return MakePageServices(); }
   // The middle of the zone of the card of the game mode in force that shows its settings.
   DuiLib::POINT SettingsZoneOfTheCardInForce() {
     wnd_->GetPaintManager().UpdateLayout();
@@ -109,6 +112,8 @@ class ProgramOnDisplayTest : public HeadlessTwinTest {
  protected:
   void SetUp() override {
     HeadlessTwinTest::SetUp();
+    // The key buttons draw the lights of the game mode's profile, as the program's do.
+    DuiLib::RegisterCustomControls();
     server_ = std::make_unique<DuiLib::testing::Xvfb>(1280, 800);
     if (!server_->ok()) GTEST_SKIP() << server_->error();
     // The program's windows come and go while the test looks at them: a window gone by then is
@@ -142,7 +147,11 @@ class ProgramOnDisplayTest : public HeadlessTwinTest {
         rc, [&](int x, int y) { return shot[static_cast<size_t>((y - rc.top) * w + (x - rc.left))]; });
   }
   bool ScreenShows(const DuiLib::RECT& rc) {
-    return WaitFor([&] { return Differences(rc) == 0; });
+    // The twin's lights arrive through its messages, as the program's do.
+    return WaitFor([&] {
+      os::PumpMessages(10);
+      return Differences(rc) == 0;
+    });
   }
   // Clicks the client point on the screen and, once the screen shows a change in `changes`, in
   // the headless window; then leaves the window.

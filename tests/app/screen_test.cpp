@@ -1,5 +1,6 @@
-// The program on a display: Kavulo started on a private X server shows its main window where the
-// skin and the screen put it, and ends cleanly, with a message, when the display goes away.
+// The program on a display: Kavulo started on a private X server (only DISPLAY set, as a desktop
+// starts it) shows its main window where the skin and the screen put it, and ends cleanly, with a
+// message, when the display goes away.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -54,7 +55,7 @@ TEST(ProgramOnDisplay, TheMainWindowShowsCentredAndTheProgramEndsWhenTheDisplayG
   if (!server.ok()) GTEST_SKIP() << server.error();
   TempDir dir;
   Child program(kBin + "Kavulo", {}, (dir / "err.txt").string(),
-                {"DISPLAY=" + server.display(), "KAVULO_UI=x11", "XDG_DATA_HOME=" + (dir / "data").string(),
+                {"DISPLAY=" + server.display(), "KAVULO_UI=", "XDG_DATA_HOME=" + (dir / "data").string(),
                  "XDG_CONFIG_HOME=" + (dir / "config").string(), "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"});
   Display* dpy = XOpenDisplay(server.display().c_str());
   ASSERT_NE(dpy, nullptr);

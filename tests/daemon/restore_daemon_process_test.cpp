@@ -24,6 +24,7 @@
 #include "platform/outside/filter_driver_interface.h"
 #include "platform/outside/filter_stand_ins.h"
 #include "sim/sim_devices.h"
+#include "tests/app/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavulo {
@@ -211,11 +212,8 @@ class RestoreDaemonTest : public ::testing::Test {
     return out;
   }
 
-  // The record from `from` on is the whole restore in order; the registers hold the defaults.
-  void ExpectRestoredInOrder(size_t from) {
-    auto record = Record();
-    ASSERT_GE(record.size(), from);
-    record.erase(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(from));
+  // The requests of a whole restore, in order: "DEVICE INPUT".
+  std::vector<std::string> ExpectedRestore() {
     auto expected = RegisterTransfers(bank1_);
     std::vector<std::string> want;
     for (const auto& p : expected.stages) want.push_back("HidFiltr_Zol " + Hex(p));
@@ -226,6 +224,16 @@ class RestoreDaemonTest : public ::testing::Test {
     const double one = 1.0;
     want.push_back("MouFiltr_Zol " + Hex({reinterpret_cast<const uint8_t*>(&one), sizeof one}));
     for (const auto& p : expected.rest) want.push_back("HidFiltr_Zol " + Hex(p));
+    return want;
+  }
+
+  // The record from `from` on is the whole restore in order; the registers hold the defaults.
+  void ExpectRestoredInOrder(size_t from) {
+    auto record = Record();
+    ASSERT_GE(record.size(), from);
+    record.erase(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(from));
+    const auto expected = RegisterTransfers(bank1_);
+    const auto want = ExpectedRestore();
     std::vector<std::string> got;
     for (const auto& s : record) {
       EXPECT_EQ(s.status, 0u) << s.device << " " << s.code << " " << s.input;
@@ -314,6 +322,25 @@ TEST_F(RestoreDaemonTest, ProgramKilledThenEverythingIsRestoredInOrder) {
   ASSERT_TRUE(os::WaitForProcess(holder.pid, 10000, &holder_code));
   EXPECT_EQ(WaitForDaemon(5000), 0);
   EXPECT_LE(MsSince(killed), 2500) << "restored within about a second";
+  ExpectRestoredInOrder(before);
+}
+
+TEST_F(RestoreDaemonTest, ProgramEndedByATerminationSignalThenEverythingIsRestoredInOrder) {
+  ASSERT_NO_FATAL_FAILURE(StartMouseFilter());
+  ASSERT_NO_FATAL_FAILURE(ServeHidFilter());
+  const size_t before = Record().size();
+  // The real program starts the real daemon beside it.
+  test::Child program(KAVULO_PATH, {}, (dir_ / "err.txt").string(), {"KAVULO_HID=sim:keyboard"});
+  for (int i = 0; i < 1000 && program.Stderr().find("InitWindow") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(os::IsInstanceLockHeld(kProgramInstanceLockName)) << program.Stderr();
+  ASSERT_NE(program.Stderr().find("Zentoria (pid"), std::string::npos) << program.Stderr();
+  EXPECT_EQ(Record().size(), before) << "nothing restored while the program runs";
+
+  ASSERT_EQ(kill(program.pid, SIGTERM), 0);
+  EXPECT_EQ(program.Wait(10000), 0) << program.Stderr();
+  const size_t whole = before + ExpectedRestore().size();
+  for (int i = 0; i < 500 && Record().size() < whole; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ExpectRestoredInOrder(before);
 }
 

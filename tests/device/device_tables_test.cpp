@@ -6,7 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "device/helpers.h"
+#include "device/device_identity.h"
+#include "device/device_path.h"
 #include "device/usb_ids.h"
 
 namespace kavulo {

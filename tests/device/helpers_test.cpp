@@ -1,4 +1,10 @@
-#include "device/helpers.h"
+#include "device/device_identity.h"
+#include "device/device_path.h"
+#include "device/macro_image.h"
+#include "device/page_controls.h"
+#include "device/profile_data.h"
+#include "device/profile_records.h"
+#include "device/text_convert.h"
 
 #include <gtest/gtest.h>
 

@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::TempDir;
+using namespace std::string_literals;
 
 std::string FileBytes(const fs::path& p) { return ReadWholeFile(p).value_or("<missing>"); }
 
@@ -97,6 +98,34 @@ TEST(JsonFileTest, ObjectsArraysAndCommentsRead) {
   EXPECT_EQ(v["b"].asString(), "ß");
   EXPECT_TRUE(ReadJsonFile(dir.Write("a.json", "[null, 1]")).isArray());
   EXPECT_EQ(ReadFileText(dir.Write("z.bin", std::string("ab\0cd", 5))), "ab");
+}
+
+// Whatever reads is written so that it reads back as the same value; comments stay where they can.
+TEST(JsonFileTest, ReadableFilesWithCommentsAreWrittenSoTheyReadBack) {
+  TempDir dir;
+  const struct {
+    const char* name;
+    std::string text;
+    bool comments_kept;
+  } cases[] = {
+      {"line_comment_bare_cr", std::string("[9// \r]", 7), false},
+      {"bare_cr_between_values", "[9,// \r10]", false},
+      {"bare_cr_in_object", "{\"a\": 1 // x\r, \"b\": 2}", true},
+      {"line_comment_crlf", "{\"a\": 1, // note\r\n\"b\": 2}", true},
+      {"block_comment", "// saved\n{\"a\": [1, 2], /* x */ \"b\": \"\xC3\x9F\"}\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json::Value read = ReadJsonFile(dir.Write(c.name, c.text));
+    ASSERT_FALSE(read.isNull());
+    const fs::path out = dir / (std::string(c.name) + ".out");
+    ASSERT_TRUE(WriteJsonFile(out, read));
+    JsonFileStatus status = JsonFileStatus::Missing;
+    const Json::Value back = ReadJsonFileEx(out, &status);
+    EXPECT_EQ(status, JsonFileStatus::Ok) << FileBytes(out);
+    EXPECT_EQ(back, read) << FileBytes(out);
+    EXPECT_EQ(FileBytes(out).find("/"s) != std::string::npos, c.comments_kept) << FileBytes(out);
+  }
 }
 
 TEST(JsonFileTest, RoundTripIsByteExactWithCrLfAndEmptyLastLine) {

@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "device/helpers.h"
 #include "device/json_access.h"
 #include "device/json_file.h"
+#include "device/macro_image.h"
+#include "device/profile_data.h"
+#include "device/profile_records.h"
 
 using namespace kavulo;
 

@@ -8,13 +8,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/main_messages.h"
 #include "controls/register_controls.h"
 #include "controls/wp_button.h"
 #include "device/json_file.h"
+#include "device/mouse_device.h"
 #include "device/register_devices.h"
 #include "device/usb_device.h"
 #include "device/usb_ids.h"
 #include "gamemode/game_mode_services.h"
+#include "pages/page_services.h"
 #include "tests/app/main_wnd_fixture.h"
 
 namespace kavulo::test {
@@ -54,10 +57,21 @@ class GameModePageTest : public MainWndTest {
     std::ofstream(GetUserDataFolder() + "soft_ver.json") << R"({"soft_ver": "0103.13"})";
   }
   std::unique_ptr<GameModeServices> MakeGameModes() override { return std::make_unique<GameModes>(); }
+  std::unique_ptr<DevicePageServices> MakePages() override { return MakePageServices(); }
 
   static std::string ListPath() { return GetUserDataFolder() + "krevo_gm.config"; }
-  // The list the page is built from next.
-  static void PutList(const Json::Value& list) { ASSERT_TRUE(WriteJsonFile(ListPath(), list)); }
+  // The list the page is built from next, with a profile document for each of its stems.
+  static void PutList(const Json::Value& list) {
+    ASSERT_TRUE(WriteJsonFile(ListPath(), list));
+    PutProfiles(list);
+  }
+  static void PutProfiles(const Json::Value& list) {
+    for (const Json::Value& e : list["gamemodeinfo"]) {
+      const std::string path = GetUserDataFolder() + e["game_uuid"].asString() + ".json";
+      if (std::filesystem::exists(path)) continue;
+      ASSERT_TRUE(WriteJsonFile(path, ReadJsonFile(GetDefaultDataFolder() + "DefaultGame.json")));
+    }
+  }
   // The window with `list`, rebuilt from it.
   CMainWnd& OpenWith(const Json::Value& list) {
     PutList(list);
@@ -124,6 +138,7 @@ class GameModePageTest : public MainWndTest {
   }
   CZolvarisUSBDevice* T607() { return Connected(kProductIdT607, DeviceTypeKeyboard, kSubTypeCommand); }
   CZolvarisUSBDevice* V22QN() { return Connected(kProductIdV22QN, DeviceTypeMouse, kSubTypeModelCommand); }
+  CZolvarisUSBDevice* V21QN() { return Connected(kProductIdV21QN, DeviceTypeMouse, kSubTypeModelCommand); }
   int BarPage() {
     return static_cast<DuiLib::CTabLayoutUI*>(wnd_->FindControl("krevo_bar")->GetInterface("TabLayout"))->GetCurSel();
   }
@@ -318,6 +333,37 @@ TEST_F(GameModePageTest, ARestartKeepsTheCardAndItsProfile) {
   EXPECT_TRUE(Card("krevo_gm_button_1")->IsChecked());
   EXPECT_EQ(w.shown_profile_stem(), "hw1");
   EXPECT_EQ(keyboard_object->GetProfileName(), "hw1");
+}
+
+// A profile read while a game-library card is shown: the mice in driver mode take the selected
+// library entry's profile and keep what they read in it; the hardware game modes stay as they are.
+TEST_F(GameModePageTest, AProfileReadInTheLibraryViewGoesToTheLibraryEntry) {
+  Json::Value library = List(0, 2, 1);
+  ASSERT_TRUE(WriteJsonFile(GetUserDataFolder() + "krevo_gm_Q740.config", library));
+  for (const char* stem : {"sw0", "sw1"})
+    ASSERT_TRUE(WriteJsonFile(GetUserDataFolder() + stem + ".json",
+                              ReadJsonFile(GetDefaultDataFolder() + "DefaultQ740Game.json")));
+  plugged_ = sim::PlugDevices(bus_, "V21QN");
+  CMainWnd& w = OpenWith(List(3, 0, 2));
+  auto* mouse = dynamic_cast<CZolvarisMouseDevice*>(V21QN());
+  ASSERT_NE(mouse, nullptr);
+  ASSERT_TRUE(mouse->IsDriverMode());
+  wnd_->services().game_modes->ShowGameLibrarySettings("krevo_gm_Q740_button_0", 0);
+  ASSERT_TRUE(w.library_view());
+  EXPECT_EQ(w.library_profile_stem(), "sw0");
+  EXPECT_EQ(mouse->GetCurrentProfile(), 0) << "the entry shown is not the selected one";
+
+  const int active = w.game_mode_state().active_slot;
+  mouse->SetProfileRead(1);
+  os::SendMessage(w.GetHWND(), WM_DEVICE_PROFILE_READ, 0, 0);
+  EXPECT_EQ(mouse->GetProfileName(), "sw1") << "the selected entry's";
+  EXPECT_EQ(w.library_profile_stem(), "sw1");
+  EXPECT_EQ(mouse->GetCurrentProfile(), 1);
+  EXPECT_FALSE(mouse->IsProfileRead());
+  EXPECT_TRUE(Card("krevo_gm_Q740_button_1")->IsChecked());
+  EXPECT_EQ(ReadJsonFile(GetUserDataFolder() + "sw1.json")["Device"][6]["DPIStages"]["StageActive"].asInt(),
+            mouse->GetCurrentDpiStage());
+  EXPECT_EQ(w.game_mode_state().active_slot, active) << "no hardware game mode adopted";
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "device/device_path.h"
 #include "device/device_tables.h"
-#include "device/helpers.h"
 #include "device/hid_device_access.h"
 #include "platform/core/trace.h"
 #include "sim/sim_devices.h"

@@ -20,6 +20,8 @@ class PrivateFolders : public ::testing::Environment {
       setenv(var, dir.c_str(), 1);
     }
     setenv("HOME", root_.c_str(), 1);
+    // Windows stay off screen unless a test asks for a display itself.
+    setenv("KAVULO_UI", "headless", 1);
   }
 
  private:

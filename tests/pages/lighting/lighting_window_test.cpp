@@ -137,6 +137,27 @@ TEST_F(LightingWindowTest, EveryKindStreamsItsEffectToItsDevice) {
   EXPECT_EQ(mouse_led->GetChangerColor(), 0x00C800u);
 }
 
+TEST_F(LightingWindowTest, EffectsThatStandStillRepaintNothingOnTheShownPage) {
+  PlugAll();
+  CMainWnd& w = Open();
+  ShowDevicePages(w);
+  OpenHub(w);
+  // The window active, so that its pages would be redrawn.
+  os::SendMessage(w.GetHWND(), os::WM_ACTIVATE, 1, 0);
+  SetLight(w, LightKind::Keyboard, 1, {200, 0, 0});
+  SetLight(w, LightKind::Mouse, 3, {0, 200, 0});
+  SetLight(w, LightKind::Pad, 1, {0, 0, 200});
+  SetLight(w, LightKind::Hub, 1, {100, 100, 0});
+  SetLight(w, LightKind::Headset, 1, {0, 100, 100});
+  DuiLib::CDeviceKeyButtonUI* key = KeyButton(w, "krevokb_key_0");
+  ASSERT_NE(key, nullptr);
+  ASSERT_TRUE(RunUntil([&] { return key->GetLightColour() == 200u; }, kWireWaitMs));
+  os::test::RunFor(100);
+  const int before = w.GetPaintManager().GetInvalidateCount();
+  os::test::RunFor(300);
+  EXPECT_EQ(w.GetPaintManager().GetInvalidateCount(), before);
+}
+
 TEST_F(LightingWindowTest, KeyPressesOnTheKeyboardStartARipple) {
   PlugAll();
   CMainWnd& w = Open();

@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <iterator>
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
+#include "tests/support/without_home.h"
 
 namespace kavulo {
 namespace {
@@ -155,13 +157,7 @@ TEST(AtomicWriteFileTest, WhatIsNoRegularFileIsNeitherReadNorReplaced) {
 // private folder of the user, never from a shared one.
 TEST(DataFoldersTest, WithoutHomeNoSharedFolderIsUsed) {
   test::TempDir dir;
-  const std::string saved_home = std::getenv("HOME"), saved_data = std::getenv("XDG_DATA_HOME");
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string saved_tmp = tmp ? tmp : "";
-  unsetenv("HOME");
-  unsetenv("XDG_DATA_HOME");
-  setenv("TMPDIR", dir.path().c_str(), 1);
-  SetPasswordHomeForTest((dir / "pwhome").string());
+  test::WithoutHome no_home(dir.path().string(), (dir / "pwhome").string());
   EXPECT_EQ(GetHomeFolder(), (dir / "pwhome").string());
   EXPECT_EQ(GetUserDataFolder(), (dir / "pwhome/.local/share/Dovra/").string());
 
@@ -177,14 +173,20 @@ TEST(DataFoldersTest, WithoutHomeNoSharedFolderIsUsed) {
   std::filesystem::create_directory_symlink(dir / "planted", own);
   EXPECT_EQ(GetUserDataFolder(), "");
   EXPECT_TRUE(std::filesystem::is_empty(dir / "planted"));
+}
 
-  SetPasswordHomeForTest(std::nullopt);
-  setenv("HOME", saved_home.c_str(), 1);
-  setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
-  if (tmp)
-    setenv("TMPDIR", saved_tmp.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
+// A data folder that could not be had leaves a bare name: nothing lands in the working folder.
+TEST(DataFoldersTest, RelativeNamesAreNeverWritten) {
+  test::TempDir dir;
+  const auto saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  EXPECT_FALSE(AtomicWriteFile("krevo_gm.config", "{}"));
+  { FileLock lock("krevo_gm.config"); }
+  std::ofstream("broken.json") << "{";
+  EXPECT_TRUE(KeepAside("broken.json").empty());
+  std::filesystem::remove(dir / "broken.json");
+  std::filesystem::current_path(saved);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace

@@ -74,6 +74,26 @@ TEST(SettingsTest, BrokenFileReadsEmptyAndIsKeptAsideOnWrite) {
   EXPECT_EQ(kavulo::ReadWholeFile(aside2).value_or(""), "[1, 2]");
 }
 
+// A store with text that is not UTF-8 still reads, and its bytes survive the first rewrite.
+TEST(SettingsTest, StoreThatIsNotUtf8IsKeptAsideOnWrite) {
+  kavulo::test::TempDir dir;
+  const auto path = dir / "settings.json";
+  SetSettingsFileForTest(path);
+  const std::string latin1 = "{\"SOFTWARE\\\\Dovra\": {\"Name\": \"Caf\xE9\", \"LANGUAGE\": \"1033\"}}";
+  ASSERT_TRUE(kavulo::AtomicWriteFile(path, latin1));
+  EXPECT_EQ(GetSettingString("SOFTWARE\\Dovra", "LANGUAGE").value_or(""), "1033");
+  ASSERT_TRUE(SetSettingInt("SOFTWARE\\Dovra", "Value", 1));
+  auto aside = path;
+  aside += ".broken-1";
+  EXPECT_EQ(kavulo::ReadWholeFile(aside).value_or(""), latin1);
+  EXPECT_EQ(GetSettingString("SOFTWARE\\Dovra", "LANGUAGE").value_or(""), "1033");
+  ASSERT_TRUE(SetSettingInt("SOFTWARE\\Dovra", "Value", 2));
+  auto second = path;
+  second += ".broken-2";
+  EXPECT_FALSE(std::filesystem::exists(second)) << "only the store as the user left it is kept";
+  SetSettingsFileForTest({});
+}
+
 TEST(SettingsTest, ConcurrentWritersLoseNothing) {
   std::vector<std::thread> writers;
   for (int t = 0; t < 4; ++t)

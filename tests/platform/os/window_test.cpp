@@ -12,6 +12,7 @@
 #include "platform/core/event.h"
 #include "platform/core/thread.h"
 #include "platform/os/test_driver.h"
+#include "platform/os/window_backend.h"
 
 namespace os {
 namespace {
@@ -467,6 +468,50 @@ TEST(TimerTest, LateTicksAreNotRepeatedAndPostedMessagesStillFlow) {
   test::RunFor(300);
   EXPECT_EQ(w.Count(WM_USER + 3), 5u);
   EXPECT_LE(w.Count(WM_TIMER), 300u / 12 + 2);
+}
+
+// A display of the test's own: its descriptor turns readable when the test "types", and each
+// Dispatch turns what was typed into one posted message.
+class TypingBackend : public WindowBackend {
+ public:
+  explicit TypingBackend(HWND target) : target_(target) {}
+  void WindowCreated(HWND, const CreateParams&) override {}
+  void WindowDestroyed(HWND) override {}
+  void WindowChanged(HWND) override {}
+  void WindowActivated(HWND) override {}
+  void CursorChanged(HCURSOR) override {}
+  bool QueryCursor(Point*) override { return false; }
+  int Descriptor() const override { return typed_.descriptor(); }
+  void Dispatch() override {
+    if (typed_.Wait(0)) PostMessage(target_, WM_KEYDOWN, 'A', 0);
+  }
+  void Type() { typed_.Set(); }
+
+ private:
+  HWND target_;
+  kavulo::Event typed_{kavulo::Event::Reset::Auto};
+};
+
+TEST(DisplayInputTest, IsReadWhileTheQueueNeverEmpties) {
+  RecordingWindow w;
+  // Every handled message queues the next one, and a 1 ms timer runs beside: the queue is never
+  // empty, as with a window asked to repaint faster than it can.
+  w.handler_ = [](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m == WM_USER + 5) PostMessage(h, WM_USER + 5, 0, 0);
+    return false;
+  };
+  PostMessage(w.hwnd(), WM_USER + 5, 0, 0);
+  SetTimer(w.hwnd(), 3, 1);
+  auto backend = std::make_shared<TypingBackend>(w.hwnd());
+  SetWindowBackend(backend);
+  for (int i = 0; i < 3; ++i) {
+    backend->Type();
+    const size_t want = static_cast<size_t>(i) + 1;
+    EXPECT_TRUE(test::RunUntil([&] { return w.Count(WM_KEYDOWN) == want; }, 2000)) << i;
+  }
+  SetWindowBackend(nullptr);
+  KillTimer(w.hwnd(), 3);
+  EXPECT_GT(w.Count(WM_USER + 5), 10u);
 }
 
 // ---- window state ----

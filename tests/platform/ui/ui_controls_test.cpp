@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "platform/core/trace.h"
 #include "platform/ui/testing/ui_driver.h"
@@ -240,6 +242,48 @@ TEST(UiBuilder, BuildsIntoAParentContainer) {
 
 // ---- the rules of platform/ui/contract.h ----
 // ---- rule 1: synchronous notifications ----
+TEST_F(MainLayout, ASetterRepaintsOnlyWhenWhatTheControlShowsChanges) {
+  CLabelUI* title = Get<CLabelUI>("title", "Label");
+  CEditUI* edit = Get<CEditUI>("edit", "Edit");
+  ASSERT_TRUE(title && edit);
+  struct Setter {
+    const char* what;
+    std::function<void(int)> set;  // a value per argument: 1 and 2 differ
+  };
+  const std::vector<Setter> setters = {
+      {"text", [&](int v) { title->SetText(v == 1 ? "one" : "two"); }},
+      {"background", [&](int v) { title->SetBkColor(0xFF000000u + static_cast<DWORD>(v)); }},
+      {"border colour", [&](int v) { title->SetBorderColor(0xFF000000u + static_cast<DWORD>(v)); }},
+      {"border size", [&](int v) { title->SetBorderSize(v); }},
+      {"border round",
+       [&](int v) {
+         title->SetBorderRound(SIZE{v, v});
+       }},
+      {"fore colour", [&](int v) { title->SetForeColor(static_cast<DWORD>(v)); }},
+      {"changer colour", [&](int v) { title->SetChangerColor(static_cast<DWORD>(v)); }},
+      {"changer alpha", [&](int v) { title->SetChangerAlpha(v); }},
+      {"changer on", [&](int v) { title->SetIsChangerColor(v == 2); }},
+      {"text colour", [&](int v) { title->SetTextColor(static_cast<DWORD>(v)); }},
+      {"font", [&](int v) { title->SetFont(v); }},
+      {"text style", [&](int v) { title->SetTextStyle(static_cast<UINT>(v)); }},
+      {"text padding",
+       [&](int v) {
+         title->SetTextPadding(RECT{v, v, v, v});
+       }},
+      {"background image", [&](int v) { title->SetBkImage(v == 1 ? "a.png" : "b.png"); }},
+      {"read only", [&](int v) { edit->SetReadOnly(v == 2); }},
+  };
+  for (const Setter& s : setters) {
+    SCOPED_TRACE(s.what);
+    s.set(1);
+    const int after_first = pm_.GetInvalidateCount();
+    s.set(1);
+    EXPECT_EQ(pm_.GetInvalidateCount(), after_first) << "the same value again repaints nothing";
+    s.set(2);
+    EXPECT_GT(pm_.GetInvalidateCount(), after_first);
+  }
+}
+
 class Counter : public INotifyUI {
  public:
   explicit Counter(int* n) : n_(n) {}

@@ -3,6 +3,8 @@
 // menus, moving by the caption, and a display that goes away.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -356,6 +358,8 @@ class RecordingScreen : public IScreen {
   void BeginCaptionMove(HWND, POINT pt) override { moves.push_back(pt); }
   void SetIcon(HWND, const UiImage&) override {}
   int Dpi() const override { return 96; }
+  int FrameIntervalUs() const override { return interval_us; }
+  int interval_us = 0;
   std::vector<RECT> presented;
   std::vector<POINT> moves;
 };
@@ -411,6 +415,41 @@ TEST_F(ScreenBufferTest, ManyInvalidationsBeforeAPaintMakeOnePresentOfTheirUnion
   os::test::PumpUntilIdle();
   ASSERT_EQ(screen_->presented.size(), 1u);
   EXPECT_EQ(uitest::S(screen_->presented[0]), "10,10,120,60");
+}
+
+TEST_F(ScreenBufferTest, RepaintsAskedFasterThanTheDisplayRateAreMergedAndTheLastIsShown) {
+  screen_->interval_us = 20000;
+  CControlUI* ok = wnd_.GetPaintManager().FindControl("ok");
+  // A control that changes every millisecond for 300 ms, as an effect preview might.
+  int changes = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300)) {
+    ok->SetBkColor(0xFF000000u | static_cast<DWORD>(++changes));
+    os::test::RunFor(1);
+  }
+  const size_t during = screen_->presented.size();
+  EXPECT_LE(during, 300u / 20 + 2) << changes << " changes";
+  EXPECT_GE(during, 5u) << "it kept painting while the control changed";
+  // The last change is shown within a frame interval.
+  EXPECT_TRUE(os::test::RunUntil([&] { return screen_->presented.size() > during; }, 200));
+  EXPECT_EQ(os::test::RunFor(100), 0) << "nothing more once it is shown";
+}
+
+TEST_F(ScreenBufferTest, AHiddenWindowPaintsNothingAndShowsWhatChangedWhenExposed) {
+  wnd_.ShowWindow(false);
+  os::test::PumpUntilIdle();
+  screen_->presented.clear();
+  CControlUI* ok = wnd_.GetPaintManager().FindControl("ok");
+  ok->SetBkColor(0xFF123456u);
+  os::test::RunFor(50);
+  EXPECT_TRUE(screen_->presented.empty());
+  // Shown again, the display exposes it: the change is painted, not the old buffer shown.
+  wnd_.ShowWindow(true);
+  ScreenExposed(wnd_.GetHWND(), RECT{0, 0, 400, 300});
+  os::test::PumpUntilIdle();
+  ASSERT_FALSE(screen_->presented.empty());
+  RECT union_rc = screen_->presented.back();
+  EXPECT_TRUE(union_rc.left <= ok->GetPos().left && union_rc.right >= ok->GetPos().right);
 }
 
 TEST_F(ScreenBufferTest, APressOnTheCaptionMovesTheWindowAndAPressOnItsButtonsDoesNot) {
