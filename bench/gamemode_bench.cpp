@@ -7,6 +7,7 @@
 
 #include "app/main_wnd.h"
 #include "app/startup.h"
+#include "bench/headless_window.h"
 #include "controls/register_controls.h"
 #include "controls/wp_button.h"
 #include "device/json_file.h"
@@ -17,7 +18,6 @@
 #include "platform/hid/sim_bus.h"
 #include "platform/os/settings.h"
 #include "platform/os/test_driver.h"
-#include "private_folders.h"
 #include "sim/sim_devices.h"
 
 namespace kavulo {
@@ -57,18 +57,15 @@ struct Window {
   std::vector<std::shared_ptr<sim::EmulatedDevice>> devices;
   std::unique_ptr<CMainWnd> w;
   Window() {
-    PrivateFolders();
-    SetProgramFolderForTest(KAVULO_BENCH_BIN_DIR);
-    os::SetSettingsFileForTest(std::filesystem::path(getenv("XDG_CONFIG_HOME")) / "settings.json");
-    hid::SetHidBackendForTest(&bus);
-    InitUiResources({});
-    DuiLib::RegisterCustomControls();
-    DuiLib::RegisterDeviceBarControls();
+    bench::StartHeadlessWindowProcess(bus);
     RegisterDeviceControls();
-    RegisterShellMessage();
-    RegisterGuidMessages();
     const std::string user = GetUserDataFolder();
-    WriteJsonFile(user + "krevo_gm.config", List(5, 20));
+    const Json::Value list = List(5, 20);
+    WriteJsonFile(user + "krevo_gm.config", list);
+    // Each game mode's profile document, as the editor leaves one.
+    const Json::Value profile = ReadJsonFile(GetDefaultDataFolder() + "DefaultGame.json");
+    for (const Json::Value& e : list["gamemodeinfo"])
+      WriteJsonFile(user + e["game_uuid"].asString() + ".json", profile);
     WriteJsonFile(user + "soft_ver.json", Json::Value(Json::objectValue));
     devices = sim::PlugDevices(bus, "T607,V22QN");
     MainWindowServices s;
