@@ -32,8 +32,9 @@ class CloudUpdateServices {
   // window keeps its handle while it runs.
   virtual void OpenUpdateWindow(int /*tab*/) {}
   virtual std::unique_ptr<DuiLib::WindowImplBase> MakeCloudWindow() { return nullptr; }
-  // One pass of the update check's loop: asked again when `recheck` is set (reset by the pass).
-  virtual void UpdateCheckPass(Event& /*recheck*/) {}
+  // One pass of the update check's loop: at the start, then whenever `recheck` is set; the pass
+  // resets it when it takes the request.
+  virtual void UpdateCheckPass(Event& recheck) { recheck.ResetEvent(); }
   // Creators of the list rows registered with the control factory at start-up.
   virtual DuiLib::CControlFactory::CreateClass CloudShareListItemCreator() { return nullptr; }
   virtual DuiLib::CControlFactory::CreateClass UpdateInfoListItemCreator() { return nullptr; }

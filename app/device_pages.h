@@ -18,6 +18,7 @@
 #include "app/main_messages.h"
 #include "app/shell_host.h"
 #include "device/device_records.h"
+#include "device/device_result.h"
 #include "device/keyboard_records.h"
 #include "device/mouse_records.h"
 #include "device/profile_records.h"
@@ -235,7 +236,9 @@ class DevicePageServices {
   // Lighting.
   virtual void OnKeySyncMessage(WPARAM /*key*/, LPARAM /*state*/) {}
   virtual void OnSynchroRefresh(WPARAM, LPARAM) {}
-  virtual void SendLightFrame(LightKind) {}
+  // The kind's frame to its previews and its device; the channel's result (kDeviceFrameLater:
+  // the wire was still busy, the frame is to be sent again shortly).
+  virtual int SendLightFrame(LightKind) { return kDeviceOk; }
   virtual void RunEffect(LightEffect) {}
   // Whether the kind's per-LED runner has effects to step; while it has none, the kind's light
   // loop may sleep from one effect step to the next.

@@ -109,6 +109,8 @@ inline constexpr int kKeyboardProfileDelayMs = 50;
 inline constexpr int kBatteryPollMs = 5000;
 inline constexpr int kKeyboardLightFirstMs = 10;
 inline constexpr int kLightFollowUpMs = 5;
+// A frame that did not change goes to its device again after this long (a keep-alive).
+inline constexpr int kLightKeepAliveMs = 1000;
 inline constexpr int kSendMouseStateMs = 10;
 inline constexpr int kSpecialGmAnimationMs = 2;
 inline constexpr int kScheduleClockMs = 5000;

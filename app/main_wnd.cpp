@@ -127,7 +127,12 @@ void CMainWnd::Construct() {
   m_services.pages->Attach(*this);
   m_services.game_modes->Attach(*this);
   m_services.cloud->Attach(*this);
-  for (auto& c : m_channels) c = std::make_unique<HidCommandChannel>();
+  for (auto& e : m_LightWake) e = std::make_unique<Event>(Event::Reset::Auto);
+  for (auto& e : m_ListenerWake) e = std::make_unique<Event>(Event::Reset::Auto);
+  for (auto& c : m_channels) {
+    c = std::make_unique<HidCommandChannel>();
+    c->SetChangeNotice([this] { WakeWorkerLoops(); });
+  }
   m_ChannelRows.fill(-1);
   m_MainPage.SetPaintMgr(&m_pm);
   AddVirtualWnd("mainpage", &m_MainPage);
@@ -353,11 +358,11 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     auto* box = static_cast<DuiLib::CCheckBoxUI*>(
         Find("control_light_status") ? Find("control_light_status")->GetInterface("CheckBox") : nullptr);
     if (lParam == 0) {
-      m_nLightingControl = 0;
+      SetLightingControl(0);
       if (CControlUI* c = Find("control_light_status")) c->SetToolTip("no_control_light_text");
       if (box) box->SetCheck(true, false);
     } else if (lParam == 1) {
-      m_nLightingControl = 1;
+      SetLightingControl(1);
       if (CControlUI* c = Find("control_light_status")) c->SetToolTip("control_light_text");
       if (box) box->SetCheck(false, false);
     }

@@ -178,6 +178,13 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void CloseChildWindows() override;
   void StartWorkerThreads();
   void StopWorkerThreads();
+  // The worker loops that wait for a channel, a mark or the lighting flag wake up.
+  void WakeWorkerLoops();
+  // From a light loop after an effect step: the kind's frame goes out by its follow-up timer
+  // (synchronised lighting: every kind's).
+  void RequestLightFrame(LightKind kind);
+  // Whether the program drives the lighting (1) or leaves it to the devices and other programs.
+  void SetLightingControl(int on);
   // The device bar's entries of the fixed kinds (hidden until a device of the kind arrives).
   void BuildDeviceBar();
   void ShowKnownDevices();
@@ -638,6 +645,11 @@ class CMainWnd : public DuiLib::WindowImplBase,
   DuiLib::CTrayIcon m_TrayIcon;
   CMainPage m_MainPage;
   std::array<std::unique_ptr<HidCommandChannel>, kChannelCount> m_channels;
+  // Per light loop (by kind) and per listener: set when what it waits for may have changed.
+  std::array<std::unique_ptr<Event>, kLightKindCount> m_LightWake;
+  std::array<std::unique_ptr<Event>, 3> m_ListenerWake;
+  // Per kind: a frame asked for by a light step and not yet sent by the follow-up timer.
+  std::array<std::atomic<bool>, kLightKindCount> m_FramePending{};
   // The device-list row each channel was opened on (-1: none): rows 0, 4 and 5 share the
   // keyboard's channel, and only the row that holds its path may close it.
   std::array<int, kChannelCount> m_ChannelRows;

@@ -565,6 +565,31 @@ void CMainWnd::OnDeviceSelect() {
   }
 }
 
+namespace {
+
+// Where the arrival and the removal of a model's row go, by the type of its page.
+struct ModelRoute {
+  uint16_t type;
+  const char* added_trace;  // null: none
+  void (CMainWnd::*added)(unsigned);
+  const char* removed_trace;
+  void (CMainWnd::*removed)(unsigned);
+};
+constexpr ModelRoute kModelRoutes[] = {
+    {DeviceTypeKeyboard, "添加一个键盘设备", &CMainWnd::OnKeyboardModelAdded, "删除一个键盘设备",
+     &CMainWnd::OnKeyboardModelRemoved},
+    {DeviceTypeMouse, "添加一个鼠标设备", &CMainWnd::OnMouseModelAdded, "删除一个鼠标设备",
+     &CMainWnd::OnMouseModelRemoved},
+    {DeviceTypePad, nullptr, &CMainWnd::OnPadModelAdded, "删除一个鼠标垫设备", &CMainWnd::OnPadModelRemoved},
+};
+const ModelRoute* ModelRouteOf(uint16_t device_type) {
+  for (const ModelRoute& r : kModelRoutes)
+    if (r.type == PageDeviceType(device_type)) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
 void CMainWnd::OnDeviceAdded(WPARAM wParam, LPARAM) {
   const size_t row = static_cast<size_t>(wParam);
   if (row >= m_DeviceList.size()) return;
@@ -587,20 +612,9 @@ void CMainWnd::OnDeviceAdded(WPARAM wParam, LPARAM) {
     }
   } else {
     const unsigned r = static_cast<unsigned>(row);
-    switch (PageDeviceType(id.device_type)) {
-      case DeviceTypeKeyboard:
-        DebugTrace("添加一个键盘设备");
-        OnKeyboardModelAdded(r);
-        break;
-      case DeviceTypeMouse:
-        DebugTrace("添加一个鼠标设备");
-        OnMouseModelAdded(r);
-        break;
-      case DeviceTypePad:
-        OnPadModelAdded(r);
-        break;
-      default:
-        break;
+    if (const ModelRoute* route = ModelRouteOf(id.device_type)) {
+      if (route->added_trace) DebugTrace("%s", route->added_trace);
+      (this->*route->added)(r);
     }
     UpdateRecheckEvent().Set();
   }
@@ -641,21 +655,9 @@ void CMainWnd::OnDeviceRemoved(WPARAM wParam, LPARAM) {
     return;
   }
   const unsigned r = static_cast<unsigned>(row);
-  switch (PageDeviceType(id.device_type)) {
-    case DeviceTypeKeyboard:
-      DebugTrace("删除一个键盘设备");
-      OnKeyboardModelRemoved(r);
-      break;
-    case DeviceTypeMouse:
-      DebugTrace("删除一个鼠标设备");
-      OnMouseModelRemoved(r);
-      break;
-    case DeviceTypePad:
-      DebugTrace("删除一个鼠标垫设备");
-      OnPadModelRemoved(r);
-      break;
-    default:
-      break;
+  if (const ModelRoute* route = ModelRouteOf(id.device_type)) {
+    DebugTrace("%s", route->removed_trace);
+    (this->*route->removed)(r);
   }
 }
 
@@ -794,7 +796,7 @@ void CMainWnd::OnLightingSwitch(const ControlEvent& e) {
   // The switch stands selected while the program leaves the lighting to other programs.
   auto* box = static_cast<DuiLib::COptionUI*>(e.sender->GetInterface("Option"));
   const bool take = m_nLightingControl.load() == 0;
-  m_nLightingControl = take ? 1 : 0;
+  SetLightingControl(take ? 1 : 0);
   if (UINT owner = ProgramMessages().lighting_owner.load()) os::BroadcastRegisteredMessage(owner, 1, take ? 1 : 0);
   e.sender->SetToolTip(take ? "control_light_text" : "no_control_light_text");
   // Set quietly: after a click the state is already this one; a switch that stood against the

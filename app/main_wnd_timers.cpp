@@ -7,6 +7,7 @@
 
 #include "app/data_folders.h"
 #include "app/main_wnd.h"
+#include "app/msg_wnd.h"
 #include "device/json_access.h"
 #include "device/json_file.h"
 #include "platform/core/trace.h"
@@ -19,7 +20,6 @@ using DuiLib::CControlUI;
 
 constexpr const char* kLanguageKey = "SOFTWARE\\Dovra";
 constexpr const char* kLanguageValue = "LANGUAGE";
-constexpr int kAcceptedDpi[] = {48, 72, 96, 120, 144, 168, 192};
 
 // Process-wide latches of the schedule clock.
 std::atomic<bool> g_ClockLatch{false};
@@ -176,10 +176,18 @@ void CMainWnd::OnLightFollowUp(uintptr_t id) {
   for (const Row& r : kRows) {
     if (r.id != id) continue;
     bool open = r.kind == LightKind::Mouse ? AnyMouseChannelOpen() : m_channels[r.channel]->IsOpen();
+    std::atomic<bool>& pending = m_FramePending[static_cast<size_t>(r.kind)];
+    const bool lit = m_nLightingControl.load() != 0;
+    // The next frame: after the next effect step (which arms this timer sooner), else the same one
+    // again as a keep-alive. Armed before the request is cleared, so that a step's arming after
+    // the clear is not put off by it. While the program leaves the lighting to others nothing
+    // goes out; taking it back starts the frames again.
+    if (open && lit) os::SetTimer(m_hWnd, id, kLightKeepAliveMs);
+    pending = false;
     // The page's previews repaint themselves when their colour changes: no whole-window repaint
     // (asked every 5 ms, it froze the window).
-    if (m_nLightingControl.load()) m_services.pages->SendLightFrame(r.kind);
-    if (open) os::SetTimer(m_hWnd, id, kLightFollowUpMs);
+    if (lit && m_services.pages->SendLightFrame(r.kind) == kDeviceFrameLater && open)
+      os::SetTimer(m_hWnd, id, std::max(1, m_channels[r.channel]->FrameWireFreeInMs()));
     return;
   }
 }
@@ -292,13 +300,7 @@ void CMainWnd::PlaceOnMonitor() {
   bool visible = os::IsWindowVisible(m_hWnd) && !os::IsIconic(m_hWnd);
   if (!visible) os::SendMessage(m_hWnd, os::WM_SYSCOMMAND, os::SC_RESTORE, 0);
   os::MonitorInfo monitor = os::GetMonitorOfWindow(m_hWnd);
-  int dpi = ChooseUiDpi(monitor.monitor.width(), monitor.monitor.height());
-  bool accepted = false;
-  for (int a : kAcceptedDpi) accepted = accepted || a == dpi;
-  if (!accepted) {
-    DebugTrace("MAIN_WND DPI SET ERROR");
-    dpi = 96;
-  }
+  const int dpi = DialogDpi(ChooseUiDpi(monitor.monitor.width(), monitor.monitor.height()), "MAIN_WND DPI SET ERROR");
   m_nUiDpi = dpi;
   DuiLib::CPaintManagerUI::SetAllDPI(96);
   DuiLib::CPaintManagerUI::SetAllDPI(dpi);

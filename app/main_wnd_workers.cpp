@@ -122,9 +122,11 @@ LoopKind LoopOf(LightKind k) {
 
 constexpr int kLightStartDelayMs = 3000;
 // The longest sleep of a light loop between two effect steps: a new mode or speed is seen this soon.
-constexpr uint64_t kLightSleepSliceMs = 25;
-// A listener's read gives way this often to look at its stop event.
-constexpr int kListenerReadSliceMs = 50;
+constexpr uint64_t kLightLongestSleepMs = 100;
+// A listener whose read failed on an open channel tries again after this long.
+constexpr int kListenerRetryMs = 100;
+// An update check pass that left its request standing runs again after this long.
+constexpr int kUpdateRecheckPauseMs = 100;
 // The detection's poll period.
 constexpr int kScanPeriodMs = 100;
 
@@ -246,14 +248,23 @@ void CMainWnd::RunListener(ListenerKind kind, Event& stop) {
   Channel ch = kind == ListenerKind::Keyboard     ? kKeyboardNotify
                : kind == ListenerKind::WiredMouse ? kWiredMouseNotify
                                                   : kReceiverNotify;
+  Event& wake = *m_ListenerWake[static_cast<size_t>(kind)];
   int scene_counter = 0;
-  while (!stop.Wait(1)) {
+  while (!stop.IsSet()) {
     HidCommandChannel& channel = *m_channels[ch];
-    if (!channel.IsOpen()) continue;
+    if (!channel.IsOpen()) {
+      // Asleep until a channel opens or closes.
+      WaitAny({&stop, &wake}, kInfinite);
+      continue;
+    }
     uint16_t code = 0;
     uint32_t read = 0;
-    // A sliced read instead of an endless one: the stop is seen between two slices.
-    if (!channel.access().ReadInputUsage(kListenerReadSliceMs, &code, &read)) continue;
+    // The read waits for the device or the stop, whichever comes first; a close ends it too.
+    if (!channel.access().ReadInputUsage(kInfinite, &code, &read, &stop)) {
+      // A channel that fails at once is not read again in a tight loop.
+      if (channel.IsOpen()) WaitAny({&stop, &wake}, kListenerRetryMs);
+      continue;
+    }
     OnListenerCode(kind, code, scene_counter);
   }
   DebugTrace("%s", kind == ListenerKind::Keyboard     ? "键盘同步线程设定退出"
@@ -267,14 +278,14 @@ void CMainWnd::RunLightLoop(LightKind kind, Event& stop) {
     DebugTrace("%s", loop.exit_trace);
     return;
   }
-  // A pass is a 1 ms wait and one tick; the effect speeds are counted in passes.
+  Event& wake = *m_LightWake[static_cast<size_t>(kind)];
+  // The effect speeds count ticks of one pass each (a pass: 1 ms and the kind's tick sleep); the
+  // loop sleeps from step to step and counts the ticks by the clock.
   LightTickCounter counter{NowMs(), 0, static_cast<uint64_t>(1 + loop.tick_ms)};
   auto& pages = *m_services.pages;
-  int wait_ms = 1;
-  // Whether the wait that just ended stood for the passes up to the next step.
-  bool slept = false;
-  while (!stop.Wait(wait_ms)) {
-    wait_ms = 1;
+  int wait_ms = 1 + loop.tick_ms;
+  bool idle = true;
+  while (WaitAny({&stop, &wake}, wait_ms) != 0) {
     bool open = false, synchro = false;
     switch (kind) {
       case LightKind::Mouse: {
@@ -303,51 +314,91 @@ void CMainWnd::RunLightLoop(LightKind kind, Event& stop) {
         break;
       }
     }
-    if (!open || synchro) slept = false;
-    if (!open) {
-      if (stop.Wait(loop.idle_ms)) break;
+    // Nothing to step while the channel is closed, the synchronised lighting has the kind, or the
+    // program leaves the lighting to others (no frame would go out): asleep until that changes.
+    if (!open || synchro || m_nLightingControl.load() == 0) {
+      idle = true;
+      wait_ms = kInfinite;
       continue;
     }
-    if (synchro) continue;
-    if (slept) {
-      counter.Slept(NowMs());
+    const uint64_t now = NowMs();
+    if (idle) {
+      counter = LightTickCounter{now, 0, counter.period};
+      idle = false;
     } else {
-      if (stop.Wait(loop.tick_ms)) break;
-      counter.Pass(NowMs());
+      counter.Slept(now);
     }
-    slept = false;
     const SoftLightState& state = m_softLight[static_cast<int>(kind)];
     int mode = state.mode(), speed = state.speed();
     const Row* row = nullptr;
     for (const Row& r : LightModeTable(kind))
       if (r.mode == mode) row = &r;
     int due = 0;
+    bool stepped = false;
     if (row && row->row < 0) {
       pages.RunEffect(row->effect);
+      stepped = true;
     } else if (row) {
       due = LightSpeedThreshold(kind, row->row, speed);
       if (counter.ticks >= due) {
         pages.RunEffect(row->effect);
         counter.ticks = 0;
+        stepped = true;
       }
     } else if (loop.custom) {
       pages.RunEffect(*loop.custom);
+      stepped = true;
     }
     const bool led_effects = loop.per_led && pages.HasLedEffects(kind);
-    if (led_effects) pages.RunEffect(*loop.per_led);
+    if (led_effects) {
+      pages.RunEffect(*loop.per_led);
+      stepped = true;
+    }
     if (kind == LightKind::Mouse && counter.ticks >= 255) counter.ticks = 0;
-    // Only the step of a mode with a row remains: sleep towards it in slices instead of passing
-    // every millisecond; a slice's end sees a new mode or speed, and the count goes on by time.
-    if (row && row->row >= 0 && !led_effects) {
-      const uint64_t now = NowMs();
-      const uint64_t until = counter.MsUntil(due, now);
-      if (until > counter.period) {
-        wait_ms = static_cast<int>(std::min<uint64_t>(until - counter.period, kLightSleepSliceMs));
-        slept = true;
-      }
+    if (stepped) RequestLightFrame(kind);
+    // A mode with a row sleeps until its next step is due (a new mode or speed is seen at the
+    // latest after the longest sleep); players and per-LED effects run on every pass.
+    wait_ms = 1 + loop.tick_ms;
+    if (row && !led_effects) {
+      // A step due at every tick still waits for the next tick.
+      const uint64_t until =
+          row->row < 0 ? kLightLongestSleepMs : counter.MsUntil(std::max(due, counter.ticks + 1), NowMs());
+      wait_ms = static_cast<int>(std::clamp<uint64_t>(until, 1, kLightLongestSleepMs));
     }
   }
   DebugTrace("%s", loop.exit_trace);
+}
+
+void CMainWnd::WakeWorkerLoops() {
+  for (auto& e : m_LightWake)
+    if (e) e->Set();
+  for (auto& e : m_ListenerWake)
+    if (e) e->Set();
+}
+
+void CMainWnd::RequestLightFrame(LightKind kind) {
+  static constexpr uintptr_t kFollowUps[] = {TIMER_MAIN_KEYBOARD_LIGHT_FOLLOWUP, TIMER_MAIN_MOUSE_LIGHT_FOLLOWUP,
+                                             TIMER_MAIN_PAD_LIGHT_FOLLOWUP, TIMER_MAIN_HUB_LIGHT_FOLLOWUP,
+                                             TIMER_MAIN_HEADSET_LIGHT_FOLLOWUP};
+  if (kind == LightKind::Synchro) {
+    for (LightKind k : {LightKind::Keyboard, LightKind::Mouse, LightKind::Pad, LightKind::Hub, LightKind::Headset})
+      RequestLightFrame(k);
+    return;
+  }
+  const auto i = static_cast<size_t>(kind);
+  // Armed once per frame: re-arming before it fired would put it off again and again.
+  if (!m_FramePending[i].exchange(true)) os::SetTimer(m_hWnd, kFollowUps[i], kLightFollowUpMs);
+}
+
+void CMainWnd::SetLightingControl(int on) {
+  if (m_nLightingControl.exchange(on) == on) return;
+  WakeWorkerLoops();
+  // The frames start again at once, also where no effect steps.
+  if (on && m_hWnd)
+    for (uintptr_t id :
+         {TIMER_MAIN_KEYBOARD_LIGHT_FOLLOWUP, TIMER_MAIN_MOUSE_LIGHT_FOLLOWUP, TIMER_MAIN_PAD_LIGHT_FOLLOWUP,
+          TIMER_MAIN_HUB_LIGHT_FOLLOWUP, TIMER_MAIN_HEADSET_LIGHT_FOLLOWUP})
+      os::SetTimer(m_hWnd, id, kLightFollowUpMs);
 }
 
 void CMainWnd::KeyboardEventThread(WorkerThreadParam* p) {
@@ -370,7 +421,14 @@ void CMainWnd::SynchroLightThread(WorkerThreadParam* p) { p->owner->RunLightLoop
 
 void CMainWnd::UpdateCheckThread(WorkerThreadParam* p) {
   os::SendAbortScope abort(*p->stop_event);
-  while (!p->stop_event->Wait(1)) p->owner->m_services.cloud->UpdateCheckPass(UpdateRecheckEvent());
+  Event& recheck = UpdateRecheckEvent();
+  // A pass at the start, then one whenever a recheck is asked for; the pass takes the request.
+  if (p->stop_event->IsSet()) return;
+  do {
+    p->owner->m_services.cloud->UpdateCheckPass(recheck);
+    // A pass that left the request standing is not run again at once.
+    if (recheck.IsSet() && p->stop_event->Wait(kUpdateRecheckPauseMs)) break;
+  } while (WaitAny({p->stop_event, &recheck}, kInfinite) != 0);
 }
 
 void CMainWnd::ProcessDetectionThread(WorkerThreadParam* p) {

@@ -13,6 +13,12 @@ namespace {
 constexpr std::array<int, 7> kAcceptedDpi = {48, 72, 96, 120, 144, 168, 192};
 }  // namespace
 
+int DialogDpi(int dpi, const char* error_trace) {
+  if (std::find(kAcceptedDpi.begin(), kAcceptedDpi.end(), dpi) != kAcceptedDpi.end()) return dpi;
+  DebugTrace("%s", error_trace);
+  return 96;
+}
+
 DUI_BEGIN_MESSAGE_MAP(CMsgWnd, WindowImplBase)
 DUI_ON_MSGTYPE(DUI_MSGTYPE_CLICK, OnClick)
 DUI_END_MESSAGE_MAP()
@@ -39,12 +45,7 @@ void CMsgWnd::SetMessageText(const CDuiString& text, bool is_language_key) {
 
 void CMsgWnd::SetDpi(int dpi) {
   if (dpi == m_nDpi) return;
-  if (std::find(kAcceptedDpi.begin(), kAcceptedDpi.end(), dpi) != kAcceptedDpi.end()) {
-    m_nDpi = dpi;
-  } else {
-    m_nDpi = 96;
-    DebugTrace("MSG_WND DPI SET ERROR");
-  }
+  m_nDpi = DialogDpi(dpi, "MSG_WND DPI SET ERROR");
   CPaintManagerUI::SetAllDPI(m_nDpi);
 }
 

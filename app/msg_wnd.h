@@ -38,6 +38,10 @@ class CMsgWnd : public DuiLib::WindowImplBase {
   int m_nDpi = 96;
 };
 
+// The DPI a dialog takes: 48, 72, 96, 120, 144, 168 or 192 as given; any other value is traced
+// with the dialog's tag ("MSG_WND DPI SET ERROR") and gives 96.
+int DialogDpi(int dpi, const char* error_trace);
+
 // Shows the box modally over `owner` and returns 1 when "confirm_btn" closed it, 0 for
 // "cancel_btn", the close button, Escape, or a box that could not be shown.
 int ShowMessageBox(DuiLib::HWND owner, const DuiLib::CDuiString& title, const DuiLib::CDuiString& text, int dpi,

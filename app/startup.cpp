@@ -10,6 +10,7 @@
 #include "platform/os/instance.h"
 #include "platform/os/process.h"
 #include "platform/os/termination.h"
+#include "platform/outside/x11_input_settings.h"
 #include "platform/ui/private_fonts.h"
 #include "platform/ui/screen.h"
 
@@ -43,7 +44,7 @@ void StartRestoreDaemon() {
 
 bool InitUiResources(const ControlCreators& creators) {
   DuiLib::CPaintManagerUI::SetResourceType(DuiLib::UILIB_FILE);
-  std::string skin = DuiLib::CPaintManagerUI::GetInstancePath().str() + "skin/";
+  std::string skin = GetProgramDataFolder() + "skin/";
   DuiLib::CPaintManagerUI::SetResourcePath(skin.c_str());
   bool ok = DuiLib::CResourceManager::GetInstance().LoadResource("res.xml", nullptr);
   auto* factory = DuiLib::CControlFactory::GetInstance();
@@ -105,6 +106,8 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
     std::fprintf(stderr, "Kavulo: %s; the program ends.\n", error.c_str());
     return 2;
   }
+  // On a display the desktop's own keyboard and pointer settings follow the pages.
+  if (DuiLib::GetScreen()) UseDesktopInputSettings(nullptr);
   Fonts fonts;
   // Without a lock the daemon would restore the hardware at once: it is not started then.
   if (lock)

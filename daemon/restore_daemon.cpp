@@ -22,16 +22,25 @@ void Step(const char* what, int result) {
 
 TemplateResources ZentoriaResources() { return {"Zentoria", "Hello World!", "ZENTORIA", "Zentoria Version 1.0", true}; }
 
-void RestoreDeviceDefaults() {
+bool RestoreDeviceDefaults(Event& stop) {
   using D = DaemonRegisterDefaults;
   InputFilterControl input;
   HidFilterControl hid;
   // Whether the injection binding works changes nothing below.
   input.BindInjectionLibrary();
-  hid.OpenDevice();
-  if (!input.OpenMouseFilter()) {
-    DebugTrace("no mouse filter, nothing restored");
-    return;
+  // A filter that is there but takes no one now (busy, its places held) leaves the mouse as the
+  // program left it until it opens, so the daemon keeps trying. Where no filter is served at all
+  // there is nothing to put back.
+  for (;;) {
+    if (!hid.IsOpen()) hid.OpenDevice();
+    uint32_t error = os::ERROR_SUCCESS;
+    if (input.OpenMouseFilter(&error)) break;
+    if (error == os::ERROR_FILE_NOT_FOUND) {
+      DebugTrace("no mouse filter, nothing restored");
+      return true;
+    }
+    DebugTrace("mouse filter not reachable (%u), nothing restored yet", error);
+    if (stop.Wait(kPollMs)) return false;
   }
   for (int stage = 0; stage < static_cast<int>(D::kStages.size()); ++stage) {
     Step("stage colour", hid.SetStageColor(stage, D::kStages[stage].colour));
@@ -51,6 +60,7 @@ void RestoreDeviceDefaults() {
   Step("key table C", hid.SetKeyTableC(D::kKeyTableC));
   Step("light mode", hid.SetLightMode(D::kLightMode));
   Step("finish", hid.FinishRegisters());
+  return true;
 }
 
 void DaemonWatchdog(Event& stop, os::HWND main_window) {
@@ -62,7 +72,7 @@ void DaemonWatchdog(Event& stop, os::HWND main_window) {
     if (stop.Wait(kPollMs)) return;
     if (!os::IsInstanceLockHeld(kProgramInstanceLockName)) break;
   }
-  RestoreDeviceDefaults();
+  if (!RestoreDeviceDefaults(stop)) return;
   DebugTrace("还原硬件的相关状态");
   EndTemplateProgram(main_window);
 }

@@ -28,13 +28,15 @@ struct DaemonRegisterDefaults {
 TemplateResources ZentoriaResources();
 
 // Opens the mouse filter and the HID filter and writes the defaults. Without the mouse filter
-// nothing at all is written; without the HID filter the register steps fail quietly and the
-// button map and speed factor are still restored. No step is retried.
-void RestoreDeviceDefaults();
+// nothing at all is written: where nobody serves it, at once (true); where it is served but takes
+// no connection, both opens are tried again every second until the mouse filter opens (true) or
+// `stop` is set (false). Without the HID filter the register steps fail quietly and the button
+// map and speed factor are still restored. No step is retried.
+bool RestoreDeviceDefaults(Event& stop);
 
 // The watchdog thread: polls the configuration program's instance lock once a second; when
 // nobody holds it, restores and closes the main window (the program then ends with 0). Returns
-// without restoring when `stop` is set first.
+// without restoring (or without finishing the tries) when `stop` is set first.
 void DaemonWatchdog(Event& stop, os::HWND main_window);
 
 // The program entry; returns the exit code.

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/core/clock.h"
 #include "platform/core/trace.h"
 #include "platform/outside/outside_library.h"
 
@@ -70,6 +71,8 @@ CaptureState& State() {
   return state;
 }
 
+bool WindowKeyHook(os::HWND, os::UINT msg, os::WPARAM wparam, os::LPARAM lparam);
+
 // Removes the keyboard hook and ends the library capture; the caller holds the state lock.
 int EndCaptureLocked(CaptureState& s, bool always_uninstall) {
   const CaptureLibrary& lib = Library();
@@ -77,6 +80,8 @@ int EndCaptureLocked(CaptureState& s, bool always_uninstall) {
   if (s.keyboard_hook) {
     result = lib.unhook_keyboard ? lib.unhook_keyboard(s.keyboard_hook) : 0;
     s.keyboard_hook = nullptr;
+    os::SetKeyboardHook(nullptr);
+    os::GrabKeyboard(nullptr);
   }
   if ((always_uninstall || s.library_active) && lib.uninstall) lib.uninstall(s.target);
   s.library_active = false;
@@ -84,6 +89,43 @@ int EndCaptureLocked(CaptureState& s, bool always_uninstall) {
 }
 
 constexpr uint32_t VK_CAPITAL = 20, VK_NUMLOCK = 144, VK_SCROLL = 145;
+
+bool IsLockKey(uint32_t vk) { return vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL; }
+
+// A captured key to the capture's target, as the message of its mode; false when nobody is left
+// to receive it (the capture then ends, and the key goes on as if there were none).
+bool ReportCapturedKey(uintptr_t message, const LatchKeyRecord& record) {
+  CaptureState& s = State();
+  os::HWND target;
+  int mode;
+  {
+    std::lock_guard<std::mutex> lock(s.mu);
+    target = s.target;
+    mode = s.mode;
+    if (!os::IsWindow(target)) {
+      EndCaptureLocked(s, true);
+      return false;
+    }
+  }
+  if (os::UINT msg = HookMessageForMode(mode))
+    os::SendMessage(target, msg, message, reinterpret_cast<os::LPARAM>(&record));
+  return true;
+}
+
+// The program's own windows while the keyboard capture runs (the display's keys too, under the
+// grab): each key is reported as the low-level hook reports one and kept from the window, and the
+// text of a kept key is never typed.
+bool WindowKeyHook(os::HWND, os::UINT msg, os::WPARAM wparam, os::LPARAM lparam) {
+  if (msg == os::WM_CHAR) return true;
+  const bool release = msg == os::WM_KEYUP || msg == os::WM_SYSKEYUP;
+  LatchKeyRecord record{};
+  record.vkCode = static_cast<uint32_t>(wparam);
+  record.scanCode = static_cast<uint32_t>((lparam >> 16) & 0xFF);
+  record.flags = static_cast<uint32_t>((lparam >> 24) & 1) | (release ? outside::LLKHF_UP : 0);
+  record.time = static_cast<uint32_t>(NowMs());
+  if (!ReportCapturedKey(msg, record)) return false;
+  return !IsLockKey(record.vkCode);
+}
 
 }  // namespace
 
@@ -133,6 +175,9 @@ int CDeviceHook::SetHook(int value, int mode, os::HWND target, bool keyboard_hoo
       DebugTrace("keyboard capture could not be installed");
       return 0;
     }
+    // The keys of the program's windows, and on a display every key while the grab holds.
+    os::SetKeyboardHook(WindowKeyHook);
+    if (!os::GrabKeyboard(target)) DebugTrace("the display's keyboard could not be grabbed; the window's keys only");
   }
   if (library_capture) {
     if (lib.install) lib.install(target, mode);
@@ -152,30 +197,17 @@ int CDeviceHook::Unhook() {
 
 intptr_t CDeviceHook::KeyboardHookProc(int code, uintptr_t message, const LatchKeyRecord* record) {
   const CaptureLibrary& lib = Library();
-  CaptureState& s = State();
   void* hook;
-  os::HWND target;
-  int mode;
-  bool target_gone = false;
   {
-    std::lock_guard<std::mutex> lock(s.mu);
-    hook = s.keyboard_hook;
-    target = s.target;
-    mode = s.mode;
-    if (code == outside::HC_ACTION && hook && !os::IsWindow(target)) {
-      // Nobody receives the keys any more: end the capture rather than swallow them.
-      target_gone = true;
-      EndCaptureLocked(s, true);
-    }
+    std::lock_guard<std::mutex> lock(State().mu);
+    hook = State().keyboard_hook;
   }
   auto pass = [&] { return lib.call_next ? lib.call_next(hook, code, message, record) : 0; };
   // The capture library runs the chain on the thread that raises the key, so a key already on its
   // way may arrive after Unhook: it is no longer ours to report or swallow.
-  if (code < 0 || target_gone || !record || !hook) return pass();
-  if (os::UINT msg = code == outside::HC_ACTION ? HookMessageForMode(mode) : 0) {
-    os::SendMessage(target, msg, message, reinterpret_cast<os::LPARAM>(record));
-  }
-  if (record->vkCode == VK_CAPITAL || record->vkCode == VK_NUMLOCK || record->vkCode == VK_SCROLL) return pass();
+  if (code < 0 || !record || !hook) return pass();
+  if (code == outside::HC_ACTION && !ReportCapturedKey(message, *record)) return pass();
+  if (IsLockKey(record->vkCode)) return pass();
   return 1;
 }
 

@@ -5,6 +5,9 @@ namespace kavulo {
 // The int result of every device operation.
 enum DeviceResult : int {
   kDeviceOk = 1,
+  // A light frame not sent yet: the previous frame still holds the wire (the channel says for how
+  // long); neither sent nor failed.
+  kDeviceFrameLater = 2,
   kDeviceNoReply = 0,  // not open, suspended, or the read failed, was cancelled or timed out
   kDeviceWriteFailed = -1,
   kDeviceNoRegisterData = -101,

@@ -7,16 +7,17 @@
 namespace kavulo {
 
 namespace {
-std::unique_ptr<os::DeviceFile> OpenByName(const char* name) {
+std::unique_ptr<os::DeviceFile> OpenByName(const char* name, uint32_t* error_out = nullptr) {
   uint32_t error = 0;
   auto device = os::DeviceFile::Open(name, os::GENERIC_READ | os::GENERIC_WRITE, 0, &error);
   if (!device) DebugTrace("%s open failed: %u", name, error);
+  if (error_out) *error_out = error;
   return device;
 }
 }  // namespace
 
-bool InputFilterControl::OpenMouseFilter() {
-  mouse_filter_ = OpenByName(kMouseFilterDeviceName);
+bool InputFilterControl::OpenMouseFilter(uint32_t* error) {
+  mouse_filter_ = OpenByName(kMouseFilterDeviceName, error);
   return mouse_filter_ != nullptr;
 }
 

@@ -70,19 +70,25 @@ bool HidCommandChannel::OpenPath(const std::string& path) {
   // A failed open keeps the handle and the open flag there were (the access keeps its handle);
   // a channel that never opened stays closed.
   if (!access_.Open(path, 1, 1, 1, 0)) return false;
+  ++other_requests_;
   marked_ = 0;
   open_ = 1;
+  Changed();
   return true;
 }
 
 void HidCommandChannel::ClosePath() {
+  ++other_requests_;
   open_ = 0;
   marked_ = 0;
   // Closing ends a transfer in flight, so its holder lets go of the I/O lock at once; under the
   // lock the channel is then closed for good, also when an open slipped in meanwhile.
   access_.Close();
-  std::lock_guard<std::mutex> lock(io_lock_);
-  access_.Close();
+  {
+    std::lock_guard<std::mutex> lock(io_lock_);
+    access_.Close();
+  }
+  Changed();
 }
 
 int HidCommandChannel::Transact(const uint8_t* request, uint32_t request_length, uint8_t* reply, uint32_t reply_length,
@@ -91,6 +97,7 @@ int HidCommandChannel::Transact(const uint8_t* request, uint32_t request_length,
   uint32_t got = 0;
   if (bytes_read) *bytes_read = 0;
   if (!open_ || suspended_) return kDeviceNoReply;
+  ++other_requests_;
   uint8_t buffer[HidCommandReport::kSize] = {};
   std::memcpy(buffer, request, std::min<uint32_t>(request_length, HidCommandReport::kSize));
   TraceReport("命令", buffer);
@@ -132,6 +139,7 @@ int HidCommandChannel::TransactNoMatch(const uint8_t* request, uint32_t request_
 
 int HidCommandChannel::WriteReadRaw(uint8_t* report, uint32_t length) {
   if (!open_) return kDeviceNoReply;
+  ++other_requests_;
   if (!WriteRequest(report, kTimeoutMs)) return kDeviceWriteFailed;
   std::lock_guard<std::mutex> lock(io_lock_);
   uint32_t got = 0;
@@ -263,32 +271,57 @@ int HidCommandChannel::WriteLightFrame(const uint8_t* frame, uint32_t length) {
   HidCommandReport request, reply;
   request.Build(HidCommand::WriteLightFrame);
   const uint32_t chunk_size = chunk_size_;
+  // One frame at a time: a second sender waits for this one to go out.
+  std::lock_guard<std::mutex> frame_lock(light_frame_lock_);
+  const uint64_t now = NowMs();
+  const bool slow = slow_link_ != 0;
+  if (!slow) {
+    const uint64_t requests = other_requests_;
+    if (last_frame_requests_ == requests && last_frame_.size() == length &&
+        std::equal(frame, frame + length, last_frame_.begin()) && now - last_frame_at_ < kFrameKeepAliveMs)
+      return kDeviceOk;
+    if (now < wire_free_at_) return kDeviceFrameLater;
+  }
+  uint32_t sent = 0;
+  bool whole = true;
   for (uint32_t pos = 0; pos < length; pos += chunk_size) {
     uint32_t chunk = std::min(chunk_size, length - pos);
     request.SetChunk(static_cast<uint8_t>(chunk), static_cast<uint16_t>(pos));
     std::memcpy(request.payload(), frame + pos, chunk);
     request.Seal();
-    if (slow_link_) continue;  // the 2.4 GHz link cannot carry frames
+    if (slow) continue;  // the 2.4 GHz link cannot carry frames
     int r;
     {
-      std::lock_guard<std::mutex> lock(light_frame_lock_);
       // A frame chunk must never sit between a command's write and its read, or one takes the
       // other's reply; so it goes out only while no command holds the wire, and never waits for
       // one: this frame is stale by the next tick anyway.
       std::unique_lock<std::mutex> command(command_lock_, std::try_to_lock);
       if (!command.owns_lock() || busy_) {
         DebugTrace("放弃灯光数据");
+        whole = false;
         continue;
       }
       std::memset(reply.bytes, 0, HidCommandReport::kSize);
       uint32_t got = 0;
       r = TransactNoMatch(request.bytes, HidCommandReport::kSize, reply.bytes, HidCommandReport::kSize, &got);
+      ++sent;
+      wire_free_at_ = now + static_cast<uint64_t>(sent) * kReportWireMs;
     }
     if (r != kDeviceOk) return r;
     r = MapStatus(reply.status());
     if (r != kDeviceOk) return r;
   }
+  if (!slow && whole) {
+    last_frame_.assign(frame, frame + length);
+    last_frame_at_ = now;
+    last_frame_requests_ = other_requests_;
+  }
   return kDeviceOk;
+}
+
+int HidCommandChannel::FrameWireFreeInMs() const {
+  const uint64_t now = NowMs(), free_at = wire_free_at_;
+  return free_at > now ? static_cast<int>(free_at - now) : 0;
 }
 
 int HidCommandChannel::ReadPowerStatus(uint8_t* out, uint8_t length, uint16_t offset) {

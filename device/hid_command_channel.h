@@ -3,6 +3,7 @@
 // command, a chunk length and offset, a status byte and a 16-bit sum.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -87,7 +88,15 @@ class HidCommandChannel {
   int ReadLightMap(uint8_t* out);
   int WriteKeyMap(const uint8_t* data, uint32_t profile_index, uint32_t stride);
   int WriteMacroImage(const uint8_t* data, uint32_t length);
+  // A light frame, chunk by chunk. A frame equal to the last one that went out whole, with no
+  // other request between them, goes out again only once a second (the device still shows it; the
+  // repeat keeps it in software mode): 1 without a word to the device. A frame is not started
+  // before the previous one has gone out at one report per millisecond: kDeviceFrameLater then.
+  static constexpr int kFrameKeepAliveMs = 1000;
+  static constexpr int kReportWireMs = 1;
   int WriteLightFrame(const uint8_t* frame, uint32_t length);
+  // Milliseconds until the wire takes the next frame (0: now).
+  int FrameWireFreeInMs() const;
   int ReadPowerStatus(uint8_t* out, uint8_t length, uint16_t offset);
   bool QueryLink();
   int StartCalibration();
@@ -102,6 +111,11 @@ class HidCommandChannel {
   void SetSlowLink(bool on) { slow_link_ = on ? 1 : 0; }
   uint8_t chunk_size() const { return chunk_size_; }
 
+  // Called (on the thread that made it) after the channel opened or closed, or its mark or its
+  // synchronised-lighting flag changed: the threads that wait for a channel wake up on it. Set
+  // before other threads use the channel.
+  void SetChangeNotice(std::function<void()> notice) { change_notice_ = std::move(notice); }
+
   // Opening and closing by the owner.
   bool OpenPath(const std::string& path);
   void ClosePath();
@@ -113,10 +127,13 @@ class HidCommandChannel {
   void MarkOpen(bool open) {
     marked_ = open ? 1 : 0;
     open_ = open ? 1 : 0;
+    Changed();
   }
   void SetSuspended(bool suspended) { suspended_ = suspended ? 1 : 0; }
   bool IsSuspended() const { return suspended_ != 0; }
-  void SetSynchro(bool on) { synchro_ = on ? 1 : 0; }
+  void SetSynchro(bool on) {
+    if (synchro_.exchange(on ? 1 : 0) != (on ? 1 : 0)) Changed();
+  }
   bool IsSynchro() const { return synchro_ != 0; }
   bool IsBusy() const { return busy_; }
 
@@ -129,6 +146,9 @@ class HidCommandChannel {
 
  private:
   int timeout_ms() const { return slow_link_ ? kSlowLinkTimeoutMs : kTimeoutMs; }
+  void Changed() {
+    if (change_notice_) change_notice_();
+  }
   // One exchange of a command without data; status mapped.
   int SimpleCommand(HidCommand command, HidCommandReport* reply = nullptr);
   int Exchange(const HidCommandReport& request, HidCommandReport* reply);
@@ -152,6 +172,16 @@ class HidCommandChannel {
   std::mutex io_lock_, command_lock_, light_frame_lock_;
   std::atomic<int> slow_link_{0};
   std::atomic<uint8_t> chunk_size_{kNormalChunk};
+  // Requests other than frame chunks, and opens and closes: a frame sent before one of them may
+  // no longer be what the device shows.
+  std::atomic<uint64_t> other_requests_{0};
+  // Under the light-frame lock: the last frame that went out whole and when, and the count of
+  // other requests then.
+  std::vector<uint8_t> last_frame_;
+  uint64_t last_frame_at_ = 0;
+  uint64_t last_frame_requests_ = 0;
+  std::atomic<uint64_t> wire_free_at_{0};
+  std::function<void()> change_notice_;
 };
 
 }  // namespace kavulo

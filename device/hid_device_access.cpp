@@ -165,7 +165,7 @@ void HidDeviceAccess::FreeCapabilities() {
 }
 
 hid::IoStatus HidDeviceAccess::RunIo(bool is_read, uint8_t* in, const uint8_t* out, uint32_t length, uint32_t* done,
-                                     int timeout_ms) {
+                                     int timeout_ms, Event* abort) {
   *done = 0;
   hid::HidDevice* device;
   {
@@ -177,7 +177,7 @@ hid::IoStatus HidDeviceAccess::RunIo(bool is_read, uint8_t* in, const uint8_t* o
   std::atomic<bool>& flag = is_read ? read_in_progress_ : write_in_progress_;
   flag = true;
   size_t n = 0;
-  hid::IoStatus s = is_read ? device->Read(in, length, &n, timeout_ms, &cancel_)
+  hid::IoStatus s = is_read ? device->ReadUnlessAborted(in, length, &n, timeout_ms, &cancel_, abort)
                             : device->Write(out, length, &n, timeout_ms, &cancel_);
   flag = false;
   *done = s == hid::IoStatus::kOk ? static_cast<uint32_t>(n) : 0;
@@ -189,9 +189,9 @@ hid::IoStatus HidDeviceAccess::RunIo(bool is_read, uint8_t* in, const uint8_t* o
   return s;
 }
 
-bool HidDeviceAccess::Read(uint32_t length, uint32_t* bytes_read, uint8_t* buffer, int timeout_ms) {
+bool HidDeviceAccess::Read(uint32_t length, uint32_t* bytes_read, uint8_t* buffer, int timeout_ms, Event* abort) {
   uint32_t n = 0;
-  bool ok = RunIo(true, buffer, nullptr, length, &n, timeout_ms) == hid::IoStatus::kOk;
+  bool ok = RunIo(true, buffer, nullptr, length, &n, timeout_ms, abort) == hid::IoStatus::kOk;
   if (bytes_read) *bytes_read = n;
   return ok;
 }
@@ -203,7 +203,7 @@ bool HidDeviceAccess::Write(uint32_t length, uint32_t* bytes_written, const uint
   return ok;
 }
 
-bool HidDeviceAccess::ReadInputUsage(int timeout_ms, uint16_t* first_usage, uint32_t* bytes_read) {
+bool HidDeviceAccess::ReadInputUsage(int timeout_ms, uint16_t* first_usage, uint32_t* bytes_read, Event* abort) {
   *first_usage = 0;
   uint32_t length;
   {
@@ -213,7 +213,7 @@ bool HidDeviceAccess::ReadInputUsage(int timeout_ms, uint16_t* first_usage, uint
   if (length == 0) return false;
   std::vector<uint8_t> report(length, 0);
   uint32_t n = 0;
-  bool ok = Read(length, &n, report.data(), timeout_ms);
+  bool ok = Read(length, &n, report.data(), timeout_ms, abort);
   if (bytes_read) *bytes_read = n;
   if (!ok || n == 0) return false;
   std::lock_guard<std::mutex> lock(state_mu_);

@@ -58,13 +58,13 @@ class HidDeviceAccess {
 
   // One report in or out. False on failure, time-out (kInfinite waits for ever) or when Close
   // ends the wait from another thread. Nothing stays pending after the call returns.
-  bool Read(uint32_t length, uint32_t* bytes_read, uint8_t* buffer, int timeout_ms);
+  bool Read(uint32_t length, uint32_t* bytes_read, uint8_t* buffer, int timeout_ms, Event* abort = nullptr);
   bool Write(uint32_t length, uint32_t* bytes_written, const uint8_t* buffer, int timeout_ms);
 
   // Reads one input report and unpacks it into the input records while the collection is still
   // open (a Close on another thread cannot free the records under it); `first_usage` is the
-  // first usage of the first input record, 0 when it has none.
-  bool ReadInputUsage(int timeout_ms, uint16_t* first_usage, uint32_t* bytes_read);
+  // first usage of the first input record, 0 when it has none. A set `abort` ends the wait too.
+  bool ReadInputUsage(int timeout_ms, uint16_t* first_usage, uint32_t* bytes_read, Event* abort = nullptr);
 
   // Fills the records whose report id is byte 0 of the report; false when a value cannot be read.
   static bool UnpackReport(HidUsageRecord* records, const uint8_t* report, uint32_t report_length, hid::ReportType type,
@@ -100,7 +100,8 @@ class HidDeviceAccess {
   void FreeCapabilities();
   // Ends pending I/O (cancel signalled, callers waited for) and drops the handle.
   void CloseHandle(std::unique_lock<std::mutex>& lock);
-  hid::IoStatus RunIo(bool is_read, uint8_t* in, const uint8_t* out, uint32_t length, uint32_t* done, int timeout_ms);
+  hid::IoStatus RunIo(bool is_read, uint8_t* in, const uint8_t* out, uint32_t length, uint32_t* done, int timeout_ms,
+                      Event* abort = nullptr);
 
   hid::HidBackend* backend_;
   std::vector<std::string> paths_;

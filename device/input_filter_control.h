@@ -82,8 +82,9 @@ class InputFilterControl {
   InputFilterControl(const InputFilterControl&) = delete;
   InputFilterControl& operator=(const InputFilterControl&) = delete;
 
-  // The filter devices, opened by the mouse model.
-  bool OpenMouseFilter();
+  // The filter devices, opened by the mouse model. `error` takes the system error code of a
+  // failed open (ERROR_FILE_NOT_FOUND: nobody serves the device).
+  bool OpenMouseFilter(uint32_t* error = nullptr);
   bool OpenKeyboardFilter();
   void SetMouseFilterDevice(std::unique_ptr<os::DeviceFile> device) { mouse_filter_ = std::move(device); }
   void SetKeyboardFilterDevice(std::unique_ptr<os::DeviceFile> device) { keyboard_filter_ = std::move(device); }

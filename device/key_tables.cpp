@@ -250,20 +250,22 @@ std::string LogicalKeyName(int key) {
 
 namespace {
 
-// Who shows the text: a keyboard key's tooltip takes translated names; the mouse's key list takes
-// language keys (translated where shown) and makes no entry for a function no row names.
-enum class KeyTextUse { Tooltip, MouseKeyList };
+// Who shows the text: a keyboard key's tooltip takes translated names; the mouse's key list and
+// the main keyboard page take language keys (translated where shown) and no text for a function no
+// row names. The main page has no case for 0x16.
+enum class KeyTextUse { Tooltip, MouseKeyList, KeyboardPage };
 
 std::optional<std::string> AssignmentText(KeyCode code, const std::vector<std::string>& macro_names,
                                           const std::function<std::string(const std::string&)>& translate,
                                           KeyTextUse use) {
-  const bool ids = use == KeyTextUse::MouseKeyList;
+  const bool ids = use != KeyTextUse::Tooltip;
+  const bool key_list = use == KeyTextUse::MouseKeyList;
   const auto text = [&](const std::string& name) -> std::optional<std::string> {
     if (name.empty()) return ids ? std::nullopt : std::optional<std::string>(std::string());
     return ids ? name : translate(name);
   };
   const auto same_params = [&](const KeyCode& c) { return c.b1 == code.b1 && c.b2 == code.b2; };
-  const char* closed = ids ? "keyset_close_text" : "关闭";
+  const char* closed = key_list ? "keyset_close_text" : "关闭";
   switch (code.type) {
     case 0:
     case 32: {
@@ -284,7 +286,7 @@ std::optional<std::string> AssignmentText(KeyCode code, const std::vector<std::s
         joined += (joined.empty() ? "" : "+") + (row.name[0] ? translate(row.name) : std::string());
       }
       // The key list shows an empty text for a combination of nothing; a tooltip keeps its own.
-      if (joined.empty() && !ids) return std::nullopt;
+      if (joined.empty() && !key_list) return std::nullopt;
       return joined;
     }
     case 16: {
@@ -303,6 +305,7 @@ std::optional<std::string> AssignmentText(KeyCode code, const std::vector<std::s
     case 20:
       return text("mouse_key_fire_key");
     case 22:
+      if (use == KeyTextUse::KeyboardPage) return std::string(closed);
       return text(FirstName(KeyFunctionTable, [](const KeyCode& c) { return c.type == 22; }));
     case 34:
       // The office table's last row has no name and names nothing.
@@ -319,7 +322,7 @@ std::optional<std::string> AssignmentText(KeyCode code, const std::vector<std::s
       return macro_names[code.b1];
     case 160:
     case 208: {
-      if (ids && code.type == 208) return std::string(closed);  // the mouse has no such keys
+      if (key_list && code.type == 208) return std::string(closed);  // the mouse has no such keys
       std::string name =
           FirstName(KeyFunctionTable, [&](const KeyCode& c) { return c.type == code.type && c.b1 == code.b1; });
       if (name.empty()) name = FirstName(KeyboardKeyTable, [&](const KeyCode& c) { return c == code; });
@@ -347,6 +350,11 @@ std::optional<std::string> KeyAssignmentText(KeyCode code, const std::vector<std
 std::optional<std::string> MouseKeyInfoText(KeyCode code, const std::vector<std::string>& macro_names,
                                             const std::function<std::string(const std::string&)>& translate) {
   return AssignmentText(code, macro_names, translate, KeyTextUse::MouseKeyList);
+}
+
+std::optional<std::string> KeyboardPageKeyName(KeyCode code, const std::vector<std::string>& macro_names,
+                                               const std::function<std::string(const std::string&)>& translate) {
+  return AssignmentText(code, macro_names, translate, KeyTextUse::KeyboardPage);
 }
 
 }  // namespace kavulo

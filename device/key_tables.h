@@ -83,4 +83,10 @@ std::optional<std::string> KeyAssignmentText(KeyCode code, const std::vector<std
 std::optional<std::string> MouseKeyInfoText(KeyCode code, const std::vector<std::string>& macro_names,
                                             const std::function<std::string(const std::string&)>& translate);
 
+// The name a key button of the main window's keyboard page takes for a key function: a language
+// key, or plain text (a macro's name, a key combination of translated names). nullopt: the button
+// keeps its label.
+std::optional<std::string> KeyboardPageKeyName(KeyCode code, const std::vector<std::string>& macro_names,
+                                               const std::function<std::string(const std::string&)>& translate);
+
 }  // namespace kavulo

@@ -565,7 +565,10 @@ void CZolvarisUSBDevice::WriteFrame(const uint8_t* frame, uint32_t length) {
   // while, longer after every failure, and never waited for.
   const uint64_t now = NowMs();
   if (now < frame_pause_until_) return;
-  if (command_channel_.WriteLightFrame(frame, length) == kDeviceOk) {
+  const int r = command_channel_.WriteLightFrame(frame, length);
+  // A frame the wire could not take yet is no failure: the next tick brings a newer one.
+  if (r == kDeviceFrameLater) return;
+  if (r == kDeviceOk) {
     frame_pause_ms_ = 0;
     return;
   }

@@ -18,9 +18,10 @@ ProfileApplyPages& PageServices::profile_apply() {
 
 OnboardPages& PageServices::onboard() {
   if (!onboard_) {
-    // The keyboard page keeps the shown game mode's key list; until it does, no label changes.
-    onboard_ =
-        std::make_unique<OnboardPages>(host(), Lighting().engine(), *this, [] { return std::span<const uint8_t>(); });
+    // The labels show the key list the keyboard page read from the shown game mode.
+    onboard_ = std::make_unique<OnboardPages>(host(), Lighting().engine(), *this, [this] {
+      return std::span<const uint8_t>(settings().keyboard_key_order());
+    });
   }
   return *onboard_;
 }

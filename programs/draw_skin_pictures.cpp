@@ -2,8 +2,9 @@
 // colour and one in the bright text colour (hover); the device pages' pictures (device outlines,
 // light masks, check boxes and slider thumbs) in the skin's colours; the device bar's pictures of
 // each device kind, which go beside the output folder, into common/device_ico, with the other
-// pictures the code names under common/; and the game-mode cards' pictures, beside it into
-// gamemode/. Run by the build: draw_skin_pictures <output folder>.
+// pictures the code names under common/; the game-mode cards' pictures, beside it into gamemode/;
+// and the program's own icon ("program_icon_<size>.png") in the sizes a desktop asks for. Run by
+// the build: draw_skin_pictures <output folder>.
 #include <cairo.h>
 
 #include <cmath>
@@ -396,6 +397,31 @@ const std::vector<Picture>& CardPictures() {
   return pictures;
 }
 
+// The program's icon: a mouse with its light strip on a dark tile, on a 64-point grid; the small
+// sizes draw the lines wider so they do not blur away.
+constexpr int kProgramIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+void DrawProgramIcon(cairo_t* cr, int size) {
+  const double line = size >= 32 ? 2 : 3;
+  cairo_scale(cr, size / 64.0, size / 64.0);
+  RoundRect(cr, 2, 2, 60, 60, 13);
+  Body(cr, kBackground, kLine, 2);
+  RoundRect(cr, 19, 10, 26, 44, 13);
+  Source(cr, kBright);
+  cairo_fill(cr);
+  Source(cr, kBackground);
+  cairo_set_line_width(cr, line);
+  Line(cr, 32, 10, 32, 27);
+  Line(cr, 19, 27, 45, 27);
+  cairo_stroke(cr);
+  Source(cr, kAccent);
+  RoundRect(cr, 29.5, 15, 5, 8, 2.5);
+  cairo_fill(cr);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_width(cr, line + 1);
+  Line(cr, 24, 46, 40, 46);
+  cairo_stroke(cr);
+}
+
 // Pictures the code names under common/: the DPI stage sliders (the stage in use highlighted) and
 // the DPI colour picker's ring round the chosen colour.
 const std::vector<Picture>& CommonPictures() {
@@ -493,12 +519,16 @@ int main(int argc, char** argv) {
       }
     }
   }
+  std::vector<Picture> pictures = Pictures();
+  for (int size : kProgramIconSizes)
+    pictures.push_back(
+        {"program_icon_" + std::to_string(size), size, size, [size](cairo_t* cr) { DrawProgramIcon(cr, size); }});
   const std::filesystem::path skin = (std::filesystem::path(argv[1]) / "..").lexically_normal();
   std::filesystem::create_directories(skin / "gamemode", error);
   const std::pair<std::filesystem::path, const std::vector<Picture>*> sets[] = {
-      {argv[1], &Pictures()}, {skin / "gamemode", &CardPictures()}, {skin / "common", &CommonPictures()}};
-  for (const auto& [folder, pictures] : sets) {
-    for (const Picture& p : *pictures) {
+      {argv[1], &pictures}, {skin / "gamemode", &CardPictures()}, {skin / "common", &CommonPictures()}};
+  for (const auto& [folder, set] : sets) {
+    for (const Picture& p : *set) {
       if (!DrawPicture((folder / (p.name + ".png")).string(), p)) {
         std::fprintf(stderr, "draw_skin_pictures: cannot write %s/%s.png\n", folder.c_str(), p.name.c_str());
         return 1;

@@ -567,8 +567,8 @@ def headset_settings(groups, indent="    "):
     volumes = card("devpage_hs_volume", [
         volume("hs_master_slider", "devpage_hs_master"), volume("hs_left_slider", "devpage_hs_left"),
         volume("hs_right_slider", "devpage_hs_right"), volume("hs_mic_vol_slider", "devpage_hs_mic"),
-        hrow('<CheckBox name="hs_ENC_OnorOff_check" text="devpage_hs_enc" style="devpage_check"/>',
-             '<CheckBox name="hs_virtual_check" text="devpage_hs_virtual" style="devpage_check"/>')], "", inner)
+        '<CheckBox name="hs_ENC_OnorOff_check" text="devpage_hs_enc" style="devpage_check"/>',
+        '<CheckBox name="hs_virtual_check" text="devpage_hs_virtual" style="devpage_check"/>'], "", inner)
     # Six scenes, in two rows of three.
     scene_names = [f"devpage_hs_scene_{i}" for i in range(6)]
     scene_rows = [hrow(*(f'<Option name="hs_scenes_btn_{i}" text="{scene_names[i]}" group="{groups}_scenes" '
@@ -608,11 +608,11 @@ def sub_layout(root):
 def main_keyboard_settings():
     delays = [f"devpage_delay_{i}" for i in range(4)]
     polling = card("devpage_polling", [options("krevo_kb_polling_rate_option_", KB_RATES, "main_kb_polling",
-                                               ' font="8"')], ' width="240"', "    ")
+                                               ' font="8"')], ' width="232"', "    ")
     keys = card("devpage_kb_keys", [f'<CheckBox name="{n}" text="{k}" style="devpage_check"/>'
                                     for n, k in (("krevo_winflag_option", "devpage_win_lock"),
                                                  ("krevo_wflag_option", "devpage_w_flag"),
-                                                 ("krevo_key6flag_option", "devpage_6key"))], ' width="200"', "    ")
+                                                 ("krevo_key6flag_option", "devpage_6key"))], ' width="252"', "    ")
     repeat = card("devpage_repeat", [
         hrow(label("devpage_repeat_rate", extra=' width="96"'),
              slider("krevo_kb_repeat_slider", 0, 31, ' padding="0,2,0,2"')),
@@ -676,6 +676,184 @@ def device_pages():
     hub_page("hubdevice.xml", 12)
 
 
+# ---- The device function editor and the value-key picker ----
+# Both are made at 800 x 572; the function options are one radio group across the three key pages.
+def editor_styles():
+    check = "file='image/devpage_check{}.png' dest='0,6,16,22'"
+    icon = "file='image/{}.png' dest='4,4,28,28'"
+    styles = {
+        "title_button": f'width="32" height="32" textcolor="{DIM}" hotbkcolor="{PANEL_HOT}" pushedbkcolor="{LINE}" '
+                        f'borderround="6,6"',
+        "close_button": f'width="32" height="32" hotbkcolor="#FFE5484D" pushedbkcolor="#FFB5383D" borderround="6,6" '
+                        f'foreimage="{icon.format("close")}" hotforeimage="{icon.format("close_hot")}"',
+        "tab_option": f'width="132" height="32" font="0" textcolor="{DIM}" hottextcolor="{TEXT}" '
+                      f'selectedtextcolor="{TEXT}" hotbkcolor="{PANEL_HOT}" selectedbkcolor="{PANEL_HOT}" '
+                      f'borderround="6,6" resourcetext="true"',
+        "page_option": f'height="32" textcolor="{DIM}" hottextcolor="{TEXT}" selectedtextcolor="{BG}" '
+                       f'hotbkcolor="{PANEL_HOT}" selectedbkcolor="{ACCENT}" borderround="6,6" align="left" '
+                       f'textpadding="12,0,8,0" resourcetext="true"',
+        "function_option": f'width="112" height="32" textcolor="{TEXT}" hottextcolor="{TEXT}" selectedtextcolor="{BG}" '
+                           f'bkcolor="{PANEL}" hotbkcolor="{PANEL_HOT}" selectedbkcolor="{ACCENT}" '
+                           f'disabledtextcolor="{DIM}" bordersize="1" bordercolor="{LINE}" borderround="6,6" '
+                           f'font="8" wordbreak="true" textpadding="6,0,6,0" resourcetext="true"',
+        "modifier_check": f'width="84" height="28" textcolor="{DIM}" hottextcolor="{TEXT}" selectedtextcolor="{ACCENT}" '
+                          f'textpadding="22,0,0,0" align="left" font="8" resourcetext="true" '
+                          f'normalimage="{check.format("")}" selectedimage="{check.format("_on")}"',
+        "section_label": f'height="20" textcolor="{DIM}" font="8" resourcetext="true"',
+        "value_edit": f'width="88" height="32" bkcolor="{BG}" bordersize="1" bordercolor="{LINE}" '
+                      f'focusbordercolor="{ACCENT}" borderround="3,3" textcolor="{TEXT}" textpadding="8,0,8,0" '
+                      f'numberonly="true" maxchar="5" resourcetext="true"',
+        "macro_name_style": f'height="30" textcolor="{TEXT}" hottextcolor="{TEXT}" selectedtextcolor="{ACCENT}" '
+                            f'textpadding="26,0,8,0" align="left" group="devset_macro_names" '
+                            f'normalimage="{check.format("")}" selectedimage="{check.format("_on")}"',
+        "ok_button": f'width="132" height="36" text="devset_ok" resourcetext="true" bkcolor="{ACCENT}" '
+                     f'hotbkcolor="{ACCENT_HOT}" pushedbkcolor="#FF229A8F" textcolor="{BG}" borderround="6,6"',
+        "value_option": f'width="136" height="36" textcolor="{TEXT}" selectedtextcolor="{BG}" bkcolor="{PANEL}" '
+                        f'hotbkcolor="{PANEL_HOT}" selectedbkcolor="{ACCENT}" bordersize="1" bordercolor="{LINE}" '
+                        f'borderround="6,6" group="key_values" resourcetext="true"',
+    }
+    return "".join(f'  <Style name="{n}" value="{attr(v)}"/>\n' for n, v in styles.items())
+
+
+def editor_window(title_key, title_extra, body, footer):
+    icon = "file='image/{}.png' dest='4,4,28,28'"
+
+    def title_button(name, picture, visible=True):
+        hidden = "" if visible else ' visible="false"'
+        return (f'<Button name="{name}" style="title_button" foreimage="{attr(icon.format(picture))}" '
+                f'hotforeimage="{attr(icon.format(picture + "_hot"))}"{hidden}/>')
+    return (f'<Window size="800,572" caption="0,0,0,48" roundcorner="6,6">\n'
+            f'  <Font id="0" name="DejaVu Sans" size="15" default="true"/>\n'
+            f'  <Font id="4" name="DejaVu Sans" size="16"/>\n'
+            f'  <Font id="8" name="DejaVu Sans" size="12"/>\n{editor_styles()}'
+            f'  <VerticalLayout name="root" bkcolor="{BG}" bordersize="1" bordercolor="{LINE}" borderround="6,6">\n'
+            f'    <HorizontalLayout height="48" bkcolor="{PANEL}" inset="16,8,8,8" childpadding="4">\n'
+            f'      <Label text="{title_key}" resourcetext="true" width="180" font="4" textcolor="{TEXT}"/>\n'
+            f'{title_extra}      <Control/>\n'
+            f'      {title_button("menubtn", "settings", False)}\n'
+            f'      {title_button("minbtn", "minimise")}\n'
+            f'      {title_button("maxbtn", "maximise", False)}\n'
+            f'      {title_button("restorebtn", "restore", False)}\n'
+            f'      <Button name="closebtn" style="close_button"/>\n'
+            f'    </HorizontalLayout>\n{body}'
+            f'    <HorizontalLayout height="60" inset="16,12,16,12" childpadding="12">\n{footer}'
+            f'    </HorizontalLayout>\n'
+            f'    <Label name="str_test" visible="false"/>\n'
+            f'  </VerticalLayout>\n</Window>\n')
+
+
+def function_option(n, key, extra=""):
+    return f'<Option name="check_function_{n}" text="{key}" group="devset_functions" style="function_option"{extra}/>'
+
+
+def rows(items, per_row, indent, height=32):
+    out = ""
+    for i in range(0, len(items), per_row):
+        out += f'{indent}' + hrow(*items[i:i + per_row], height=height, padding=8) + "\n"
+    return out
+
+
+# The names of the function options: KeyFunctionTable, ConsumerKeyTable and OfficeKeyTable rows.
+FUNCTION_NAMES = (["mouse_key_left", "mouse_key_right", "mouse_key_middle", "mouse_key_forward", "mouse_key_back",
+                   "mouse_key_fire_key", "mouse_key_shortcut_key", "win_key_text", "mouse_key_smart_key", "close_text",
+                   "mouse_key_DPI_loop", "mouse_key_DPI_add", "mouse_key_DPI_sub", "mouse_key_DPI_shift",
+                   "show_window"] +
+                  ["media_text", "media_play", "media_stop", "media_prev", "media_next", "media_vol_sub",
+                   "media_vol_add", "media_mute", "web_text", "web_refresh", "wed_stop", "wed_back", "wed_forward",
+                   "wed_favorite", "web_search", "media_mypc", "media_calc", "media_mail"] +
+                  ["custem_cut", "custem_copy", "custem_paste", "custem_undo", "custem_select_all", "custem_find",
+                   "custem_new", "custem_save", "custem_open", "Lightning_Manager"])
+
+
+def device_set_layout():
+    ind = "            "
+    f = [function_option(n, k) for n, k in enumerate(FUNCTION_NAMES)]
+    mods = "".join(f'<Option name="check_com_key_{i}" text="{k}" group="devset_modifiers" style="modifier_check"/>'
+                   for i, k in enumerate(["devset_modifier_none", "keyboard_key_LCtrl", "keyboard_key_LShift",
+                                          "keyboard_key_LAlt", "keyboard_key_LWin"]))
+    dpi = "".join(
+        f'<HorizontalLayout name="DPI_SELECT_{i}" width="{112 if i < 3 else 208}" childpadding="8">{f[10 + i]}'
+        + (f'<Edit name="key_DPI_shift_edit" style="value_edit" prompttext="devset_dpi_value"/>' if i == 3 else "")
+        + '</HorizontalLayout>' for i in range(4))
+    basic = (f'{ind}<Label text="devset_mouse_buttons" style="section_label"/>\n'
+             f'{ind}{hrow(*f[0:5], height=32)}\n'
+             f'{ind}{hrow(chr(60) + "HorizontalLayout name=" + chr(34) + "fire_key" + chr(34) + " width=" + chr(34) + "112" + chr(34) + ">" + f[5] + "</HorizontalLayout>", f[7], f[9], f[14], height=32)}\n'
+             f'{ind}<Label text="devset_combination" style="section_label"/>\n'
+             f'{ind}{hrow(f[6], mods, height=32)}\n'
+             f'{ind}{hrow("<Control width=" + chr(34) + "112" + chr(34) + "/>", "<Edit name=" + chr(34) + "com_kbNormalkey_edit" + chr(34) + " style=" + chr(34) + "value_edit" + chr(34) + " width=" + chr(34) + "264" + chr(34) + " maxchar=" + chr(34) + "64" + chr(34) + " numberonly=" + chr(34) + "false" + chr(34) + " readonly=" + chr(34) + "true" + chr(34) + " resourcetext=" + chr(34) + "true" + chr(34) + " prompttext=" + chr(34) + "devset_press_key" + chr(34) + "/>", height=32)}\n'
+             f'{ind}<Label text="devset_smart_key" style="section_label"/>\n'
+             f'{ind}{hrow(f[8], "<Edit name=" + chr(34) + "smart_key_edit" + chr(34) + " style=" + chr(34) + "value_edit" + chr(34) + " maxchar=" + chr(34) + "3" + chr(34) + " prompttext=" + chr(34) + "devset_smart_key_count" + chr(34) + "/>", height=32)}\n'
+             f'{ind}<Label text="devset_dpi" style="section_label"/>\n'
+             f'{ind}{hrow(dpi, height=32)}\n')
+    multimedia = rows(f[15:33], 5, ind)
+    office = rows(f[33:42], 5, ind) + f'{ind}{f[42][:-2]} visible="false"/>\n'
+    key_pages = "".join(
+        f'<Option name="{n}" text="{k}" group="devset_key_pages" bindtablayoutname="device_keyfuntion_select" '
+        f'bindtabindex="{i}" style="page_option"{" selected=" + chr(34) + "true" + chr(34) if i == 0 else ""}/>'
+        for i, (n, k) in enumerate([("key_function_select", "devset_page_functions"),
+                                    ("key_multimedia_select", "devset_page_multimedia"),
+                                    ("key_office_select", "devset_page_office")]))
+    keys_page = (f'        <HorizontalLayout inset="16,12,16,0" childpadding="16">\n'
+                 f'          <VerticalLayout width="136" childpadding="8">{key_pages}</VerticalLayout>\n'
+                 f'          <TabLayout name="device_keyfuntion_select">\n'
+                 f'            <VerticalLayout childpadding="8">\n{basic.replace(ind, ind + "  ")}            </VerticalLayout>\n'
+                 f'            <VerticalLayout childpadding="8">\n{multimedia.replace(ind, ind + "  ")}            </VerticalLayout>\n'
+                 f'            <VerticalLayout childpadding="8">\n{office.replace(ind, ind + "  ")}            </VerticalLayout>\n'
+                 f'          </TabLayout>\n'
+                 f'        </HorizontalLayout>\n')
+    stop_ways = "".join(f'<ListLabelElement text="macro_stop_way_{i}" resourcetext="true" height="28"/>'
+                        for i in range(5))
+    macro_page = (f'        <HorizontalLayout inset="16,12,16,0" childpadding="16">\n'
+                  f'          <VerticalLayout width="320" childpadding="8">\n'
+                  f'            <Label text="devset_macro_library" style="section_label"/>\n'
+                  f'            <Edit name="macro_name_edit" style="value_edit" width="320" numberonly="false" '
+                  f'maxchar="32" visible="false"/>\n'
+                  f'            <Label name="macro_message_tishi" height="20" textcolor="#FFF2A541" font="8" '
+                  f'resourcetext="true" visible="false"/>\n'
+                  f'            <List name="macro_name_list" bkcolor="{PANEL}" bordersize="1" bordercolor="{LINE}" '
+                  f'borderround="6,6" inset="8,4,8,4" vscrollbar="true" itemhotbkcolor="{PANEL_HOT}"/>\n'
+                  f'            <Label name="macro_no_date" text="devset_no_macros" height="40" wordbreak="true" '
+                  f'textcolor="{DIM}" resourcetext="true" visible="false"/>\n'
+                  f'          </VerticalLayout>\n'
+                  f'          <VerticalLayout childpadding="8">\n'
+                  f'            <Label text="devset_stop_way" style="section_label"/>\n'
+                  f'            <Combo name="macro_stop_way_combo" width="320" height="32" bkcolor="{PANEL}" bordersize="1" '
+                  f'bordercolor="{LINE}" borderround="3,3" textcolor="{TEXT}" textpadding="8,0,8,0" '
+                  f'itemtextcolor="{TEXT}" itemhotbkcolor="{PANEL_HOT}" itemselectedbkcolor="{PANEL_HOT}">'
+                  f'{stop_ways}</Combo>\n'
+                  f'            <HorizontalLayout name="macro_repeat_times" height="32" childpadding="8" visible="false">'
+                  f'<Label text="devset_repeat_count" width="160" textcolor="{DIM}" resourcetext="true"/>'
+                  f'<Edit name="macro_repeat_time_edit" style="value_edit" maxchar="3"/></HorizontalLayout>\n'
+                  f'          </VerticalLayout>\n'
+                  f'        </HorizontalLayout>\n')
+    tabs = "".join(
+        f'      <Option name="{n}" text="{k}" group="devset_tabs" style="tab_option" enabled="false" visible="false"'
+        f'{bind}/>\n'
+        for n, k, bind in [("button_select_option", "devset_tab_keys",
+                            ' bindtablayoutname="device_funtion_select" bindtabindex="0"'),
+                           ("macro_select_option", "devset_tab_macros",
+                            ' bindtablayoutname="device_funtion_select" bindtabindex="1"'),
+                           ("light_select_option", "devset_tab_lighting", ""),
+                           ("game_select_option", "devset_tab_game_modes",
+                            ' bindtablayoutname="device_funtion_select" bindtabindex="3"')])
+    body = (f'    <TabLayout name="device_funtion_select">\n{keys_page}{macro_page}'
+            f'        <VerticalLayout name="device_light_page" inset="16,12,16,0"/>\n'
+            f'        <VerticalLayout name="game_mode_page" inset="16,12,16,0"/>\n'
+            f'        <VerticalLayout name="area_light_page" inset="16,12,16,0"/>\n'
+            f'    </TabLayout>\n')
+    footer = '      <Control/>\n      <Button name="Okbtn" style="ok_button"/>\n'
+    write("krevodeviceset.xml", editor_window("devset_title", tabs, body, footer))
+
+
+def key_set_layout():
+    options = [f'<Option name="media_select_{v}" text="key_value_{v}" style="value_option"/>' for v in range(29)]
+    body = (f'    <VerticalLayout inset="24,16,24,0" childpadding="12">\n'
+            f'      <Label text="key_value_hint" height="24" textcolor="{DIM}" resourcetext="true"/>\n'
+            + rows(options, 5, "      ", 36) + '    </VerticalLayout>\n')
+    footer = '      <Control/>\n      <Button name="Okbtn" style="ok_button"/>\n'
+    write("krevodeviceset1.xml", editor_window("key_value_title", "", body, footer))
+
+
 if __name__ == "__main__":
     device_pages()
     keyboard()
@@ -685,3 +863,5 @@ if __name__ == "__main__":
     hub()
     settings_pages()
     main_layout()
+    device_set_layout()
+    key_set_layout()

@@ -1,25 +1,40 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: a normal build; the tests labelled "tsan" (threads that
-# share a device channel) under ThreadSanitizer; then the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer; the tree built with clang too (warnings are
-# errors there as well); and every fuzz target for a few seconds on its seeds.
-# KAVULO_SKIP_SANITIZERS=1 runs the first only.
+# Builds and runs the whole test suite (CI runs it on a fresh machine through .ci/run). Three
+# builds, each with only what its stages need:
+#   gcc    programs, tests and benchmarks with gcc; the whole suite.
+#   tsan   programs and tests with gcc and ThreadSanitizer; the whole suite.
+#   clang  programs, tests, benchmarks and fuzz targets with clang (warnings are errors there too),
+#          AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's coverage; the whole suite,
+#          then every fuzz target for KAVULO_FUZZ_SECONDS (default 10) on its seeds.
+# The sanitizer builds are optimised a little (-O1), and every build keeps line tables only: that
+# is what traces and sanitizer reports read, at half the compile time of full debug information.
+# KAVULO_SKIP_SANITIZERS=1 runs the gcc stage only. Each step prints its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
 jobs=$(nproc)
-scripts/check-layers.sh
-scripts/check-format.sh
-scripts/build.sh build
-(cd build && ctest --output-on-failure -j "$jobs")
+timed() {
+  local what=$1 start=$SECONDS
+  shift
+  "$@"
+  echo "test.sh: $what took $((SECONDS - start)) s" >&2
+}
+# The build type and its compile flags, for C and C++.
+flags() { echo "-DCMAKE_BUILD_TYPE=$1;-DCMAKE_C_FLAGS_${1^^}=$2;-DCMAKE_CXX_FLAGS_${1^^}=$2"; }
+suite() { (cd "$1" && ctest --output-on-failure -j "$jobs"); }
+
+timed "dependencies and checks" bash -c 'scripts/install-deps.sh && scripts/check-layers.sh && scripts/check-format.sh'
+
+IFS=';' read -ra type <<<"$(flags RelWithDebInfo "-O2 -g1 -DNDEBUG")"
+timed "gcc build" scripts/build.sh build "${type[@]}" -DKAVULO_BENCH=ON
+timed "gcc tests" suite build
 [ "${KAVULO_SKIP_SANITIZERS:-0}" = 1 ] && exit 0
 
-cmake -S . -B build-tsan -G Ninja -DKAVULO_TSAN=ON -DKAVULO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-tsan -j "$jobs" --target kavulo_tsan_tests
-(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -L tsan -j "$jobs")
+IFS=';' read -ra type <<<"$(flags Debug "-O1 -g1")"
+timed "tsan build" scripts/build.sh build-tsan "${type[@]}" -DKAVULO_TSAN=ON -DKAVULO_BENCH=OFF
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" timed "tsan tests" suite build-tsan
 
-scripts/build.sh build-asan -DKAVULO_SANITIZE=ON -DKAVULO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
-
-CC=clang CXX=clang++ scripts/build.sh build-clang -DKAVULO_BENCH=ON
-scripts/fuzz.sh "${KAVULO_FUZZ_SECONDS:-10}"
+IFS=';' read -ra type <<<"$(flags Debug "-O1 -gline-tables-only")"
+CC=clang CXX=clang++ timed "clang build" scripts/build.sh build-clang "${type[@]}" -DKAVULO_SANITIZE=ON \
+  -DKAVULO_FUZZ=ON -DKAVULO_BENCH=ON
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 timed "clang tests" suite build-clang
+KAVULO_FUZZ_BUILD=build-clang timed "fuzzing" scripts/fuzz.sh "${KAVULO_FUZZ_SECONDS:-10}"

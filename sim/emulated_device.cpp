@@ -401,7 +401,11 @@ hid::SimEndpoint::WriteOutcome EmulatedDevice::OnOutputReport(std::span<const ui
   r.sum_ok = report.size() == 64 && (calibrate ? sent_sum == 0 : sent_sum == Sum(r.bytes.data()));
   r.layout_ok = report.size() == 64 && CheckLayout(r);
   ++request_number_;
-  if (recording_) requests_.push_back(r);
+  if (recording_) {
+    ++recorded_;
+    requests_.push_back(r);
+    while (requests_.size() > history_limit_) requests_.pop_front();
+  }
   if (!record_file_.empty()) AppendRecordLine(r);
 
   Fault fault{FaultKind::kStatusFF, 0, 0};
@@ -530,7 +534,7 @@ bool EmulatedDevice::in_transaction() const {
 }
 std::vector<RecordedRequest> EmulatedDevice::requests() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return requests_;
+  return {requests_.begin(), requests_.end()};
 }
 std::vector<uint8_t> EmulatedDevice::commands() const {
   std::lock_guard<std::mutex> lock(mu_);
@@ -541,6 +545,16 @@ std::vector<uint8_t> EmulatedDevice::commands() const {
 void EmulatedDevice::ClearRequests() {
   std::lock_guard<std::mutex> lock(mu_);
   requests_.clear();
+  recorded_ = 0;
+}
+void EmulatedDevice::set_history_limit(size_t limit) {
+  std::lock_guard<std::mutex> lock(mu_);
+  history_limit_ = limit;
+  while (requests_.size() > history_limit_) requests_.pop_front();
+}
+size_t EmulatedDevice::history_limit() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return history_limit_;
 }
 void EmulatedDevice::set_recording(bool on) {
   std::lock_guard<std::mutex> lock(mu_);
@@ -566,7 +580,7 @@ void EmulatedDevice::AppendRecordLine(const RecordedRequest& r) const {
 }
 size_t EmulatedDevice::request_count() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return requests_.size();
+  return recorded_;
 }
 void EmulatedDevice::InjectFault(FaultKind kind, int nth, int count) {
   std::lock_guard<std::mutex> lock(mu_);

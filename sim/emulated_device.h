@@ -92,15 +92,20 @@ class EmulatedDevice : public hid::SimEndpoint {
   int calibrations() const;
   bool in_transaction() const;
 
-  // What the device was sent.
+  // What the device was sent: the last `history_limit()` requests, oldest first. A long run keeps
+  // no more, so its memory stays flat; a test that looks further back asks for a longer history.
+  static constexpr size_t kDefaultHistoryLimit = 1024;
   std::vector<RecordedRequest> requests() const;
   std::vector<uint8_t> commands() const;
   void ClearRequests();
+  void set_history_limit(size_t limit);
+  size_t history_limit() const;
   // Benchmarks switch the log off so that millions of requests do not pile up.
   void set_recording(bool on);
   // Also appends every request to that file, one line of hex bytes after the model name, so that
   // a test in another process can read what a running program sent (empty: no file).
   void set_record_file(const std::string& path);
+  // Requests taken since the last ClearRequests, also those the history no longer holds.
   size_t request_count() const;
 
   // Faults, counted from the arming: nth = 1 hits the next request.
@@ -146,7 +151,9 @@ class EmulatedDevice : public hid::SimEndpoint {
   bool calibration_fails_ = false;
   int calibrations_ = 0;
   bool in_transaction_ = false;
-  std::vector<RecordedRequest> requests_;
+  std::deque<RecordedRequest> requests_;
+  size_t history_limit_ = kDefaultHistoryLimit;
+  size_t recorded_ = 0;
   size_t request_number_ = 0;
   bool recording_ = true;
   std::string record_file_;

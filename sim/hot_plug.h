@@ -48,7 +48,7 @@ class HotPlug {
 };
 
 // Asks the running programs of the user to plug (or unplug) a device of the named model.
-// False for an unknown model name.
+// False for an unknown model name, when no program took it, or when one that listens missed it.
 bool SendHotPlugRequest(const std::string& name, bool plug);
 
 }  // namespace kavulo::sim

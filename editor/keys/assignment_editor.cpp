@@ -1,5 +1,6 @@
 #include "editor/keys/assignment_editor.h"
 
+#include <algorithm>
 #include <span>
 
 #include "device/json_access.h"
@@ -140,13 +141,18 @@ std::vector<AssignmentStep> AssignmentOptionSteps(KeyCode code, size_t macro_cou
   return steps;
 }
 
+namespace {
+// A count field (smart key, repeat count): its decimal value kept in 1..255.
+uint8_t CountOf(const std::string& text) { return static_cast<uint8_t>(std::clamp(ReadDecimal(text), 1, 255)); }
+}  // namespace
+
 PendingAssignment BuildPendingAssignment(const AssignmentChoice& choice, KeyCode current, KeyCode default_code) {
   PendingAssignment pending{default_code, std::nullopt};
   if (choice.macro_mode) {
     if (choice.macro_item && *choice.macro_item >= 0 && *choice.macro_item <= 0xFF) {
       const auto b1 = static_cast<uint8_t>(*choice.macro_item);
       if (choice.stop_way_entry == kRepeatStopWayEntry) {
-        pending.code = {T::kMacroRepeat, b1, static_cast<uint8_t>(ReadDecimal(choice.repeat_text) & 0xFF)};
+        pending.code = {T::kMacroRepeat, b1, CountOf(choice.repeat_text)};
       } else {
         pending.code = {T::kMacro, b1, static_cast<uint8_t>(choice.stop_way_entry & 0xFF)};
       }
@@ -162,13 +168,13 @@ PendingAssignment BuildPendingAssignment(const AssignmentChoice& choice, KeyCode
     const uint8_t b1 = check >= 1 && check <= 4 ? static_cast<uint8_t>(1 << (check - 1)) : 0;
     if (b1 != 0 || choice.pending_b2 != 0) pending.code = {T::kKeyCombination, b1, choice.pending_b2};
   } else if (n == AssignmentOption::kSmartKey) {
-    pending.code = {T::kSpecial, 0x02, static_cast<uint8_t>(ReadDecimal(choice.smart_key_text) & 0xFF)};
+    pending.code = {T::kSpecial, 0x02, CountOf(choice.smart_key_text)};
   } else if (n == AssignmentOption::kDpiShift) {
-    auto value = static_cast<uint16_t>(ReadDecimal(choice.dpi_shift_text));
-    if (value < kLowestDpiShift) {
-      value = kLowestDpiShift;
-      pending.dpi_shift_text = std::to_string(kLowestDpiShift);
-    }
+    const auto typed = static_cast<uint16_t>(ReadDecimal(choice.dpi_shift_text));
+    const int lowest = std::max<int>(kLowestDpiShift, choice.dpi_lowest);
+    const auto value = static_cast<uint16_t>(std::clamp<int>(typed, lowest, std::max(lowest, choice.dpi_highest)));
+    if (value != typed || choice.dpi_shift_text != std::to_string(typed))
+      pending.dpi_shift_text = std::to_string(value);
     pending.code = {T::kDpiShift, static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
   } else if (n >= AssignmentOption::kFirstConsumer && n < AssignmentOption::kFirstOffice) {
     pending.code = ConsumerKeyTable[static_cast<size_t>(n - AssignmentOption::kFirstConsumer)].code;

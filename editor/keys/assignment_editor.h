@@ -89,6 +89,9 @@ struct AssignmentChoice {
   uint8_t pending_b2 = 0;
   std::string smart_key_text;
   std::string dpi_shift_text;
+  // The DPI values the edited mouse takes; a DPI shift outside is brought to the nearer end.
+  int dpi_lowest = kLowestDpiShift;
+  int dpi_highest = 0xFFFF;
   // Macro mode: the first item of "macro_name_list" whose option is selected, if any.
   std::optional<int> macro_item;
   int stop_way_entry = 0;
@@ -97,13 +100,13 @@ struct AssignmentChoice {
 
 struct PendingAssignment {
   KeyCode code;
-  // Set when the DPI-shift field must show another text (a value raised to 50).
+  // Set when the DPI-shift field must show another text (a value brought into its range).
   std::optional<std::string> dpi_shift_text;
 };
 
 // The pending code SaveKeyAssignment builds from the controls. Texts are read as decimal numbers
-// (text that is no number gives 0): the smart-key count and repeat count as their low byte, the
-// DPI shift as a 16-bit value raised to 50. An option that names nothing (not selected, a
+// (text that is no number gives 0): the smart-key count and repeat count kept in 1..255, the DPI
+// shift raised to 50 and kept in the choice's DPI range. An option that names nothing (not selected, a
 // combination of no modifier and no key, a number past the tables) gives the default code; macro
 // mode without a selected macro keeps the current code, unless that is a macro, which goes back
 // to the default.

@@ -36,7 +36,7 @@ int LightFrameOutput::Send(LightKind kind, std::span<const uint8_t> bytes, int r
   uint64_t& until = wait_until_[static_cast<size_t>(kind)];
   if (now < until) return 0;
   const int r = sink_.SendFrame(kind, bytes);
-  if (r != kDeviceOk) until = now + static_cast<uint64_t>(retry_ms);
+  if (r != kDeviceOk && r != kDeviceFrameLater) until = now + static_cast<uint64_t>(retry_ms);
   return r;
 }
 

@@ -70,30 +70,26 @@ void LightingPages::OnKeySyncMessage(WPARAM position, LPARAM type) {
   engine_.OnKeySyncMessage(static_cast<unsigned>(position), static_cast<int>(type));
 }
 
-void LightingPages::SendLightFrame(LightKind kind) {
+int LightingPages::SendLightFrame(LightKind kind) {
   const LightPreviews previews{host_.led_buttons(LightKind::Keyboard), host_.led_buttons(LightKind::Mouse),
                                host_.mouse_second_row_buttons(),       host_.pad_grid_buttons(),
                                host_.led_buttons(LightKind::Hub),      host_.led_buttons(LightKind::Headset)};
   const LightFrameView frame = engine_.frame(kind);
   switch (kind) {
     case LightKind::Keyboard:
-      output_.SendKeyboardLightFrame(frame, previews);
-      break;
+      return output_.SendKeyboardLightFrame(frame, previews);
     case LightKind::Mouse:
-      output_.SendMouseLightFrame(frame, previews, host_.indicator_colour(),
-                                  ReadSoftLight(host_.light_state(LightKind::Mouse)).level());
-      break;
+      return output_.SendMouseLightFrame(frame, previews, host_.indicator_colour(),
+                                         ReadSoftLight(host_.light_state(LightKind::Mouse)).level());
     case LightKind::Pad:
-      output_.SendPadLightFrame(frame, previews);
-      break;
+      return output_.SendPadLightFrame(frame, previews);
     case LightKind::Hub:
-      output_.SendHubLightFrame(frame, previews);
-      break;
+      return output_.SendHubLightFrame(frame, previews);
     case LightKind::Headset:
       output_.SendHeadsetLightFrame(frame, previews);
-      break;
+      return kDeviceOk;
     default:
-      break;
+      return kDeviceOk;
   }
 }
 

@@ -29,7 +29,7 @@ class LightingPages {
   explicit LightingPages(PageHost& host);
   // wParam: the key-map position the keyboard reported; lParam: 1 pressed, 2 released.
   void OnKeySyncMessage(WPARAM position, LPARAM type);
-  void SendLightFrame(LightKind kind);
+  int SendLightFrame(LightKind kind);
   void LoadLightSettings(LightKind kind);
   void IndexMouseKeyMap();
   // The headset's audio library, through which its light is set: bound when the window starts,
@@ -52,7 +52,7 @@ class LightingPageServices : public DevicePageServices {
   void RunEffect(LightEffect e) override { Lighting().engine().RunEffect(e); }
   bool HasLedEffects(LightKind k) override { return Lighting().engine().HasLedEffects(k); }
   void OnKeySyncMessage(WPARAM p, LPARAM t) override { Lighting().OnKeySyncMessage(p, t); }
-  void SendLightFrame(LightKind k) override { Lighting().SendLightFrame(k); }
+  int SendLightFrame(LightKind k) override { return Lighting().SendLightFrame(k); }
   void LoadKeyboardLightSettings() override { Lighting().LoadLightSettings(LightKind::Keyboard); }
   void LoadMouseLightSettings() override { Lighting().LoadLightSettings(LightKind::Mouse); }
   void LoadPadLightSettings() override { Lighting().LoadLightSettings(LightKind::Pad); }

@@ -1,5 +1,7 @@
 #include "pages/onboard/onboard_pages.h"
 
+#include <strings.h>
+
 #include <algorithm>
 
 #include "app/data_folders.h"
@@ -71,11 +73,21 @@ void OnboardPages::ShowKeyboardKeyMap(int /*profile*/) {
         buttons[k] ? static_cast<DuiLib::CDeviceKeyButtonUI*>(buttons[k]->GetInterface("DeviceKeyButton")) : nullptr;
     if (!button) continue;
     const KeyCode code{codes[3 * k], codes[3 * k + 1], codes[3 * k + 2]};
-    const std::optional<std::string> name = KeyAssignmentText(code, host_.macro_names(), translate);
+    const std::optional<std::string> name = KeyboardPageKeyName(code, host_.macro_names(), translate);
     if (!name) continue;  // the button keeps its label
-    const std::string own = translate(LogicalKeyName(static_cast<int>(k)));
-    button->ShowKeyFunction(own.c_str(), name->c_str(), name->c_str());
+    LabelKeyButton(*button, static_cast<int>(k), code, *name);
   }
+}
+
+void OnboardPages::LabelKeyButton(DuiLib::CDeviceKeyButtonUI& button, int key, KeyCode code, const std::string& name) {
+  // Names compare as language keys: a macro named like a key's text is still a change.
+  const std::string own = LogicalKeyName(key);
+  button.SetDefaultState(strcasecmp(name.c_str(), own.c_str()) == 0 ? 1 : 0);
+  button.SetUserToolTitle(host_.TranslateText(own).c_str());
+  // A macro's name and a combination's joined texts are shown as they are.
+  const bool plain =
+      IsMacroAssignment(code) || (code.type == KeyAssignmentType::kKeyCombination && code.b1 != 0 && code.b2 != 0);
+  button.SetUserToolText((plain ? name : host_.TranslateText(name)).c_str());
 }
 
 OnboardInputs OnboardPages::Inputs(size_t model_row) const {

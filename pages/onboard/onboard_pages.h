@@ -8,11 +8,17 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "app/device_pages.h"
+#include "device/key_tables.h"
 #include "device/keyboard_records.h"
 #include "pages/onboard/onboard_write.h"
 #include "pages/profile_apply_service.h"
+
+namespace DuiLib {
+class CDeviceKeyButtonUI;
+}
 
 namespace kavulo {
 
@@ -48,6 +54,7 @@ class OnboardPages {
   void Queue(OnboardWrite write, OnboardChannels channels);
   void TakeOutcome(OnboardKind kind, const OnboardOutcome& outcome);
   void ShowNotice(ProfileApplyOutcome::Notice notice);
+  void LabelKeyButton(DuiLib::CDeviceKeyButtonUI& button, int key, KeyCode code, const std::string& name);
 
   PageHost& host_;
   LightingEngine& lighting_;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "app/msg_wnd.h"
 #include "device/page_controls.h"
+#include "device/text_convert.h"
 #include "platform/core/trace.h"
 
 namespace kavulo {
@@ -11,7 +13,6 @@ namespace kavulo {
 using namespace DuiLib;
 
 namespace {
-constexpr int kAcceptedDpi[] = {48, 72, 96, 120, 144, 168, 192};
 constexpr const char* kButtonNames[] = {"closebtn", "maxbtn", "restorebtn", "minbtn", "menubtn", "laterbtn"};
 constexpr const char* kColourOption = "dpi_color_check_";
 }  // namespace
@@ -37,12 +38,7 @@ void CDpiColorSetWnd::InitWindow() {
 
 void CDpiColorSetWnd::SetDpi(int dpi) {
   if (dpi == m_nDpi) return;
-  if (std::find(std::begin(kAcceptedDpi), std::end(kAcceptedDpi), dpi) != std::end(kAcceptedDpi)) {
-    m_nDpi = dpi;
-  } else {
-    DebugTrace("SET_WND DPI SET ERROR");
-    m_nDpi = 96;
-  }
+  m_nDpi = DialogDpi(dpi, "SET_WND DPI SET ERROR");
   m_pm.SetDPI(m_nDpi);
 }
 

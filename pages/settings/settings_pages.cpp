@@ -92,7 +92,8 @@ void SettingsPages::Select(const std::string& name, bool selected, bool notify) 
 void SettingsPages::LoadProfilePages() {
   const std::string path = ProfilePath();
   const Json::Value doc = path.empty() ? Json::Value() : ReadJsonFile(path);
-  if (doc.isNull()) return;
+  // Only an object can be a profile document; anything else changes no page.
+  if (!doc.isObject()) return;
   const Json::Value& devices = JsonArray(doc, PJ::kDevice);
   // A tab and the bar's item of its kind; an item the bar lacks is skipped.
   const auto tab = [&](const char* name, int item, bool open, bool show_when_open) {

@@ -15,6 +15,11 @@
 
 #include "platform/core/trace.h"
 
+// Where the install puts the data, seen from the programs' folder (set by the build).
+#ifndef KAVULO_DATA_FROM_PROGRAM
+#define KAVULO_DATA_FROM_PROGRAM "../../share/kavulo"
+#endif
+
 namespace kavulo {
 namespace fs = std::filesystem;
 namespace {
@@ -116,7 +121,16 @@ std::string GetUserDataFolder() {
   return WithSlash(folder.string());
 }
 
-std::string GetDefaultDataFolder() { return GetProgramFolder() + "DefaultData/"; }
+std::string GetProgramDataFolder() {
+  const std::string program = GetProgramFolder();
+  std::error_code ec;
+  if (fs::is_directory(program + "DefaultData", ec) || fs::is_directory(program + "skin", ec)) return program;
+  const fs::path installed = (fs::path(program) / KAVULO_DATA_FROM_PROGRAM).lexically_normal();
+  if (fs::is_directory(installed / "DefaultData", ec)) return WithSlash(installed.string());
+  return program;
+}
+
+std::string GetDefaultDataFolder() { return GetProgramDataFolder() + "DefaultData/"; }
 
 bool IsSafeFileName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;

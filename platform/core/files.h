@@ -9,13 +9,17 @@
 
 namespace kavulo {
 
-// Folder of the running program (where its DefaultData/, skin/ and stand-in libraries lie),
-// with a trailing '/'.
+// Folder of the running program (where the other programs and the stand-in libraries lie), with
+// a trailing '/'.
 std::string GetProgramFolder();
+// Folder of the programs' read-only data (DefaultData/, skin/, Font/), with a trailing '/': beside
+// the program when they are there (the build folder), else the installed data folder reached from
+// the program's folder (lib/kavulo/ → share/kavulo/) when that is there, else beside the program.
+std::string GetProgramDataFolder();
 // "$XDG_DATA_HOME/Dovra/" (default "<home>/.local/share/Dovra/"; with no home at all, inside a
 // private temporary folder), created when missing; trailing '/'.
 std::string GetUserDataFolder();
-// "DefaultData/" beside the program; trailing '/'. Read only.
+// "DefaultData/" in the program's data folder; trailing '/'. Read only.
 std::string GetDefaultDataFolder();
 // Tests point the program folder elsewhere; an empty string restores the real one.
 void SetProgramFolderForTest(const std::string& folder);

@@ -1,5 +1,6 @@
 #include "platform/hid/hid.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -8,6 +9,19 @@
 #include "platform/hid/sim_bus.h"
 
 namespace kavulo::hid {
+
+IoStatus HidDevice::ReadUnlessAborted(uint8_t* buffer, size_t length, size_t* bytes_read, int timeout_ms, Event* cancel,
+                                      Event* abort) {
+  constexpr int kSliceMs = 50;
+  for (int left = timeout_ms;;) {
+    if (abort && abort->IsSet()) return IoStatus::kCancelled;
+    const int slice = left == kInfinite ? kSliceMs : std::min(left, kSliceMs);
+    IoStatus s = Read(buffer, length, bytes_read, slice, cancel);
+    if (s != IoStatus::kTimedOut) return s;
+    if (left != kInfinite && (left -= slice) <= 0) return s;
+  }
+}
+
 namespace {
 
 std::mutex g_mu;

@@ -48,6 +48,10 @@ class HidDevice {
   virtual const CollectionModel& model() const = 0;
   // Reads one input report of this collection; byte 0 is its report id (0 when unnumbered).
   virtual IoStatus Read(uint8_t* buffer, size_t length, size_t* bytes_read, int timeout_ms, Event* cancel) = 0;
+  // Read that also ends (kCancelled) as soon as `abort` is set: a reader waits for input without
+  // waking up to look at its stop event. This default looks at `abort` every 50 ms.
+  virtual IoStatus ReadUnlessAborted(uint8_t* buffer, size_t length, size_t* bytes_read, int timeout_ms, Event* cancel,
+                                     Event* abort);
   // Writes one output report; byte 0 is the report id (0 when unnumbered).
   virtual IoStatus Write(const uint8_t* buffer, size_t length, size_t* bytes_written, int timeout_ms,
                          Event* cancel) = 0;

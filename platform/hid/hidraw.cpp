@@ -71,10 +71,12 @@ class HidrawDevice : public HidDevice {
   const CollectionModel& model() const override { return model_; }
 
   // Waits until fd is ready for `events`; kOk, or why not.
-  IoStatus WaitReady(short events, Clock::time_point deadline, int timeout_ms, Event* cancel) {
+  IoStatus WaitReady(short events, Clock::time_point deadline, int timeout_ms, Event* cancel, Event* abort = nullptr) {
     for (;;) {
-      pollfd fds[2] = {{fd_, events, 0}, {cancel ? cancel->descriptor() : -1, POLLIN, 0}};
-      int n = ::poll(fds, cancel ? 2 : 1, Remaining(deadline, timeout_ms));
+      pollfd fds[3] = {{fd_, events, 0},
+                       {cancel ? cancel->descriptor() : -1, POLLIN, 0},
+                       {abort ? abort->descriptor() : -1, POLLIN, 0}};
+      int n = ::poll(fds, 3, Remaining(deadline, timeout_ms));
       if (n < 0) {
         if (errno == EINTR) continue;
         return IoStatus::kFailed;
@@ -82,6 +84,7 @@ class HidrawDevice : public HidDevice {
       if (n == 0) return IoStatus::kTimedOut;
       // A cancel wins over data that came at the same time.
       if (cancel && (fds[1].revents & POLLIN) && cancel->Wait(0)) return IoStatus::kCancelled;
+      if (abort && (fds[2].revents & POLLIN) && abort->IsSet()) return IoStatus::kCancelled;
       if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) {
         if (!(fds[0].revents & events)) return IoStatus::kFailed;
       }
@@ -90,12 +93,16 @@ class HidrawDevice : public HidDevice {
   }
 
   IoStatus Read(uint8_t* buffer, size_t length, size_t* bytes_read, int timeout_ms, Event* cancel) override {
+    return ReadUnlessAborted(buffer, length, bytes_read, timeout_ms, cancel, nullptr);
+  }
+  IoStatus ReadUnlessAborted(uint8_t* buffer, size_t length, size_t* bytes_read, int timeout_ms, Event* cancel,
+                             Event* abort) override {
     *bytes_read = 0;
     if (fd_ < 0) return IoStatus::kFailed;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
     uint8_t report[4096 + 1];
     for (;;) {
-      IoStatus s = WaitReady(POLLIN, deadline, timeout_ms, cancel);
+      IoStatus s = WaitReady(POLLIN, deadline, timeout_ms, cancel, abort);
       if (s != IoStatus::kOk) return s;
       // Unnumbered reports come without an id byte; the host sees them behind a 0.
       uint8_t* into = model_.numbered ? report : report + 1;

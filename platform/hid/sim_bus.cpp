@@ -38,6 +38,10 @@ class SimDevice : public HidDevice {
   const CollectionModel& model() const override { return port_->collections[handle_->collection]; }
 
   IoStatus Read(uint8_t* buffer, size_t length, size_t* bytes_read, int timeout_ms, Event* cancel) override {
+    return ReadUnlessAborted(buffer, length, bytes_read, timeout_ms, cancel, nullptr);
+  }
+  IoStatus ReadUnlessAborted(uint8_t* buffer, size_t length, size_t* bytes_read, int timeout_ms, Event* cancel,
+                             Event* abort) override {
     *bytes_read = 0;
     if (!handle_->mode.read) return IoStatus::kFailed;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
@@ -61,13 +65,13 @@ class SimDevice : public HidDevice {
         if (left.count() <= 0) return IoStatus::kTimedOut;
         wait = static_cast<int>(left.count());
       }
-      if (cancel != nullptr) {
-        int which = WaitAny({cancel, &handle_->data}, wait);
-        if (which == 0) return IoStatus::kCancelled;
-        if (which == kWaitTimeout) return IoStatus::kTimedOut;
-      } else if (!handle_->data.Wait(wait)) {
-        return IoStatus::kTimedOut;
-      }
+      std::vector<Event*> events;
+      if (cancel) events.push_back(cancel);
+      if (abort) events.push_back(abort);
+      events.push_back(&handle_->data);
+      const int which = WaitAny(std::span<Event* const>(events), wait);
+      if (which == kWaitTimeout) return IoStatus::kTimedOut;
+      if (events[static_cast<size_t>(which)] != &handle_->data) return IoStatus::kCancelled;
     }
   }
 

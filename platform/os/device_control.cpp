@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -34,6 +35,10 @@ constexpr int kOpenTimeoutMs = 5000;
 constexpr int kControlTimeoutMs = 30000;
 // Connections one served device keeps open at most; a further one is closed at once.
 constexpr size_t kMaxConnections = 64;
+// A connection without a request for this long is closed, so idle peers cannot hold every place;
+// a device file of ours opens a fresh one when it next has a request.
+constexpr int kDefaultIdleTimeoutMs = 10000;
+std::atomic<int> g_idle_timeout_ms{kDefaultIdleTimeoutMs};
 constexpr int kAcceptBackoffMs = 100;
 
 enum : uint32_t { kOpen = 1, kControl = 2 };
@@ -166,9 +171,12 @@ class LocalDeviceFile : public DeviceFile {
 
 // ---- a device of another process ----
 
+int ConnectRemote(const std::string& name, uint32_t access, uint32_t share, uint32_t* error);
+
 class RemoteDeviceFile : public DeviceFile {
  public:
-  explicit RemoteDeviceFile(int fd) : fd_(fd) {}
+  RemoteDeviceFile(int fd, std::string name, uint32_t access, uint32_t share)
+      : fd_(fd), name_(std::move(name)), access_(access), share_(share) {}
   ~RemoteDeviceFile() override { close(fd_); }
 
   bool IoControl(uint32_t code, const void* input, size_t input_size, void* output, size_t output_size,
@@ -180,6 +188,10 @@ class RemoteDeviceFile : public DeviceFile {
   }
 
  private:
+  // The host hung up before it read the request (it closes idle connections unread), so the
+  // request may go again on a new connection.
+  static constexpr uint32_t kHungUpUnread = 0xFFFFFFFFu;
+
   uint32_t Exchange(uint32_t code, const void* input, size_t input_size, void* output, size_t output_size,
                     uint32_t* bytes_returned, std::span<const kavulo::Event* const> events) {
     if ((!input && input_size) || (!output && output_size) || input_size > kMaxBuffer || output_size > kMaxBuffer ||
@@ -187,6 +199,25 @@ class RemoteDeviceFile : public DeviceFile {
       return ERROR_INVALID_PARAMETER;
     std::lock_guard lock(mu_);
     if (broken_) return ERROR_DEVICE_NOT_CONNECTED;
+    uint32_t status = Attempt(code, input, input_size, output, output_size, bytes_returned, events);
+    if (status != kHungUpUnread) return status;
+    uint32_t error = ERROR_SUCCESS;
+    int fd = ConnectRemote(name_, access_, share_, &error);
+    if (fd < 0) {
+      broken_ = true;
+      return ERROR_DEVICE_NOT_CONNECTED;
+    }
+    close(fd_);
+    fd_ = fd;
+    status = Attempt(code, input, input_size, output, output_size, bytes_returned, events);
+    if (status != kHungUpUnread) return status;
+    broken_ = true;
+    return ERROR_DEVICE_NOT_CONNECTED;
+  }
+
+  // One request on the connection as it is. Requires mu_.
+  uint32_t Attempt(uint32_t code, const void* input, size_t input_size, void* output, size_t output_size,
+                   uint32_t* bytes_returned, std::span<const kavulo::Event* const> events) {
     RequestHeader h{kMagic, kControl, code, 0, static_cast<uint32_t>(input_size), static_cast<uint32_t>(output_size),
                     0,      0};
     std::vector<EventRecord> records;
@@ -216,6 +247,7 @@ class RemoteDeviceFile : public DeviceFile {
       memcpy(CMSG_DATA(c), fds.data(), sizeof(int) * fds.size());
     }
     if (sendmsg(fd_, &msg, MSG_NOSIGNAL) != static_cast<ssize_t>(message.size())) {
+      if (errno == EPIPE || errno == ECONNRESET) return kHungUpUnread;
       broken_ = true;
       return ERROR_DEVICE_NOT_CONNECTED;
     }
@@ -227,6 +259,7 @@ class RemoteDeviceFile : public DeviceFile {
       return ERROR_GEN_FAILURE;
     }
     ssize_t n = recv(fd_, reply.data(), reply.size(), 0);
+    if (n == 0 || (n < 0 && errno == ECONNRESET)) return kHungUpUnread;
     ReplyHeader r{};
     if (n < static_cast<ssize_t>(sizeof r)) {
       broken_ = true;
@@ -245,15 +278,18 @@ class RemoteDeviceFile : public DeviceFile {
 
   std::mutex mu_;
   int fd_;
+  const std::string name_;
+  const uint32_t access_, share_;
   bool broken_ = false;
 };
 
-std::unique_ptr<DeviceFile> OpenRemote(const std::string& name, uint32_t access, uint32_t share, uint32_t* error) {
+// A connection to the device's serving process that it has opened; -1 with *error set otherwise.
+int ConnectRemote(const std::string& name, uint32_t access, uint32_t share, uint32_t* error) {
   *error = ERROR_FILE_NOT_FOUND;
   std::string path = SocketPath(name);
-  if (path.empty()) return nullptr;
+  if (path.empty()) return -1;
   int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return -1;
   sockaddr_un addr = Address(path);
   // A host too busy to accept (full backlog) is given a while, not for ever.
   int rc = -1;
@@ -264,7 +300,7 @@ std::unique_ptr<DeviceFile> OpenRemote(const std::string& name, uint32_t access,
   }
   if (rc != 0) {
     close(fd);
-    return nullptr;
+    return -1;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   auto uid = PeerUidOf(fd);
@@ -273,24 +309,30 @@ std::unique_ptr<DeviceFile> OpenRemote(const std::string& name, uint32_t access,
                        uid ? static_cast<int>(*uid) : -1);
     close(fd);
     *error = ERROR_ACCESS_DENIED;
-    return nullptr;
+    return -1;
   }
   RequestHeader h{kMagic, kOpen, access, share, 0, 0, 0, 0};
   ReplyHeader r{};
   if (send(fd, &h, sizeof h, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof h) || !WaitReadable(fd, kOpenTimeoutMs) ||
       recv(fd, &r, sizeof r, 0) != static_cast<ssize_t>(sizeof r) || r.magic != kMagic) {
-    // A host that hangs up at once refused us (another uid) or is going away.
+    // A host that hangs up at once refused us (another uid, no place left) or is going away.
     close(fd);
     *error = ERROR_ACCESS_DENIED;
-    return nullptr;
+    return -1;
   }
   if (r.status != ERROR_SUCCESS) {
     close(fd);
     *error = r.status;
-    return nullptr;
+    return -1;
   }
   *error = ERROR_SUCCESS;
-  return std::make_unique<RemoteDeviceFile>(fd);
+  return fd;
+}
+
+std::unique_ptr<DeviceFile> OpenRemote(const std::string& name, uint32_t access, uint32_t share, uint32_t* error) {
+  int fd = ConnectRemote(name, access, share, error);
+  if (fd < 0) return nullptr;
+  return std::make_unique<RemoteDeviceFile>(fd, name, access, share);
 }
 
 // ---- serving a device to other processes ----
@@ -392,7 +434,7 @@ class DeviceServer {
     std::vector<char> buffer(sizeof(RequestHeader) + sizeof(EventRecord) * kMaxEvents + kMaxBuffer);
     std::vector<char> control(CMSG_SPACE(sizeof(int) * kMaxEvents));
     for (;;) {
-      if (!WaitReadable(fd, -1, stop_.descriptor())) break;
+      if (!WaitReadable(fd, g_idle_timeout_ms.load(), stop_.descriptor())) break;
       iovec iov{buffer.data(), buffer.size()};
       msghdr msg{};
       msg.msg_iov = &iov;
@@ -508,6 +550,8 @@ void IgnoreBrokenPipes() {
 }
 
 }  // namespace
+
+void SetControlIdleTimeoutForTest(int ms) { g_idle_timeout_ms = ms > 0 ? ms : kDefaultIdleTimeoutMs; }
 
 uint64_t HandleOf(const kavulo::Event& event) { return static_cast<uint64_t>(event.descriptor()); }
 

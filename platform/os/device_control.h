@@ -71,6 +71,8 @@ void UnregisterControlDevice(const std::string& name);
 // StopServingControlDevice; peers of another uid are refused.
 bool ServeControlDevice(const std::string& name);
 void StopServingControlDevice(const std::string& name);
+// How long a served connection may go without a request before it is closed (0: the default).
+void SetControlIdleTimeoutForTest(int ms);
 
 class DeviceFile {
  public:

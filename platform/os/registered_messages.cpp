@@ -34,6 +34,10 @@ constexpr UINT kRange = kLastRegisteredMessage - kFirstRegisteredMessage + 1;
 // How long a connected peer may take to send its message, and how many may wait at once.
 constexpr int kPeerWaitMs = 500;
 constexpr size_t kMaxPendingPeers = 64;
+// How long a sender waits for the programs' answers, all together.
+constexpr int kAnswerWaitMs = 1000;
+// A program's answer to a message: it reached its windows, or it is not one the program takes.
+constexpr char kTaken = 1, kNotTaken = 0;
 
 struct Wire {
   uint32_t magic;
@@ -213,7 +217,7 @@ class MessageListener {
     for (const Peer& p : peers) close(p.fd);
   }
 
-  // One message from a peer whose data is there.
+  // One message from a peer whose data is there; the peer is told whether it was taken.
   static void HandlePeer(int peer) {
     Wire wire{};
     ssize_t n = recv(peer, &wire, sizeof wire, MSG_DONTWAIT);
@@ -221,15 +225,20 @@ class MessageListener {
       kavulo::DebugTrace("malformed registered message (%zd bytes) ignored", n);
       return;
     }
-    {
-      std::lock_guard lock(g_reg_mu);
-      if (!PublicIds().count(wire.msg)) {
-        kavulo::DebugTrace("registered message 0x%X is not public here; refused", wire.msg);
-        return;
-      }
+    char answer = kNotTaken;
+    if (IsPublic(wire.msg)) {
+      for (HWND hwnd : TopLevelWindows())
+        if (PostMessage(hwnd, wire.msg, static_cast<WPARAM>(wire.wparam), static_cast<LPARAM>(wire.lparam)))
+          answer = kTaken;
+    } else {
+      kavulo::DebugTrace("registered message 0x%X is not public here; refused", wire.msg);
     }
-    for (HWND hwnd : TopLevelWindows())
-      PostMessage(hwnd, wire.msg, static_cast<WPARAM>(wire.wparam), static_cast<LPARAM>(wire.lparam));
+    [[maybe_unused]] ssize_t sent = send(peer, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+
+  static bool IsPublic(UINT msg) {
+    std::lock_guard lock(g_reg_mu);
+    return PublicIds().count(msg) != 0;
   }
 
   std::mutex mu_;
@@ -243,27 +252,58 @@ MessageListener& Listener() {
   return listener;
 }
 
-bool SendToPeer(const std::string& path, const Wire& wire) {
+// Connects to a program's socket and sends the message: the connection to read the answer on,
+// or -1 when the program is gone (*missed false) or does not take connections (*missed true).
+int SendToPeer(const std::string& path, const Wire& wire, bool* missed) {
+  *missed = true;
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return false;
+  if (path.size() >= sizeof addr.sun_path) return -1;
   memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return false;
-  bool ok = false;
+  if (fd < 0) return -1;
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
     // The receiving end must be ours too.
     auto uid = PeerUidOf(fd);
-    if (uid && *uid == getuid()) ok = send(fd, &wire, sizeof wire, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof wire);
+    if (uid && *uid == getuid() && send(fd, &wire, sizeof wire, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof wire))
+      return fd;
   } else if (errno == ECONNREFUSED || errno == ENOENT) {
     unlink(path.c_str());  // its program is gone
-    ok = true;             // nobody left to tell
+    *missed = false;       // nobody left to tell
   } else {
     // A full backlog: the program does not take connections. It is not waited for.
     kavulo::DebugTrace("registered message not delivered to %s: %s", path.c_str(), strerror(errno));
   }
   close(fd);
-  return ok;
+  return -1;
+}
+
+// Reads the programs' answers until all came or the wait is over; closes the connections.
+// Whether one took the message, and whether one did not answer.
+void CollectAnswers(std::vector<int> waiting, bool* taken, bool* missed) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
+  while (!waiting.empty()) {
+    std::vector<pollfd> fds;
+    for (int fd : waiting) fds.push_back({fd, POLLIN, 0});
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    int n = poll(fds.data(), fds.size(), static_cast<int>(std::max<int64_t>(0, left)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (size_t i = fds.size(); i-- > 0;) {
+      if (fds[i].revents == 0) continue;
+      char answer = kNotTaken;
+      if (recv(waiting[i], &answer, 1, MSG_DONTWAIT) != 1) *missed = true;  // hung up unanswered
+      if (answer == kTaken) *taken = true;
+      close(waiting[i]);
+      waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  if (!waiting.empty()) {
+    kavulo::DebugTrace("registered message: %zu programs did not answer", waiting.size());
+    *missed = true;
+  }
+  for (int fd : waiting) close(fd);
 }
 
 }  // namespace
@@ -309,23 +349,33 @@ UINT RegisterPointerMessage(const std::string& name) {
 // the broadcast never waits for one.
 bool BroadcastRegisteredMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   if (msg < kFirstRegisteredMessage || msg > kLastRegisteredMessage) return false;
-  for (HWND hwnd : TopLevelWindows()) PostMessage(hwnd, msg, wparam, lparam);
+  bool taken = false, missed = false;
+  for (HWND hwnd : TopLevelWindows()) taken = PostMessage(hwnd, msg, wparam, lparam) || taken;
   std::string folder = GetPrivateRuntimeFolder();
-  if (folder.empty()) return true;
+  if (folder.empty()) {
+    kavulo::DebugTrace("registered message 0x%X: no private runtime folder, no other program reached", msg);
+    return taken;
+  }
   std::string own = Listener().path();
   Wire wire{kWireMagic, msg, static_cast<uint64_t>(wparam), static_cast<int64_t>(lparam)};
-  bool delivered = true;
+  std::vector<int> waiting;
   if (DIR* dir = opendir(folder.c_str())) {
     while (dirent* e = readdir(dir)) {
       std::string file = e->d_name;
       if (file.rfind("msg-", 0) != 0 || file.size() < 9 || file.substr(file.size() - 5) != ".sock") continue;
       std::string path = folder + file;
       if (path == own) continue;
-      if (!SendToPeer(path, wire)) delivered = false;
+      bool not_reached = false;
+      int fd = SendToPeer(path, wire, &not_reached);
+      if (fd >= 0)
+        waiting.push_back(fd);
+      else
+        missed = missed || not_reached;
     }
     closedir(dir);
   }
-  return delivered;
+  CollectAnswers(std::move(waiting), &taken, &missed);
+  return taken && !missed;
 }
 
 }  // namespace os

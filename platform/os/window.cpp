@@ -146,6 +146,13 @@ void CompleteLocked(SentCall& call, LRESULT result, SentCall::State state) {
   if (call.sender) call.sender->wake.Set();
 }
 
+std::mutex g_keyboard_hook_mu;
+std::shared_ptr<const KeyboardHook> g_keyboard_hook;
+
+bool IsKeyMessage(UINT msg) {
+  return msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP || msg == WM_CHAR;
+}
+
 // Calls the procedure on the current thread (which must own the window); 0 when it is gone.
 LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   std::shared_ptr<WindowProc> proc;
@@ -154,6 +161,14 @@ LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     Window* w = FindLocked(hwnd);
     if (!w || !w->proc) return 0;
     proc = w->proc;
+  }
+  if (IsKeyMessage(msg)) {
+    std::shared_ptr<const KeyboardHook> hook;
+    {
+      std::lock_guard lock(g_keyboard_hook_mu);
+      hook = g_keyboard_hook;
+    }
+    if (hook && (*hook)(hwnd, msg, wparam, lparam)) return 0;
   }
   return (*proc)(hwnd, msg, wparam, lparam);
 }
@@ -563,6 +578,18 @@ LRESULT DefaultSysCommand(HWND hwnd, WPARAM wparam) {
   return 0;
 }
 }  // namespace
+
+void SetKeyboardHook(KeyboardHook hook) {
+  auto shared = hook ? std::make_shared<const KeyboardHook>(std::move(hook)) : nullptr;
+  std::lock_guard lock(g_keyboard_hook_mu);
+  g_keyboard_hook = std::move(shared);
+}
+
+bool GrabKeyboard(HWND hwnd) {
+  if (hwnd && !IsWindow(hwnd)) return false;
+  auto backend = Backend();
+  return backend ? backend->GrabKeyboard(hwnd) : true;
+}
 
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM) {
   switch (msg) {

@@ -50,6 +50,7 @@ inline constexpr UINT WM_KEYDOWN = 0x0100;
 inline constexpr UINT WM_KEYUP = 0x0101;
 inline constexpr UINT WM_CHAR = 0x0102;
 inline constexpr UINT WM_SYSKEYDOWN = 0x0104;
+inline constexpr UINT WM_SYSKEYUP = 0x0105;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_TIMER = 0x0113;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
@@ -164,8 +165,19 @@ UINT RegisterWindowMessage(const std::string& name, bool public_message = false)
 // and never accepted from another program, also when the name is registered public elsewhere.
 UINT RegisterPointerMessage(const std::string& name);
 // Delivers a registered message to every top-level window of this process and to every other
-// running program of the user that registered it as public.
+// running program of the user that registered it as public. True when it reached a window here
+// or in another program and no program that listens missed it (no connection, no answer).
 bool BroadcastRegisteredMessage(UINT msg, WPARAM wparam, LPARAM lparam);
+
+// The program's keyboard hook: every key message (WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP
+// and WM_CHAR) for a window of this process reaches it first, on the window's thread; true
+// swallows the message. One hook at a time: the last set wins, an empty one removes it.
+using KeyboardHook = std::function<bool(HWND, UINT, WPARAM, LPARAM)>;
+void SetKeyboardHook(KeyboardHook hook);
+// While a window holds the grab, the display sends it every key, whichever window has the focus
+// (also another program's); null releases it. False when the display refuses the grab; without a
+// display there is nothing to grab and the window's own keys are all it gets.
+bool GrabKeyboard(HWND hwnd);
 
 // Window state. Changes made from another thread notify the window by posted messages
 // (WM_SHOWWINDOW, WM_SIZE, WM_MOVE, WM_ACTIVATE); from its own thread they are sent.

@@ -28,6 +28,11 @@ class WindowBackend {
   // (and what the connection already buffered), posting messages to the windows.
   virtual int Descriptor() const = 0;
   virtual void Dispatch() = 0;
+  // Every key of the display to `hwnd` (null: released); false when refused.
+  virtual bool GrabKeyboard(HWND hwnd) {
+    (void)hwnd;
+    return false;
+  }
 };
 
 // Installs the backend (null: none). Windows that exist already stay off screen.

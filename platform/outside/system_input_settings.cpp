@@ -84,14 +84,18 @@ void RecordingInputSettings::SetBeforeSetHookForTest(std::function<void(InputSet
 
 namespace {
 std::atomic<SystemInputSettings*> g_override{nullptr};
-}
+std::atomic<SystemInputSettings*> g_desktop{nullptr};
+}  // namespace
 
 SystemInputSettings& GetSystemInputSettings() {
   if (SystemInputSettings* s = g_override.load()) return *s;
+  if (SystemInputSettings* s = g_desktop.load()) return *s;
   static RecordingInputSettings process_wide;
   return process_wide;
 }
 
 void SetSystemInputSettingsForTest(SystemInputSettings* settings) { g_override.store(settings); }
+
+void SetDesktopInputSettings(SystemInputSettings* settings) { g_desktop.store(settings); }
 
 }  // namespace kavulo

@@ -1,7 +1,8 @@
 #pragma once
 // The user's desktop input settings (keyboard repeat, pointer speed, wheel lines, double-click
-// time, pointer acceleration). The desktop's own settings are out of reach here: the backend
-// in force keeps the values and records every change, and tests may put another one in place.
+// time, pointer acceleration). The backend in force applies them where the desktop has them
+// (x11_input_settings.h); the recording backend keeps the values and records every change, and
+// tests may put another one in place.
 #include <functional>
 #include <mutex>
 #include <string>
@@ -64,9 +65,12 @@ class RecordingInputSettings : public SystemInputSettings {
 
 const char* InputSettingName(InputSetting setting);
 
-// The backend in force (a process-wide recording backend unless a test put another in place).
+// The backend in force: one a test put in place, else the desktop's (when the program has one),
+// else a process-wide recording backend.
 SystemInputSettings& GetSystemInputSettings();
-// nullptr puts the process-wide backend back.
+// nullptr puts the backend back that was in force before.
 void SetSystemInputSettingsForTest(SystemInputSettings* settings);
+// The desktop's backend, which must live to the end of the process.
+void SetDesktopInputSettings(SystemInputSettings* settings);
 
 }  // namespace kavulo

@@ -1,11 +1,18 @@
 #include "platform/ui/container.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/ui/paint_manager.h"
 
 namespace DuiLib {
+namespace {
+// A coordinate as far out as a 64-bit sum put it, held within what an int takes with room for
+// the sizes still added to it.
+int Coordinate(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN / 2, INT_MAX / 2)); }
+}  // namespace
 
 CContainerUI::CContainerUI() = default;
 
@@ -153,9 +160,9 @@ void CContainerUI::SetAttribute(const char* n, const char* v) {
   const char* value = v ? v : "";
   if (name == "inset")
     SetInset(ParseRect(value));
-  else if (name == "childpadding")
-    SetChildPadding(ParseInt(value));
-  else if (name == "childalign") {
+  else if (int length = 0; name == "childpadding") {
+    if (ParseLength(value, &length)) SetChildPadding(length);
+  } else if (name == "childalign") {
     std::string s = value;
     SetChildAlign(s == "center" ? DT_CENTER : s == "right" ? DT_RIGHT : DT_LEFT);
   } else if (name == "childvalign") {
@@ -227,7 +234,8 @@ void CContainerUI::SetFloatPos(int i) {
   CControlUI* c = GetItemAt(i);
   if (!c || !c->IsFloat()) return;
   RECT f = ScaleRect(c->GetFloatPos());
-  RECT rc{m_rcItem.left + f.left, m_rcItem.top + f.top, m_rcItem.left + f.right, m_rcItem.top + f.bottom};
+  auto at = [](int origin, int offset) { return Coordinate(int64_t{origin} + offset); };
+  RECT rc{at(m_rcItem.left, f.left), at(m_rcItem.top, f.top), at(m_rcItem.left, f.right), at(m_rcItem.top, f.bottom)};
   c->SetPos(rc, false);
 }
 
@@ -294,7 +302,10 @@ void CContainerUI::LayOutInLine(bool vertical) {
   RECT in = InnerRect();
   SIZE avail{in.width(), in.height()};
   const int room = main.Of(avail), breadth = cross.Of(avail);
-  int adjustables = 0, fixed = 0, counted = 0;
+  // Sums over many children are taken in 64 bits; a child that lies beyond any screen is placed
+  // at the far edge of the coordinates, not wrapped around.
+  int adjustables = 0;
+  int64_t fixed = 0, counted = 0;
   for (CControlUI* c : m_items) {
     if (!c->IsVisible() || c->IsFloat()) continue;
     SIZE sz = c->EstimateSize(avail);
@@ -307,11 +318,13 @@ void CContainerUI::LayOutInLine(bool vertical) {
     ++counted;
   }
   if (counted > 1) fixed += (counted - 1) * GetChildPadding();
-  int expand = adjustables > 0 ? std::max(0, (room - fixed) / adjustables) : 0;
-  int remainder = adjustables > 0 ? std::max(0, room - fixed - expand * adjustables) : 0;
-  int pos = main.Lead(in) - main.Of(m_szScrollPos);
-  if (adjustables == 0 && fixed < room) pos += align_shift(main, room - fixed);
-  int needed = 0, seen = 0;
+  const int expand = adjustables > 0 ? static_cast<int>(std::max<int64_t>(0, (room - fixed) / adjustables)) : 0;
+  const int remainder =
+      adjustables > 0 ? static_cast<int>(std::max<int64_t>(0, room - fixed - int64_t{expand} * adjustables)) : 0;
+  int64_t pos = int64_t{main.Lead(in)} - main.Of(m_szScrollPos);
+  if (adjustables == 0 && fixed < room) pos += align_shift(main, static_cast<int>(room - fixed));
+  int64_t needed = 0;
+  int seen = 0;
   for (int i = 0; i < GetCount(); ++i) {
     CControlUI* c = m_items[static_cast<size_t>(i)];
     if (!c->IsVisible()) continue;
@@ -330,16 +343,15 @@ void CContainerUI::LayOutInLine(bool vertical) {
     width = Clamp(width, cross.Min(c), cross.Max(c));
     width = std::min(width, std::max(0, cross_room));
     const int at = cross.Lead(in) + cross.Lead(pad) + align_shift(cross, cross_room - width);
-    const int start = pos + main.Lead(pad);
-    c->SetPos(vertical ? RECT{at, start, at + width, start + length} : RECT{start, at, start + length, at + width},
-              false);
-    int step = length + main.Lead(pad) + main.Trail(pad) + GetChildPadding();
+    const int start = Coordinate(pos + main.Lead(pad)), end = Coordinate(int64_t{start} + length);
+    c->SetPos(vertical ? RECT{at, start, at + width, end} : RECT{start, at, end, at + width}, false);
+    const int64_t step = int64_t{length} + main.Lead(pad) + main.Trail(pad) + GetChildPadding();
     pos += step;
     needed += step;
   }
   if (needed > 0) needed -= GetChildPadding();
   m_szContent = avail;
-  main.Of(m_szContent) = needed;
+  main.Of(m_szContent) = Coordinate(needed);
 }
 
 const char* CVerticalLayoutUI::GetClass() const { return "VerticalLayoutUI"; }
@@ -379,9 +391,9 @@ void CVerticalLayoutUI::DoEvent(TEventUI& event) {
   CContainerUI::DoEvent(event);
 }
 void CVerticalLayoutUI::SetAttribute(const char* n, const char* v) {
-  if (n && std::strcmp(n, "sepheight") == 0)
-    SetSepHeight(ParseInt(v));
-  else
+  if (int length = 0; n && std::strcmp(n, "sepheight") == 0) {
+    if (ParseLength(v, &length)) SetSepHeight(length);
+  } else
     CContainerUI::SetAttribute(n, v);
 }
 

@@ -45,6 +45,12 @@ bool FitsInt(long v, bool overflowed, const char* value) {
   kavulo::DebugTrace("number out of range in \"%s\" refused", value);
   return false;
 }
+
+bool Placeable(long v, const char* value) {
+  if (v >= -kMaxLayoutValue && v <= kMaxLayoutValue) return true;
+  kavulo::DebugTrace("layout value \"%s\" cannot be placed; refused", value);
+  return false;
+}
 }  // namespace
 
 RECT ParseRect(const char* value) {
@@ -55,7 +61,7 @@ RECT ParseRect(const char* value) {
     errno = 0;
     long n = std::strtol(p, &end, 10);
     if (end == p) break;
-    if (!FitsInt(n, errno == ERANGE, value)) return RECT{0, 0, 0, 0};
+    if (!FitsInt(n, errno == ERANGE, value) || !Placeable(n, value)) return RECT{0, 0, 0, 0};
     v[i] = static_cast<int>(n);
     p = end;
     while (*p == ',' || *p == ' ') ++p;
@@ -69,6 +75,16 @@ SIZE ParseSize(const char* value) {
 }
 
 bool ParseBool(const char* value) { return value && std::strcmp(value, "true") == 0; }
+
+bool ParseLength(const char* value, int* out) {
+  if (!value || !*value) return false;
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(value, &end, 10);
+  if (!end || *end != '\0' || !FitsInt(v, errno == ERANGE, value) || !Placeable(v, value)) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
 
 int ParseInt(const char* value, int fallback) {
   if (!value || !*value) return fallback;
@@ -358,6 +374,16 @@ void TraceUnknownAttribute(const char* cls, const std::string& name) {
 void CControlUI::SetAttribute(const char* n, const char* v) {
   std::string name = n ? n : "";
   const char* value = v ? v : "";
+  static const std::pair<const char*, void (CControlUI::*)(int)> kLengths[] = {
+      {"bordersize", &CControlUI::SetBorderSize}, {"width", &CControlUI::SetFixedWidth},
+      {"height", &CControlUI::SetFixedHeight},    {"minwidth", &CControlUI::SetMinWidth},
+      {"minheight", &CControlUI::SetMinHeight},   {"maxwidth", &CControlUI::SetMaxWidth},
+      {"maxheight", &CControlUI::SetMaxHeight}};
+  for (const auto& [attribute, set] : kLengths) {
+    if (name != attribute) continue;
+    if (int length = 0; ParseLength(value, &length)) (this->*set)(length);
+    return;
+  }
   if (name == "pos") {
     RECT rc = ParseRect(value);
     m_rcFloat = rc;
@@ -388,26 +414,12 @@ void CControlUI::SetAttribute(const char* n, const char* v) {
     SetBorderColor(ParseColor(value));
   else if (name == "focusbordercolor")
     SetFocusBorderColor(ParseColor(value));
-  else if (name == "bordersize")
-    SetBorderSize(ParseInt(value));
   else if (name == "borderround")
     SetBorderRound(ParseSize(value));
   else if (name == "bkimage")
     SetBkImage(value);
   else if (name == "foreimage")
     SetForeImage(value);
-  else if (name == "width")
-    SetFixedWidth(ParseInt(value));
-  else if (name == "height")
-    SetFixedHeight(ParseInt(value));
-  else if (name == "minwidth")
-    SetMinWidth(ParseInt(value));
-  else if (name == "minheight")
-    SetMinHeight(ParseInt(value));
-  else if (name == "maxwidth")
-    SetMaxWidth(ParseInt(value));
-  else if (name == "maxheight")
-    SetMaxHeight(ParseInt(value));
   else if (name == "visible")
     SetVisible(ParseBool(value));
   else if (name == "enabled")

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
@@ -41,6 +42,38 @@ bool IsPng(const std::string& bytes) {
 }
 
 bool IsGif(const std::string& bytes) { return bytes.size() >= 6 && std::memcmp(bytes.data(), "GIF8", 4) == 0; }
+
+// How many frames a GIF's blocks describe, counted up to `limit` + 1 from the block structure
+// alone (nothing is decoded); a broken block ends the count, as it ends the decoding.
+long long CountGifFrames(std::string_view b, long long limit) {
+  if (b.size() < 13) return 0;
+  auto byte = [&](size_t at) { return static_cast<uint8_t>(b[at]); };
+  auto colour_table = [](uint8_t flags) -> size_t { return flags & 0x80 ? size_t{3} << ((flags & 7) + 1) : 0; };
+  size_t i = 13 + colour_table(byte(10));
+  auto skip_sub_blocks = [&] {
+    while (i < b.size()) {
+      const uint8_t n = byte(i++);
+      if (n == 0) return true;
+      i += n;
+    }
+    return false;
+  };
+  long long frames = 0;
+  while (i < b.size() && frames <= limit) {
+    const uint8_t tag = byte(i++);
+    if (tag == 0x21) {  // extension: label, then data blocks
+      if (++i > b.size() || !skip_sub_blocks()) break;
+    } else if (tag == 0x2C) {  // image: descriptor, colour table, code size, data blocks
+      if (i + 9 > b.size()) break;
+      i += 9 + colour_table(byte(i + 8)) + 1;
+      ++frames;
+      if (!skip_sub_blocks()) break;
+    } else {
+      break;  // the trailer, or no block at all
+    }
+  }
+  return frames;
+}
 
 const stbi_uc* Bytes(const std::string& s) { return reinterpret_cast<const stbi_uc*>(s.data()); }
 
@@ -108,6 +141,13 @@ bool UiImage::LoadFrames(const std::string& path, std::vector<std::unique_ptr<Ui
     out.push_back(std::move(img));
     delays.push_back(0);
   } else {
+    // Every frame is decoded at the full picture size: the cap is checked before any is.
+    const long long fit = kMaxImagePixels / (static_cast<long long>(w) * h);
+    if (CountGifFrames(*bytes, fit) > fit) {
+      kavulo::DebugTrace("animation %s has more than %lld frames of %dx%d pixels, above the cap", path.c_str(), fit, w,
+                         h);
+      return false;
+    }
     int* raw_delays = nullptr;
     int count = 0, comp = 0;
     std::unique_ptr<stbi_uc, StbFree> rgba(stbi_load_gif_from_memory(Bytes(*bytes), static_cast<int>(bytes->size()),

@@ -212,7 +212,14 @@ class STRINGorID {
 // "#RRGGBB", "#AARRGGBB" or "0x..." to ARGB; "#RRGGBB" is opaque. 0 for anything unparsable.
 DWORD ParseColor(const char* value);
 // "l,t,r,b" into a rectangle; missing parts stay 0.
+// Layout coordinates and lengths beyond this many pixels either way are refused: they cannot be
+// placed, and sums of many of them still fit an int.
+inline constexpr int kMaxLayoutValue = 1 << 20;
+// Up to four numbers; all zero when one lies beyond kMaxLayoutValue (traced).
 RECT ParseRect(const char* value);
+// One layout length (width, padding, ...); false (traced) when it is no number or beyond
+// kMaxLayoutValue, and the attribute is then left as it was.
+bool ParseLength(const char* value, int* out);
 SIZE ParseSize(const char* value);
 bool ParseBool(const char* value);
 // Whole-string integer; `fallback` for anything else.

@@ -20,6 +20,7 @@
 #include "platform/os/window.h"
 #include "platform/os/window_backend.h"
 #include "platform/os/window_internal.h"
+#include "platform/ui/scan_codes.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 
@@ -125,6 +126,22 @@ WPARAM VirtualKey(KeySym sym) {
       return 0x2D;
     case XK_Delete:
       return VK_DELETE;
+    case XK_Caps_Lock:
+      return 0x14;
+    case XK_Num_Lock:
+      return 0x90;
+    case XK_Scroll_Lock:
+      return 0x91;
+    case XK_Pause:
+      return 0x13;
+    case XK_Print:
+      return 0x2C;
+    case XK_Super_L:
+      return 0x5B;
+    case XK_Super_R:
+      return 0x5C;
+    case XK_Menu:
+      return 0x5D;
     default:
       return 0;
   }
@@ -405,6 +422,20 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     return true;
   }
   int Descriptor() const override { return g_display_lost ? -1 : ConnectionNumber(dpy_); }
+  bool GrabKeyboard(HWND hwnd) override {
+    std::lock_guard lock(mu_);
+    if (g_display_lost) return false;
+    if (!hwnd) {
+      XUngrabKeyboard(dpy_, CurrentTime);
+      XFlush(dpy_);
+      return true;
+    }
+    Win* w = FindLocked(hwnd);
+    if (!w) return false;
+    const int r = XGrabKeyboard(dpy_, w->xid, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XFlush(dpy_);
+    return r == GrabSuccess;
+  }
   void Dispatch() override {
     std::vector<XEvent> events;
     {
@@ -876,12 +907,15 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
       if (sym == NoSymbol) sym = XLookupKeysym(&k, 0);
     }
     WPARAM vk = VirtualKey(sym);
-    LPARAM info = static_cast<LPARAM>(k.keycode) << 16 | 1;
+    // X key codes are the Linux input codes plus 8.
+    const std::optional<uint16_t> scan = k.keycode >= 8 ? Set1ScanCodeOfInputKey(k.keycode - 8) : std::nullopt;
+    const bool known = vk != 0 || scan.has_value();
+    LPARAM info = KeyMessageInfo(scan.value_or(0), k.type == KeyRelease);
     if (k.type == KeyRelease) {
-      if (vk) os::PostMessage(hwnd, os::WM_KEYUP, vk, info);
+      if (known) os::PostMessage(hwnd, os::WM_KEYUP, vk, info);
       return;
     }
-    if (vk) os::PostMessage(hwnd, (k.state & Mod1Mask) ? os::WM_SYSKEYDOWN : os::WM_KEYDOWN, vk, info);
+    if (known) os::PostMessage(hwnd, (k.state & Mod1Mask) ? os::WM_SYSKEYDOWN : os::WM_KEYDOWN, vk, info);
     // The text arrives as one WM_CHAR per code point; malformed input gives U+FFFD.
     for (size_t i = 0; i < text.size();)
       os::PostMessage(hwnd, os::WM_CHAR, static_cast<WPARAM>(kavulo::DecodeUtf8(text, i)), info);

@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   }
   // A program that takes no connection at the moment (a busy one) misses the request.
   if (!kavulo::sim::SendHotPlugRequest(argv[2], std::strcmp(argv[1], "plug") == 0)) {
-    std::fprintf(stderr, "sim-plug: a running program did not take the request\n");
+    std::fprintf(stderr,
+                 "sim-plug: no running program on the emulated bus took the request, or one of them missed it\n");
     return 1;
   }
   return 0;

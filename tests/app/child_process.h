@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <chrono>
 #include <fstream>
@@ -31,12 +32,18 @@ struct Child {
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    // The first of two same names is the one the child reads: `extra_env` comes first, so that
-    // it may replace the defaults.
+    // `extra_env` replaces the defaults: a name is given once, since readers of a doubled name
+    // (a shell among them) do not agree on which one counts.
     std::vector<std::string> env_strings(extra_env.begin(), extra_env.end());
-    env_strings.insert(env_strings.end(), {"KAVULO_TRACE=1", "KAVULO_HID=sim:keyboard,mouse", "KAVULO_UI=headless"});
+    auto given = [&](const std::string& entry) {
+      const std::string name = entry.substr(0, entry.find('=') + 1);
+      return std::any_of(extra_env.begin(), extra_env.end(),
+                         [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    };
+    for (const char* d : {"KAVULO_TRACE=1", "KAVULO_HID=sim:keyboard,mouse", "KAVULO_UI=headless"})
+      if (!given(d)) env_strings.push_back(d);
     for (char** e = environ; *e; ++e)
-      if (std::string(*e).rfind("KAVULO_", 0) != 0) env_strings.push_back(*e);
+      if (std::string(*e).rfind("KAVULO_", 0) != 0 && !given(*e)) env_strings.push_back(*e);
     std::vector<char*> envp;
     for (auto& s : env_strings) envp.push_back(s.data());
     envp.push_back(nullptr);

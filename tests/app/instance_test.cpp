@@ -18,6 +18,7 @@
 #include "app/startup.h"
 #include "platform/os/instance.h"
 #include "tests/app/child_process.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/without_home.h"
 
@@ -29,15 +30,15 @@ const std::string kBin = KAVULO_TEST_BIN_DIR;
 TEST(SingleInstance, SecondStartWakesTheFirstAndEnds) {
   TempDir dir;
   Child first(kBin + "Kavulo", {"/f"}, (dir / "first.txt").string());
-  for (int i = 0; i < 500 && !os::IsInstanceLockHeld(kProgramInstanceLockName); ++i)
+  for (int i = 0; i < 500 * kSlowdown && !os::IsInstanceLockHeld(kProgramInstanceLockName); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(os::IsInstanceLockHeld(kProgramInstanceLockName));
   // Let the first finish its start-up so that its window hears the wake-up.
-  for (int i = 0; i < 300 && first.Stderr().find("InitWindow") == std::string::npos; ++i)
+  for (int i = 0; i < 300 * kSlowdown && first.Stderr().find("InitWindow") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   Child second(kBin + "Kavulo", {}, (dir / "second.txt").string());
-  EXPECT_EQ(second.Wait(5000), 0);
-  for (int i = 0; i < 300 && first.Stderr().find("，01") == std::string::npos; ++i)
+  EXPECT_EQ(second.Wait(5000 * kSlowdown), 0);
+  for (int i = 0; i < 300 * kSlowdown && first.Stderr().find("，01") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_NE(first.Stderr().find("，01"), std::string::npos) << first.Stderr().substr(0, 2000);
   // The second started no daemon; the first is still there.

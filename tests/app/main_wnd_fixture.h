@@ -59,7 +59,10 @@ class RecordingPages : public DevicePageServices {
   void SetDevicesRedrawPanel(int f) override { log_.Add("redraw " + std::to_string(f)); }
   void SetDevicesLightsOn(int f) override { log_.Add("lights " + std::to_string(f)); }
   void SaveHeadsetSettings() override { log_.Add("save headset"); }
-  void SendLightFrame(LightKind k) override { log_.Add("frame " + std::to_string(static_cast<int>(k))); }
+  int SendLightFrame(LightKind k) override {
+    log_.Add("frame " + std::to_string(static_cast<int>(k)));
+    return kDeviceOk;
+  }
   void UpdateSpecialGameMode(WPARAM w, LPARAM l) override {
     log_.Add("special " + std::to_string(w) + "," + std::to_string(l));
   }
@@ -197,6 +200,7 @@ class MainWndTest : public ::testing::Test {
     s.pages = MakePages();
     s.game_modes = MakeGameModes();
     s.editor = MakeEditors();
+    s.cloud = MakeCloud();
     wnd_ = std::make_unique<CMainWnd>(std::move(s));
     wnd_->SetStartHidden(start_hidden);
     EXPECT_NE(wnd_->Create(nullptr, "Dovra", 0x96CA0000, 0, 0, 0, 800, 572), nullptr);
@@ -220,6 +224,7 @@ class MainWndTest : public ::testing::Test {
   virtual std::unique_ptr<DevicePageServices> MakePages() { return std::make_unique<RecordingPages>(log_); }
   virtual std::unique_ptr<GameModeServices> MakeGameModes() { return std::make_unique<RecordingGameModes>(log_); }
   virtual std::unique_ptr<FunctionEditorServices> MakeEditors() { return std::make_unique<FunctionEditorServices>(); }
+  virtual std::unique_ptr<CloudUpdateServices> MakeCloud() { return std::make_unique<CloudUpdateServices>(); }
   // Game mode 1 of 3 in view and in use.
   static void ViewGameModeInUse(CMainWnd& w) {
     GameModeSlotState& gm = w.game_mode_state();

@@ -202,7 +202,8 @@ TEST_F(MainWndTest, DeviceOpenedTimerArmsItsFollowUpAndTheRecheck) {
   EXPECT_TRUE(UpdateRecheckEvent().IsSet());
   os::RunMessagesFor(60);
   EXPECT_EQ(log_.Count("frame 2"), 1);
-  // Pad channel open: the follow-up keeps running every 5 ms.
+  // Pad channel open: the follow-up keeps running, not every 5 ms but after each light step of
+  // the pad (its breathing steps every 42 ms) and otherwise once a second.
   // The arrival opens the pad's channel (the capture thread finds it within its next pass).
   PlugAll();
   for (int i = 0; i < 400 && !w.channel(CMainWnd::kPad).IsOpen(); ++i) os::RunMessagesFor(5);
@@ -210,7 +211,14 @@ TEST_F(MainWndTest, DeviceOpenedTimerArmsItsFollowUpAndTheRecheck) {
   log_.Clear();
   os::SendMessage(w.GetHWND(), os::WM_TIMER, TIMER_MAIN_PAD_OPENED, 0);
   os::RunMessagesFor(100);
-  EXPECT_GE(log_.Count("frame 2"), 5);
+  EXPECT_GE(log_.Count("frame 2"), 1);
+  EXPECT_LE(log_.Count("frame 2"), 4);
+  // A light step asks for the frame: it goes out within a few milliseconds, once for many asks.
+  log_.Clear();
+  for (int i = 0; i < 3; ++i) w.RequestLightFrame(LightKind::Pad);
+  os::RunMessagesFor(20);
+  EXPECT_GE(log_.Count("frame 2"), 1);
+  EXPECT_LE(log_.Count("frame 2"), 2);
   // Without the lighting the frames stop, the timer still runs while the channel is open.
   w.channel(CMainWnd::kPad).ClosePath();
   os::RunMessagesFor(30);
@@ -475,7 +483,7 @@ TEST_F(MainWndTest, AnotherProgramCannotSendACaptureMessage) {
     ASSERT_TRUE(os::StartProcess(std::string(KAVULO_TEST_BIN_DIR) + "tests/os_helper",
                                  {"broadcast", name, "0", std::to_string(0x4141414141414141)},
                                  {.wait = true, .wait_timeout_ms = 10000}, &sender));
-    EXPECT_EQ(sender.exit_code, 0);
+    EXPECT_EQ(sender.exit_code, 1) << "no program took it";
     char refused[96];
     std::snprintf(refused, sizeof refused, "registered message 0x%X is not public here", id);
     EXPECT_TRUE(RunUntil([&] { return trace.Contains(refused); }));

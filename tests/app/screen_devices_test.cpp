@@ -24,6 +24,7 @@
 #include "sim/hot_plug.h"
 #include "tests/app/child_process.h"
 #include "tests/app/main_wnd_fixture.h"
+#include "tests/support/sanitizers.h"
 
 // Xlib's macros come after everything that might use those words.
 #include "platform/ui/testing/screen_user.h"
@@ -33,7 +34,7 @@ namespace {
 
 using DuiLib::testing::ScreenUser;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+bool WaitFor(const std::function<bool()>& done, int ms = 10000 * kSlowdown) {
   for (int waited = 0; waited < ms; waited += 20) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -91,7 +92,8 @@ class HeadlessTwinTest : public MainWndTest {
   }
   // Pixels of `rc` (client coordinates) where `shown` (0xRRGGBB of a client point) differs from
   // the headless rendering; -1 when the rectangle is empty or mostly not opaque.
-  int Differences(const DuiLib::RECT& rc, const std::function<uint32_t(int, int)>& shown) {
+  int Differences(const DuiLib::RECT& rc, const std::function<uint32_t(int, int)>& shown,
+                  std::string* where = nullptr) {
     DuiLib::SIZE size = wnd_->GetPaintManager().GetClientSize();
     DuiLib::CCairoCanvas headless(size.cx, size.cy);
     wnd_->GetPaintManager().Paint(&headless);
@@ -102,7 +104,14 @@ class HeadlessTwinTest : public MainWndTest {
         DWORD px = headless.GetPixel(x, y);
         if ((px >> 24) != 0xFF) continue;  // the screen has no alpha to compare with
         ++compared;
-        if ((px & 0xFFFFFF) != (shown(x, y) & 0xFFFFFF)) ++differ;
+        if ((px & 0xFFFFFF) == (shown(x, y) & 0xFFFFFF)) continue;
+        if (where && !differ) {
+          std::ostringstream first;
+          first << "first at " << x << "," << y << std::hex << ": shown " << (shown(x, y) & 0xFFFFFF) << ", headless "
+                << (px & 0xFFFFFF);
+          *where = first.str();
+        }
+        ++differ;
       }
     return w > 0 && h > 0 && compared > w * h / 2 ? differ : -1;
   }
@@ -139,19 +148,27 @@ class ProgramOnDisplayTest : public HeadlessTwinTest {
         ms);
   }
   // Where the screen differs from the headless rendering in `rc`.
-  int Differences(const DuiLib::RECT& rc) {
+  int Differences(const DuiLib::RECT& rc, std::string* where = nullptr) {
     const int w = rc.right - rc.left;
     auto shot = user_->Grab(at_.x + rc.left, at_.y + rc.top, w, rc.bottom - rc.top);
     if (w <= 0 || shot.size() != static_cast<size_t>(w * (rc.bottom - rc.top))) return -1;
     return HeadlessTwinTest::Differences(
-        rc, [&](int x, int y) { return shot[static_cast<size_t>((y - rc.top) * w + (x - rc.left))]; });
+        rc, [&](int x, int y) { return shot[static_cast<size_t>((y - rc.top) * w + (x - rc.left))]; }, where);
   }
-  bool ScreenShows(const DuiLib::RECT& rc) {
-    // The twin's lights arrive through its messages, as the program's do.
-    return WaitFor([&] {
-      os::PumpMessages(10);
-      return Differences(rc) == 0;
-    });
+  // The twin handles what its devices sent meanwhile: on a loaded machine a page's reads come
+  // after the click's own pump.
+  ::testing::AssertionResult ScreenShows(const DuiLib::RECT& rc) {
+    if (WaitFor(
+            [&] {
+              DuiLib::testing::UiDriver(wnd_.get()).Pump(20);
+              return Differences(rc) == 0;
+            },
+            15000))
+      return ::testing::AssertionSuccess();
+    std::string where;
+    const int n = Differences(rc, &where);
+    return ::testing::AssertionFailure() << n << " pixels differ in " << rc.left << "," << rc.top << "-" << rc.right
+                                         << "," << rc.bottom << ", " << where;
   }
   // Clicks the client point on the screen and, once the screen shows a change in `changes`, in
   // the headless window; then leaves the window.
@@ -193,7 +210,7 @@ TEST_F(ProgramOnDisplayTest, TheDeviceEntriesShowWhereTheLayoutPutsThemAndAnswer
                 {"DISPLAY=" + server_->display(), "KAVULO_UI=x11", "KAVULO_HID=sim:keyboard,mouse",
                  "XDG_DATA_HOME=" + (dir_ / "data").string(), "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
                  "DBUS_SESSION_BUS_ADDRESS=" + bus.address()});
-  ASSERT_TRUE(WaitForProgramWindow(15000)) << program.Stderr();
+  ASSERT_TRUE(WaitForProgramWindow(15000 * kSlowdown)) << program.Stderr();
   for (const auto& rc : entries) EXPECT_TRUE(ScreenShows(rc)) << "entry at " << rc.left << "," << rc.top;
   EXPECT_TRUE(ScreenShows(Pos("status_row")));
 
@@ -284,7 +301,7 @@ constexpr uint8_t kLightFrame = 0x12, kPrepare = 0x1c;
 class ModelOnDisplayTest : public ProgramOnDisplayTest {
  protected:
   void SetUp() override {
-#ifdef KAVULO_SANITIZED_CHILD
+#ifdef KAVULO_UNDER_SANITIZER
     // The sanitized program, tracing every light frame, answers a click on a model's page later
     // than the screen is watched for.
     GTEST_SKIP() << "the program built with sanitizers is too slow for this test's waits";
@@ -328,7 +345,7 @@ class ModelOnDisplayTest : public ProgramOnDisplayTest {
                                  "KAVULO_SIM_RECORD=" + record_, "XDG_DATA_HOME=" + (dir_ / "data").string(),
                                  "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
                                  "DBUS_SESSION_BUS_ADDRESS=" + session_->address()});
-    ASSERT_TRUE(WaitForProgramWindow(15000)) << program_->Stderr();
+    ASSERT_TRUE(WaitForProgramWindow(15000 * kSlowdown)) << program_->Stderr();
     EXPECT_TRUE(ScreenShows(entry_->GetPos()));
     ASSERT_TRUE(WaitFor([&] { return Sent(record_, kLightFrame) > 0; })) << program_->Stderr();
     // The game mode's card opens its settings: the keyboard's page.

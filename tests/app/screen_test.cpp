@@ -8,39 +8,19 @@
 
 #include "platform/ui/testing/xvfb.h"
 #include "tests/app/child_process.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_dir.h"
 
 // Xlib's macros come after everything that might use those words.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/app/x11_window.h"
+
 namespace kavulo::test {
 namespace {
 
 const std::string kBin = KAVULO_TEST_BIN_DIR;
-
-// The geometry of the top-level window with that title, once it is mapped; false when it does not
-// show within `ms`.
-bool WaitForWindow(Display* dpy, const std::string& title, XWindowAttributes* out, int ms) {
-  for (int waited = 0; waited < ms; waited += 20) {
-    Window root_ret, parent, *children = nullptr;
-    unsigned n = 0;
-    bool found = false;
-    if (XQueryTree(dpy, DefaultRootWindow(dpy), &root_ret, &parent, &children, &n)) {
-      for (unsigned i = 0; i < n && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(dpy, children[i], &name) && name && title == name &&
-            XGetWindowAttributes(dpy, children[i], out) && out->map_state == IsViewable)
-          found = true;
-        if (name) XFree(name);
-      }
-      if (children) XFree(children);
-    }
-    if (found) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
 
 uint32_t Pixel(Display* dpy, int x, int y) {
   XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
@@ -60,7 +40,7 @@ TEST(ProgramOnDisplay, TheMainWindowShowsCentredAndTheProgramEndsWhenTheDisplayG
   Display* dpy = XOpenDisplay(server.display().c_str());
   ASSERT_NE(dpy, nullptr);
   XWindowAttributes at{};
-  ASSERT_TRUE(WaitForWindow(dpy, "Dovra", &at, 15000)) << program.Stderr();
+  ASSERT_TRUE(WaitForWindow(dpy, "Dovra", &at, 15000 * kSlowdown)) << program.Stderr();
   // The skin's size, centred on the screen's work area.
   EXPECT_EQ(at.width, 800);
   EXPECT_EQ(at.height, 572);
@@ -68,7 +48,7 @@ TEST(ProgramOnDisplay, TheMainWindowShowsCentredAndTheProgramEndsWhenTheDisplayG
   EXPECT_EQ(at.y, (800 - 572) / 2);
   // It is painted: the caption is not the black of the empty screen around it.
   bool painted = false;
-  for (int i = 0; i < 250 && !painted; ++i) {
+  for (int i = 0; i < 250 * kSlowdown && !painted; ++i) {
     painted = Pixel(dpy, at.x + 400, at.y + 20) != 0 && Pixel(dpy, at.x + 5, at.y + at.height - 5) != 0;
     if (!painted) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -77,7 +57,7 @@ TEST(ProgramOnDisplay, TheMainWindowShowsCentredAndTheProgramEndsWhenTheDisplayG
   XCloseDisplay(dpy);
 
   server.Kill();
-  EXPECT_EQ(program.Wait(10000), 0) << program.Stderr();
+  EXPECT_EQ(program.Wait(10000 * kSlowdown), 0) << program.Stderr();
   EXPECT_NE(program.Stderr().find("connection to the display was lost"), std::string::npos) << program.Stderr();
 }
 

@@ -149,5 +149,81 @@ TEST_F(MainWndTest, LightLoopSleepsBetweenStepsWhileNoLedEffectRuns) {
   EXPECT_TRUE(wait_for(step, fast0 + 3));
 }
 
+// Closed, or with the lighting left to the devices, a light loop does not pass at all; it wakes
+// at once when the channel opens or the lighting is taken back (no idle polling in between).
+TEST_F(MainWndTest, LightLoopRestsUntilItsChannelOpensOrTheLightingComesBack) {
+  PlugAll();
+  CMainWnd& w = Open();
+  auto& pad = *plugged_[3];
+  const std::string path = sim::FindCollectionPath(bus_, pad, pad.command_collection());
+  ASSERT_TRUE(w.channel(CMainWnd::kPad).OpenPath(path));
+  w.light_state(LightKind::Pad).bytes[SoftLightState::kModeByte] = 1;   // static, row 1
+  w.light_state(LightKind::Pad).bytes[SoftLightState::kSpeedByte] = 2;  // 7 ticks of 2 ms
+  const std::string step = "effect " + std::to_string(static_cast<int>(LightEffect::PadStaticEffect));
+  auto steps_within = [&](int count, int ms) {
+    const int from = log_.Count(step);
+    for (int i = 0; i < ms / 5 && log_.Count(step) < from + count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return log_.Count(step) >= from + count;
+  };
+  // The loops start 3 s after the threads.
+  ASSERT_TRUE(steps_within(3, 5000));
+  struct Rest {
+    const char* what;
+    std::function<void()> stop, resume;
+  };
+  const Rest rests[] = {
+      {"lighting left to others", [&] { w.SetLightingControl(0); }, [&] { w.SetLightingControl(1); }},
+      {"channel closed", [&] { w.channel(CMainWnd::kPad).ClosePath(); },
+       [&] { ASSERT_TRUE(w.channel(CMainWnd::kPad).OpenPath(path)); }},
+  };
+  for (const Rest& r : rests) {
+    SCOPED_TRACE(r.what);
+    r.stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const int resting = log_.Count(step);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(log_.Count(step), resting);
+    r.resume();
+    // Stepping again within a few steps' time, far sooner than an idle poll of a second.
+    EXPECT_TRUE(steps_within(1, 150));
+  }
+}
+
+// The update check runs once at the start and then once per recheck asked for, with nothing in
+// between.
+class CountingCloud : public CloudUpdateServices {
+ public:
+  void UpdateCheckPass(Event& recheck) override {
+    recheck.ResetEvent();
+    ++passes;
+  }
+  static inline std::atomic<int> passes{0};
+};
+
+class UpdateCheckTest : public MainWndTest {
+ protected:
+  std::unique_ptr<CloudUpdateServices> MakeCloud() override { return std::make_unique<CountingCloud>(); }
+};
+
+TEST_F(UpdateCheckTest, RunsAtTheStartAndOnEveryRecheckOnly) {
+  CountingCloud::passes = 0;
+  Open();
+  auto passes_reach = [](int n) {
+    for (int i = 0; i < 200 && CountingCloud::passes < n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return CountingCloud::passes.load() >= n;
+  };
+  ASSERT_TRUE(passes_reach(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const int settled = CountingCloud::passes;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(CountingCloud::passes, settled) << "no pass without a recheck";
+  UpdateRecheckEvent().Set();
+  EXPECT_TRUE(passes_reach(settled + 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(CountingCloud::passes, settled + 1);
+}
+
 }  // namespace
 }  // namespace kavulo::test

@@ -3,6 +3,8 @@
 // Both record the requests they serve into one file, so the order across the two shows.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -144,8 +147,9 @@ class RestoreDaemonTest : public ::testing::Test {
     }
   }
 
-  // moufiltr-host with the state the program set: rate 0.5, speed 2.5, button 1 dropped.
-  void StartMouseFilter() {
+  // moufiltr-host with the state the program set: rate 0.5, speed 2.5, button 1 dropped (or as
+  // it starts, without `program_state`).
+  void StartMouseFilter(bool program_state = true) {
     os::StartedProcess started;
     ASSERT_TRUE(os::StartProcess(MOUFILTR_HOST_PATH,
                                  {"--mouse", "HID\\VID_DC5A&PID_2101&REV_0100", "--record", record_}, {}, &started));
@@ -156,6 +160,7 @@ class RestoreDaemonTest : public ::testing::Test {
       if (!filter_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_NE(filter_, nullptr) << "moufiltr-host never served, error " << error;
+    if (!program_state) return;
     SetFactor(IOCTL_MOUFILTER_SET_RATE_FACTOR, 0.5);
     SetFactor(IOCTL_MOUFILTER_SET_SPEED_FACTOR, 2.5);
     std::array<ButtonMapEntry, 10> map{};
@@ -228,7 +233,7 @@ class RestoreDaemonTest : public ::testing::Test {
   }
 
   // The record from `from` on is the whole restore in order; the registers hold the defaults.
-  void ExpectRestoredInOrder(size_t from) {
+  void ExpectRestoredInOrder(size_t from, bool rate_set = true) {
     auto record = Record();
     ASSERT_GE(record.size(), from);
     record.erase(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(from));
@@ -259,7 +264,9 @@ class RestoreDaemonTest : public ::testing::Test {
     EXPECT_EQ(registers_->Get(0, 0x09), 0);
     EXPECT_EQ(registers_->selected_bank(), 0);
     EXPECT_EQ(GetFactor(IOCTL_MOUFILTER_GET_SPEED_FACTOR), 1.0);
-    EXPECT_EQ(GetFactor(IOCTL_MOUFILTER_GET_RATE_FACTOR), 0.5) << "the rate factor stays";
+    if (rate_set) {
+      EXPECT_EQ(GetFactor(IOCTL_MOUFILTER_GET_RATE_FACTOR), 0.5) << "the rate factor stays";
+    }
   }
 
   // While the lock is held the daemon only waits: it runs on and has written nothing.
@@ -366,6 +373,46 @@ TEST_F(RestoreDaemonTest, WithoutTheMouseFilterNothingIsWritten) {
   EXPECT_EQ(registers_->transfer_count(), 0);
   EXPECT_TRUE(Record().empty());
   EXPECT_EQ(registers_->Get(1, 0x0B), bank1_[0x0B]);
+}
+
+// A filter whose every place is held by idle peers takes nobody: the daemon writes nothing and
+// keeps trying until a place is free, then restores everything.
+TEST_F(RestoreDaemonTest, AFilterThatTakesNobodyIsTriedUntilItDoes) {
+  ASSERT_NO_FATAL_FAILURE(ServeHidFilter());
+  ASSERT_NO_FATAL_FAILURE(StartMouseFilter(false));
+  std::vector<int> held;
+  const std::string path = os::GetPrivateRuntimeFolder() + "dev-moufiltr_zol.sock";
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  for (int i = 0; i < 63; ++i) {  // with the test's own, every place
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << i;
+    held.push_back(fd);
+  }
+  ASSERT_NO_FATAL_FAILURE(StartDaemon());
+  ExpectWaiting(0);
+  for (int fd : held) close(fd);
+  EXPECT_EQ(WaitForDaemon(5000), 0);
+  ExpectRestoredInOrder(0, false);
+}
+
+// A host that refuses every open, in this process.
+class RefusingHost : public os::ControlDeviceHost {
+ public:
+  uint32_t OnOpen(uint32_t, uint32_t) override { return os::ERROR_ACCESS_DENIED; }
+  os::ControlResult OnControl(os::ControlRequest&) override { return {os::ERROR_INVALID_FUNCTION, 0}; }
+};
+
+TEST(RestoreDaemon, TriesEndWithItsStop) {
+  ASSERT_TRUE(os::RegisterControlDevice(MOUFILTR_USER_DEVICE_NAME, std::make_shared<RefusingHost>()));
+  Event stop(Event::Reset::Manual);
+  auto tries = std::async(std::launch::async, [&stop] { return RestoreDeviceDefaults(stop); });
+  EXPECT_EQ(tries.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout);
+  stop.Set();
+  ASSERT_EQ(tries.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+  EXPECT_FALSE(tries.get());
+  os::UnregisterControlDevice(MOUFILTR_USER_DEVICE_NAME);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/core/files.h"
 #include "platform/outside/outside_library.h"
+#include "tests/support/capture_stand_in.h"
 
 namespace kavulo {
 namespace {
@@ -22,13 +23,11 @@ class DeviceHookTest : public ::testing::Test {
   void SetUp() override {
     SetProgramFolderForTest(KAVULO_TEST_BIN_DIR);
     RegisterHookMessages();
-    latch_ = outside::LoadOutsideLibrary(outside::kLatchlibFile);
-    ASSERT_NE(latch_, nullptr);
-    raise_key_ = reinterpret_cast<int (*)(uint32_t, uint32_t, uint32_t, uintptr_t)>(
-        outside::FindEntryPoint(latch_, "LatchRaiseKey"));
-    raise_mouse_ = reinterpret_cast<int (*)(int, int, int)>(outside::FindEntryPoint(latch_, "LatchRaiseMouse"));
-    fail_hooks_ = reinterpret_cast<void (*)(int)>(outside::FindEntryPoint(latch_, "LatchStandInFailKeyboardHooks"));
-    ASSERT_TRUE(raise_key_ && raise_mouse_ && fail_hooks_);
+    latch_ = std::make_unique<test::CaptureStandIn>();
+    ASSERT_TRUE(latch_->ok());
+    raise_key_ = latch_->raise_key;
+    raise_mouse_ = latch_->raise_mouse;
+    fail_hooks_ = latch_->fail_hooks;
     first_ = MakeWindow(&first_seen_);
     second_ = MakeWindow(&second_seen_);
     log_ = std::make_unique<outside::StandInLog>(outside::kLatchlibFile, "Latchlib");
@@ -38,7 +37,7 @@ class DeviceHookTest : public ::testing::Test {
     hook_.Unhook();
     if (os::IsWindow(first_)) os::DestroyWindow(first_);
     if (os::IsWindow(second_)) os::DestroyWindow(second_);
-    outside::UnloadOutsideLibrary(latch_);
+    latch_.reset();
     SetProgramFolderForTest("");
   }
   os::HWND MakeWindow(std::vector<Received>* seen) {
@@ -61,7 +60,7 @@ class DeviceHookTest : public ::testing::Test {
   }
   os::UINT Msg(HookMessageSet::Index i) { return GetHookMessages()[i]; }
 
-  void* latch_ = nullptr;
+  std::unique_ptr<test::CaptureStandIn> latch_;
   int (*raise_key_)(uint32_t, uint32_t, uint32_t, uintptr_t) = nullptr;
   int (*raise_mouse_)(int, int, int) = nullptr;
   void (*fail_hooks_)(int) = nullptr;

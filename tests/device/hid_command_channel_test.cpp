@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/clock.h"
 #include "platform/core/trace.h"
 #include "tests/device/sim_fixture.h"
 
@@ -330,12 +331,15 @@ TEST(HidCommandChannel, QueryLinkTruthTable) {
 TEST(HidCommandChannel, LightFrames) {
   std::vector<uint8_t> frame(378);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i);
+  ManualClock clock{LocalTime{}, 1000};
+  SetClock(&clock);
   {
     SimDeviceFixture f("T607");
     EXPECT_EQ(f.channel.WriteLightFrame(frame.data(), 378), 1);
     EXPECT_EQ(f.device->light_chunks(), 7u);
     auto got = f.device->light_frame();
     EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 378), frame);
+    clock.Advance(7);
     // No echo check on frames: a stray reply is taken; the frame's own reply, left queued, is
     // not taken for the next command's.
     f.device->InjectFault(FaultKind::kWrongEcho, 1, 1);
@@ -343,6 +347,7 @@ TEST(HidCommandChannel, LightFrames) {
     uint8_t config[40];
     EXPECT_EQ(f.channel.ReadConfigBlock(config), 1);
     EXPECT_EQ(config[5], 126);
+    clock.Advance(7);
     f.device->InjectFault(FaultKind::kStatusFF, 2);
     EXPECT_EQ(f.channel.WriteLightFrame(frame.data(), 378), -102);
     f.ExpectAllRequestsValid();
@@ -366,6 +371,60 @@ TEST(HidCommandChannel, LightFrames) {
     EXPECT_EQ(f.device->request_count(), 1u);
     EXPECT_TRUE(trace.Contains("放弃灯光数据"));
   }
+  SetClock(nullptr);
+}
+
+// What a device is sent of a stream of frames: a frame that did not change goes again only once
+// a second (and at once after any other request, which may have changed what the device shows);
+// a frame never starts before the previous one has gone out at one report per millisecond.
+TEST(HidCommandChannel, UnchangedFramesWaitForTheKeepAliveAndNoFrameOutrunsTheWire) {
+  ManualClock clock{LocalTime{}, 1000};
+  SetClock(&clock);
+  SimDeviceFixture f("T607");
+  std::vector<uint8_t> red(378, 0x40), blue(378, 0x80);
+  auto send = [&](const std::vector<uint8_t>& frame) {
+    return f.channel.WriteLightFrame(frame.data(), static_cast<uint32_t>(frame.size()));
+  };
+  struct Step {
+    const char* what;
+    int advance_ms;
+    const std::vector<uint8_t>* frame;
+    bool command_before;
+    int result;
+    uint64_t chunks;  // on the wire in all, after the step
+    int wire_busy_ms;
+  };
+  const Step steps[] = {
+      {"first frame", 0, &red, false, 1, 7, 7},
+      {"the same at once", 0, &red, false, 1, 7, 7},
+      {"another one before the first went out", 6, &blue, false, 2, 7, 1},
+      {"it, once the wire is free", 1, &blue, false, 1, 14, 7},
+      {"the same within the second", 990, &blue, false, 1, 14, 0},
+      {"the same a second later: the keep-alive", 10, &blue, false, 1, 21, 7},
+      {"the same after another request", 7, &blue, true, 1, 28, 7},
+      {"back to the first, when it is free", 7, &red, false, 1, 35, 7},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    clock.Advance(s.advance_ms);
+    if (s.command_before) {
+      uint8_t config[40];
+      ASSERT_EQ(f.channel.ReadConfigBlock(config), 1);
+    }
+    EXPECT_EQ(send(*s.frame), s.result);
+    EXPECT_EQ(f.device->light_chunks(), s.chunks);
+    EXPECT_EQ(f.channel.FrameWireFreeInMs(), s.wire_busy_ms);
+  }
+  // A frame refused by the device is not taken for shown: the same one goes again.
+  clock.Advance(7);
+  f.device->InjectFault(FaultKind::kStatusFF, 1);
+  std::vector<uint8_t> green(378, 0x20);
+  EXPECT_EQ(send(green), -102);
+  clock.Advance(7);
+  EXPECT_EQ(send(green), 1);
+  EXPECT_EQ(f.device->light_chunks(), 35u + 1 + 7);
+  f.ExpectAllRequestsValid();
+  SetClock(nullptr);
 }
 
 TEST(HidCommandChannel, AFailedOpenKeepsTheChannelAsItWas) {

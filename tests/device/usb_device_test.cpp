@@ -198,7 +198,9 @@ TEST(UsbDeviceTest, FailedFramesAreDroppedForAWhileNotWaitedFor) {
   EXPECT_EQ(frames(), after_second);
   clock.Advance(1);
   d.SendLightFrame();  // taken: frames flow every tick again
-  d.SendLightFrame();
+  clock.Advance(1);
+  d.SetLed(0, 1, 2, 3, 255);
+  d.SendLightFrame();  // the next tick's frame is taken as well
   EXPECT_EQ(frames(), after_second + 2);
   SetClock(nullptr);
 }

@@ -125,7 +125,33 @@ TEST(BuildPendingAssignment, EveryOptionBuildsItsCode) {
       {"Shift and A", combination(2, 4), current, {0x20, 0x02, 0x04}, {}},
       {"Windows modifier alone", combination(4, 0), current, {0x20, 0x08, 0x00}, {}},
       {"no check at all", combination(std::nullopt, 0x3A), current, {0x20, 0x00, 0x3A}, {}},
-      {"smart key", with(function(8), [](auto& c) { c.smart_key_text = "300"; }), current, {0xA0, 0x02, 44}, {}},
+      {"smart key", with(function(8), [](auto& c) { c.smart_key_text = "12"; }), current, {0xA0, 0x02, 12}, {}},
+      {"smart key count above 255",
+       with(function(8), [](auto& c) { c.smart_key_text = "300"; }),
+       current,
+       {0xA0, 0x02, 255},
+       {}},
+      {"smart key count 0", with(function(8), [](auto& c) { c.smart_key_text = ""; }), current, {0xA0, 0x02, 1}, {}},
+      {"DPI shift below the mouse's range",
+       with(function(13),
+            [](auto& c) {
+              c.dpi_shift_text = "30";
+              c.dpi_lowest = 200;
+              c.dpi_highest = 12800;
+            }),
+       current,
+       {0x16, 200, 0},
+       "200"},
+      {"DPI shift above the mouse's range",
+       with(function(13),
+            [](auto& c) {
+              c.dpi_shift_text = "20000";
+              c.dpi_lowest = 200;
+              c.dpi_highest = 12800;
+            }),
+       current,
+       {0x16, 0x00, 0x32},
+       "12800"},
       {"DPI shift raised", with(function(13), [](auto& c) { c.dpi_shift_text = "30"; }), current, {0x16, 50, 0}, "50"},
       {"DPI shift 1000",
        with(function(13), [](auto& c) { c.dpi_shift_text = "1000"; }),
@@ -144,7 +170,8 @@ TEST(BuildPendingAssignment, EveryOptionBuildsItsCode) {
       {"past the tables", function(43), current, def, {}},
       {"negative", function(-1), current, def, {}},
       {"macro with stop way", macro(2, 1, ""), current, {0x70, 2, 1}, {}},
-      {"macro repeated", macro(0, 4, "300"), current, {0x71, 0, 44}, {}},
+      {"macro repeated", macro(0, 4, "7"), current, {0x71, 0, 7}, {}},
+      {"macro repeated past 255", macro(0, 4, "300"), current, {0x71, 0, 255}, {}},
       {"no macro keeps a plain key", macro(std::nullopt, 0, ""), current, current, {}},
       {"no macro clears a macro key", macro(std::nullopt, 0, ""), {0x71, 1, 3}, def, {}},
   };

@@ -1,6 +1,7 @@
 // The editors the device pages open: which window a key or the logo opens with what input, and
 // how the device, its page and its memory follow what the editor saved.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <fstream>
 #include <functional>
@@ -146,6 +147,10 @@ class EditorLaunchTest : public MainWndTest {
     if (!plug_->Plug(model_name)) return nullptr;
     if (!RunUntil([&] { return entry->IsConnected() && entry->IsSelected() && entry->GetDevice()->IsConnected(); }))
       return nullptr;
+    // The device reports ready once it has started; the main window's apply of it is not the test's.
+    const std::string ready = "ApplyDeviceProfile " + std::to_string(entry->GetDevice()->GetPageIndex());
+    if (!RunUntil([&] { return log_.Count(ready) > 0; })) return nullptr;
+    log_.Clear();
     return entry->GetDevice();
   }
   // The shown game mode's profile with `section` at the device's index.

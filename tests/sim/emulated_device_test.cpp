@@ -136,6 +136,27 @@ TEST(EmulatedDevices, CheckEveryRequestAsTheFirmwareDoes) {
   EXPECT_EQ(receiver.Exchange(Request(6, 25, 0, 1))[7], 0xFF);
 }
 
+// A long run keeps only the newest requests, so its memory stays flat; the count goes on, and a
+// test that needs more history asks for it.
+TEST(EmulatedDevices, KeepABoundedHistoryOfTheNewestRequests) {
+  DeviceOnBus d("T607");
+  const size_t limit = EmulatedDevice::kDefaultHistoryLimit;
+  auto write_at = [](size_t i) { return Request(6, 2, static_cast<uint16_t>(i % 2000), static_cast<uint8_t>(i)); };
+  for (size_t i = 0; i < limit + 10; ++i) ASSERT_EQ(d.Exchange(write_at(i)).size(), 64u);
+  EXPECT_EQ(d.device->request_count(), limit + 10);
+  auto kept = d.device->requests();
+  ASSERT_EQ(kept.size(), limit);
+  EXPECT_EQ(kept.front().offset(), 10u) << "the oldest ten went";
+  EXPECT_EQ(kept.back().offset(), static_cast<uint16_t>((limit + 9) % 2000));
+  d.device->set_history_limit(limit + 100);
+  for (size_t i = 0; i < 50; ++i) d.Exchange(write_at(i));
+  EXPECT_EQ(d.device->requests().size(), limit + 50);
+  d.device->set_history_limit(3);
+  EXPECT_EQ(d.device->requests().size(), 3u);
+  d.device->ClearRequests();
+  EXPECT_EQ(d.device->request_count(), 0u);
+}
+
 TEST(EmulatedDevices, CalibrationAndNotifications) {
   DeviceOnBus d("mouse");
   std::vector<uint8_t> calibrate(64, 0);

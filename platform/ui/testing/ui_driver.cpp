@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/os/window.h"
+#include "platform/ui/scan_codes.h"
 
 namespace DuiLib::testing {
 namespace {
@@ -193,6 +194,10 @@ bool UiDriver::Type(const std::string& name, const std::string& utf8) {
 void UiDriver::PressKey(WPARAM vk) {
   Send(os::WM_KEYDOWN, vk, 0);
   Send(os::WM_KEYUP, vk, 0);
+}
+void UiDriver::PressScanKey(WPARAM vk, uint16_t scan_code) {
+  Send(os::WM_KEYDOWN, vk, KeyMessageInfo(scan_code, false));
+  Send(os::WM_KEYUP, vk, KeyMessageInfo(scan_code, true));
 }
 
 bool UiDriver::ChooseComboItem(const std::string& combo, int index) {

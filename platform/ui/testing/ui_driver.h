@@ -59,6 +59,9 @@ class UiDriver {
   bool Type(const std::string& name, const std::string& utf8);
   void TypeText(const std::string& utf8);  // into whatever has the focus
   void PressKey(WPARAM vk);
+  // A key pressed and released with its set-1 scan code (make code, 0x100 for an extended key),
+  // as a keyboard's window messages carry it.
+  void PressScanKey(WPARAM vk, uint16_t scan_code);
   void PressEnter() { PressKey(VK_RETURN); }
   void PressEscape() { PressKey(VK_ESCAPE); }
 

@@ -158,6 +158,23 @@ TEST_F(LightingWindowTest, EffectsThatStandStillRepaintNothingOnTheShownPage) {
   EXPECT_EQ(w.GetPaintManager().GetInvalidateCount(), before);
 }
 
+TEST_F(LightingWindowTest, AFrameThatDidNotChangeGoesToTheDeviceOnlyOnceASecond) {
+  PlugAll();
+  CMainWnd& w = Open();
+  SetLight(w, LightKind::Keyboard, 1, {200, 0, 0});
+  const std::vector<uint8_t> keyboard = FrameReport({199, 0, 0});
+  ASSERT_TRUE(RunUntil([&] { return LastFrame(*plugged_[0]) == keyboard; }, kWireWaitMs));
+  const uint64_t before = plugged_[0]->light_chunks();
+  os::test::RunFor(1500);
+  // The static effect steps all the while; its unchanged frame goes out at most as a keep-alive.
+  const uint64_t sent = plugged_[0]->light_chunks() - before;
+  EXPECT_GE(sent, 1u);
+  EXPECT_LE(sent, 2u);
+  // A change goes out at once.
+  SetLight(w, LightKind::Keyboard, 1, {0, 0, 200});
+  EXPECT_TRUE(RunUntil([&] { return LastFrame(*plugged_[0]) == FrameReport({0, 0, 199}); }, 500));
+}
+
 TEST_F(LightingWindowTest, KeyPressesOnTheKeyboardStartARipple) {
   PlugAll();
   CMainWnd& w = Open();

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "platform/os/process.h"
 #include "tests/platform/os/echo_host.h"
 #include "tests/platform/os/helper_path.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_dir.h"
 
 namespace os {
@@ -248,6 +250,16 @@ struct RawPeers {
   return utime + stime;
 }
 
+// Descriptors a process holds open.
+[[maybe_unused]] int OpenDescriptors(pid_t pid) {
+  std::error_code ec;
+  int n = 0;
+  for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end;
+       it.increment(ec))
+    ++n;
+  return n;
+}
+
 bool EchoWorks() {
   uint32_t error = 1;
   auto file = DeviceFile::Open(kMouse, GENERIC_READ | GENERIC_WRITE, 0, &error);
@@ -261,14 +273,21 @@ bool EchoWorks() {
 // with descriptors to spare keeps a bounded number of connections and closes the rest.
 TEST(DeviceControlTest, ManyConnectionsNeitherSpinNorLockEveryoneOut) {
   kavulo::test::TempDir dir;
-#ifndef __SANITIZE_ADDRESS__
+#ifndef KAVULO_UNDER_ASAN
   // Not under the sanitizers: their type checks probe memory through a pipe, which a process out
   // of descriptors cannot make, so they fail there by themselves.
   StartedProcess host;
   ASSERT_TRUE(StartEchoHost(dir / "log", &host, "40"));
   RawPeers peers(GetPrivateRuntimeFolder() + "dev-moufiltr_zol.sock");
   for (int i = 0; i < 60; ++i) peers.Connect(0);  // past the host's 40 descriptors
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Measured once it is out of them: taking up the connections before costs what it costs (much
+  // more under ThreadSanitizer, which pays for every thread it starts).
+  for (int i = 0, last = -1, same = 0; i < 150 && same < 3; ++i) {
+    const int now = OpenDescriptors(host.pid);
+    same = now == last ? same + 1 : 0;
+    last = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   const long before = CpuTicks(host.pid);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const long used = CpuTicks(host.pid) - before;
@@ -292,6 +311,26 @@ TEST(DeviceControlTest, ManyConnectionsNeitherSpinNorLockEveryoneOut) {
   EXPECT_TRUE(served);
   kill(roomy.pid, SIGKILL);
   WaitForProcess(roomy.pid, 10000, nullptr);
+}
+
+// Idle peers holding every place are hung up on, so others get in; a device file of ours that
+// sat idle past the time-out still works.
+TEST(DeviceControlTest, IdleConnectionsTimeOut) {
+  kavulo::test::TempDir dir;
+  StartedProcess host;
+  ASSERT_TRUE(StartEchoHost(dir / "log", &host, "idle=1500"));
+  uint32_t error = 1;
+  auto mine = DeviceFile::Open(kMouse, GENERIC_READ | GENERIC_WRITE, 0, &error);
+  ASSERT_TRUE(mine) << error;
+  RawPeers idle(GetPrivateRuntimeFolder() + "dev-moufiltr_zol.sock");
+  for (int i = 0; i < 64; ++i) ASSERT_TRUE(idle.Connect()) << i;
+  EXPECT_EQ(idle.ClosedByServer(100), 1) << "the place of the last is still held by the device file";
+  EXPECT_FALSE(EchoWorks()) << "every place is taken";
+  EXPECT_EQ(idle.ClosedByServer(2500), 64);
+  EXPECT_TRUE(EchoWorks());
+  ExpectEchoBehaviour(*mine);
+  kill(host.pid, SIGKILL);
+  WaitForProcess(host.pid, 10000, nullptr);
 }
 
 // Only event descriptors pass as events: a pipe whose reader is gone is refused, and the host

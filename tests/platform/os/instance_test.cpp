@@ -202,15 +202,18 @@ TEST(RegisteredMessageTest, BroadcastReachesOwnWindowsAndPublicOnlyFromOtherProg
   StartedProcess p;
   ASSERT_TRUE(
       StartProcess(test::HelperPath(), {"broadcast", "{4695579F-999A-41d4-9FAF-EFFCE93EBF16}", "1", "0"}, wait, &p));
-  EXPECT_EQ(p.exit_code, 0);
+  EXPECT_EQ(p.exit_code, 1) << "it reached no program";
   ASSERT_TRUE(
-      StartProcess(test::HelperPath(), {"broadcast", "{4695579F-999A-41d4-9FAF-EFFCE93EBF15}", "7", "-3"}, wait, &p));
+      StartProcess(test::HelperPath(), {"broadcast", "{4695579F-999A-41d4-9FAF-EFFCE93EBF15}", "7", "-3"}, {}, &p));
   ASSERT_TRUE(test::RunUntil([&] { return r.got_.size() >= 2; }, 5000));
   test::RunFor(100);
   ASSERT_EQ(r.got_.size(), 2u);
   EXPECT_EQ(r.got_[1].msg, pub);
   EXPECT_EQ(r.got_[1].w, 7u);
   EXPECT_EQ(r.got_[1].l, -3);
+  int code = -1;
+  EXPECT_TRUE(WaitForProcess(p.pid, 10000, &code));
+  EXPECT_EQ(code, 0) << "taken by this program's window";
   EXPECT_TRUE(trace.Contains("is not public here"));
 }
 

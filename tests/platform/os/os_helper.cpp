@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "platform/os/device_control.h"
 #include "platform/os/instance.h"
@@ -68,7 +69,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "device-host" && (argc == 4 || argc == 5)) {
-    if (argc == 5) {
+    if (argc == 5 && std::string_view(argv[4]).starts_with("idle=")) {
+      // A short idle time-out, so that a test sees idle connections closed.
+      os::SetControlIdleTimeoutForTest(std::atoi(argv[4] + 5));
+    } else if (argc == 5) {
       // A small descriptor limit, so that a test can run the host out of descriptors.
       rlimit limit{};
       getrlimit(RLIMIT_NOFILE, &limit);

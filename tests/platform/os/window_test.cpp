@@ -679,3 +679,41 @@ TEST(CoordinatesTest, ClientAndScreenPointsConvertThroughTheWindowsCorner) {
 
 }  // namespace
 }  // namespace os
+
+namespace os {
+namespace {
+
+// The program's keyboard hook sees every key message of its windows first, sent or posted, and a
+// message it keeps never reaches the window; other messages pass by it.
+TEST(WindowTest, TheKeyboardHookSeesKeyMessagesFirstAndKeepsWhatItSwallows) {
+  RecordingWindow a, b;
+  std::vector<std::pair<HWND, UINT>> seen;
+  SetKeyboardHook([&](HWND h, UINT m, WPARAM w, LPARAM) {
+    seen.emplace_back(h, m);
+    return w == 'X';
+  });
+  SendMessage(a.hwnd(), WM_KEYDOWN, 'X', 0);
+  PostMessage(b.hwnd(), WM_KEYUP, 'X', 0);
+  PostMessage(b.hwnd(), WM_CHAR, 'y', 0);
+  SendMessage(a.hwnd(), WM_SYSKEYDOWN, 'Y', 0);
+  SendMessage(a.hwnd(), WM_USER + 1, 'X', 0);
+  PumpMessages(50);
+  // The sent ones at once, the posted ones when the queue is served.
+  EXPECT_EQ(seen, (std::vector<std::pair<HWND, UINT>>{
+                      {a.hwnd(), WM_KEYDOWN}, {a.hwnd(), WM_SYSKEYDOWN}, {b.hwnd(), WM_KEYUP}, {b.hwnd(), WM_CHAR}}));
+  EXPECT_EQ(a.Count(WM_KEYDOWN), 0u);
+  EXPECT_EQ(b.Count(WM_KEYUP), 0u);
+  EXPECT_EQ(b.Count(WM_CHAR), 1u);
+  EXPECT_EQ(a.Count(WM_SYSKEYDOWN), 1u);
+  EXPECT_EQ(a.Count(WM_USER + 1), 1u);
+  // Removed: the keys reach the windows again.
+  SetKeyboardHook(nullptr);
+  SendMessage(a.hwnd(), WM_KEYDOWN, 'X', 0);
+  EXPECT_EQ(a.Count(WM_KEYDOWN), 1u);
+  // Without a display there is no keyboard to grab: the window's own keys are all there is.
+  EXPECT_TRUE(GrabKeyboard(a.hwnd()));
+  EXPECT_TRUE(GrabKeyboard(nullptr));
+}
+
+}  // namespace
+}  // namespace os

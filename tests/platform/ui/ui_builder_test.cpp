@@ -64,11 +64,14 @@ TEST_F(UiBuilderLimits, NumbersOutOfRangeAreRefused) {
   struct Case {
     const char* attributes;
     int width, height;
+    const char* traced;  // why the width was refused
   } cases[] = {
-      {"width=\"4294967396\" height=\"7\"", 0, 7},  // 2^32 + 100 is not 100
-      {"width=\"-4294967396\"", 0, 0},
-      {"width=\"99999999999999999999999\"", 0, 0},
-      {"width=\"2147483647\"", INT_MAX, 0},
+      {"width=\"4294967396\" height=\"7\"", 0, 7, "out of range"},  // 2^32 + 100 is not 100
+      {"width=\"-4294967396\"", 0, 0, "out of range"},
+      {"width=\"99999999999999999999999\"", 0, 0, "out of range"},
+      {"width=\"2147483647\"", 0, 0, "cannot be placed"},
+      {"width=\"1048577\"", 0, 0, "cannot be placed"},
+      {"width=\"1048576\"", 1048576, 0, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attributes);
@@ -78,13 +81,45 @@ TEST_F(UiBuilderLimits, NumbersOutOfRangeAreRefused) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->GetFixedWidth(), c.width);
     EXPECT_EQ(root->GetFixedHeight(), c.height);
-    EXPECT_EQ(trace.Contains("out of range"), c.width == 0);
+    if (c.traced) {
+      EXPECT_TRUE(trace.Contains(c.traced));
+    }
     delete root;
   }
   kavulo::TraceCapture trace;
   EXPECT_EQ(uitest::S(ParseRect("1,2,3,4")), "1,2,3,4");
   EXPECT_EQ(uitest::S(ParseRect("1,4294967298,3,4")), "0,0,0,0");
   EXPECT_TRUE(trace.Contains("out of range"));
+  EXPECT_EQ(uitest::S(ParseRect("2,0-2147483647")), "0,0,0,0");
+  EXPECT_TRUE(trace.Contains("cannot be placed"));
+}
+
+// Extremes an int takes either are refused or are placed without wrapping around.
+TEST_F(UiBuilderLimits, ExtremesArePlacedWithoutOverflow) {
+  std::string xml =
+      "<Window size=\"100,50\"><VerticalLayout>"
+      "<HorizontalLayout name=\"box\" inset=\"-2147483648,0,0,0\" height=\"20\">"
+      "<Control name=\"first\" width=\"10\"/><Control name=\"float\" float=\"true\" pos=\"2,0-2147483647\"/>"
+      "</HorizontalLayout><HorizontalLayout name=\"long\">";
+  // Each as wide as a layout takes; together far more than an int.
+  for (int i = 0; i < 3000; ++i) xml += "<Control width=\"1048576\" maxwidth=\"1048576\"/>";
+  xml += "</HorizontalLayout></VerticalLayout></Window>";
+  CControlUI* root = b_.Create(xml.c_str(), STRINGorID(""), nullptr, &pm_);
+  ASSERT_NE(root, nullptr);
+  pm_.AttachDialog(root);
+  pm_.UpdateLayout();
+  const RECT first = pm_.FindControl("first")->GetPos(), floating = pm_.FindControl("float")->GetPos();
+  EXPECT_EQ(uitest::S(first), "0,0,10,20");
+  EXPECT_GE(floating.right - floating.left, 0);
+  EXPECT_LE(floating.right - floating.left, 100);
+  auto* row = AsContainer(pm_.FindControl("long"));
+  int left = INT_MIN;
+  for (int i = 0; i < row->GetCount(); ++i) {
+    const RECT r = row->GetItemAt(i)->GetPos();
+    ASSERT_GE(r.left, left) << "child " << i << " wrapped around";
+    ASSERT_GE(r.right, r.left) << i;
+    left = r.left;
+  }
 }
 
 TEST_F(UiBuilderLimits, DpiScalingCannotOverflow) {

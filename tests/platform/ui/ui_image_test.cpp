@@ -1,7 +1,11 @@
 // Pictures beyond PNG, the pixel cap, and the pointer shape over controls.
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/os/cursor.h"
@@ -96,6 +100,55 @@ TEST_F(ImageTest, WhatIsNoPictureOrTooLargeIsRefusedFromItsHeader) {
   EXPECT_EQ(w, 5000);
   EXPECT_EQ(h, 5000);
   EXPECT_EQ(UiImage::Load((dir_ / "cut.gif").string()), nullptr);
+}
+
+// A GIF of `frames` 1 x 1 images on a `side` x `side` screen: a few bytes that decode to
+// side * side pixels per frame.
+std::string TinyFramesGif(int side, int frames) {
+  std::string gif = "GIF89a";
+  gif += {static_cast<char>(side & 0xFF), static_cast<char>(side >> 8), static_cast<char>(side & 0xFF),
+          static_cast<char>(side >> 8)};
+  gif += std::string("\x80\x00\x00\xff\x00\x00\x00\x00\x00", 9);
+  for (int i = 0; i < frames; ++i) gif += std::string(",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00", 15);
+  return gif + ";";
+}
+
+// Peak memory (MB) a child process added while loading the frames; 255 when it crashed.
+int LoadFramesPeakGrowthMb(const std::string& path, bool* loaded) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return 255;
+  pid_t child = fork();
+  if (child == 0) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    std::vector<std::unique_ptr<UiImage>> frames;
+    std::vector<int> delays;
+    const char ok = UiImage::LoadFrames(path, &frames, &delays) ? 1 : 0;
+    getrusage(RUSAGE_SELF, &after);
+    [[maybe_unused]] ssize_t n = write(pipe_fds[1], &ok, 1);
+    _exit(static_cast<int>(std::min<long>((after.ru_maxrss - before.ru_maxrss) / 1024, 254)));
+  }
+  close(pipe_fds[1]);
+  char ok = 0;
+  *loaded = read(pipe_fds[0], &ok, 1) == 1 && ok == 1;
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+// The frames' total is checked from the blocks before anything is decoded.
+TEST_F(ImageTest, AnimationAboveTheCapIsRefusedBeforeDecoding) {
+  dir_.Write("within.gif", TinyFramesGif(1024, 16));  // 16 M pixels: the cap
+  dir_.Write("above.gif", TinyFramesGif(1024, 60));   // 60 M pixels
+  std::vector<std::unique_ptr<UiImage>> frames;
+  std::vector<int> delays;
+  ASSERT_TRUE(UiImage::LoadFrames((dir_ / "within.gif").string(), &frames, &delays));
+  EXPECT_EQ(frames.size(), 16u);
+  EXPECT_EQ(frames[15]->width, 1024);
+  bool loaded = true;
+  EXPECT_LT(LoadFramesPeakGrowthMb((dir_ / "above.gif").string(), &loaded), 32);
+  EXPECT_FALSE(loaded);
 }
 
 TEST_F(ImageTest, LayoutsShowJpgPictures) {

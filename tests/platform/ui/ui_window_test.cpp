@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "platform/os/test_driver.h"
 #include "platform/os/window.h"
+#include "platform/ui/scan_codes.h"
 #include "platform/ui/testing/ui_driver.h"
 #include "tests/platform/ui/ui_test_util.h"
 #include "tests/support/temp_dir.h"
@@ -766,3 +768,36 @@ TEST_F(WindowTest, PlainWindowBaseWithItsOwnPaintManager) {
 }
 
 }  // namespace
+
+// Key messages carry the set-1 scan code a keyboard reports, extended keys with their flag.
+TEST(ScanCodes, InputKeysTranslateToSet1AndBackThroughTheMessage) {
+  struct Case {
+    unsigned input_key;
+    std::optional<uint16_t> scan;
+  };
+  const Case cases[] = {
+      {30, 0x1E},           // A
+      {1, 0x01},            // Escape
+      {42, 0x2A},           // left Shift
+      {54, 0x136},          // right Shift, reported extended
+      {69, 0x145},          // Num Lock, reported extended
+      {119, 0x45},          // Pause, not extended
+      {97, 0x11D},          // right Ctrl
+      {111, 0x153},         // Delete
+      {125, 0x15B},         // left Windows
+      {94, 0x7B},           // Muhenkan (K131)
+      {123, 0x71},          // Hanja (K150)
+      {0, std::nullopt},    // no key
+      {84, std::nullopt},   // a gap of the input codes
+      {240, std::nullopt},  // a key set 1 has no code for
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input_key);
+    EXPECT_EQ(Set1ScanCodeOfInputKey(c.input_key), c.scan);
+    if (!c.scan) continue;
+    EXPECT_EQ(ScanCodeOfKeyMessage(KeyMessageInfo(*c.scan, false)), *c.scan);
+    const LPARAM up = KeyMessageInfo(*c.scan, true);
+    EXPECT_EQ(ScanCodeOfKeyMessage(up), *c.scan);
+    EXPECT_EQ((up >> 30) & 3, 3);
+  }
+}

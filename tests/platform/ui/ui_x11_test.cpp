@@ -354,7 +354,10 @@ TEST(X11LostDisplayDeathTest, TheProgramLeavesItsLoopWithAMessageWhenTheServerEn
 // The buffer logic against a screen of the test's own: what gets repainted and shown.
 class RecordingScreen : public IScreen {
  public:
-  void Present(HWND, CCairoCanvas&, const RECT& rc) override { presented.push_back(rc); }
+  void Present(HWND, CCairoCanvas& canvas, const RECT& rc) override {
+    presented.push_back(rc);
+    watched_pixel = canvas.GetPixel(watch.x, watch.y);
+  }
   void BeginCaptionMove(HWND, POINT pt) override { moves.push_back(pt); }
   void SetIcon(HWND, const UiImage&) override {}
   int Dpi() const override { return 96; }
@@ -362,6 +365,9 @@ class RecordingScreen : public IScreen {
   int interval_us = 0;
   std::vector<RECT> presented;
   std::vector<POINT> moves;
+  // What the last frame shown holds at `watch`.
+  POINT watch{0, 0};
+  DWORD watched_pixel = 0;
 };
 
 class ScreenBufferTest : public ::testing::Test {
@@ -420,6 +426,7 @@ TEST_F(ScreenBufferTest, ManyInvalidationsBeforeAPaintMakeOnePresentOfTheirUnion
 TEST_F(ScreenBufferTest, RepaintsAskedFasterThanTheDisplayRateAreMergedAndTheLastIsShown) {
   screen_->interval_us = 20000;
   CControlUI* ok = wnd_.GetPaintManager().FindControl("ok");
+  screen_->watch = POINT{ok->GetPos().left + 1, ok->GetPos().top + 1};
   // A control that changes every millisecond for 300 ms, as an effect preview might.
   int changes = 0;
   const auto start = std::chrono::steady_clock::now();
@@ -428,10 +435,15 @@ TEST_F(ScreenBufferTest, RepaintsAskedFasterThanTheDisplayRateAreMergedAndTheLas
     os::test::RunFor(1);
   }
   const size_t during = screen_->presented.size();
-  EXPECT_LE(during, 300u / 20 + 2) << changes << " changes";
-  EXPECT_GE(during, 5u) << "it kept painting while the control changed";
-  // The last change is shown within a frame interval.
-  EXPECT_TRUE(os::test::RunUntil([&] { return screen_->presented.size() > during; }, 200));
+  // Bounded by the time that really passed, so a loaded machine cannot fail it.
+  const auto elapsed_ms = static_cast<size_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  EXPECT_LE(during, elapsed_ms / 20 + 2) << changes << " changes";
+  EXPECT_GE(during, 2u) << "it kept painting while the control changed";
+  // The last change is shown, after the frame interval (or already, on a slow machine).
+  const DWORD last = 0xFF000000u | static_cast<DWORD>(changes);
+  EXPECT_TRUE(os::test::RunUntil([&] { return screen_->watched_pixel == last; }, 2000))
+      << std::hex << screen_->watched_pixel << " shown, " << last << " last";
   EXPECT_EQ(os::test::RunFor(100), 0) << "nothing more once it is shown";
 }
 

@@ -1,0 +1,56 @@
+# Where a Linux system keeps what the suite installs: the programs and the libraries they load by
+# path in a private folder, the `kavulo` command on the PATH, read-only data under share/, the
+# desktop entries, the icon in the sizes a desktop asks for, and the udev rule. `cpack -G DEB`
+# packs the same install.
+include(GNUInstallDirs)
+set(KAVULO_INSTALL_PROGRAM_DIR lib/kavulo)
+set(KAVULO_INSTALL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/kavulo)
+# The programs reach their data from their own folder, so the install can be moved as a whole.
+file(RELATIVE_PATH KAVULO_DATA_FROM_PROGRAM /${KAVULO_INSTALL_PROGRAM_DIR} /${KAVULO_INSTALL_DATA_DIR})
+target_compile_definitions(platform_core PRIVATE KAVULO_DATA_FROM_PROGRAM="${KAVULO_DATA_FROM_PROGRAM}")
+
+install(TARGETS Kavulo Zentoria Pellomar devcon RUNTIME DESTINATION ${KAVULO_INSTALL_PROGRAM_DIR})
+install(TARGETS Feedlib Sharelib Latchlib HeadsetAudio LIBRARY DESTINATION ${KAVULO_INSTALL_PROGRAM_DIR})
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/kavulo DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The built copies: the skin with its drawn pictures, the defaults, the fonts found at build time.
+install(DIRECTORY ${KAVULO_BIN_DIR}/skin ${KAVULO_BIN_DIR}/DefaultData ${KAVULO_BIN_DIR}/Font
+        DESTINATION ${KAVULO_INSTALL_DATA_DIR})
+
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/kavulo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The autostart entry belongs in /etc when the suite goes to /usr (the package), else in the
+# prefix's own etc/; decided when the install runs, as the package's prefix is set only then.
+install(CODE "set(KAVULO_TRAY_ENTRY \"${PROJECT_SOURCE_DIR}/packaging/kavulo-tray.desktop\")")
+install(CODE [[
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(autostart /etc/xdg/autostart)
+  else()
+    set(autostart ${CMAKE_INSTALL_PREFIX}/etc/xdg/autostart)
+  endif()
+  file(INSTALL DESTINATION ${autostart} TYPE FILE FILES ${KAVULO_TRAY_ENTRY})
+]])
+foreach(size 16 22 24 32 48 64 128 256)
+  install(FILES ${KAVULO_BIN_DIR}/skin/image/program_icon_${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME kavulo.png)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/platform/hid/70-dovra-hidraw.rules DESTINATION lib/udev/rules.d)
+
+set(CPACK_PACKAGE_NAME kavulo)
+set(CPACK_PACKAGE_VERSION 1.0.0)
+set(CPACK_PACKAGE_VENDOR Dovra)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration suite for USB gaming keyboards, mice, pads, headsets and hubs")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Sets what every key and button of the devices does, macros, DPI stages, polling rate and lighting, and keeps game modes. Runs in the tray; gives the user at the seat access to the devices.")
+set(CPACK_PACKAGE_CONTACT "Kavulo maintainers <kavulo@localhost>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The install runs with its real prefix under a staging root, so the entry above finds /usr.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/postrm
+    ${PROJECT_SOURCE_DIR}/packaging/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_GENERATOR DEB)
+include(CPack)

@@ -1,0 +1,278 @@
+#include "editor/device_set_wnd.h"
+
+#include <algorithm>
+
+#include "app/data_folders.h"
+#include "app/msg_wnd.h"
+#include "controls/host_controls.h"
+#include "device/device_identity.h"
+#include "device/json_access.h"
+#include "device/json_file.h"
+#include "device/macro_files.h"
+#include "device/page_controls.h"
+#include "device/profile_data.h"
+#include "device/text_convert.h"
+#include "editor/keys/assignment_editor.h"
+#include "editor/keys/key_codes.h"
+#include "editor/macro/macro_library.h"
+#include "platform/core/trace.h"
+
+namespace kavulo {
+
+using namespace DuiLib;
+
+namespace {
+
+constexpr int kNoKey = 126;
+constexpr size_t kMostLeds = 512;
+constexpr int kFirstKind = 1, kLastKind = 5;
+constexpr DpiRange kLayoutDpiShiftRange{200, 6500};
+constexpr const char* kTabOptions[] = {"button_select_option", "macro_select_option", "light_select_option",
+                                       "game_select_option"};
+
+bool Named(CControlUI* c, const char* name) { return c && c->GetName().CompareNoCase(name) == 0; }
+
+}  // namespace
+
+DUI_BEGIN_MESSAGE_MAP(CKrevoDeviceSetWnd, WindowImplBase)
+DUI_ON_MSGTYPE(DUI_MSGTYPE_WINDOWINIT, OnWindowInit)
+DUI_ON_MSGTYPE(DUI_MSGTYPE_CLICK, OnClick)
+DUI_ON_MSGTYPE(DUI_MSGTYPE_SELECTCHANGED, OnSelectChanged)
+DUI_ON_MSGTYPE(DUI_MSGTYPE_CHECKCLICK, OnCheckClick)
+DUI_ON_MSGTYPE(DUI_MSGTYPE_ITEMSELECT, OnItemSelect)
+DUI_ON_MSGTYPE(DUI_MSGTYPE_TEXTCHANGED, OnTextChanged)
+DUI_ON_MSGTYPE(DUI_MSGTYPE_KILLFOCUS, OnKillFocus)
+DUI_END_MESSAGE_MAP()
+
+CKrevoDeviceSetWnd::CKrevoDeviceSetWnd(int skin)
+    : m_nSkin(skin), m_KeyTab(m_pm, [this](bool on) { SetKeyCapture(on); }) {}
+
+CKrevoDeviceSetWnd::~CKrevoDeviceSetWnd() = default;
+
+CDuiString CKrevoDeviceSetWnd::SkinFileName() { return m_nSkin == 0 ? "krevodeviceset.xml" : "krevodeviceset1.xml"; }
+
+CControlUI* CKrevoDeviceSetWnd::CreateControl(const char* pstrClass) {
+  if (pstrClass && CDuiString(pstrClass).CompareNoCase("ComboEditContainerElement") == 0)
+    return new CComboEditContainerElementUI;
+  return nullptr;
+}
+
+void CKrevoDeviceSetWnd::ApplyDpi(int dpi) {
+  if (dpi == m_nDpi) return;
+  m_nDpi = DialogDpi(dpi, "DEVICE_SET_WND DPI SET ERROR");
+  m_pm.SetDPI(m_nDpi);
+}
+
+void CKrevoDeviceSetWnd::TakeSelection(const uint8_t* bytes, size_t count) {
+  m_LedSelection.fill(0);
+  // A caller's selection beyond the editor's buffer is cut, never written past it.
+  m_nLedCount = std::min(count, kMostLeds);
+  if (m_nLedCount < count) DebugTrace("LED selection of %zu bytes cut to %zu", count, m_nLedCount);
+  if (bytes) std::copy_n(bytes, m_nLedCount, m_LedSelection.begin());
+  m_bAllLedsSelected = std::all_of(m_LedSelection.begin(), m_LedSelection.begin() + static_cast<long>(m_nLedCount),
+                                   [](uint8_t b) { return b == 1; });
+}
+
+void CKrevoDeviceSetWnd::SetDeviceInfo(const std::vector<uint8_t>& selection, int led_count, int feature_mask,
+                                       const Json::Value& profile, const std::string& path, uint16_t key_index,
+                                       int device_kind, int ui_dpi) {
+  const size_t count = std::min(static_cast<size_t>(std::max(led_count, 0)), selection.size());
+  TakeSelection(selection.data(), count);
+  m_nFeatureMask = feature_mask & 0xFFFF;
+  m_Profile = profile;
+  m_sProfilePath = path;
+  m_nKeyIndex = key_index;
+  m_nDeviceKind = device_kind == DeviceTypeReceiverMouse ? DeviceTypeMouse : device_kind;
+  m_nDeviceIndex = m_nDeviceKind >= kFirstKind && m_nDeviceKind <= kLastKind ? m_nDeviceKind - 1 : 0;
+  ApplyDpi(ui_dpi);
+}
+
+void CKrevoDeviceSetWnd::SetDeviceInfoIndexed(const std::vector<uint8_t>& selection, int feature_mask,
+                                              const Json::Value& profile, const std::string& path, uint16_t key_index,
+                                              int device_kind, int device_index, int ui_dpi) {
+  SetDeviceInfo(selection, static_cast<int>(selection.size()), feature_mask, profile, path, key_index, device_kind,
+                ui_dpi);
+  m_nDeviceIndex = device_index;
+}
+
+void CKrevoDeviceSetWnd::SetDpiShiftRange(DpiRange range) { m_KeyTab.SetDpiShiftRange(range); }
+
+void CKrevoDeviceSetWnd::InitWindow() {
+  if (CControlUI* name = m_pm.FindControl("macro_name_edit")) name->SetVisible(false);
+  for (const char* tab : kTabOptions) {
+    if (CControlUI* option = m_pm.FindControl(tab)) {
+      option->SetEnabled(false);
+      option->SetVisible(false);
+    }
+  }
+  m_KeyTab.SetDpiShiftRange(kLayoutDpiShiftRange);
+}
+
+std::string CKrevoDeviceSetWnd::Translate(const char* key) {
+  CControlUI* text = m_pm.FindControl("str_test");
+  if (!text) return key;
+  const bool resource = text->IsResourceText();
+  text->SetResourceText(true);
+  text->SetText(key);
+  std::string shown = text->GetText().str();
+  text->SetResourceText(resource);
+  return shown;
+}
+
+void CKrevoDeviceSetWnd::OfferTab(const char* name) {
+  if (CControlUI* option = m_pm.FindControl(name)) {
+    option->SetEnabled(true);
+    option->SetVisible(true);
+  }
+}
+
+void CKrevoDeviceSetWnd::SelectFunctionPage(int page) {
+  if (CControlUI* c = m_pm.FindControl("device_funtion_select"))
+    if (auto* tabs = static_cast<CTabLayoutUI*>(c->GetInterface("TabLayout"))) tabs->SelectItem(page);
+}
+
+void CKrevoDeviceSetWnd::OnWindowInit(TNotifyUI&) {
+  if (auto* name = static_cast<CEditUI*>(
+          m_pm.FindControl("macro_name_edit") ? m_pm.FindControl("macro_name_edit")->GetInterface("Edit") : nullptr))
+    name->SetPromptText(Translate("message_text_14").c_str());
+  if (auto* smart = static_cast<CEditUI*>(
+          m_pm.FindControl("smart_key_edit") ? m_pm.FindControl("smart_key_edit")->GetInterface("Edit") : nullptr))
+    smart->SetMinMaxNumber(1, 255);
+  const std::string folder = GetUserDataFolder(m_hWnd);
+  m_sMacroConfigPath = folder + "krevo_macro.config";
+  m_sLightConfigPath = folder + "krevo_light.config";
+  DebugTrace("%s", m_sMacroConfigPath.c_str());
+  DebugTrace("%s", m_sLightConfigPath.c_str());
+
+  m_Profile = ReadJsonFile(m_sProfilePath);
+  if (m_Profile.isNull()) {
+    DebugTrace("profile %s cannot be read; the editor closes", m_sProfilePath.c_str());
+    Close(0);
+    return;
+  }
+  m_KeyTab.LoadCodes(m_Profile, m_nDeviceIndex, m_nKeyIndex);
+  const bool keyboard = m_nDeviceKind == DeviceTypeKeyboard;
+  if (keyboard || m_bDriverMode) {
+    for (int i = 0; i < 4; ++i)
+      if (CControlUI* dpi = m_pm.FindControl(("DPI_SELECT_" + std::to_string(i)).c_str())) dpi->SetVisible(false);
+  }
+  if (keyboard)
+    if (CControlUI* fire = m_pm.FindControl("fire_key")) fire->SetVisible(false);
+  if (CControlUI* manager = m_pm.FindControl("check_function_42")) manager->SetVisible(false);
+
+  const MacroLibraryDocument macros(folder);
+  const Json::Value light_library = ReadJsonFile(m_sLightConfigPath);
+  if (!light_library.isNull())
+    m_LightLibrary = JsonAt(JsonArray(light_library, "LightInfo"), static_cast<size_t>(m_nDeviceIndex));
+
+  if (m_nFeatureMask & kKeysAndMacros) {
+    OfferTab("button_select_option");
+    OfferTab("macro_select_option");
+    if (CControlUI* c = m_pm.FindControl("button_select_option"))
+      if (auto* option = static_cast<COptionUI*>(c->GetInterface("Option"))) option->Selected(true, false);
+    m_KeyTab.LoadMacroList(macros.entries());
+    if (m_nDeviceKind == DeviceTypeMouse || !IsAssignmentDefault(m_KeyTab.current(), m_KeyTab.default_code()))
+      m_KeyTab.ShowCurrentCode();
+  }
+  if (m_nFeatureMask & kLighting) {
+    OfferTab("light_select_option");
+    if (m_nFeatureMask == kLighting) {
+      if (CControlUI* c = m_pm.FindControl("light_select_option"))
+        if (auto* option = static_cast<COptionUI*>(c->GetInterface("Option"))) option->Selected(true, false);
+      SelectFunctionPage(LightingPage());
+    }
+  }
+  if (m_nFeatureMask & kGameModes) {
+    OfferTab("game_select_option");
+    if (m_nFeatureMask == kGameModes) {
+      if (CControlUI* c = m_pm.FindControl("game_select_option"))
+        if (auto* option = static_cast<COptionUI*>(c->GetInterface("Option"))) option->Selected(true, false);
+      SelectFunctionPage(3);
+    }
+  }
+}
+
+void CKrevoDeviceSetWnd::SetKeyCapture(bool on) {
+  if (on)
+    m_Hook.SetHook(0, HOOK_MODE_SINGLE_KEY, m_hWnd, true, true);
+  else
+    m_Hook.Unhook();
+}
+
+void CKrevoDeviceSetWnd::OnSelectChanged(TNotifyUI& msg) {
+  if (m_KeyTab.OnSelectChanged(msg.pSender)) return;
+  if (Named(msg.pSender, "light_select_option")) {
+    auto* option = static_cast<COptionUI*>(msg.pSender->GetInterface("Option"));
+    if (!option || !option->IsSelected()) return;
+    SelectFunctionPage(LightingPage());
+    m_KeyTab.StopCapture();
+    if (CControlUI* ok = m_pm.FindControl("Okbtn")) {
+      ok->SetResourceText(true);
+      ok->SetToolTip("confirm_text");
+    }
+  }
+}
+
+void CKrevoDeviceSetWnd::OnCheckClick(TNotifyUI& msg) { m_KeyTab.OnCheckClick(msg.pSender); }
+
+void CKrevoDeviceSetWnd::OnItemSelect(TNotifyUI& msg) { m_KeyTab.OnItemSelect(msg.pSender); }
+
+void CKrevoDeviceSetWnd::OnTextChanged(TNotifyUI& msg) { m_KeyTab.OnTextChanged(msg.pSender); }
+
+void CKrevoDeviceSetWnd::OnKillFocus(TNotifyUI& msg) { m_KeyTab.OnKillFocus(msg.pSender); }
+
+void CKrevoDeviceSetWnd::OnClick(TNotifyUI& msg) {
+  if (!msg.pSender) return;
+  if (Named(msg.pSender, "closebtn")) {
+    m_KeyTab.StopCapture();
+    Close(0);
+  } else if (Named(msg.pSender, "menubtn")) {
+    // nothing
+  } else if (Named(msg.pSender, "Okbtn")) {
+    if (m_nFeatureMask & kKeysAndMacros) {
+      Json::Value written = m_KeyTab.Save(m_sProfilePath, m_nDeviceIndex, m_nKeyIndex);
+      if (!written.isNull()) m_Profile = std::move(written);
+    }
+    Close(1);
+  } else {
+    WindowImplBase::OnClick(msg);
+  }
+}
+
+LRESULT CKrevoDeviceSetWnd::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+  bHandled = true;
+  const bool was_zoomed = IsZoomed();
+  const LRESULT r = CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+  if (m_hWnd && IsZoomed() != was_zoomed) {
+    CControlUI* max = m_pm.FindControl("maxbtn");
+    CControlUI* restore = m_pm.FindControl("restorebtn");
+    if (max) max->SetVisible(!IsZoomed());
+    if (restore) restore->SetVisible(IsZoomed());
+  }
+  return r;
+}
+
+LRESULT CKrevoDeviceSetWnd::OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+  // No capture outlives the window it reports to.
+  m_KeyTab.StopCapture();
+  return WindowImplBase::OnDestroy(uMsg, wParam, lParam, bHandled);
+}
+
+LRESULT CKrevoDeviceSetWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+  bHandled = false;
+  if (uMsg == os::WM_DPICHANGED) {
+    FollowDpiChange(wParam, lParam);
+    return 0;
+  }
+  const UINT single_key = HookMessageForMode(HOOK_MODE_SINGLE_KEY);
+  if (uMsg != 0 && uMsg == single_key) {
+    // The record is the capture's own and valid only while our capture runs.
+    const auto* record = reinterpret_cast<const LatchKeyRecord*>(lParam);
+    if (!record || !m_KeyTab.capturing() || CDeviceHook::CurrentTarget() != m_hWnd) return 0;
+    const bool extended = (record->flags & 1) != 0;
+    m_KeyTab.OnCapturedKey(ScanCodeOf(static_cast<uint8_t>(record->scanCode & 0xFF), extended));
+  }
+  return 0;
+}
+
+}  // namespace kavulo
