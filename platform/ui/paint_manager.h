@@ -103,6 +103,8 @@ class CPaintManagerUI {
   // Layout and painting.
   void NeedUpdate() { m_bUpdateNeeded = true; }
   bool IsUpdateNeeded() const { return m_bUpdateNeeded; }
+  // Whether the window has sent its "windowinit" (its controls hold what the window loaded).
+  bool IsWindowInitSent() const { return m_bWindowInitSent; }
   void Invalidate();
   void Invalidate(const RECT& rcItem);
   int GetInvalidateCount() const { return m_nInvalidate; }
