@@ -16,6 +16,13 @@ void ForEachDeviceObject(const ShellDevices& devices, Action action) {
 
 }  // namespace
 
+void LoadShownProfile(GameModeView& view, CZolvarisUSBDevice& device, bool refresh_page) {
+  device.SetProfileName(DeviceProfileStem(view, device));
+  device.SetIndicatorColour(view.indicator_colour());
+  device.LoadProfile();
+  if (refresh_page) device.RefreshSettingsPage();
+}
+
 void DevicePageServices::SetDevicesRedrawPanel(int flag) {
   ForEachDeviceObject(host(), [flag](CZolvarisUSBDevice& d) { d.SetRedrawPanel(flag); });
 }

@@ -128,6 +128,10 @@ struct MousePageValues {
   uint8_t double_click = 0;
 };
 
+// The device object takes the profile of the game mode shown (DeviceProfileStem) and its colour,
+// and loads it; with `refresh_page` its page shows it.
+void LoadShownProfile(GameModeView& view, CZolvarisUSBDevice& device, bool refresh_page);
+
 // What the device pages and the software lighting use of the main window.
 class PageHost : public virtual ShellWindow, public virtual ShellDevices, public virtual GameModeView {
  public:
@@ -196,7 +200,10 @@ class DevicePageServices {
 
   // Start-up and page filling.
   virtual void LoadProfilePages() {}
-  virtual void RefreshAllPages() {}
+  // The game modes' sequence (every page reloaded from the game mode shown).
+  void RefreshAllPages() { host().game_modes().RefreshAllPages(); }
+  // Synchronised lighting from the shown profile; 0 when it cannot be read.
+  virtual int LoadSynchroLight() { return 0; }
   virtual void ApplyDeviceProfile(int /*page_index*/) {}
   // Game-library mode n into the device of the family with an on-board game-mode library, when
   // n is the selected game-library slot (the game-mode commands call it for a library card).

@@ -15,6 +15,7 @@
 
 namespace kavulo {
 
+class CZolvarisUSBDevice;
 class DevicePageServices;
 
 // The main window's game-mode state. Slots: 0..4 hardware game modes (the on-board profile
@@ -97,10 +98,24 @@ class GameModeView {
   ~GameModeView() = default;
 };
 
+// The profile stem a device object loads for the game mode shown: the shown game-library entry's
+// for a mouse in driver mode; the first hardware game mode's for a device without on-board
+// profiles while a later hardware game mode is shown (such a device keeps one profile); else the
+// shown game mode's.
+std::string DeviceProfileStem(GameModeView& view, const CZolvarisUSBDevice& device);
+
 // What the game modes and the usage advisor use of the main window.
 class GameModeHost : public virtual ShellWindow, public virtual ShellDevices, public virtual GameModeView {
  public:
   virtual DevicePageServices& pages() = 0;
+  // The macro names of "krevo_macro.config"; the mouse's key information list from the key map of
+  // on-board profile `profile`.
+  virtual void LoadMacroNames() = 0;
+  virtual void RefreshKeyInfoList(int profile) = 0;
+  // The game-mode view tabs by the connected models (the game library only for models with
+  // on-board game modes); `synchro_window` also locks or unlocks the open synchronised-lighting
+  // window's device row.
+  virtual void UpdateGameModeTabs(bool synchro_window) = 0;
   // Bar filters of the game-mode views: `all` false keeps only the models with on-board profiles
   // in the bar; `only` keeps only the first model with on-board game modes.
   virtual void ShowSoftwareModeDevices(bool all) = 0;
@@ -126,6 +141,13 @@ class GameModeServices {
   virtual void BuildGameModePage() {}
   virtual void ApplyGameModeSlot(WPARAM, LPARAM) {}
   virtual void SelectGameLibraryButton(int /*slot*/) {}
+  // Every settings page reloaded from the game mode shown; the second also every device object.
+  virtual void RefreshAllPages() {}
+  virtual void RefreshAllPagesAndDevices() {}
+  // The special kind's slot (5 + kind) becomes the active one.
+  virtual void SelectSlotFromSpecialKind() {}
+  // A profile read in the game-library view: the mice in driver mode adopt the selected entry's.
+  virtual void ApplyGameLibraryProfile() {}
   virtual void OnDisplayResolutionChanged(WPARAM, LPARAM) {}
   virtual void ShowSceneAdvice(WPARAM, LPARAM) {}
   virtual void VigilOxaSenseEvent() {}

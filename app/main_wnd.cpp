@@ -6,6 +6,7 @@
 
 #include "device/device_tables.h"
 #include "device/mouse_records.h"
+#include "device/usb_device.h"
 #include "platform/core/trace.h"
 
 namespace kavulo {
@@ -31,6 +32,13 @@ int ViewedGameModeSlot(const GameModeSlotState& s) {
     slot = s.viewed_slot;
   }
   return slot >= -1 && slot <= 9 ? slot : -1;
+}
+
+std::string DeviceProfileStem(GameModeView& view, const CZolvarisUSBDevice& device) {
+  if (device.GetDeviceType() == DeviceTypeMouse && device.IsDriverMode()) return view.library_profile_stem();
+  const GameModeSlotState& s = view.game_mode_state();
+  if (s.game_mode_view && !device.HasOnboardProfiles() && s.viewed_slot > 0) return view.first_card_stem();
+  return view.shown_profile_stem();
 }
 
 bool ViewedSlotActive(const GameModeSlotState& s) {
@@ -461,7 +469,7 @@ bool CMainWnd::HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
       return true;
     case WM_MAIN_KEYBOARD_PROFILE_CHANGED_MSG:
       m_services.pages->SyncKeyboardProfileSlot();
-      m_services.pages->RefreshAllPages();
+      m_services.game_modes->RefreshAllPages();
       return true;
     case WM_MAIN_SHOW_PROGRESS_MSG:
       if (CControlUI* c = Find("setting_progress")) c->SetVisible(true);
@@ -585,8 +593,7 @@ void CMainWnd::HandleProfileRead(WPARAM wParam, LPARAM lParam) {
     DebugTrace("4444444");
     return;
   }
-  // The library view: the driver-mode mice take the library card's profile (device Parts).
-  m_services.game_modes->SelectGameLibraryButton(m_gm.library_slot);
+  m_services.game_modes->ApplyGameLibraryProfile();
 }
 
 bool CMainWnd::worker_running(int slot) const {

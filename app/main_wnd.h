@@ -270,6 +270,7 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // in the bar; `only` keeps only the first model with on-board game modes.
   void ShowSoftwareModeDevices(bool all) override;
   void ShowHardwareGameModeDevices(bool only) override;
+  void UpdateGameModeTabs(bool synchro_window) override;
   // Held around every call into the headset audio library.
   std::mutex& headset_library_lock() override { return m_HeadsetLibraryLock; }
   void ReadMouseConfig() override;
@@ -694,7 +695,6 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // false when the entry names no container that exists.
   bool ShowEntryPage(DuiLib::CDeviceOptionUI* entry);
   DuiLib::COptionUI* FindOption(const char* name);
-  void UpdateGameModeTabs();
   void UpdateGameModeCards(int connected);
   void ResetGameModeSlots();
   void ResetSynchroChecks();

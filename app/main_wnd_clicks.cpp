@@ -170,7 +170,7 @@ void CMainWnd::ShowSpecialGameMode(const ControlEvent& e) {
   m_gm.game_mode_view = true;
   m_gm.viewed_slot = -1;
   if (DuiLib::CControlUI* leave = m_pTitleButtons[kGameModeButton]) leave->SetVisible(true);
-  m_services.pages->RefreshAllPages();
+  m_services.game_modes->RefreshAllPages();
 }
 
 void CMainWnd::OnDpiStageDoubleClick(const ControlEvent& e) {

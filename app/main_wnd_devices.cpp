@@ -217,8 +217,11 @@ bool CMainWnd::HasOnboardProfiles(int model) {
 }
 
 bool CMainWnd::HasOnboardGameModes(int model) {
+  // The game library is the mouse family's: the generic keyboard's kind row has the flag too, but a
+  // keyboard takes no library entry, and counting it would hide every other device from the bar.
   return model >= 0 && static_cast<size_t>(model) < DeviceKindTable.size() &&
-         DeviceKindTable[static_cast<size_t>(model)].onboard_game_modes != 0;
+         DeviceKindTable[static_cast<size_t>(model)].onboard_game_modes != 0 &&
+         DeviceOptionTable[static_cast<size_t>(model)].device_type == DeviceTypeMouse;
 }
 
 DeviceIdentity CMainWnd::EffectiveRow(const DeviceIdentity& row) const {
@@ -325,15 +328,16 @@ void CMainWnd::ResetSynchroChecks() {
 void CMainWnd::ResetGameModeSlots() {
   m_gm.active_slot = m_gm.previous_active_slot = m_gm.viewed_slot = 0;
   m_services.game_modes->SelectGameModeButton(0);
-  m_services.pages->RefreshAllPages();
+  m_services.game_modes->RefreshAllPages();
   m_services.game_modes->WriteActiveProfileToDevices(0);
 }
 
-void CMainWnd::UpdateGameModeTabs() {
+void CMainWnd::UpdateGameModeTabs(bool synchro_window) {
   DuiLib::COptionUI* library = FindOption("Q740_gm_tab_option");
   DuiLib::COptionUI* software = FindOption("Software_gm_tab_option");
   DuiLib::COptionUI* hardware = FindOption("Hardware_gm_tab_option");
   DevicePageServices& pages = *m_services.pages;
+  synchro_window = synchro_window && pages.HasSynchroLightWindow();
   if (HasHardwareGameModeDevice()) {
     if (library) {
       library->SetEnabled(true);
@@ -352,7 +356,7 @@ void CMainWnd::UpdateGameModeTabs() {
     } else {
       SetEnabledIfAny(software, true);
       SetEnabledIfAny(hardware, true);
-      if (pages.HasSynchroLightWindow()) {
+      if (synchro_window) {
         pages.LockSynchroDeviceEntry(true);
         pages.RepaintSynchroLightWindow();
       }
@@ -370,7 +374,7 @@ void CMainWnd::UpdateGameModeTabs() {
     SelectAndActivate(hardware);
     SelectPage(Find("krevo_gm_page_bar_tab"), 0);
   }
-  if (pages.HasSynchroLightWindow()) pages.LockSynchroDeviceEntry(false);
+  if (synchro_window) pages.LockSynchroDeviceEntry(false);
 }
 
 void CMainWnd::UpdateGameModeCards(int connected) {
@@ -451,7 +455,7 @@ void CMainWnd::DeviceSelectChanger(int n_nSelectItem, bool n_bControlEnble, bool
     if (!ShowEntryPage(entry)) return;
   }
   if (entry) entry->SetSelected(n_bControlSelectChanger);
-  UpdateGameModeTabs();
+  UpdateGameModeTabs(true);
   int connected = 0, synced = 0;
   DuiLib::CContainerUI* bar = DeviceBar();
   for (int i = 0; bar && i < bar->GetCount(); ++i) {

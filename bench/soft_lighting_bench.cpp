@@ -17,7 +17,7 @@
 
 #include "app/main_wnd.h"
 #include "app/startup.h"
-#include "bench/private_folders.h"
+#include "bench/headless_window.h"
 #include "controls/register_controls.h"
 #include "pages/lighting/lighting_pages.h"
 #include "platform/core/clock.h"
@@ -197,8 +197,6 @@ BENCHMARK(BM_KeyboardStepAndFrameSent)->Unit(benchmark::kMicrosecond);
 
 // ---- The running window ----
 
-using bench::PrivateFolders;
-
 LightKind KindOf(E e) {
   const int v = static_cast<int>(e);
   if (v < static_cast<int>(E::MouseColourWaveEffect)) return LightKind::Keyboard;
@@ -266,15 +264,7 @@ struct Window {
   MeasuredPages* pages = nullptr;
   std::unique_ptr<CMainWnd> w;
   Window() {
-    PrivateFolders();
-    SetProgramFolderForTest(KAVULO_BENCH_BIN_DIR);
-    os::SetSettingsFileForTest(std::filesystem::path(getenv("XDG_CONFIG_HOME")) / "settings.json");
-    hid::SetHidBackendForTest(&bus);
-    InitUiResources({});
-    DuiLib::RegisterCustomControls();
-    DuiLib::RegisterDeviceBarControls();
-    RegisterShellMessage();
-    RegisterGuidMessages();
+    bench::StartHeadlessWindowProcess(bus);
     devices = sim::PlugDevices(bus, "keyboard,mouse,receiver,pad,hub,headset");
     for (auto& d : devices) d->set_recording(false);
     MainWindowServices s;

@@ -44,6 +44,10 @@ ProfileBlockLayout ProfileLayout(RecordKind kind) {
   return {0, 0};
 }
 
+int WriteActiveProfileIndex(HidCommandChannel& channel, uint8_t profile) {
+  return channel.WriteMemory(&profile, 1, kActiveProfileIndexOffset);
+}
+
 uint32_t ProfileBlockOffset(RecordKind kind, uint8_t profile, bool has_onboard_profiles) {
   return has_onboard_profiles ? uint32_t{profile} * ProfileLayout(kind).stride : 0;
 }

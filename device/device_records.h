@@ -56,6 +56,8 @@ ProfileBlockLayout ProfileLayout(RecordKind kind);
 inline constexpr uint32_t kActiveProfileIndexOffset = 0;
 // Profiles are numbered 0..9 on every device.
 inline constexpr uint8_t kMaxProfileNumber = 9;
+// The active-profile record alone (no Begin or End around it): the device's result.
+int WriteActiveProfileIndex(HidCommandChannel& channel, uint8_t profile);
 uint32_t ProfileBlockOffset(RecordKind kind, uint8_t profile, bool has_onboard_profiles);
 
 // The head every profile block shares (bytes 0..8), byte by byte.

@@ -111,6 +111,8 @@ class CZolvarisMouseDevice : public CZolvarisUSBDevice {
   // What the main window and the tests read.
   CMouseProfiledata& profile_data() { return profile_; }
   const MouseProfileBlock& raw_block() const { return protocol_.profile_block(); }
+  // The active DPI stage the mouse last reported.
+  int GetCurrentDpiStage() const { return protocol_.profile_block().active_stage(); }
   MouseLightMirror GetLightMirror() const;
   MouseSystemSettings GetSystemSettings() const { return system_; }
   const std::vector<KeyListRecord>& key_list() const { return key_list_; }

@@ -2,10 +2,51 @@
 // Subsystem 5's side of its seam: what the program installs as the game modes and the usage
 // advisor.
 #include <memory>
+#include <optional>
 
+#include "app/device_pages.h"
 #include "app/game_modes.h"
+#include "gamemode/game_mode_page.h"
 
 namespace kavulo {
+
+class GameModes : public GameModeServices {
+ public:
+  GameModes() = default;
+  // The store's files in `folder` instead of the user data folder.
+  explicit GameModes(std::string folder) : folder_(std::move(folder)) {}
+
+  // The page (Part of the game-mode page).
+  void BuildGameModePage() override { page().BuildGameModePage(); }
+  void SelectGameModeButton(int slot) override { page().SelectGameModeButton(slot); }
+  void SelectGameLibraryButton(int) override { page().SelectGameLibraryButton(); }
+  void ShowGameModeSettings(const std::string& card, int n) override { page().ShowGameModeSettings(card, n); }
+  void ShowGameLibrarySettings(const std::string& card, int n) override { page().ShowGameLibrarySettings(card, n); }
+  void LeaveGameModeView() override { page().LeaveGameModeView(); }
+  void RefreshAllPages() override { page().RefreshAllPages(); }
+  void RefreshAllPagesAndDevices() override { page().RefreshAllPagesAndDevices(); }
+  std::vector<std::string> HardwareGameModeStems() override { return page().HardwareGameModeStems(); }
+  void SetCardSwatch(DuiLib::CControlUI* card, bool on) override;
+  uint32_t CardLedColor(DuiLib::CControlUI* card) override;
+
+  // The state: the slot in force written to the devices, a profile a device reports adopted.
+  void WriteActiveProfileToDevices(int slot) override;
+  void ApplyGameModeSlot(WPARAM slot, LPARAM onboard) override;
+  void ApplyGameLibraryProfile() override;
+  void SelectSlotFromSpecialKind() override;
+  // A card's picture zone makes its game mode the one in force.
+  void SelectGameMode(DuiLib::CControlUI* card) override;
+
+  GameModePage& page();
+
+ private:
+  void AdoptReadProfile(CZolvarisUSBDevice& device);
+  void ApplyDesktopSettings();
+  std::optional<std::string> folder_;
+  std::unique_ptr<GameModePage> page_;
+  // The mouse page's values the desktop was last given.
+  MousePageValues applied_pointer_;
+};
 
 std::unique_ptr<GameModeServices> MakeGameModeServices();
 

@@ -162,20 +162,8 @@ void EditorLaunch::OpenDeviceEditor() {
 }
 
 void EditorLaunch::PushProfileNameToDevices() {
-  const GameModeSlotState& gm = host_.game_mode_state();
   for (const auto* list : {&host_.pads(), &host_.mice(), &host_.keyboards()})
-    for (CZolvarisUSBDevice* device : *list) {
-      std::string name = host_.shown_profile_stem();
-      auto* mouse = dynamic_cast<CZolvarisMouseDevice*>(device);
-      if (mouse && mouse->IsDriverMode())
-        name = host_.library_profile_stem();
-      else if (host_.IsGameModeActive() && !device->HasOnboardProfiles() && gm.viewed_slot > 0)
-        name = host_.first_card_stem();
-      device->SetProfileName(name);
-      device->SetIndicatorColour(host_.indicator_colour());
-      device->LoadProfile();
-      device->RefreshSettingsPage();
-    }
+    for (CZolvarisUSBDevice* device : *list) LoadShownProfile(host_, *device, true);
 }
 
 }  // namespace kavulo

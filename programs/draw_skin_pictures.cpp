@@ -1,8 +1,9 @@
 // Draws the skin's pictures into PNG files: the line icons, one picture per icon in the dim text
 // colour and one in the bright text colour (hover); the device pages' pictures (device outlines,
-// light masks, check boxes and slider thumbs) in the skin's colours; and the device bar's
-// pictures of each device kind, which go beside the output folder, into common/device_ico, with
-// the other pictures the code names under common/, and the power row's pictures under power/;
+// light masks, check boxes and slider thumbs) in the skin's colours; the device bar's pictures of
+// each device kind, which go beside the output folder, into common/device_ico, with the other
+// pictures the code names under common/, the power row's pictures under power/; the game-mode
+// cards' pictures, beside it into gamemode/;
 // and the program's own icon ("program_icon_<size>.png") in the sizes a desktop asks for. Run by
 // the build: draw_skin_pictures <output folder>.
 #include <cairo.h>
@@ -350,6 +351,116 @@ const std::vector<Picture>& Pictures() {
   return pictures;
 }
 
+// The game-mode cards' pictures (skin folder "gamemode/"), at the zone sizes of a 222 x 322 card:
+// picture 202 x 202, mark 222 x 222, corner buttons 25 x 25, settings button 162 x 44.
+void Plus(cairo_t* cr, double cx, double cy, double half) {
+  Line(cr, cx - half, cy, cx + half, cy);
+  Line(cr, cx, cy - half, cx, cy + half);
+}
+
+std::function<void(cairo_t*)> AddCard(Colour line, Colour fill) {
+  return [line, fill](cairo_t* cr) {
+    RoundRect(cr, 2, 2, 218, 318, 6);
+    Source(cr, fill);
+    cairo_fill_preserve(cr);
+    Source(cr, line);
+    cairo_set_line_width(cr, 2);
+    const double dash[] = {8, 6};
+    cairo_set_dash(cr, dash, 2, 0);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_set_line_width(cr, 4);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    Plus(cr, 111, 141, 28);
+    cairo_stroke(cr);
+  };
+}
+
+std::function<void(cairo_t*)> CornerButton(Colour c, bool cross) {
+  return [c, cross](cairo_t* cr) {
+    cairo_arc(cr, 12.5, 12.5, 11, 0, 2 * M_PI);
+    Source(cr, kBackground, 0.8);
+    cairo_fill(cr);
+    Source(cr, c);
+    cairo_set_line_width(cr, 2);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    if (cross) {
+      Line(cr, 8, 8, 17, 17);
+      Line(cr, 17, 8, 8, 17);
+    } else {  // a pencil
+      Line(cr, 8, 17, 17, 8);
+      Line(cr, 7, 18, 9, 18);
+    }
+    cairo_stroke(cr);
+  };
+}
+
+std::function<void(cairo_t*)> SettingsButton(Colour fill) {
+  return [fill](cairo_t* cr) {
+    RoundRect(cr, 1, 1, 160, 42, 6);
+    Source(cr, fill, 0.9);
+    cairo_fill(cr);
+  };
+}
+
+const std::vector<Picture>& CardPictures() {
+  static const std::vector<Picture> pictures = {
+      {"no_image", 202, 202,
+       [](cairo_t* cr) {  // a game pad's outline
+         RoundRect(cr, 1, 1, 200, 200, 6);
+         Source(cr, kBackground);
+         cairo_fill(cr);
+         RoundRect(cr, 36, 70, 130, 64, 30);
+         Body(cr, kPanel, kDim, 3);
+         Source(cr, kDim);
+         cairo_set_line_width(cr, 3);
+         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+         Plus(cr, 70, 102, 10);
+         cairo_stroke(cr);
+         cairo_arc(cr, 128, 96, 5, 0, 2 * M_PI);
+         cairo_fill(cr);
+         cairo_arc(cr, 142, 110, 5, 0, 2 * M_PI);
+         cairo_fill(cr);
+       }},
+      {"vigil_oxa_off_hand", 202, 202,
+       [](cairo_t* cr) {  // an eye: the usage advisor
+         RoundRect(cr, 1, 1, 200, 200, 6);
+         Source(cr, kBackground);
+         cairo_fill(cr);
+         cairo_move_to(cr, 40, 101);
+         cairo_curve_to(cr, 70, 56, 132, 56, 162, 101);
+         cairo_curve_to(cr, 132, 146, 70, 146, 40, 101);
+         Body(cr, kPanel, kAccent, 3);
+         cairo_arc(cr, 101, 101, 16, 0, 2 * M_PI);
+         Source(cr, kAccent);
+         cairo_fill(cr);
+       }},
+      {"card_hot", 202, 202,
+       [](cairo_t* cr) {
+         RoundRect(cr, 1, 1, 200, 200, 6);
+         Source(cr, kWhite, 0.06);
+         cairo_fill(cr);
+       }},
+      {"card_mark", 222, 222,
+       [](cairo_t* cr) {
+         RoundRect(cr, 2, 2, 218, 218, 8);
+         Source(cr, kAccent);
+         cairo_set_line_width(cr, 3);
+         cairo_stroke(cr);
+       }},
+      {"card_add", 222, 322, AddCard(kLine, kPanel)},
+      {"card_add_hot", 222, 322, AddCard(kAccent, kPanel)},
+      {"card_add_pushed", 222, 322, AddCard(kAccentHot, kLine)},
+      {"card_remove", 25, 25, CornerButton(kDim, true)},
+      {"card_remove_hot", 25, 25, CornerButton(Colour{0xE5 / 255.0, 0x48 / 255.0, 0x4D / 255.0}, true)},
+      {"card_edit", 25, 25, CornerButton(kDim, false)},
+      {"card_edit_hot", 25, 25, CornerButton(kAccent, false)},
+      {"card_settings", 162, 44, SettingsButton(kLine)},
+      {"card_settings_hot", 162, 44, SettingsButton(kPanel)},
+  };
+  return pictures;
+}
+
 // The program's icon: a mouse with its light strip on a dark tile, on a 64-point grid; the small
 // sizes draw the lines wider so they do not blur away.
 constexpr int kProgramIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
@@ -491,17 +602,16 @@ int main(int argc, char** argv) {
   for (int size : kProgramIconSizes)
     pictures.push_back(
         {"program_icon_" + std::to_string(size), size, size, [size](cairo_t* cr) { DrawProgramIcon(cr, size); }});
-  for (const Picture& p : pictures) {
-    if (!DrawPicture(out + p.name + ".png", p)) {
-      std::fprintf(stderr, "draw_skin_pictures: cannot write %s%s.png\n", out.c_str(), p.name.c_str());
-      return 1;
-    }
-  }
-  const std::string common = (std::filesystem::path(argv[1]) / "..").lexically_normal() / "common" / "";
-  for (const Picture& p : CommonPictures()) {
-    if (!DrawPicture(common + p.name + ".png", p)) {
-      std::fprintf(stderr, "draw_skin_pictures: cannot write %s%s.png\n", common.c_str(), p.name.c_str());
-      return 1;
+  const std::filesystem::path skin = (std::filesystem::path(argv[1]) / "..").lexically_normal();
+  std::filesystem::create_directories(skin / "gamemode", error);
+  const std::pair<std::filesystem::path, const std::vector<Picture>*> sets[] = {
+      {argv[1], &pictures}, {skin / "gamemode", &CardPictures()}, {skin / "common", &CommonPictures()}};
+  for (const auto& [folder, set] : sets) {
+    for (const Picture& p : *set) {
+      if (!DrawPicture((folder / (p.name + ".png")).string(), p)) {
+        std::fprintf(stderr, "draw_skin_pictures: cannot write %s/%s.png\n", folder.c_str(), p.name.c_str());
+        return 1;
+      }
     }
   }
   return 0;

@@ -95,6 +95,60 @@ def settings_pages():
     main_mouse_dpi()
 
 
+# ---- The game-mode page (page 0 of "krevo_bar"; a card's settings are page 1): the view tabs,
+# the hardware bar and the pages of software and game-library cards the program fills ----
+def card_picture(name):
+    return f"file='gamemode/{name}.png'"
+
+
+def game_mode_styles():
+    card = {
+        "bkcolor": PANEL, "hotbkcolor": PANEL_HOT, "pushedbkcolor": LINE, "disabledtextcolor": DIM,
+        "gmnametextcolor": TEXT, "hottextcolor": ACCENT, "font": "0", "resourcetext": "true",
+        "edittext": "gm_card_settings_text",
+        "hotimage": card_picture("card_hot"), "gmselectimage": card_picture("card_mark"),
+        "gmaddimage": card_picture("card_add"), "gmaddhotimage": card_picture("card_add_hot"),
+        "gmaddPushimage": card_picture("card_add_pushed"),
+        "wpfavimage": card_picture("card_remove"), "wpfavnormalimage": card_picture("card_remove"),
+        "wpfavhotimage": card_picture("card_remove_hot"),
+        "wpsetimage": card_picture("card_edit"), "wpsetnormalimage": card_picture("card_edit"),
+        "wpsethotimage": card_picture("card_edit_hot"),
+        "wpeditimage": card_picture("card_settings"), "wpeditnormalimage": card_picture("card_settings"),
+        "wpedithotimage": card_picture("card_settings_hot"),
+    }
+    dot = {"width": "16", "height": "16", "bkcolor": LINE, "hotbkcolor": DIM, "selectedbkcolor": ACCENT,
+           "borderround": "8,8"}
+
+    def style(name, attrs):
+        value = " ".join(f'{k}="{v}"' for k, v in attrs.items())
+        return f'  <Style name="{name}" value="{attr(value)}"/>\n'
+    return style("gm_btn_style", card) + style("treenode_checkbox_style", dot)
+
+
+def game_mode_page():
+    view_tab = (f'style="device_tab" height="32" width="200" resourcetext="true" group="gm_view_tab" '
+                f'textcolor="{DIM}"')
+    return f'''      <VerticalLayout name="game_mode_page" inset="16,4,16,4" childpadding="4">
+        <HorizontalLayout name="gm_view_tabs" height="32" childpadding="8">
+          <Option name="Hardware_gm_tab_option" text="gm_hardware_tab_text" selected="true" {view_tab}/>
+          <Option name="Software_gm_tab_option" text="gm_software_tab_text" {view_tab}/>
+          <Option name="Q740_gm_tab_option" text="gm_Q740library_text" visible="false" enabled="false" bindtablayoutname="krevo_gm_page_bar_tab" bindtabindex="2" {view_tab}/>
+        </HorizontalLayout>
+        <TabLayout name="krevo_gm_page_bar_tab">
+          <HorizontalLayout name="krevo_Hardware_gm_bar" height="322" childpadding="13" hscrollbar="true"/>
+          <VerticalLayout childpadding="4">
+            <HorizontalLayout name="krevo_gm_page_bar" height="16"/>
+            <TabLayout name="krevo_gm_bar"/>
+          </VerticalLayout>
+          <VerticalLayout childpadding="4">
+            <HorizontalLayout name="krevo_gm_Q740_page_bar" height="16"/>
+            <TabLayout name="krevo_Q740_gm_bar"/>
+          </VerticalLayout>
+        </TabLayout>
+      </VerticalLayout>
+'''
+
+
 def main_layout():
     def icon(name):
         return (f'foreimage="file=&apos;image/{name}.png&apos; dest=&apos;4,4,28,28&apos;" '
@@ -138,7 +192,7 @@ def main_layout():
   <Style name="action_button" value="bkcolor=&quot;{ACCENT}&quot; hotbkcolor=&quot;{ACCENT_HOT}&quot; pushedbkcolor=&quot;#FF229A8F&quot; disabledbkcolor=&quot;{LINE}&quot; textcolor=&quot;{BG}&quot; borderround=&quot;6,6&quot;"/>
   <Style name="led_key" value="bkcolor=&quot;{PANEL_HOT}&quot; hotbkcolor=&quot;{LINE}&quot; pushedbkcolor=&quot;{ACCENT}&quot; disabledbkcolor=&quot;{PANEL}&quot; bordersize=&quot;1&quot; bordercolor=&quot;{LINE}&quot; borderround=&quot;3,3&quot; lightimage=&quot;file=&apos;image/devpage_key_light.png&apos; corner=&apos;5,5,5,5&apos;&quot;"/>
   <Style name="device_tab" value="textcolor=&quot;{DIM}&quot; selectedtextcolor=&quot;{TEXT}&quot; hotbkcolor=&quot;{PANEL_HOT}&quot; selectedbkcolor=&quot;{PANEL_HOT}&quot; borderround=&quot;6,6&quot;"/>
-  <VerticalLayout name="root" bkcolor="{BG}">
+{game_mode_styles()}  <VerticalLayout name="root" bkcolor="{BG}">
     <HorizontalLayout name="title_bar" height="48" bkcolor="{PANEL}" inset="16,8,8,8" childpadding="4">
       <Label name="title_label" text="app_title" resourcetext="true" font="4" textcolor="{TEXT}"/>
       <Label name="gm_name_label" width="160" textcolor="{ACCENT}" visible="false"/>
@@ -156,7 +210,7 @@ def main_layout():
 {power_row}{power_row}    </TabLayout>
     <Label name="special_gm_top" float="true" pos="701,0,799,48" visible="false"/>
     <TabLayout name="krevo_bar">
-      <TabLayout name="krevo_device_switch">
+{game_mode_page()}      <TabLayout name="krevo_device_switch">
         <HorizontalLayout name="mouse_page" inset="16,8,16,8" childpadding="16">
           <krevo_ms_UI/>
           <TabLayout name="ms_settings" selectedid="3">
@@ -185,9 +239,6 @@ def main_layout():
           <krevo_hub_UI/>
         </HorizontalLayout>
       </TabLayout>
-      <VerticalLayout name="game_mode_page" inset="16,8,16,8">
-        <Label text="game_mode_title" resourcetext="true" height="24" textcolor="{TEXT}"/>
-      </VerticalLayout>
     </TabLayout>
   </VerticalLayout>
 </Window>

@@ -57,7 +57,8 @@ bool CContainerUI::AddAt(CControlUI* c, int i) {
     m_pManager->InitControls(c, this);
   else
     c->SetManager(nullptr, this, false);
-  if (IsVisible() || !m_bInternVisible) c->SetInternVisible(IsVisible());
+  // A child added to a hidden container (a tab's page not shown) is hidden with it.
+  c->SetInternVisible(IsVisible());
   NeedUpdate();
   if (m_pManager) m_pManager->NeedUpdate();
   return true;
@@ -87,14 +88,33 @@ void CContainerUI::RemoveAll() {
 
 void CContainerUI::DoEvent(TEventUI& event) {
   if (event.Type == UIEVENT_SCROLLWHEEL && m_bScrollable) {
-    // wParam high word: wheel delta, positive away from the user.
-    if (static_cast<int16_t>(HIWORD(event.wParam)) > 0)
-      LineUp();
-    else
-      LineDown();
-    return;
+    // wParam high word: wheel delta, positive away from the user; low word: the keys held.
+    const bool away = static_cast<int16_t>(HIWORD(event.wParam)) > 0;
+    const SIZE range = GetScrollRange();
+    // Content wider than the container scrolls sideways with Shift held, or without it where
+    // nothing around scrolls down.
+    if (range.cx > 0 && ((LOWORD(event.wParam) & MK_SHIFT) || (range.cy == 0 && !AncestorScrollsDown()))) {
+      const int step = m_nScrollLine > 0 ? m_nScrollLine : 8;
+      SetScrollPos(SIZE{m_szScrollPos.cx + (away ? -step : step), m_szScrollPos.cy});
+      return;
+    }
+    if (range.cy > 0 || range.cx == 0) {
+      if (away)
+        LineUp();
+      else
+        LineDown();
+      return;
+    }
   }
   CControlUI::DoEvent(event);
+}
+
+bool CContainerUI::AncestorScrollsDown() const {
+  for (CControlUI* p = GetParent(); p; p = p->GetParent()) {
+    auto* c = static_cast<CContainerUI*>(p->GetInterface("Container"));
+    if (c && c->m_bScrollable && c->GetScrollRange().cy > 0) return true;
+  }
+  return false;
 }
 
 void CContainerUI::SetVisible(bool bVisible) {

@@ -61,6 +61,8 @@ class CContainerUI : public CControlUI {
 
  protected:
   RECT InnerRect() const;
+  // A scrollable container around this one can scroll down.
+  bool AncestorScrollsDown() const;
   // The vertical and horizontal layouts: the children in one row or column.
   void LayOutInLine(bool bVertical);
   std::vector<CControlUI*> m_items;

@@ -34,9 +34,19 @@ class DeviceBarTest : public MainWndTest {
   }
   // The window with its detection stopped: the test sets the device list's state itself.
   CMainWnd& OpenStill() {
-    CMainWnd& w = Open();
+    CMainWnd& w = OpenBare();
     w.StopWorkerThreads();
+    return w;
+  }
+  // The window without the skin's game-mode page: the tests that want one add stand-ins for the
+  // controls the bar code looks at (AddGameModePage).
+  CMainWnd& OpenBare() {
+    CMainWnd& w = Open();
     w_ = &w;
+    if (DuiLib::CControlUI* page = Find("game_mode_page")) {
+      auto* bar = static_cast<DuiLib::CContainerUI*>(Find("krevo_bar")->GetInterface("Container"));
+      bar->Remove(page);
+    }
     return w;
   }
   // The table's rows, `connected` ones claimed (a path each, never opened here), `edit` applied.
@@ -105,7 +115,7 @@ TEST_F(DeviceBarTest, ConnectedModelQueriesFollowTheKindTableFlags) {
   };
   const Case cases[] = {
       {"nothing connected", {}, false, 0, false, false, false},
-      {"fixed keyboard: profiles and game modes", {kFixedKeyboardRow}, true, 1, true, false, true},
+      {"fixed keyboard: profiles; a game library is the mice's", {kFixedKeyboardRow}, false, 1, true, false, false},
       {"wired mouse: profiles only", {kWiredMouseRow}, false, 0, true, false, false},
       {"linked receiver counts as its wired mouse", {kReceiverRow}, false, 0, true, false, false},
       {"notification row alone has no model", {kWiredMouseNotifyRow}, false, -1, false, false, false},
@@ -116,7 +126,7 @@ TEST_F(DeviceBarTest, ConnectedModelQueriesFollowTheKindTableFlags) {
       {"V22QN: last row looked at", {kV22Row}, false, kV22, true, false, false},
       {"V22QN's notification row comes last", {kV22Row, kV22NotifyRow}, false, -1, true, false, false},
       {"pad model: neither", {kPadModelRow}, false, 5, false, true, false},
-      {"keyboard and V25QN", {kFixedKeyboardRow, kV25Row}, false, 1, true, false, true},
+      {"keyboard and V25QN", {kFixedKeyboardRow, kV25Row}, false, kV25, true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -321,8 +331,7 @@ TEST_F(DeviceBarTest, RemovingTheSelectedGameLibraryMouseLeavesTheGameModeAndSto
       {"V21QN", "T607", "T607", 1, -1},  // keyboard gone: only game-library devices are left
       {"V22QN", "T607", "T607", 0, -1},  // keyboard gone, a mouse with profiles stays
   };
-  CMainWnd& w = Open();
-  w_ = &w;
+  CMainWnd& w = OpenBare();
   sim::HotPlug plug(bus_);
   auto entry_of = [&](const char* name) {
     const sim::DeviceModel* model = sim::FindEmulatedModel(name);

@@ -118,7 +118,6 @@ class RecordingPages : public DevicePageServices {
   void ResetHeadsetProfileToDefault() override { log_.Add("ResetHeadsetProfileToDefault"); }
   void SaveSynchroFlags() override { log_.Add("SaveSynchroFlags"); }
   void LockSynchroDeviceEntry(bool l) override { log_.Add("LockSynchroDeviceEntry " + std::to_string(l ? 1 : 0)); }
-  void RefreshAllPages() override { log_.Add("RefreshAllPages"); }
   void RepaintSynchroLightWindow() override { log_.Add("RepaintSynchroLightWindow"); }
   void OnSynchroRefresh(WPARAM w, LPARAM l) override {
     log_.Add("OnSynchroRefresh " + std::to_string(w) + "," + std::to_string(l));
@@ -147,6 +146,7 @@ class RecordingGameModes : public GameModeServices {
     log_.Add("ShowGameLibrarySettings " + card + "," + std::to_string(n));
   }
   void LeaveGameModeView() override { log_.Add("LeaveGameModeView"); }
+  void RefreshAllPages() override { log_.Add("RefreshAllPages"); }
   void SelectGameModeButton(int slot) override { log_.Add("SelectGameModeButton " + std::to_string(slot)); }
   void WriteActiveProfileToDevices(int slot) override {
     log_.Add("WriteActiveProfileToDevices " + std::to_string(slot));
@@ -242,6 +242,12 @@ class MainWndTest : public ::testing::Test {
     gm.active_slot = 1;
   }
   void PlugAll() { plugged_ = sim::PlugDevices(bus_, "keyboard,mouse,receiver,pad,hub,headset"); }
+  // The device pages are a game mode's settings ("krevo_bar" page 1), shown as a click on a game
+  // mode's card shows them; the window opens on the game modes.
+  static void ShowDevicePages(CMainWnd& w) {
+    if (auto* bar = w.GetPaintManager().FindControl("krevo_bar"))
+      static_cast<DuiLib::CTabLayoutUI*>(bar->GetInterface("TabLayout"))->SelectItem(1);
+  }
 
   TempDir dir_;
   hid::SimBus bus_;

@@ -15,9 +15,12 @@
 #include <thread>
 
 #include "controls/register_controls.h"
+#include "controls/wp_button.h"
 #include "device/json_file.h"
 #include "device/keyboard_device.h"
 #include "device/register_devices.h"
+#include "gamemode/game_mode_services.h"
+#include "pages/page_services.h"
 #include "platform/ui/testing/session_bus.h"
 #include "platform/ui/testing/xvfb.h"
 #include "sim/hot_plug.h"
@@ -59,6 +62,18 @@ std::vector<Window> ViewableWindows(Display* dpy) {
 // program the test starts, for what the program shows to be compared with.
 class HeadlessTwinTest : public MainWndTest {
  protected:
+  // The program's own game modes: the twin shows the same cards.
+  std::unique_ptr<GameModeServices> MakeGameModes() override { return MakeGameModeServices(); }
+  // And its pages: they show what the game mode's profile holds.
+  std::unique_ptr<DevicePageServices> MakePages() override { return MakePageServices(); }
+  // The middle of the zone of the card of the game mode in force that shows its settings.
+  DuiLib::POINT SettingsZoneOfTheCardInForce() {
+    wnd_->GetPaintManager().UpdateLayout();
+    const std::string name = "krevo_gm_button_" + std::to_string(wnd_->game_mode_state().active_slot);
+    auto* card = static_cast<DuiLib::CWPButton*>(wnd_->FindControl(name.c_str())->GetInterface("WPButton"));
+    const DuiLib::RECT rc = card->SelectZone();
+    return DuiLib::POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+  }
   void OpenTwin() {
     plugged_ = sim::PlugDevices(bus_, "keyboard,mouse");
     Open();
@@ -132,6 +147,8 @@ class ProgramOnDisplayTest : public HeadlessTwinTest {
  protected:
   void SetUp() override {
     HeadlessTwinTest::SetUp();
+    // The key buttons draw the lights of the game mode's profile, as the program's do.
+    DuiLib::RegisterCustomControls();
     server_ = std::make_unique<DuiLib::testing::Xvfb>(1280, 800);
     if (!server_->ok()) GTEST_SKIP() << server_->error();
     // The program's windows come and go while the test looks at them: a window gone by then is
@@ -223,6 +240,8 @@ TEST_F(ProgramOnDisplayTest, TheDeviceEntriesShowWhereTheLayoutPutsThemAndAnswer
   for (const auto& rc : entries) EXPECT_TRUE(ScreenShows(rc)) << "entry at " << rc.left << "," << rc.top;
   EXPECT_TRUE(ScreenShows(Pos("status_row")));
 
+  // The game mode's card opens its settings: the device pages.
+  ClickBoth(SettingsZoneOfTheCardInForce(), Pos("krevo_bar"));
   // The entries clicked through the server: the selection moves, and with it the device page.
   const DuiLib::RECT bar = Pos("device_select_layout"), page = Pos("krevo_device_switch");
   ClickBoth(Centre(mouse->GetPos()), page);
@@ -355,6 +374,8 @@ class ModelOnDisplayTest : public ProgramOnDisplayTest {
     ASSERT_TRUE(WaitForProgramWindow(15000 * kSlowdown)) << program_->Stderr();
     EXPECT_TRUE(ScreenShows(entry_->GetPos()));
     ASSERT_TRUE(WaitFor([&] { return Sent(record_, kLightFrame) > 0; })) << program_->Stderr();
+    // The game mode's card opens its settings: the keyboard's page.
+    ClickBoth(SettingsZoneOfTheCardInForce(), Pos("krevo_bar"));
   }
 
   const std::string record_ = (dir_ / "sent.txt").string();
@@ -369,6 +390,8 @@ TEST_F(ModelOnDisplayTest, ASettingOfAKeyboardModelClickedOnTheScreenIsShownAndS
   ASSERT_NO_FATAL_FAILURE(StartOnKeyboardModel());
   DuiLib::CControlUI* option = wnd_->GetPaintManager().FindSubControlByName(keyboard_, "polling_rate_option_2");
   ASSERT_NE(option, nullptr);
+  // Laid out now that the page is shown.
+  wnd_->GetPaintManager().UpdateLayout();
   const DuiLib::RECT option_pos = option->GetPos();
   ASSERT_TRUE(ScreenShows(option_pos));
   // The entry taken by a click (it is the only one, and stays selected), then the polling rate.

@@ -56,6 +56,7 @@ class EditorEndToEndTest : public MainWndTest {
       keys[k]["DefaultAssignment"] = k == 0 ? 0x100100 : 0x20003A;
     }
     WriteJsonFile(GetUserDataFolder() + "gm_a.json", doc);
+    ShowDevicePages(w);
     GameModeSlotState& gm = w.game_mode_state();
     gm.game_mode_view = true;
     gm.hardware_count = 1;

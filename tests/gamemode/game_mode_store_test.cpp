@@ -62,6 +62,8 @@ struct PlaceCase {
   int placed_at;
 };
 
+void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.what; }
+
 class PlacementTest : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(PlacementTest, KeepsHardwareFirstAndAtMostFive) {

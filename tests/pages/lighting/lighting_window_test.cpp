@@ -86,6 +86,7 @@ class LightingWindowTest : public MainWndTest {
 TEST_F(LightingWindowTest, EveryKindStreamsItsEffectToItsDevice) {
   PlugAll();  // keyboard, mouse, receiver, pad, hub, headset
   CMainWnd& w = Open();
+  ShowDevicePages(w);
   outside::StandInLog headset_calls(kHeadsetAudioLibraryFile, "Headset");
   ASSERT_TRUE(headset_calls.available());
   OpenHub(w);
@@ -139,6 +140,7 @@ TEST_F(LightingWindowTest, EveryKindStreamsItsEffectToItsDevice) {
 TEST_F(LightingWindowTest, EffectsThatStandStillRepaintNothingOnTheShownPage) {
   PlugAll();
   CMainWnd& w = Open();
+  ShowDevicePages(w);
   OpenHub(w);
   // The window active, so that its pages would be redrawn.
   os::SendMessage(w.GetHWND(), os::WM_ACTIVATE, 1, 0);
@@ -176,6 +178,7 @@ TEST_F(LightingWindowTest, AFrameThatDidNotChangeGoesToTheDeviceOnlyOnceASecond)
 TEST_F(LightingWindowTest, KeyPressesOnTheKeyboardStartARipple) {
   PlugAll();
   CMainWnd& w = Open();
+  ShowDevicePages(w);
   auto& keyboard = *plugged_[0];
   // The key map reader's index: key 52 sits at key-map position 60.
   std::vector<int> index(126, LightingEngine::kNoKeyPosition);

@@ -116,6 +116,7 @@ class SettingsPagesTest : public MainWndTest {
     }));
     os::RunMessagesFor(700);  // the devices' opened timers: the mouse's configuration is read
     ASSERT_TRUE(RunUntil([&] { return w_->channel(CMainWnd::kHeadsetLight).IsOpen(); }));
+    ShowDevicePages(*w_);
     ViewGameModeInUse(*w_);
     WriteProfile(FullProfile());
     w_->SetShownProfileStem("gm_a");

@@ -1,0 +1,370 @@
+// The game-mode page in the running headless window: cards built from the lists, the card in force
+// marked and stored, clicks on the cards' zones, the slot in force on the wire of emulated devices,
+// and a restart that keeps it.
+#include "gamemode/game_mode_page.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/main_messages.h"
+#include "controls/register_controls.h"
+#include "controls/wp_button.h"
+#include "device/json_file.h"
+#include "device/mouse_device.h"
+#include "device/register_devices.h"
+#include "device/usb_device.h"
+#include "device/usb_ids.h"
+#include "gamemode/game_mode_services.h"
+#include "pages/page_services.h"
+#include "tests/app/main_wnd_fixture.h"
+
+namespace kavulo::test {
+namespace {
+
+using DuiLib::CWPButton;
+
+// A game-mode list: `hardware` hardware entries "hw0".., then `software` entries "sw0"..
+Json::Value List(int hardware, int software, int selection = 0) {
+  Json::Value list(Json::objectValue);
+  Json::Value& entries = list["gamemodeinfo"] = Json::Value(Json::arrayValue);
+  for (int i = 0; i < hardware + software; ++i) {
+    Json::Value e(Json::objectValue);
+    const std::string stem = (i < hardware ? "hw" : "sw") + std::to_string(i < hardware ? i : i - hardware);
+    e["game_mode"] = "Mode " + stem;
+    e["game_uuid"] = stem;
+    e["GamePosition"] = i < hardware;
+    e["GameImagePath"] = "gamemode/no_image.png";
+    e["GameLEDColourRed"] = 10 * i;
+    e["GameLEDColourGreen"] = 0;
+    e["GameLEDColourBlue"] = 255;
+    entries.append(e);
+  }
+  list["GmHardwareSelectIndex"] = selection;
+  return list;
+}
+
+class GameModePageTest : public MainWndTest {
+ protected:
+  void SetUp() override {
+    MainWndTest::SetUp();
+    DuiLib::RegisterCustomControls();
+    RegisterDeviceControls();
+    for (const auto& entry : std::filesystem::directory_iterator(GetUserDataFolder()))
+      std::filesystem::remove_all(entry.path());
+    // The lists are this installation's own: no earlier one's to merge.
+    std::ofstream(GetUserDataFolder() + "soft_ver.json") << R"({"soft_ver": "0103.13"})";
+  }
+  std::unique_ptr<GameModeServices> MakeGameModes() override { return std::make_unique<GameModes>(); }
+  std::unique_ptr<DevicePageServices> MakePages() override { return MakePageServices(); }
+
+  static std::string ListPath() { return GetUserDataFolder() + "krevo_gm.config"; }
+  // The list the page is built from next, with a profile document for each of its stems.
+  static void PutList(const Json::Value& list) {
+    ASSERT_TRUE(WriteJsonFile(ListPath(), list));
+    PutProfiles(list);
+  }
+  static void PutProfiles(const Json::Value& list) {
+    for (const Json::Value& e : list["gamemodeinfo"]) {
+      const std::string path = GetUserDataFolder() + e["game_uuid"].asString() + ".json";
+      if (std::filesystem::exists(path)) continue;
+      ASSERT_TRUE(WriteJsonFile(path, ReadJsonFile(GetDefaultDataFolder() + "DefaultGame.json")));
+    }
+  }
+  // The window with `list`, rebuilt from it.
+  CMainWnd& OpenWith(const Json::Value& list) {
+    PutList(list);
+    CMainWnd& w = Open();
+    Rebuild();
+    return w;
+  }
+  void Rebuild() {
+    wnd_->services().game_modes->BuildGameModePage();
+    wnd_->GetPaintManager().UpdateLayout();
+  }
+  CWPButton* Card(const std::string& name) {
+    DuiLib::CControlUI* c = wnd_->FindControl(name.c_str());
+    return c ? static_cast<CWPButton*>(c->GetInterface("WPButton")) : nullptr;
+  }
+  // The cards of a container, in order: "H<n>" a game mode of that entry, "S" the special card,
+  // "A" an add card, "." a blank place; lower case when hidden.
+  std::string Places(const char* container) {
+    auto* c = static_cast<DuiLib::CContainerUI*>(wnd_->FindControl(container)->GetInterface("Container"));
+    std::string out;
+    for (int i = 0; i < c->GetCount(); ++i) {
+      auto* card = static_cast<CWPButton*>(c->GetItemAt(i)->GetInterface("WPButton"));
+      if (!card) continue;
+      std::string p;
+      std::string prefix;
+      int n = 0;
+      switch (card->GetCardType()) {
+        case CWPButton::kGameModeCard:
+          SplitIndexedName(card->GetName().str(), prefix, n);
+          p = "H" + std::to_string(n);
+          break;
+        case CWPButton::kSpecialCard:
+          p = "S";
+          break;
+        case CWPButton::kAddCard:
+          p = "A";
+          break;
+        default:
+          p = ".";
+      }
+      if (!card->IsOwnVisible()) std::transform(p.begin(), p.end(), p.begin(), ::tolower);
+      out += (out.empty() ? "" : " ") + p;
+    }
+    return out;
+  }
+  // Clicks the middle of a card's zone, as a user would (false when it is not on screen).
+  bool ClickZone(const std::string& name, DuiLib::RECT (CWPButton::*zone)() const) {
+    wnd_->GetPaintManager().UpdateLayout();
+    CWPButton* card = Card(name);
+    if (!card || !card->IsVisible()) return false;
+    DuiLib::RECT rc = (card->*zone)();
+    for (DuiLib::CControlUI* p = card->GetParent(); p; p = p->GetParent())
+      if (!DuiLib::IntersectRect(&rc, rc, p->GetPos())) return false;
+    DuiLib::testing::UiDriver d(wnd_.get());
+    return d.ClickAt(DuiLib::POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+  }
+  // The device object of a model, once its device is connected.
+  CZolvarisUSBDevice* Connected(uint16_t product, int type, int sub_type) {
+    const int m = CMainWnd::FindDeviceOptionRow(kBrandVendorId, product, type, sub_type);
+    DuiLib::CDeviceOptionUI* entry = m >= 0 ? wnd_->OptionEntry(static_cast<size_t>(m)) : nullptr;
+    CZolvarisUSBDevice* device = entry ? entry->GetDevice() : nullptr;
+    if (!device || !RunUntil([&] { return device->IsConnected(); })) return nullptr;
+    return device;
+  }
+  CZolvarisUSBDevice* T607() { return Connected(kProductIdT607, DeviceTypeKeyboard, kSubTypeCommand); }
+  CZolvarisUSBDevice* V22QN() { return Connected(kProductIdV22QN, DeviceTypeMouse, kSubTypeModelCommand); }
+  CZolvarisUSBDevice* V21QN() { return Connected(kProductIdV21QN, DeviceTypeMouse, kSubTypeModelCommand); }
+  int BarPage() {
+    return static_cast<DuiLib::CTabLayoutUI*>(wnd_->FindControl("krevo_bar")->GetInterface("TabLayout"))->GetCurSel();
+  }
+  // Every write of the active-profile record the device received, in order.
+  static std::vector<int> ProfileWrites(const sim::EmulatedDevice& device) {
+    std::vector<int> out;
+    for (const auto& r : device.requests())
+      if (r.command() == 6 && r.offset() == 0 && r.length() == 1) out.push_back(r.payload()[0]);
+    return out;
+  }
+};
+
+TEST_F(GameModePageTest, HardwareBarPlaces) {
+  struct Case {
+    const char* what;
+    const char* devices;
+    int hardware;
+    const char* places;
+  };
+  const Case cases[] = {
+      {"five, with on-board profiles", "T607", 5, "H0 H1 H2 H3 H4 s a"},
+      {"two, with on-board profiles", "T607", 2, "H0 H1 s A . . ."},
+      {"three, only a model keeping one profile", "V21QN", 3, "H0 h1 h2 s a . ."},
+  };
+  for (const Case& c : cases) {
+    auto plugged = sim::PlugDevices(bus_, c.devices);
+    OpenWith(List(c.hardware, 0));
+    EXPECT_EQ(Places("krevo_Hardware_gm_bar"), c.places) << c.what;
+    if (CWPButton* first = Card("krevo_gm_button_0")) {
+      EXPECT_EQ(first->IsSwatchShown(), std::string(c.devices) != "V21QN") << c.what;
+    }
+    Destroy();
+    for (auto& d : plugged) bus_.Unplug(d.get());
+    plugged_.clear();
+  }
+}
+
+TEST_F(GameModePageTest, SoftwarePagesEndWithTheAddCard) {
+  struct Case {
+    int software;
+    std::vector<std::string> rows;  // page by page, row by row
+  };
+  const Case cases[] = {
+      {0, {"A . . . . .", ". . . . . ."}},
+      {6, {"H2 H3 H4 H5 H6 H7", "A . . . . ."}},
+      {7, {"H2 H3 H4 H5 H6 H7", "H8 A . . . ."}},
+      {12, {"H2 H3 H4 H5 H6 H7", "H8 H9 H10 H11 H12 H13", "A . . . . .", ". . . . . ."}},
+  };
+  plugged_ = sim::PlugDevices(bus_, "T607");
+  OpenWith(List(2, 0));
+  for (const Case& c : cases) {
+    PutList(List(2, c.software));
+    Rebuild();
+    std::vector<std::string> rows;
+    for (size_t l = 0; l * 2 < c.rows.size(); ++l)
+      for (int m = 0; m < 2; ++m)
+        rows.push_back(Places(("krevo_gm_page_layout_" + std::to_string(l) + "_" + std::to_string(m)).c_str()));
+    EXPECT_EQ(rows, c.rows) << c.software << " software entries";
+    auto* tabs = static_cast<DuiLib::CContainerUI*>(wnd_->FindControl("krevo_gm_page_bar")->GetInterface("Container"));
+    EXPECT_EQ(tabs->GetCount(), static_cast<int>(c.rows.size() / 2));
+  }
+  // Two tabs of 16 with a gap of 10, centred in the window's width.
+  auto* tabs = static_cast<DuiLib::CContainerUI*>(wnd_->FindControl("krevo_gm_page_bar")->GetInterface("Container"));
+  EXPECT_EQ(tabs->GetInset().left, (800 - 42) / 2);
+  EXPECT_EQ(static_cast<DuiLib::COptionUI*>(tabs->GetItemAt(0)->GetInterface("Option"))->IsSelected(), true);
+}
+
+TEST_F(GameModePageTest, ASelectionOutsideTheHardwareBlockMarksTheFirstCardAndIsStored) {
+  plugged_ = sim::PlugDevices(bus_, "T607");
+  for (int stored : {4, 7, -2}) {
+    CMainWnd& w = OpenWith(List(3, 2, stored));
+    EXPECT_EQ(w.game_mode_state().active_slot, 0);
+    EXPECT_TRUE(Card("krevo_gm_button_0")->IsChecked());
+    EXPECT_FALSE(Card("krevo_gm_button_1")->IsChecked());
+    EXPECT_EQ(ReadJsonFile(ListPath())["GmHardwareSelectIndex"].asInt(), 0) << stored;
+    EXPECT_EQ(w.shown_profile_stem(), "hw0");
+    Destroy();
+  }
+}
+
+TEST_F(GameModePageTest, ACardsSettingsAndBackToTheOverview) {
+  plugged_ = sim::PlugDevices(bus_, "T607");
+  CMainWnd& w = OpenWith(List(3, 2, 2));
+  GameModeSlotState& gm = w.game_mode_state();
+  DuiLib::testing::UiDriver d(&w);
+  EXPECT_EQ(BarPage(), 0);
+  EXPECT_FALSE(d.IsVisible("gamemodebtn"));
+
+  // The select zone of a hardware card shows its settings; the slot in force stays.
+  ASSERT_TRUE(ClickZone("krevo_gm_button_1", &CWPButton::SelectZone));
+  EXPECT_EQ(BarPage(), 1);
+  EXPECT_EQ(w.shown_profile_stem(), "hw1");
+  EXPECT_EQ(gm.viewed_slot, 1);
+  EXPECT_EQ(gm.active_slot, 2);
+  EXPECT_TRUE(gm.game_mode_view);
+  EXPECT_EQ(w.indicator_colour(), 0xFF0A00FFu);
+  EXPECT_TRUE(d.IsVisible("gamemodebtn"));
+  EXPECT_EQ(d.Text("gm_name_label"), "Mode hw1");
+  EXPECT_FALSE(w.IsViewedSlotActive());
+  EXPECT_FALSE(d.IsEnabled("krevo_kb_Repeat_input"));
+
+  // Back: the game mode in force is shown again.
+  ASSERT_TRUE(d.Click("gamemodebtn"));
+  EXPECT_EQ(BarPage(), 0);
+  EXPECT_EQ(w.shown_profile_stem(), "hw2");
+  EXPECT_EQ(gm.viewed_slot, 2);
+  EXPECT_FALSE(d.IsVisible("gamemodebtn"));
+  EXPECT_FALSE(d.IsVisible("gm_name_label"));
+  EXPECT_TRUE(Card("krevo_gm_button_2")->IsChecked());
+
+  // A software card: no game mode in view, so nothing reaches a device from its pages.
+  wnd_->services().game_modes->ShowGameModeSettings("krevo_gm_button_4", 4);
+  EXPECT_FALSE(gm.game_mode_view);
+  EXPECT_EQ(w.GetViewedGameModeSlot(), -1);
+  EXPECT_EQ(w.shown_profile_stem(), "sw1");
+}
+
+TEST_F(GameModePageTest, LeavingWithTheAdvisorsGameModeInForceKeepsItShown) {
+  plugged_ = sim::PlugDevices(bus_, "T607");
+  CMainWnd& w = OpenWith(List(2, 0));
+  GameModeSlotState& gm = w.game_mode_state();
+  gm.m_bSpecialGm = true;
+  gm.special_kind = 0;
+  gm.active_slot = 5;
+  wnd_->services().game_modes->LeaveGameModeView();
+  EXPECT_EQ(gm.viewed_slot, -1);
+  EXPECT_TRUE(gm.game_mode_view);
+  EXPECT_TRUE(gm.m_bSpecialGmSelected);
+  EXPECT_TRUE(Card("krevo_gm_special")->IsChecked());
+  EXPECT_FALSE(Card("krevo_gm_button_0")->IsChecked());
+}
+
+// A card's picture zone puts its slot in force: written to every device, the fixed rows included.
+TEST_F(GameModePageTest, TheSlotInForceIsOnTheWireOfEveryDevice) {
+  plugged_ = sim::PlugDevices(bus_, "pad,T607,V22QN");
+  ASSERT_EQ(plugged_.size(), 3u);
+  CMainWnd& w = OpenWith(List(4, 1));
+  ASSERT_TRUE(T607() && V22QN());
+  // The pad's fixed rows show the game library first; the user turns to the hardware game modes.
+  DuiLib::testing::UiDriver driver(&w);
+  ASSERT_TRUE(driver.Click("Hardware_gm_tab_option"));
+  for (auto& d : plugged_) d->ClearRequests();
+  ASSERT_TRUE(ClickZone("krevo_gm_button_2", &CWPButton::SwatchZone));
+  EXPECT_EQ(w.game_mode_state().active_slot, 2);
+  EXPECT_TRUE(Card("krevo_gm_button_2")->IsChecked());
+  EXPECT_EQ(ReadJsonFile(ListPath())["GmHardwareSelectIndex"].asInt(), 2);
+  for (auto& d : plugged_) EXPECT_EQ(ProfileWrites(*d), std::vector<int>{2}) << d->model().name;
+  // The card in force again: nothing is sent.
+  for (auto& d : plugged_) d->ClearRequests();
+  ASSERT_TRUE(ClickZone("krevo_gm_button_2", &CWPButton::SwatchZone));
+  for (auto& d : plugged_) EXPECT_TRUE(ProfileWrites(*d).empty()) << d->model().name;
+  // A software card has no slot.
+  wnd_->services().game_modes->SelectGameMode(Card("krevo_gm_button_4"));
+  EXPECT_EQ(w.game_mode_state().active_slot, 2);
+}
+
+// A mouse that switched its own profile (its profile button) takes the other devices along.
+TEST_F(GameModePageTest, AProfileAMouseReportsIsAdoptedAndWrittenToTheOthers) {
+  plugged_ = sim::PlugDevices(bus_, "T607,V22QN");
+  CMainWnd& w = OpenWith(List(4, 0));
+  CZolvarisUSBDevice* keyboard_object = T607();
+  CZolvarisUSBDevice* mouse_object = V22QN();
+  ASSERT_TRUE(keyboard_object && mouse_object);
+  for (auto& d : plugged_) d->ClearRequests();
+  plugged_[1]->ChangeProfile(3);
+  ASSERT_TRUE(RunUntil([&] { return w.game_mode_state().active_slot == 3; }));
+  EXPECT_TRUE(Card("krevo_gm_button_3")->IsChecked());
+  EXPECT_EQ(w.shown_profile_stem(), "hw3");
+  EXPECT_EQ(w.game_mode_state().previous_active_slot, 3);
+  EXPECT_EQ(keyboard_object->GetProfileName(), "hw3");
+  EXPECT_EQ(mouse_object->GetProfileName(), "hw3");
+  ASSERT_TRUE(RunUntil([&] { return !ProfileWrites(*plugged_[0]).empty(); }));
+  EXPECT_EQ(ProfileWrites(*plugged_[0]), std::vector<int>{3});
+  EXPECT_EQ(ReadJsonFile(ListPath())["GmHardwareSelectIndex"].asInt(), 3);
+  // A profile number no hardware game mode has changes nothing.
+  wnd_->services().game_modes->ApplyGameModeSlot(6, 1);
+  EXPECT_EQ(w.game_mode_state().active_slot, 3);
+}
+
+TEST_F(GameModePageTest, ARestartKeepsTheCardAndItsProfile) {
+  plugged_ = sim::PlugDevices(bus_, "T607");
+  {
+    OpenWith(List(3, 0));
+    ASSERT_NE(T607(), nullptr);
+    ASSERT_TRUE(ClickZone("krevo_gm_button_1", &CWPButton::SwatchZone));
+    Destroy();
+  }
+  CMainWnd& w = Open();
+  CZolvarisUSBDevice* keyboard_object = T607();
+  ASSERT_NE(keyboard_object, nullptr);
+  EXPECT_EQ(w.game_mode_state().active_slot, 1);
+  EXPECT_TRUE(Card("krevo_gm_button_1")->IsChecked());
+  EXPECT_EQ(w.shown_profile_stem(), "hw1");
+  EXPECT_EQ(keyboard_object->GetProfileName(), "hw1");
+}
+
+// A profile read while a game-library card is shown: the mice in driver mode take the selected
+// library entry's profile and keep what they read in it; the hardware game modes stay as they are.
+TEST_F(GameModePageTest, AProfileReadInTheLibraryViewGoesToTheLibraryEntry) {
+  Json::Value library = List(0, 2, 1);
+  ASSERT_TRUE(WriteJsonFile(GetUserDataFolder() + "krevo_gm_Q740.config", library));
+  for (const char* stem : {"sw0", "sw1"})
+    ASSERT_TRUE(WriteJsonFile(GetUserDataFolder() + stem + ".json",
+                              ReadJsonFile(GetDefaultDataFolder() + "DefaultQ740Game.json")));
+  plugged_ = sim::PlugDevices(bus_, "V21QN");
+  CMainWnd& w = OpenWith(List(3, 0, 2));
+  auto* mouse = dynamic_cast<CZolvarisMouseDevice*>(V21QN());
+  ASSERT_NE(mouse, nullptr);
+  ASSERT_TRUE(mouse->IsDriverMode());
+  wnd_->services().game_modes->ShowGameLibrarySettings("krevo_gm_Q740_button_0", 0);
+  ASSERT_TRUE(w.library_view());
+  EXPECT_EQ(w.library_profile_stem(), "sw0");
+  EXPECT_EQ(mouse->GetCurrentProfile(), 0) << "the entry shown is not the selected one";
+
+  const int active = w.game_mode_state().active_slot;
+  mouse->SetProfileRead(1);
+  os::SendMessage(w.GetHWND(), WM_DEVICE_PROFILE_READ, 0, 0);
+  EXPECT_EQ(mouse->GetProfileName(), "sw1") << "the selected entry's";
+  EXPECT_EQ(w.library_profile_stem(), "sw1");
+  EXPECT_EQ(mouse->GetCurrentProfile(), 1);
+  EXPECT_FALSE(mouse->IsProfileRead());
+  EXPECT_TRUE(Card("krevo_gm_Q740_button_1")->IsChecked());
+  EXPECT_EQ(ReadJsonFile(GetUserDataFolder() + "sw1.json")["Device"][6]["DPIStages"]["StageActive"].asInt(),
+            mouse->GetCurrentDpiStage());
+  EXPECT_EQ(w.game_mode_state().active_slot, active) << "no hardware game mode adopted";
+}
+
+}  // namespace
+}  // namespace kavulo::test
