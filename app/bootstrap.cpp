@@ -34,6 +34,7 @@ bool CopyDefaultDataFile(const std::string& user, const std::string& defaults, c
 }
 
 void SeedGameLibrary(const std::string& user, const std::string& defaults) {
+  FileLock store(user + kGameModeStoreLockFile);
   if (!IsNull(user + "krevo_gm_Q740.config")) return;
   CopyDefaultDataFile(user, defaults, "krevo_gm_Q740.config");
   Json::Value list = ReadJsonFile(defaults + "krevo_gm_Q740.config");
@@ -53,6 +54,7 @@ void SeedGameLibrary(const std::string& user, const std::string& defaults) {
 }
 
 bool SeedSpecialGameModes(const std::string& user, const std::string& defaults, UsageAdvisor& advisor) {
+  FileLock store(user + kGameModeStoreLockFile);
   Json::Value special = ReadJsonFile(user + "krevo_special_gm.config");
   if (special.isNull()) {
     advisor.SetTime(9, 0);
@@ -103,6 +105,7 @@ void MergeDefaultGames(Json::Value& user_list, const Json::Value& default_list) 
 }
 
 void SeedGameModeList(const std::string& user, const std::string& defaults) {
+  FileLock store(user + kGameModeStoreLockFile);
   const std::string list = user + "krevo_gm.config";
   Json::Value user_list = ReadJsonFile(list);
   if (user_list.isNull()) {

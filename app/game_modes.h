@@ -18,6 +18,10 @@ namespace kavulo {
 class CZolvarisUSBDevice;
 class DevicePageServices;
 
+// The file in the user data folder whose lock (FileLock) every writer of the game-mode lists holds
+// for its read-modify-write, in this process and others.
+inline constexpr const char* kGameModeStoreLockFile = "krevo_gm.store";
+
 // The main window's game-mode state. Slots: 0..4 hardware game modes (the on-board profile
 // numbers), 5..8 the special kinds 0..3, -1 none.
 struct GameModeSlotState {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/game_modes.h"
+
 namespace kavulo {
 
 inline constexpr int kMaxHardwareEntries = 5;
@@ -60,7 +62,7 @@ class GameModeStore {
   // "<folder><stem>.json"; empty for a stem that may not name a file.
   std::string ProfilePath(const std::string& stem) const;
   // The lock file every writer of the lists holds, also those outside this class.
-  std::string LockPath() const { return folder_ + "krevo_gm.store"; }
+  std::string LockPath() const { return folder_ + kGameModeStoreLockFile; }
 
   // The list as stored; null when missing or unreadable.
   Json::Value Read(GameModeListFile file) const;

@@ -1,11 +1,16 @@
 // The user's data files at first start and after an upgrade.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "app/bootstrap.h"
 #include "app/game_modes.h"
 #include "device/json_file.h"
+#include "platform/core/files.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavulo::test {
@@ -125,6 +130,35 @@ TEST_F(SeedTest, FreshInstallCreatesEveryFile) {
   EXPECT_EQ(advisor.hour(), 9);
   EXPECT_EQ(advisor.minute(), 0);
   EXPECT_FALSE(advisor.IsActivated());
+}
+
+// A writer of the lists holding the store's lock (the page storing a selection, another instance)
+// is not overwritten by the seeding: each of the three waits until it is done.
+TEST_F(SeedTest, SeedingWaitsForAWriterHoldingTheStoreLock) {
+  using Seed = std::function<void()>;
+  UsageAdvisor advisor;
+  const std::pair<const char*, Seed> seeds[] = {
+      {"krevo_gm_Q740.config", [&] { SeedGameLibrary(user_, defaults_); }},
+      {"krevo_special_gm.config", [&] { SeedSpecialGameModes(user_, defaults_, advisor); }},
+      {"krevo_gm.config", [&] { SeedGameModeList(user_, defaults_); }},
+  };
+  for (const auto& [file, seed] : seeds) {
+    std::atomic<bool> done{false};
+    std::thread seeder;
+    {
+      FileLock writer(user_ + kGameModeStoreLockFile);
+      ASSERT_TRUE(writer.held());
+      seeder = std::thread([&, seed = seed] {
+        seed();
+        done = true;
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      EXPECT_FALSE(done) << file;
+      EXPECT_FALSE(Exists(file)) << file;
+    }
+    seeder.join();
+    EXPECT_TRUE(Exists(file)) << file;
+  }
 }
 
 TEST_F(SeedTest, UpgradeMergesOnceAndOverwritesTheDefaultGames) {
