@@ -133,9 +133,6 @@ def game_mode_page():
           <Option name="Hardware_gm_tab_option" text="gm_hardware_tab_text" selected="true" {view_tab}/>
           <Option name="Software_gm_tab_option" text="gm_software_tab_text" {view_tab}/>
           <Option name="Q740_gm_tab_option" text="gm_Q740library_text" visible="false" enabled="false" bindtablayoutname="krevo_gm_page_bar_tab" bindtabindex="2" {view_tab}/>
-          <Control/>
-          <Button name="krevo_gm_hard_add" text="gm_hard_add_text" resourcetext="true" width="96" visible="false" style="action_button"/>
-          <Button name="krevo_gm_special" text="gm_special_text" resourcetext="true" width="160" visible="false" style="action_button"/>
         </HorizontalLayout>
         <TabLayout name="krevo_gm_page_bar_tab">
           <HorizontalLayout name="krevo_Hardware_gm_bar" height="322" childpadding="13" hscrollbar="true"/>
