@@ -536,6 +536,7 @@ TEST_F(EditorLaunchTest, ABandDraggedOverAShippedPictureOpensTheLightingEditor) 
   // With the key buttons' class the pictures are built.
   DuiLib::RegisterCustomControls();
   MakeWindow();
+  ShowDevicePages(*wnd_);
   DuiLib::testing::UiDriver ui(wnd_.get());
   auto* pages = ui.FindAs<DuiLib::CTabLayoutUI>("krevo_device_switch", "TabLayout");
   ASSERT_NE(pages, nullptr);

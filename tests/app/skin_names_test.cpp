@@ -96,8 +96,9 @@ void ExpectRoutedNamesIn(std::span<const Route> routes, const std::set<std::stri
 TEST(ShippedSkin, HoldsEveryControlTheCodeRoutesOrLooksUp) {
   const std::set<std::string> names = LayoutNames();
   ASSERT_GT(names.size(), 100u) << kSkin;
-  // The game-mode cards, added by the game-mode page from the game-mode lists.
-  std::set<std::string> later = {"krevo_gm_button_", "krevo_gm_Q740_button_"};
+  // The game-mode cards, added by the game-mode page from the game-mode lists (the add and
+  // special cards among them).
+  std::set<std::string> later = {"krevo_gm_button_", "krevo_gm_Q740_button_", "krevo_gm_hard_add", "krevo_gm_special"};
   // The game-mode page's tabs and buttons come with that page's layout; once it is in, all of them.
   const std::set<std::string> game_mode_page = {"Hardware_gm_tab_option", "Software_gm_tab_option",
                                                 "Q740_gm_tab_option",     "krevo_gm_page_bar_tab",
