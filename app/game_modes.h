@@ -159,8 +159,9 @@ class GameModeServices {
   virtual void AddGameMode(DuiLib::CControlUI*) {}
   virtual void EditGameMode(DuiLib::CControlUI*) {}
   virtual void SelectGameMode(DuiLib::CControlUI*) {}
-  // One pass of the foreground-process detection (the thread waits between passes).
-  virtual void ProcessDetectionPass() {}
+  // One pass of the foreground-process detection; returns the pause before the next in ms, -1
+  // when there is no next.
+  virtual int ProcessDetectionPass() { return -1; }
   virtual std::unique_ptr<UsageAdvisorWindow> MakeUsageAdvisorWindow() { return nullptr; }
   // The game-mode views of the pages.
   virtual void ShowGameModeSettings(const std::string& /*card*/, int /*index*/) {}

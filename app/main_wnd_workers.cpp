@@ -457,7 +457,11 @@ void CMainWnd::UpdateCheckThread(WorkerThreadParam* p) {
 
 void CMainWnd::ProcessDetectionThread(WorkerThreadParam* p) {
   os::SendAbortScope abort(*p->stop_event);
-  while (!p->stop_event->Wait(kScanPeriodMs)) p->owner->m_services.game_modes->ProcessDetectionPass();
+  for (;;) {
+    const int pause = p->owner->m_services.game_modes->ProcessDetectionPass();
+    if (p->stop_event->Wait(pause < 0 ? kInfinite : pause)) break;
+  }
+  DebugTrace("进程侦测线程退出");
 }
 
 void CMainWnd::DeviceCaptureThread(WorkerThreadParam* p) {

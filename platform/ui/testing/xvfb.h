@@ -18,7 +18,7 @@ class Xvfb {
   bool ok() const { return !display_.empty(); }
   // ":N", for XOpenDisplay.
   const std::string& display() const { return display_; }
-  // The server's process, whose CPU time counts with a program drawing on it.
+  // The server's process: its CPU time counts with a program drawing on it; a test may stop it.
   pid_t pid() const { return pid_; }
   // Ends the server now (a display that goes away under the program).
   void Kill();
