@@ -24,4 +24,11 @@ void DevicePageServices::SetDevicesLightsOn(int flag) {
   ForEachDeviceObject(host(), [flag](CZolvarisUSBDevice& d) { d.SetLightsOn(flag); });
 }
 
+void DevicePageServices::ReloadDeviceProfiles() {
+  ForEachDeviceObject(host(), [](CZolvarisUSBDevice& d) {
+    d.LoadProfile();
+    d.RefreshSettingsPage();
+  });
+}
+
 }  // namespace kavulo

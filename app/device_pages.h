@@ -208,6 +208,9 @@ class DevicePageServices {
   // the device objects exist also in a program without pages.
   virtual void SetDevicesRedrawPanel(int flag);
   virtual void SetDevicesLightsOn(int flag);
+  // Every device object re-reads its profile section and refreshes its page: after the editor
+  // renumbered the macros of every profile, no device may write the old numbers back.
+  virtual void ReloadDeviceProfiles();
   // Indexes the main window's mouse key map for the mouse page.
   virtual void IndexMouseKeyMap() {}
   // Writes the headset page's values into the shown profile document.

@@ -87,9 +87,10 @@ void CMainWnd::AfterKeyboardKeyEdit(const DeviceEditorRun& run) {
   const bool applied = run.result == 1 || run.files_changed;
   if (applied) {
     pages.LoadKeyboardLightSettings();
-    if (run.files_changed)
+    if (run.files_changed) {
+      pages.ReloadDeviceProfiles();
       pages.WriteKeyboardOnboardProfiles(0, 1);
-    else if (IsGameModeActive() && GetViewedGameModeSlot() != -1)
+    } else if (IsGameModeActive() && GetViewedGameModeSlot() != -1)
       pages.WriteKeyboardOnboardProfiles(GetViewedGameModeSlot(), 0);
   }
   pages.ReadKeyboardSystemStages(DeviceSection(profile, 0));
@@ -105,6 +106,7 @@ void CMainWnd::AfterMouseKeyEdit(const DeviceEditorRun& run) {
   DevicePageServices& pages = *m_services.pages;
   if (run.result == 1 || run.files_changed) {
     if (run.files_changed) {
+      pages.ReloadDeviceProfiles();
       pages.WriteMouseOnboardProfiles(0, 0);
     } else if (IsGameModeActive()) {
       if (GetViewedGameModeSlot() != -1) pages.WriteMouseOnboardProfiles(GetViewedGameModeSlot(), 0);

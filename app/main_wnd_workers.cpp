@@ -60,6 +60,28 @@ const std::vector<Row> kSynchroModes = {
     {3, E::SynchroSpectrumEffect, 3},  {4, E::SynchroLightsOffEffect, 4},
 };
 
+// Effects whose frame follows from the light settings alone: stepping them faster than a settings
+// change needs to be seen shows nothing new.
+bool IsStillEffect(LightEffect e) {
+  switch (e) {
+    case E::KeyboardStaticEffect:
+    case E::KeyboardLightsOffEffect:
+    case E::MouseStaticEffect:
+    case E::MouseLightsOffEffect:
+    case E::PadStaticEffect:
+    case E::PadLightsOffEffect:
+    case E::HubStaticEffect:
+    case E::HubLightsOffEffect:
+    case E::HeadsetStaticEffect:
+    case E::HeadsetLightsOffEffect:
+    case E::SynchroStaticEffect:
+    case E::SynchroLightsOffEffect:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Ticks between two effect steps, by kind, row and speed index (rows absent here are zero).
 struct SpeedRow {
   int row;
@@ -356,13 +378,15 @@ void CMainWnd::RunLightLoop(LightKind kind, Event& stop) {
     }
     if (kind == LightKind::Mouse && counter.ticks >= 255) counter.ticks = 0;
     if (stepped) RequestLightFrame(kind);
-    // A mode with a row sleeps until its next step is due (a new mode or speed is seen at the
-    // latest after the longest sleep); players and per-LED effects run on every pass.
+    // A mode with a row sleeps until its next step is due, a still one the longest sleep (a new
+    // mode, speed or colour is seen at the latest then); players and per-LED effects run on every
+    // pass.
     wait_ms = 1 + loop.tick_ms;
     if (row && !led_effects) {
       // A step due at every tick still waits for the next tick.
-      const uint64_t until =
-          row->row < 0 ? kLightLongestSleepMs : counter.MsUntil(std::max(due, counter.ticks + 1), NowMs());
+      const uint64_t until = row->row < 0 || IsStillEffect(row->effect)
+                                 ? kLightLongestSleepMs
+                                 : counter.MsUntil(std::max(due, counter.ticks + 1), NowMs());
       wait_ms = static_cast<int>(std::clamp<uint64_t>(until, 1, kLightLongestSleepMs));
     }
   }

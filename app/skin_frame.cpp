@@ -113,9 +113,24 @@ std::span<const CSkinFrame::Route> CSkinFrame::Routes() {
 
 void CSkinFrame::Notify(TNotifyUI& msg) { RouteControlEvent<CSkinFrame>(*this, Routes(), msg); }
 
+bool CSkinFrame::Usable(const std::string& image) {
+  if (m_pm.GetImageEx(image.c_str())) return true;
+  Say("skinframe_unusable");
+  return false;
+}
+
+void CSkinFrame::Say(const char* text_key) {
+  CControlUI* status = m_pm.FindControl("skin_status");
+  if (!status) return;
+  status->SetText(text_key ? text_key : "");
+  status->SetVisible(text_key != nullptr);
+}
+
 void CSkinFrame::OnImageButton(const ControlEvent& e) {
   SkinChangedParam param;
   param.image = e.sender->GetUserData().str();
+  if (!Usable(param.image)) return;
+  Say(nullptr);
   GetSkinObserver().Broadcast(param);
   SaveChoice("1", param.image);
 }
@@ -124,6 +139,7 @@ void CSkinFrame::OnColourButton(const ControlEvent& e) {
   SkinChangedParam param;
   param.isColour = true;
   param.colour = e.sender->GetBkColor();
+  Say(nullptr);
   GetSkinObserver().Broadcast(param);
 }
 
@@ -135,6 +151,8 @@ void CSkinFrame::OnTab(const ControlEvent& e) {
 void CSkinFrame::OnReset(const ControlEvent&) {
   SkinChangedParam param;
   param.image = kResetImage;
+  if (!Usable(param.image)) return;
+  Say(nullptr);
   GetSkinObserver().Broadcast(param);
   SaveChoice("0", param.image);
 }
@@ -142,6 +160,10 @@ void CSkinFrame::OnReset(const ControlEvent&) {
 void CSkinFrame::OnCustom(const ControlEvent&) { ChooseOwnPicture(); }
 
 void CSkinFrame::ChooseOwnPicture() {
+  if (!os::HasOpenFileDialog()) {
+    Say("skinframe_no_chooser");
+    return;
+  }
   os::OpenFileRequest request;
   request.filters = os::ParseFileFilter(kOwnPictureFilter);
   request.default_extension = "png";
@@ -155,10 +177,12 @@ void CSkinFrame::ChooseOwnPicture() {
   if (check != UiImage::Check::Ok) {
     DebugTrace("skin chooser: %s refused (%s)", path.c_str(),
                check == UiImage::Check::TooLarge ? "too many pixels" : "not a picture");
+    Say("skinframe_unusable");
     return;
   }
   SkinChangedParam param;
   param.image = path;
+  Say(nullptr);
   GetSkinObserver().Broadcast(param);
 }
 

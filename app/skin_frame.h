@@ -151,6 +151,10 @@ class CSkinFrame : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   DuiLib::LRESULT OnCreate();
   void Place();
   void ChooseOwnPicture();
+  // Whether the picture loads; if not, the chooser says so.
+  bool Usable(const std::string& image);
+  // The chooser's line under its buttons (a text key; nullptr hides it).
+  void Say(const char* text_key);
   static void SaveChoice(const char* flags, const std::string& image);
   void OnImageButton(const ControlEvent& e);
   void OnColourButton(const ControlEvent& e);

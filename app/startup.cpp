@@ -11,12 +11,13 @@
 #include "platform/os/process.h"
 #include "platform/os/termination.h"
 #include "platform/outside/x11_input_settings.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/private_fonts.h"
 #include "platform/ui/screen.h"
 
 namespace kavulo {
 
-PrivateFontLoader::PrivateFontLoader() : path_(GetProgramFolder()) {}
+PrivateFontLoader::PrivateFontLoader() : path_(GetProgramDataFolder()) {}
 
 bool PrivateFontLoader::Load(const std::string& file) {
   std::string relative = file;
@@ -24,8 +25,12 @@ bool PrivateFontLoader::Load(const std::string& file) {
     if (c == '\\') c = '/';
   path_ += relative;
   // A font that cannot be read or added is skipped; the program runs with the others.
-  if (!ReadWholeFile(path_)) return false;
+  if (!ReadWholeFile(path_)) {
+    DebugTrace("private font %s not there", path_.c_str());
+    return false;
+  }
   loaded_ = DuiLib::AddPrivateFontFile(path_);
+  if (loaded_) DebugTrace("private font %s added", path_.c_str());
   return loaded_;
 }
 
@@ -47,6 +52,15 @@ bool InitUiResources(const ControlCreators& creators) {
   std::string skin = GetProgramDataFolder() + "skin/";
   DuiLib::CPaintManagerUI::SetResourcePath(skin.c_str());
   bool ok = DuiLib::CResourceManager::GetInstance().LoadResource("res.xml", nullptr);
+  std::vector<DuiLib::UiImage> icon;
+  for (int size : kProgramIconSizes) {
+    const std::string file = skin + "image/program_icon_" + std::to_string(size) + ".png";
+    if (auto picture = DuiLib::UiImage::LoadPng(file))
+      icon.push_back(std::move(*picture));
+    else
+      DebugTrace("program icon %s not read", file.c_str());
+  }
+  DuiLib::SetIconPictures(CMainWnd::kIconId, std::move(icon));
   auto* factory = DuiLib::CControlFactory::GetInstance();
   for (const char* name : kStartupControlClasses)
     for (const auto& [n, creator] : creators)

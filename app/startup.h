@@ -56,8 +56,12 @@ using ControlCreators = std::vector<std::pair<std::string, DuiLib::CControlFacto
 
 // Starts the restore daemon from the program's folder, hidden; nothing waits for it.
 void StartRestoreDaemon();
-// Skin folder, resource map and the control classes (those with a creator, in table order).
-// False when the resource map cannot be read.
+// The sizes of the program's own icon (the skin's "image/program_icon_<size>.png") that the main
+// window and the tray icon offer the desktop.
+inline constexpr int kProgramIconSizes[] = {16, 22, 24, 32, 48, 64};
+
+// Skin folder, resource map, the program's icon pictures and the control classes (those with a
+// creator, in table order). False when the resource map cannot be read.
 bool InitUiResources(const ControlCreators& creators);
 // What the program was started with: the whole command line equal to "/F" (any case) starts
 // it in the tray.

@@ -1,17 +1,12 @@
-// What users feel of the program's start: the main window built from the skin and laid out,
-// the first full scan of six emulated devices, and the memory the running program holds.
+// What users feel of the program's start: the main window built from the skin and laid out and
+// the first full scan of six emulated devices (the program at rest: steady_bench).
 #include <benchmark/benchmark.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 
 #include "app/startup.h"
 #include "bench/private_folders.h"
@@ -21,18 +16,21 @@
 #include "platform/os/settings.h"
 #include "sim/sim_devices.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace kavulo;
 
-// The LED buttons' class comes with the device objects; a plain button stands in, so that the
-// whole skin with its 220 LED buttons is built.
+// The LED buttons' and the pictures' classes come with the device objects; plain controls stand
+// in, so that the whole skin with its 220 LED buttons is built.
 class StandInKeyButton : public DuiLib::CButtonUI {
  public:
   const char* GetClass() const override { return "DeviceKeyButton"; }
   static DuiLib::CControlUI* Make() { return new StandInKeyButton; }
+};
+class StandInSelectPanel : public DuiLib::CVerticalLayoutUI {
+ public:
+  const char* GetClass() const override { return "SelectPanel"; }
+  static DuiLib::CControlUI* Make() { return new StandInSelectPanel; }
 };
 
 using kavulo::bench::PrivateFolders;
@@ -59,7 +57,7 @@ void Close(std::unique_ptr<CMainWnd>& w) {
 void BM_StartUpToMainWindowLaidOut(benchmark::State& state) {
   Shell shell(false);
   for (auto _ : state) {
-    InitUiResources({{"CDeviceKeyButtonUI", &StandInKeyButton::Make}});
+    InitUiResources({{"CDeviceKeyButtonUI", &StandInKeyButton::Make}, {"CSelectPanelUI", &StandInSelectPanel::Make}});
     RegisterShellMessage();
     RegisterGuidMessages();
     auto w = std::make_unique<CMainWnd>();
@@ -73,11 +71,12 @@ void BM_StartUpToMainWindowLaidOut(benchmark::State& state) {
 }
 BENCHMARK(BM_StartUpToMainWindowLaidOut)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// From the start to the end of the first full device scan with six emulated devices.
+// From the start to the end of the first full device scan with six emulated devices: twelve
+// arrivals, each followed by the detection's 10 ms pause, so well above 120 ms.
 void BM_StartUpToFirstFullScan(benchmark::State& state) {
   Shell shell(true);
   for (auto _ : state) {
-    InitUiResources({{"CDeviceKeyButtonUI", &StandInKeyButton::Make}});
+    InitUiResources({{"CDeviceKeyButtonUI", &StandInKeyButton::Make}, {"CSelectPanelUI", &StandInSelectPanel::Make}});
     RegisterShellMessage();
     RegisterGuidMessages();
     auto w = std::make_unique<CMainWnd>();
@@ -89,35 +88,5 @@ void BM_StartUpToFirstFullScan(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartUpToFirstFullScan)->Unit(benchmark::kMillisecond)->Iterations(10);
-
-// The resident memory of the running program with six emulated devices, one second after its
-// start (reported as the counter rss_mb).
-void BM_ResidentMemoryOfTheProgram(benchmark::State& state) {
-  PrivateFolders();
-  std::string program = std::string(KAVULO_BENCH_BIN_DIR) + "Kavulo";
-  double rss_mb = 0;
-  for (auto _ : state) {
-    std::vector<std::string> env{"KAVULO_HID=sim:keyboard,mouse,receiver,pad,hub,headset", "KAVULO_UI=headless"};
-    for (char** e = environ; *e; ++e)
-      if (std::string(*e).rfind("KAVULO_", 0) != 0) env.push_back(*e);
-    std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    char* argv[] = {program.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
-      state.SkipWithError("cannot start Kavulo");
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("VmRSS:", 0) == 0) rss_mb = std::atof(line.c_str() + 6) / 1024.0;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-  state.counters["rss_mb"] = rss_mb;
-}
-BENCHMARK(BM_ResidentMemoryOfTheProgram)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

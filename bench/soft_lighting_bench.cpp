@@ -20,6 +20,7 @@
 #include "bench/private_folders.h"
 #include "controls/register_controls.h"
 #include "pages/lighting/lighting_pages.h"
+#include "platform/core/clock.h"
 #include "platform/core/files.h"
 #include "platform/hid/hid.h"
 #include "platform/hid/sim_bus.h"
@@ -140,6 +141,59 @@ void BM_StepAndFrameAllocations(benchmark::State& state) {
   if (step_allocations != 0 || frame_allocations != 0) state.SkipWithError("the steps or frames allocate");
 }
 BENCHMARK(BM_StepAndFrameAllocations)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A changing keyboard effect stepped and its frame sent chunk by chunk to the emulated 126-key
+// model, as the window's frame sink sends it; the clock moves a frame's wire time between two
+// frames, so that every frame goes out whole.
+class ChannelSink : public LightFrameSink {
+ public:
+  explicit ChannelSink(HidCommandChannel& channel) : channel_(channel) {}
+  bool IsOpen(LightKind) override { return channel_.IsOpen(); }
+  int SendFrame(LightKind, std::span<const uint8_t> bytes) override {
+    return channel_.WriteLightFrame(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  }
+  void SetHeadsetColour(LightFrameSlot) override {}
+
+ private:
+  HidCommandChannel& channel_;
+};
+
+void BM_KeyboardStepAndFrameSent(benchmark::State& state) {
+  hid::SimBus bus;
+  auto device = sim::MakeEmulatedDevice("T607");
+  bus.Plug(device);
+  device->set_recording(false);
+  HidCommandChannel channel(&bus);
+  if (!channel.OpenPath(sim::FindCollectionPath(bus, *device, device->command_collection()))) {
+    state.SkipWithError("the emulated keyboard did not open");
+    return;
+  }
+  ManualClock clock{LocalTime{}, 1000};
+  SetClock(&clock);
+  std::array<SoftLightState, kLightKindCount> states;
+  LightingEngine engine(states);
+  engine.keyboard().SetPause([](int) {});
+  SetLight(states[0], 1, 0);  // static, its colour changed at every step: every frame a new one
+  ChannelSink sink(channel);
+  LightFrameOutput output(sink);
+  const LightPreviews none;
+  const uint64_t chunks0 = device->light_chunks();
+  int failed = 0;
+  bool red = false;
+  for (auto _ : state) {
+    clock.Advance(channel.FrameWireFreeInMs() + 1);
+    red = !red;
+    states[0].bytes[6] = red ? 255 : 0;
+    engine.RunEffect(E::KeyboardStaticEffect);
+    engine.RunEffect(E::RunKeyboardLedEffects);
+    failed += output.SendKeyboardLightFrame(engine.frame(LightKind::Keyboard), none) != kDeviceOk;
+  }
+  SetClock(nullptr);
+  state.counters["chunks_per_frame"] =
+      static_cast<double>(device->light_chunks() - chunks0) / static_cast<double>(state.iterations());
+  if (failed) state.SkipWithError("frames were not taken");
+}
+BENCHMARK(BM_KeyboardStepAndFrameSent)->Unit(benchmark::kMicrosecond);
 
 // ---- The running window ----
 

@@ -147,10 +147,11 @@ void CSelectPanelUI::DoEvent(TEventUI& event) {
         m_bDragging = 0;
         m_ptStart = m_ptCurrent;
         for (CControlUI* child : m_items) {
-          if (!child || std::strcmp(child->GetClass(), "DeviceKeyButton") != 0) continue;
+          // The class name alone is no proof: another control may answer to it.
+          auto* key = child ? static_cast<CDeviceKeyButtonUI*>(child->GetInterface("DeviceKeyButton")) : nullptr;
+          if (!key) continue;
           RECT overlap;
-          const bool meets = IntersectRect(&overlap, child->GetPos(), m_rcBand);
-          static_cast<CDeviceKeyButtonUI*>(child)->SetFade(meets ? 1 : 0);
+          key->SetFade(IntersectRect(&overlap, key->GetPos(), m_rcBand) ? 1 : 0);
         }
         Invalidate();
         if (m_pManager) m_pManager->SendNotify(this, "click_select_end");

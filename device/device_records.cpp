@@ -160,18 +160,27 @@ int DeviceRecordIo::ReadMouseTables(std::vector<uint8_t>* key_map, bool driver_m
     return kDeviceOk;
   }
   if (!LinkUp()) return kDeviceNoReply;
+  // The mouse's rule: a step that fails ends the read there, without End.
   int result = channel_.Begin();
   if (result == kDeviceOk) result = channel_.ReadConfigBlock(config_.bytes.data());
-  if (result == kDeviceOk && !channel_.SetTransferSize(3u * config_.key_position_count())) {
-    result = kDeviceBadArgument;
+  if (result != kDeviceOk) {
+    DebugTrace("mouse tables not read: no configuration block (%d)", result);
+    return result;
   }
-  if (result == kDeviceOk) {
-    std::vector<uint8_t> keys(channel_.transfer_size());
-    result = channel_.ReadKeyMap(keys.data());
-    if (result == kDeviceOk) *key_map = std::move(keys);
+  if (!channel_.SetTransferSize(3u * config_.key_position_count())) {
+    DebugTrace("mouse key table of %u positions does not fit the transfer", config_.key_position_count());
+    return kDeviceBadArgument;
   }
-  int r = channel_.End();
-  return result == kDeviceOk ? r : result;
+  std::vector<uint8_t> keys(channel_.transfer_size());
+  result = channel_.ReadKeyMap(keys.data());
+  if (result != kDeviceOk) {
+    DebugTrace("mouse key map not read (%d)", result);
+    return result;
+  }
+  *key_map = std::move(keys);
+  // The key map is read: a refused End does not unread it.
+  if (const int end = channel_.End(); end != kDeviceOk) DebugTrace("mouse tables read; End refused (%d)", end);
+  return kDeviceOk;
 }
 
 int DeviceRecordIo::ReadPadTables() {
@@ -220,16 +229,28 @@ int DeviceRecordIo::ReadActiveProfileBlock(std::vector<uint8_t>* block, uint8_t*
   return kDeviceOk;
 }
 
-int DeviceRecordIo::CloseTransaction() {
+int DeviceRecordIo::FinishWrite(int result) {
+  // A receiver that lost its mouse takes no End; the write counts as not made.
   if (kind_ == RecordKind::kMouse && !LinkUp()) return kDeviceNoReply;
-  return channel_.End();
+  const int end = channel_.End();
+  if (result != kDeviceOk) {
+    DebugTrace("write refused by the device (%d)", result);
+    // A positive code from the transport is a failure too; callers see failures at or below 0.
+    return result > 0 ? kDeviceWriteFailed : result;
+  }
+  // The data is in the device: a refused End does not undo it.
+  if (end != kDeviceOk) DebugTrace("the device took the write but refused to close it (%d)", end);
+  return kDeviceOk;
 }
 
 int DeviceRecordIo::WriteProfileBlock(uint8_t profile, std::span<const uint8_t> block) {
   std::lock_guard<std::recursive_mutex> transaction(transaction_lock_);
   const ProfileBlockLayout layout = ProfileLayout(kind_);
   if (block.size() < layout.size) return kDeviceBadArgument;
-  if (!channel_.IsOpen()) return kDeviceNoReply;
+  if (!channel_.IsOpen()) {
+    DebugTrace("profile block not written: the command channel is closed");
+    return kDeviceNoReply;
+  }
   std::vector<uint8_t> data(block.begin(), block.begin() + layout.size);
   const bool mouse = kind_ == RecordKind::kMouse;
   if (kind_ == RecordKind::kKeyboard && !channel_.IsSynchro()) channel_.Prepare();
@@ -239,13 +260,15 @@ int DeviceRecordIo::WriteProfileBlock(uint8_t profile, std::span<const uint8_t> 
     if (mouse && !LinkUp()) return kDeviceNoReply;
     result = channel_.WriteMemory(data.data(), layout.size, ProfileBlockOffset(kind_, profile, has_onboard_profiles_));
   }
-  int r = CloseTransaction();
-  return result == kDeviceOk ? r : result;
+  return FinishWrite(result);
 }
 
 int DeviceRecordIo::WriteKeyTable(uint8_t profile, std::span<const uint8_t> table, uint32_t stride) {
   std::lock_guard<std::recursive_mutex> transaction(transaction_lock_);
-  if (!channel_.IsOpen()) return kDeviceNoReply;
+  if (!channel_.IsOpen()) {
+    DebugTrace("key table not written: the command channel is closed");
+    return kDeviceNoReply;
+  }
   const bool mouse = kind_ == RecordKind::kMouse;
   if (mouse) {
     if (!LinkUp()) return kDeviceNoReply;
@@ -273,8 +296,7 @@ int DeviceRecordIo::WriteKeyTable(uint8_t profile, std::span<const uint8_t> tabl
     if (mouse && !LinkUp()) return kDeviceNoReply;
     result = channel_.WriteKeyMap(table.data(), has_onboard_profiles_ ? profile : 0, stride);
   }
-  r = CloseTransaction();
-  return result == kDeviceOk ? r : result;
+  return FinishWrite(result);
 }
 
 int DeviceRecordIo::CheckMacrosFit(uint32_t length) {

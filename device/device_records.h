@@ -169,7 +169,8 @@ class DeviceRecordIo {
  private:
   // On the slow link every step of a transaction needs the mouse to be linked.
   bool LinkUp();
-  int CloseTransaction();
+  // Ends a write's transaction; the write's result by the convention of device_result.h.
+  int FinishWrite(int result);
   int OversizeResult(uint32_t length) const;
   void Send(os::UINT message, os::WPARAM wparam, os::LPARAM lparam);
 

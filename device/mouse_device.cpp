@@ -240,7 +240,7 @@ int CZolvarisMouseDevice::WriteProfileBlock(int profile, MouseProfileBlock block
   // A slot past the last profile has no place of its own in the mouse's memory.
   if (profile < 0 || profile > kMaxProfileNumber) {
     DebugTrace("mouse profile %d out of range; nothing written", profile);
-    return 0;
+    return kDeviceBadArgument;
   }
   return protocol_.WriteProfileBlock(static_cast<uint8_t>(profile), block);
 }
@@ -251,11 +251,9 @@ int CZolvarisMouseDevice::WriteKeyAssignments(int profile, const std::vector<Key
   }
   if (profile < 0 || profile > kMaxProfileNumber) {
     DebugTrace("mouse profile %d out of range; no key table written", profile);
-    return 0;
+    return kDeviceBadArgument;
   }
-  return protocol_.WriteKeyAssignments(static_cast<uint8_t>(profile), identity_.product_id, assignments) == kDeviceOk
-             ? 1
-             : 0;
+  return protocol_.WriteKeyAssignments(static_cast<uint8_t>(profile), identity_.product_id, assignments);
 }
 
 int CZolvarisMouseDevice::ResendKeyAssignments(int profile) {

@@ -43,12 +43,15 @@ int MouseProtocol::ReadProfileBlock(uint8_t* profile) {
 }
 
 int MouseProtocol::WriteProfileBlock(uint8_t profile, const MouseProfileBlock& block) {
-  return io_.WriteProfileBlock(profile, block.bytes) == kDeviceOk ? kDeviceOk : kDeviceNoReply;
+  return io_.WriteProfileBlock(profile, block.bytes);
 }
 
 int MouseProtocol::WriteKeyAssignments(uint8_t profile, uint16_t product_id,
                                        std::span<const KeyListRecord> assignments) {
-  if (!channel_.IsOpen()) return kDeviceNoReply;
+  if (!channel_.IsOpen()) {
+    DebugTrace("mouse key table not written: the command channel is closed");
+    return kDeviceNoReply;
+  }
   // Without the device's own table every unmapped position would be written as zero, and with a
   // transfer size left over from before the write would run into the next profiles' tables.
   if (!tables_read()) ReadDeviceTables(false);
@@ -62,8 +65,7 @@ int MouseProtocol::WriteKeyAssignments(uint8_t profile, uint16_t product_id,
     DebugTrace("mouse key table of %zu bytes does not fit its place of %u", table.size(), place.stride);
     return kDeviceBadArgument;
   }
-  const int r = io_.WriteKeyTable(profile, table, place.stride);
-  return r == kDeviceOk ? kDeviceOk : kDeviceNoReply;
+  return io_.WriteKeyTable(profile, table, place.stride);
 }
 
 }  // namespace kavulo

@@ -540,7 +540,8 @@ void CZolvarisUSBDevice::SendLightFrame() {
     }
   }
   if (command_channel_.IsSlowLink()) return;
-  const uint32_t length = static_cast<uint32_t>(std::min<size_t>(3 * shown.size(), kFrameBytes));
+  // Whole slots only: the buffer holds 170, and a 171st would send two bytes of its colour.
+  const uint32_t length = static_cast<uint32_t>(3 * std::min<size_t>(shown.size(), kFrameBytes / 3));
   if (length == 0) return;
   WriteFrame(frame.data(), length);
 }

@@ -98,9 +98,8 @@ void EditorLaunch::OpenKeyEditor(int key) {
   if (ReadJsonFile(t.path).isNull()) return;
   if (result != 1 && !files_changed) return;
   host_.LoadMacroNames();
-  // Renumbered macros reach every profile: no device may keep the old numbers.
   if (files_changed) {
-    ReloadEveryDevice();
+    pages_.ReloadDeviceProfiles();
   } else {
     t.device->LoadProfile();
     t.device->RefreshSettingsPage();
@@ -160,14 +159,6 @@ void EditorLaunch::OpenDeviceEditor() {
                                  host_.screen_height());
   }
   device->LoadLightingFromProfile();
-}
-
-void EditorLaunch::ReloadEveryDevice() {
-  for (const auto* list : {&host_.pads(), &host_.mice(), &host_.keyboards()})
-    for (CZolvarisUSBDevice* device : *list) {
-      device->LoadProfile();
-      device->RefreshSettingsPage();
-    }
 }
 
 void EditorLaunch::PushProfileNameToDevices() {

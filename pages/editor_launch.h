@@ -43,8 +43,6 @@ class EditorLaunch {
   bool TakeTarget(Target& t);
   void RunValueKeyPicker(const Target& t, int key);
   int RunDeviceEditor(const Target& t, const std::vector<uint8_t>& selection, int mask, int key, bool* files_changed);
-  // Every device object reloads its profile section and refreshes its page.
-  void ReloadEveryDevice();
   bool ShowsGameModeProfile();
 
   PageHost& host_;

@@ -2,9 +2,9 @@
 // colour and one in the bright text colour (hover); the device pages' pictures (device outlines,
 // light masks, check boxes and slider thumbs) in the skin's colours; and the device bar's
 // pictures of each device kind, which go beside the output folder, into common/device_ico, with
-// the other pictures the code names under common/; and the program's own icon
-// ("program_icon_<size>.png") in the sizes a desktop asks for. Run by the build:
-// draw_skin_pictures <output folder>.
+// the other pictures the code names under common/, and the power row's pictures under power/;
+// and the program's own icon ("program_icon_<size>.png") in the sizes a desktop asks for. Run by
+// the build: draw_skin_pictures <output folder>.
 #include <cairo.h>
 
 #include <cmath>
@@ -95,6 +95,17 @@ const std::vector<std::pair<std::string, Draw>>& Icons() {
            Line(cr, 12 + 6.5 * std::cos(a), 12 + 6.5 * std::sin(a), 12 + 9.5 * std::cos(a), 12 + 9.5 * std::sin(a));
          }
        }},
+      {"synchro",  // two arrows round one circle: the devices light in step
+       [](cairo_t* cr) {
+         cairo_new_sub_path(cr);
+         cairo_arc(cr, 12, 12, 7, M_PI * 1.1, M_PI * 1.9);
+         cairo_new_sub_path(cr);
+         cairo_arc(cr, 12, 12, 7, M_PI * 0.1, M_PI * 0.9);
+         Line(cr, 18.7, 9.8, 18.8, 6);
+         Line(cr, 18.7, 9.8, 15, 9.5);
+         Line(cr, 5.3, 14.2, 5.2, 18);
+         Line(cr, 5.3, 14.2, 9, 14.5);
+       }},
   };
   return icons;
 }
@@ -164,6 +175,58 @@ const std::vector<std::pair<std::string, Draw>>& DeviceIcons() {
        [](cairo_t* cr) {
          RoundRect(cr, 5, 5, 14, 14, 3);
          Line(cr, 12, 15.5, 12, 15.6);
+       }},
+  };
+  return icons;
+}
+
+// The power row of the device bar: the battery's state, and the phone on the pad's charger.
+const std::vector<std::pair<std::string, Draw>>& PowerIcons() {
+  static const Draw battery = [](cairo_t* cr) {
+    RoundRect(cr, 3, 8, 16, 9, 2);
+    Line(cr, 21, 11, 21, 14);
+  };
+  static const Draw phone = [](cairo_t* cr) {
+    RoundRect(cr, 7, 3, 10, 18, 2);
+    Line(cr, 11, 18, 13, 18);
+  };
+  static const std::vector<std::pair<std::string, Draw>> icons = {
+      {"power", battery},
+      {"powered",
+       [](cairo_t* cr) {
+         battery(cr);
+         for (double x : {6.5, 10.5, 14.5}) Line(cr, x, 11, x, 14);
+       }},
+      {"powering",
+       [](cairo_t* cr) {
+         battery(cr);
+         Line(cr, 12, 9.5, 9, 12.5);
+         Line(cr, 9, 12.5, 13, 12.5);
+         Line(cr, 13, 12.5, 10, 15.5);
+       }},
+      {"wuxian_powering",
+       [](cairo_t* cr) {
+         battery(cr);
+         cairo_new_sub_path(cr);
+         cairo_arc(cr, 11, 8, 5, 1.25 * M_PI, 1.75 * M_PI);
+         cairo_new_sub_path(cr);
+         cairo_arc(cr, 11, 8, 2.5, 1.25 * M_PI, 1.75 * M_PI);
+       }},
+      {"Phone_type_iphone",
+       [](cairo_t* cr) {
+         phone(cr);
+         Line(cr, 11, 5.5, 13, 5.5);
+       }},
+      {"Phone_type_samsung",
+       [](cairo_t* cr) {
+         phone(cr);
+         Line(cr, 9.5, 5.5, 14.5, 5.5);
+       }},
+      {"Phone_type_other", phone},
+      {"Phone_type_no_device",
+       [](cairo_t* cr) {
+         phone(cr);
+         Line(cr, 5, 4, 19, 20);
        }},
   };
   return icons;
@@ -393,6 +456,13 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // The synchronised-lighting button stands greyed while fewer than two devices take part.
+  for (const auto& [name, draw] : Icons()) {
+    if (name == "synchro" && !DrawIcon(out + name + "_disabled.png", draw, kLine)) {
+      std::fprintf(stderr, "draw_skin_pictures: cannot write %s%s_disabled.png\n", out.c_str(), name.c_str());
+      return 1;
+    }
+  }
   // The entries' pictures: dim, and in the accent colour for the chosen entry; the same while
   // the entry takes part in synchronised lighting.
   const std::filesystem::path devices =
@@ -407,6 +477,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "draw_skin_pictures: cannot write %s...\n", base.c_str());
         return 1;
       }
+    }
+  }
+  const std::filesystem::path power = (std::filesystem::path(argv[1]) / "..").lexically_normal() / "power";
+  std::filesystem::create_directories(power, error);
+  for (const auto& [name, draw] : PowerIcons()) {
+    if (!DrawIcon((power / (name + ".png")).string(), draw, kDim)) {
+      std::fprintf(stderr, "draw_skin_pictures: cannot write %s/%s.png\n", power.c_str(), name.c_str());
+      return 1;
     }
   }
   std::vector<Picture> pictures = Pictures();

@@ -32,10 +32,12 @@ def panel(name, title_key, inner="", extra=""):
             f'{inner}</VerticalLayout>\n')
 
 
+# A device picture of the main window: a select panel, so that a rubber band over it marks its
+# buttons; the shell knows each panel by the name the key-selection rules give it.
 def device_outline(name, w, h, keys, extra_children=""):
-    return (f'<VerticalLayout name="{name}" width="{w}" height="{h}" bkcolor="{PANEL}" bordersize="1" '
+    return (f'<SelectPanel name="{name}" width="{w}" height="{h}" bkcolor="{PANEL}" bordersize="1" '
             f'bordercolor="{LINE}" borderround="6,6">\n' + "\n".join("  " + k for k in keys) + "\n" +
-            extra_children + "</VerticalLayout>\n")
+            extra_children + "</SelectPanel>\n")
 
 
 def keyboard():
@@ -44,7 +46,7 @@ def keyboard():
         for col in range(21):
             keys.append(key(f"krevokb_key_{n}", 12 + col * 28, 12 + row * 28))
             n += 1
-    write("keyboarddevice.xml", device_outline("krevo_kb_picture", 612, 184, keys))
+    write("keyboarddevice.xml", device_outline("krevokb_key", 612, 184, keys))
 
 
 def mouse():
@@ -53,18 +55,20 @@ def mouse():
     keys += [key(f"krevoms_dkey_0_{n}", 12 + n * 28, 116) for n in range(8)]
     keys.append('<Button name="krevo_mouse_correct_btn" text="mouse_correct_text" resourcetext="true" '
                 'float="true" pos="12,152,172,180" style="action_button"/>')
-    write("mousedevice.xml", device_outline("krevo_ms_picture", 380, 192, keys))
+    keys.append('<Button name="krevo_mouse_default_btn" text="default_text" resourcetext="true" '
+                'float="true" pos="180,152,340,180" style="action_button"/>')
+    write("mousedevice.xml", device_outline("ms_seting_layout_1", 380, 192, keys))
 
 
 def pad():
     keys = [key(f"mp_dkey_{n}", 12 + n * 28, 12) for n in range(15)]
     keys += [key(f"Krevomp_dkey_{r}_{c}", 12 + c * 28, 48 + r * 28) for r in range(4) for c in range(8)]
-    write("mousepaddevice.xml", device_outline("krevo_mp_picture", 444, 168, keys))
+    write("mousepaddevice.xml", device_outline("krevomousepad_dkey", 444, 168, keys))
 
 
 def headset():
     # The main window's headset page: the picture, and beside it the sound settings.
-    picture = device_outline("krevo_headset_picture", 200, 120, [key("krevoheadset_dkey_0", 88, 48)])
+    picture = device_outline("krevoheadset_dkey", 200, 120, [key("krevoheadset_dkey_0", 88, 48)])
     picture = "".join("    " + line + "\n" for line in picture.splitlines())
     write("headsetdevice.xml", sub_layout(
         f'  <HorizontalLayout name="krevo_headset_panel" childpadding="16">\n{picture}'
@@ -73,7 +77,7 @@ def headset():
 
 def hub():
     write("hubdevice.xml",
-          device_outline("krevo_hub_picture", 360, 60, [key(f"krevohub_key_{n}", 12 + n * 28, 18) for n in range(12)]))
+          device_outline("krevohub_dkey", 360, 60, [key(f"krevohub_key_{n}", 12 + n * 28, 18) for n in range(12)]))
 
 
 def settings_pages():
@@ -81,9 +85,12 @@ def settings_pages():
                              ("keyboard_macro.xml", "kb_macro_panel", "keyboard_macro_title"),
                              ("Mouse_deng.xml", "ms_light_panel", "mouse_light_title"),
                              ("Mouse_macro.xml", "ms_macro_panel", "mouse_macro_title"),
-                             ("Mouse_key.xml", "ms_key_panel", "mouse_key_title"),
                              ("MousePad_deng.xml", "mp_light_panel", "pad_light_title")]:
         write(file, panel(name, key_))
+    # The mouse's key page: what each key does, one row per key position (filled by the shell).
+    write("Mouse_key.xml", panel("ms_key_panel", "mouse_key_title",
+                                 f'  <List name="SetKeyinfoTitle_list" bkcolor="{PANEL}" bordersize="1" bordercolor="{LINE}" '
+                                 f'borderround="6,6" inset="8,4,8,4" vscrollbar="true"/>\n'))
     main_keyboard_settings()
     main_mouse_dpi()
 
@@ -102,6 +109,26 @@ def main_layout():
                            ("maxbtn", "maximise", "title_button", ' visible="false"'),
                            ("restorebtn", "restore", "title_button", ' visible="false"'),
                            ("closebtn", "close", "close_button", "")])
+    # The power row of the mouse (page 0) and of the mouse pad (page 1).
+    power_row = (f'      <MpDevicePower height="32" inset="16,4,16,4">\n'
+                 f'        <HorizontalLayout name="device_power_Layout" childpadding="8" visible="false">\n'
+                 f'          <Control name="device_wuxian_logo" width="24" height="24" visible="false"/>\n'
+                 f'          <Label name="device_power_value" width="48" textcolor="{TEXT}"/>\n'
+                 f'          <Progress name="device_Power_progress" width="96" height="8" padding="0,8,0,0" min="0" '
+                 f'max="100" bkcolor="{ACCENT}" forecolor="{LINE}"/>\n'
+                 f'          <Control name="device_power_status" width="24" height="24"/>\n'
+                 f'          <Control name="device_phone_type" width="24" height="24"/>\n'
+                 f'        </HorizontalLayout>\n'
+                 f'      </MpDevicePower>\n')
+    # The tabs of the device pages (the device bar's entries choose them too), named by kind.
+    device_tabs = "".join(
+        f'      <Option name="{n}" text="{k}_device_name_text" resourcetext="true" group="device_tabs" width="64" '
+        f'font="8" style="device_tab"/>\n'
+        for n, k in [("ms_tab", "ms"), ("kb_tab", "kb"), ("mp_tab", "hard_mp"), ("hd_tab", "hd"), ("hub_tab", "hub")])
+    # Hidden buttons that switch every window to a DPI: by the number in the name, or in the user data.
+    dpi_tests = "".join(f'      <Button name="DPI_TEST_BUTTON_{d}" visible="false"/>\n' for d in (96, 120, 144, 168, 192))
+    dpi_tests += '      <Button name="dpi_btn" userdata="96" visible="false"/>\n'
+    # The device-picture placeholders carry no name: it would replace the picture panel's own.
     body = f'''<Window size="800,572" caption="0,0,0,48" roundcorner="6,6">
   <Font id="0" name="DejaVu Sans" size="15" default="true"/>
   <Font id="4" name="DejaVu Sans" size="16"/>
@@ -109,7 +136,7 @@ def main_layout():
   <Style name="title_button" value="textcolor=&quot;{DIM}&quot; hottextcolor=&quot;{TEXT}&quot; hotbkcolor=&quot;{PANEL_HOT}&quot; pushedbkcolor=&quot;{LINE}&quot; disabledtextcolor=&quot;{LINE}&quot; borderround=&quot;6,6&quot;"/>
   <Style name="close_button" value="textcolor=&quot;{DIM}&quot; hottextcolor=&quot;{TEXT}&quot; hotbkcolor=&quot;#FFE5484D&quot; pushedbkcolor=&quot;#FFB5383D&quot; borderround=&quot;6,6&quot;"/>
   <Style name="action_button" value="bkcolor=&quot;{ACCENT}&quot; hotbkcolor=&quot;{ACCENT_HOT}&quot; pushedbkcolor=&quot;#FF229A8F&quot; disabledbkcolor=&quot;{LINE}&quot; textcolor=&quot;{BG}&quot; borderround=&quot;6,6&quot;"/>
-  <Style name="led_key" value="bkcolor=&quot;{PANEL_HOT}&quot; hotbkcolor=&quot;{LINE}&quot; pushedbkcolor=&quot;{ACCENT}&quot; disabledbkcolor=&quot;{PANEL}&quot; bordersize=&quot;1&quot; bordercolor=&quot;{LINE}&quot; borderround=&quot;3,3&quot;"/>
+  <Style name="led_key" value="bkcolor=&quot;{PANEL_HOT}&quot; hotbkcolor=&quot;{LINE}&quot; pushedbkcolor=&quot;{ACCENT}&quot; disabledbkcolor=&quot;{PANEL}&quot; bordersize=&quot;1&quot; bordercolor=&quot;{LINE}&quot; borderround=&quot;3,3&quot; lightimage=&quot;file=&apos;image/devpage_key_light.png&apos; corner=&apos;5,5,5,5&apos;&quot;"/>
   <Style name="device_tab" value="textcolor=&quot;{DIM}&quot; selectedtextcolor=&quot;{TEXT}&quot; hotbkcolor=&quot;{PANEL_HOT}&quot; selectedbkcolor=&quot;{PANEL_HOT}&quot; borderround=&quot;6,6&quot;"/>
   <VerticalLayout name="root" bkcolor="{BG}">
     <HorizontalLayout name="title_bar" height="48" bkcolor="{PANEL}" inset="16,8,8,8" childpadding="4">
@@ -119,15 +146,19 @@ def main_layout():
     <HorizontalLayout name="device_select_layout" height="64" bkcolor="{PANEL}" inset="16,8,16,8" childpadding="8"/>
     <HorizontalLayout name="status_row" height="32" inset="16,4,16,4" childpadding="8">
       <Label name="No_device_Link" text="no_device_text" resourcetext="true" textcolor="{DIM}"/>
-      <Progress name="setting_progress" width="120" height="8" visible="false" bkcolor="{LINE}" forecolor="{ACCENT}"/>
-      <CheckBox name="control_light_status" width="200" text="control_light_label" resourcetext="true" tooltip="control_light_text" textcolor="{DIM}" selectedtextcolor="{ACCENT}"/>
+      <Button name="nodevice_ok_btn" text="msgbox_confirm" resourcetext="true" width="56" style="title_button"/>
+{device_tabs}      <Progress name="setting_progress" width="120" height="8" visible="false" bkcolor="{LINE}" forecolor="{ACCENT}"/>
+      <Button name="tongbu_btn" width="24" height="24" tooltip="synchro_text" resourcetext="true" visible="false" normalimage="file=&apos;image/synchro.png&apos;" hotimage="file=&apos;image/synchro_hot.png&apos;" disabledimage="file=&apos;image/synchro_disabled.png&apos;"/>
+      <CheckBox name="control_light_status" width="200" text="control_light_label" resourcetext="true" align="left" tooltip="control_light_text" textcolor="{DIM}" selectedtextcolor="{ACCENT}"/>
       <Label name="str_test" visible="false"/>
-    </HorizontalLayout>
+{dpi_tests}    </HorizontalLayout>
+    <TabLayout name="krevo_device_power_switch" height="32">
+{power_row}{power_row}    </TabLayout>
     <Label name="special_gm_top" float="true" pos="701,0,799,48" visible="false"/>
     <TabLayout name="krevo_bar">
       <TabLayout name="krevo_device_switch">
         <HorizontalLayout name="mouse_page" inset="16,8,16,8" childpadding="16">
-          <krevo_ms_UI name="krevo_ms_device"/>
+          <krevo_ms_UI/>
           <TabLayout name="ms_settings" selectedid="3">
             <MS_Key_UI/>
             <MS_Deng_UI/>
@@ -136,7 +167,7 @@ def main_layout():
           </TabLayout>
         </HorizontalLayout>
         <VerticalLayout name="keyboard_page" inset="16,8,16,8" childpadding="8">
-          <krevo_kb_UI name="krevo_kb_device"/>
+          <krevo_kb_UI/>
           <TabLayout name="kb_settings">
             <kb_Key_UI/>
             <kb_Deng_UI/>
@@ -144,14 +175,14 @@ def main_layout():
           </TabLayout>
         </VerticalLayout>
         <HorizontalLayout name="pad_page" inset="16,8,16,8" childpadding="16">
-          <krevo_mp_UI name="krevo_mp_device"/>
+          <krevo_mp_UI/>
           <MP_deng_UI/>
         </HorizontalLayout>
         <HorizontalLayout name="headset_page" inset="16,8,16,8">
-          <krevo_headset_UI name="krevo_headset_device"/>
+          <krevo_headset_UI/>
         </HorizontalLayout>
         <HorizontalLayout name="hub_page" inset="16,8,16,8">
-          <krevo_hub_UI name="krevo_hub_device"/>
+          <krevo_hub_UI/>
         </HorizontalLayout>
       </TabLayout>
       <VerticalLayout name="game_mode_page" inset="16,8,16,8">
@@ -168,6 +199,8 @@ def main_layout():
 # ("key_N") and per LED (user data "light_M"). The device pictures are drawn by
 # programs/draw_skin_pictures.cpp at the sizes given here.
 KEY_LIGHT = "file='image/devpage_key_light.png' corner='5,5,5,5'"
+# The button that puts a page's settings back to the defaults (it asks first where that is the rule).
+DEFAULT_BUTTON = '<Button name="{name}" text="default_text" width="120" style="devpage_button"/>'
 LED_LIGHT = "file='image/devpage_led_light.png'"
 
 
@@ -354,7 +387,8 @@ def keyboard_page(file, variants):
     keys = card("devpage_kb_keys", [f'<CheckBox name="{n}" text="{k}" style="devpage_check"/>'
                                     for n, k in (("winlockflag_option", "devpage_win_lock"),
                                                  ("wflag_option", "devpage_w_flag"),
-                                                 ("6flag_option", "devpage_6key"))], ' width="188"')
+                                                 ("6flag_option", "devpage_6key"))] +
+                [DEFAULT_BUTTON.format(name="default_btn")], ' width="188"')
     repeat = card("devpage_repeat", [
         hrow(label("devpage_repeat_rate", extra=' width="88"'), slider("repeat_rate_slider", 0, 31, ' padding="0,2,0,2"')),
         options("repeat_delay_check_", delays, f"{stem(file)}_repeat_delay", ' font="8"'),
@@ -441,6 +475,7 @@ def mouse_page(file, key_count, led_count, selected):
             f'          {setting("devpage_scroll_speed", "scroll_speed_slider", 9)}\n'
             f'          <CheckBox name="scrolls_page_check" text="devpage_scroll_page" style="devpage_check"/>\n'
             f'          {setting("devpage_double_click", "double_click_slider", 10)}\n'
+            f'          {DEFAULT_BUTTON.format(name="default_btn")}\n'
             f'        </VerticalLayout>\n'
             f'      </TabLayout>\n'
             f'      <Label name="text_test" visible="false"/>\n'
@@ -516,8 +551,8 @@ def headset_settings(groups, indent="    "):
         f'<Container height="104">{room}</Container>'], ' width="300"', inner)
     position = card("devpage_hs_position", [
         hrow(label("devpage_hs_distance", extra=' width="72"'), slider("hs_LB_slider", 0, 100, ' padding="0,2,0,2"')),
-        hrow(label("devpage_hs_angle", extra=' width="72"'), slider("hs_ANGLE_slider", 0, 100, ' padding="0,2,0,2"'))],
-        "", inner)
+        hrow(label("devpage_hs_angle", extra=' width="72"'), slider("hs_ANGLE_slider", 0, 100, ' padding="0,2,0,2"')),
+        DEFAULT_BUTTON.format(name="hs_all_default_btn")], "", inner)
     return (f'{indent}<VerticalLayout childpadding="8">\n'
             f'{indent}  <HorizontalLayout childpadding="8" height="224">\n{volumes}{scenes}{indent}  </HorizontalLayout>\n'
             f'{indent}  <HorizontalLayout childpadding="8" height="180">\n{speakers}{position}{indent}  </HorizontalLayout>\n'
@@ -548,7 +583,8 @@ def main_keyboard_settings():
     keys = card("devpage_kb_keys", [f'<CheckBox name="{n}" text="{k}" style="devpage_check"/>'
                                     for n, k in (("krevo_winflag_option", "devpage_win_lock"),
                                                  ("krevo_wflag_option", "devpage_w_flag"),
-                                                 ("krevo_key6flag_option", "devpage_6key"))], ' width="252"', "    ")
+                                                 ("krevo_key6flag_option", "devpage_6key"))] +
+                [DEFAULT_BUTTON.format(name="krevo_keyboard_default_btn")], ' width="252"', "    ")
     repeat = card("devpage_repeat", [
         hrow(label("devpage_repeat_rate", extra=' width="96"'),
              slider("krevo_kb_repeat_slider", 0, 31, ' padding="0,2,0,2"')),

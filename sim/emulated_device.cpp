@@ -468,6 +468,13 @@ void EmulatedDevice::set_config_block(const std::array<uint8_t, 40>& block) {
   std::lock_guard<std::mutex> lock(mu_);
   config_ = block;
 }
+void EmulatedDevice::set_dpi_range(uint16_t lowest, uint16_t highest) {
+  std::lock_guard<std::mutex> lock(mu_);
+  config_[12] = static_cast<uint8_t>(highest);
+  config_[13] = static_cast<uint8_t>(highest >> 8);
+  config_[14] = static_cast<uint8_t>(lowest);
+  config_[15] = static_cast<uint8_t>(lowest >> 8);
+}
 std::vector<uint8_t> EmulatedDevice::memory(size_t offset, size_t length) const {
   std::lock_guard<std::mutex> lock(mu_);
   offset = std::min(offset, memory_.size());

@@ -75,6 +75,8 @@ class EmulatedDevice : public hid::SimEndpoint {
   // Memories.
   std::array<uint8_t, 40> config_block() const;
   void set_config_block(const std::array<uint8_t, 40>& block);
+  // The DPI range a main-window mouse reports: highest at bytes 12-13, lowest at 14-15.
+  void set_dpi_range(uint16_t lowest, uint16_t highest);
   std::vector<uint8_t> memory(size_t offset, size_t length) const;
   void set_memory(size_t offset, std::span<const uint8_t> data);
   uint8_t active_profile() const;

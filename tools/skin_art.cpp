@@ -40,6 +40,16 @@ bool Background(const std::filesystem::path& path, Rgb tint, double x0, double y
   return Write(s, path);
 }
 
+// The main window's own look as a picture: what the chooser's reset brings back.
+bool Plain(const std::filesystem::path& path) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 800, 572);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, kBackground.r, kBackground.g, kBackground.b);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return Write(s, path);
+}
+
 // The close cross of the message box's title bar.
 bool CloseIcon(const std::filesystem::path& path) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16);
@@ -89,7 +99,10 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 6; ++i)
     ok &= Background(skin / "skinframe" / ("background_" + std::to_string(i + 1) + ".png"), tints[i], corners[i][0],
                      corners[i][1]);
+  // What the chooser's reset goes back to: the window's own body colour.
+  ok &= Background(skin / "common" / "background.png", kBackground, 0, 0);
   ok &= PictureHot(skin / "skinframe" / "picture_hot.png");
   ok &= CloseIcon(skin / "common" / "msgbox_close.png");
+  ok &= Plain(skin / "common" / "background.png");
   return ok ? 0 : 1;
 }

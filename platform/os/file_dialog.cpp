@@ -48,6 +48,11 @@ std::vector<FileFilter> ParseFileFilter(std::string_view text) {
   return filters;
 }
 
+bool HasOpenFileDialog() {
+  std::lock_guard lock(g_mu);
+  return static_cast<bool>(g_answerer);
+}
+
 OpenFileAnswerer SetOpenFileAnswerer(OpenFileAnswerer answerer) {
   std::lock_guard lock(g_mu);
   OpenFileAnswerer old = std::move(g_answerer);

@@ -44,6 +44,9 @@ std::vector<FileFilter> ParseFileFilter(std::string_view text);
 // folder exists. A relative answer is taken inside the initial folder (or the current one).
 bool GetOpenFileName(const OpenFileRequest& request, std::string* path);
 
+// Whether this desktop has an open-file dialog at all.
+bool HasOpenFileDialog();
+
 // What the user does with the dialog: a path (as typed or picked) or nullopt to cancel.
 using OpenFileAnswerer = std::function<std::optional<std::string>(const OpenFileRequest&)>;
 // Installs the answerer (an empty one removes it); returns the one it replaces.

@@ -547,14 +547,17 @@ const UiImage* CPaintManagerUI::GetImageEx(const char* bitmap, const char*, DWOR
   std::string key = bitmap;
   if (mask) key += "#" + std::to_string(mask);
   if (auto it = m_images.find(key); it != m_images.end()) return it->second.get();
+  if (m_failedImages.count(key)) return nullptr;
   std::string path = ResolveResourcePath(bitmap);
   if (path.empty()) {
     kavulo::DebugTrace("refused image name %s", bitmap);
+    m_failedImages.insert(key);
     return nullptr;
   }
   auto img = UiImage::Load(path, mask);
   if (!img) {
     kavulo::DebugTrace("cannot load image %s", path.c_str());
+    m_failedImages.insert(key);
     return nullptr;
   }
   img->name = bitmap;
@@ -564,6 +567,7 @@ const UiImage* CPaintManagerUI::GetImageEx(const char* bitmap, const char*, DWOR
 }
 void CPaintManagerUI::RemoveImage(const char* bitmap) {
   std::string name = bitmap ? bitmap : "";
+  std::erase_if(m_failedImages, [&](const std::string& k) { return k == name || k.rfind(name + "#", 0) == 0; });
   for (auto it = m_images.begin(); it != m_images.end();) {
     if (it->first == name || it->first.rfind(name + "#", 0) == 0)
       it = m_images.erase(it);
@@ -571,7 +575,10 @@ void CPaintManagerUI::RemoveImage(const char* bitmap) {
       ++it;
   }
 }
-void CPaintManagerUI::RemoveAllImages() { m_images.clear(); }
+void CPaintManagerUI::RemoveAllImages() {
+  m_images.clear();
+  m_failedImages.clear();
+}
 TDrawInfo CPaintManagerUI::GetDrawInfo(const char* pStrImage, const char* pStrModify) const {
   TDrawInfo info;
   info.Parse(pStrImage, pStrModify);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,8 @@ class CPaintManagerUI {
   // Layout and painting.
   void NeedUpdate() { m_bUpdateNeeded = true; }
   bool IsUpdateNeeded() const { return m_bUpdateNeeded; }
+  // Whether the window has sent its "windowinit" (its controls hold what the window loaded).
+  bool IsWindowInitSent() const { return m_bWindowInitSent; }
   void Invalidate();
   void Invalidate(const RECT& rcItem);
   int GetInvalidateCount() const { return m_nInvalidate; }
@@ -280,6 +283,8 @@ class CPaintManagerUI {
   TFontInfo m_defaultFont;
   bool m_bOwnDefaultFont = false;
   std::map<std::string, std::unique_ptr<UiImage>> m_images;
+  // Names whose load failed: not read again on every repaint (a removal lets them be tried again).
+  std::set<std::string> m_failedImages;
   std::map<std::string, std::string> m_defaultAttrs;
   std::map<std::string, std::string> m_styles;
 };

@@ -5,6 +5,7 @@
 // (only the invalidated part), and the buffer is copied to the display in one go.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/render.h"
 #include "platform/ui/ui_types.h"
@@ -22,8 +23,9 @@ class IScreen {
   // The left button went down on the caption at `pt` (client coordinates): the window follows
   // the pointer until it is released.
   virtual void BeginCaptionMove(HWND hwnd, POINT pt) = 0;
-  // The window's icon: a picture (ideally square) the desktop shows in its task list.
-  virtual void SetIcon(HWND hwnd, const UiImage& icon) = 0;
+  // The window's icon: pictures (ideally square) in the sizes the desktop picks from for its
+  // task list and title bar.
+  virtual void SetIcon(HWND hwnd, const std::vector<UiImage>& sizes) = 0;
   // Dots per inch of the display.
   virtual int Dpi() const = 0;
   // The shortest time in microseconds between two presents of a window: the display's refresh

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/core/event.h"
 #include "platform/core/trace.h"
 #include "platform/os/window.h"
+#include "platform/ui/icons.h"
 
 namespace DuiLib {
 namespace {
@@ -26,7 +29,7 @@ std::atomic<int> g_item_count{0};
 class SdBusItem : public StatusNotifierItem {
  public:
   SdBusItem(sd_bus* bus, HWND hwnd, UINT id, UINT message, std::string tooltip)
-      : bus_(bus), hwnd_(hwnd), id_(id), message_(message), tooltip_(std::move(tooltip)) {
+      : bus_(bus), hwnd_(hwnd), id_(id), message_(message), tooltip_(std::move(tooltip)), icon_(IconPictures(id)) {
     service_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++g_item_count);
   }
   ~SdBusItem() override {
@@ -131,7 +134,9 @@ class SdBusItem : public StatusNotifierItem {
     if (p == "Id") return sd_bus_message_append(reply, "s", "Kavulo");
     if (p == "Title") return sd_bus_message_append(reply, "s", self->tooltip_.c_str());
     if (p == "Status") return sd_bus_message_append(reply, "s", "Active");
-    if (p == "IconName") return sd_bus_message_append(reply, "s", "input-mouse");
+    // The desktop's own icon stands in only when the program gave no pictures.
+    if (p == "IconName") return sd_bus_message_append(reply, "s", self->icon_.empty() ? "input-mouse" : "");
+    if (p == "IconPixmap") return AppendPixmaps(reply, self->icon_);
     if (p == "ItemIsMenu") return sd_bus_message_append(reply, "b", 0);
     if (p == "WindowId") return sd_bus_message_append(reply, "i", 0);
     if (p == "ToolTip") {
@@ -145,6 +150,22 @@ class SdBusItem : public StatusNotifierItem {
       return r;
     }
     return -ENOENT;
+  }
+  // Each size as (width, height, ARGB32 in network byte order).
+  static int AppendPixmaps(sd_bus_message* reply, const std::vector<UiImage>& sizes) {
+    int r = sd_bus_message_open_container(reply, 'a', "(iiay)");
+    for (const UiImage& icon : sizes) {
+      std::vector<uint8_t> bytes;
+      bytes.reserve(icon.pixels.size() * 4);
+      for (uint32_t p : StraightArgb(icon))
+        for (int shift : {24, 16, 8, 0}) bytes.push_back(static_cast<uint8_t>(p >> shift));
+      if (r >= 0) r = sd_bus_message_open_container(reply, 'r', "iiay");
+      if (r >= 0) r = sd_bus_message_append(reply, "ii", icon.width, icon.height);
+      if (r >= 0) r = sd_bus_message_append_array(reply, 'y', bytes.data(), bytes.size());
+      if (r >= 0) r = sd_bus_message_close_container(reply);
+    }
+    if (r >= 0) r = sd_bus_message_close_container(reply);
+    return r;
   }
   static int OnActivate(sd_bus_message* m, void* data, sd_bus_error*) {
     static_cast<SdBusItem*>(data)->Post(os::WM_LBUTTONUP);
@@ -164,7 +185,8 @@ class SdBusItem : public StatusNotifierItem {
       SD_BUS_PROPERTY("Id", "s", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
       SD_BUS_PROPERTY("Title", "s", GetProperty, 0, 0),
       SD_BUS_PROPERTY("Status", "s", GetProperty, 0, 0),
-      SD_BUS_PROPERTY("IconName", "s", GetProperty, 0, 0),
+      SD_BUS_PROPERTY("IconName", "s", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_PROPERTY("IconPixmap", "a(iiay)", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
       SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", GetProperty, 0, 0),
       SD_BUS_PROPERTY("ItemIsMenu", "b", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
       SD_BUS_PROPERTY("WindowId", "i", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
@@ -185,6 +207,7 @@ class SdBusItem : public StatusNotifierItem {
   UINT message_;
   std::string service_;
   std::string tooltip_;  // under mu_ once the thread runs (the thread reads it while serving)
+  const std::vector<UiImage> icon_;
   std::atomic<bool> registered_{false};
   bool watcher_appeared_ = false;  // only the bus thread touches it
   std::mutex mu_;

@@ -10,6 +10,7 @@
 
 #include "platform/core/trace.h"
 #include "platform/os/window.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/resource.h"
 #include "platform/ui/screen.h"
 
@@ -114,6 +115,17 @@ int CWindowWnd::ShowModal() {
 void CWindowWnd::Close(UINT nRet) {
   if (m_hWnd) os::PostMessage(m_hWnd, os::WM_CLOSE, nRet, 0);
 }
+void CWindowWnd::SetIcon(UINT nRes) {
+  m_nIcon = nRes;
+  IScreen* screen = GetScreen();
+  if (!screen || !m_hWnd) return;
+  std::vector<UiImage> sizes = IconPictures(nRes);
+  if (sizes.empty())
+    kavulo::DebugTrace("icon %u has no pictures; the desktop's own stands in", nRes);
+  else
+    screen->SetIcon(m_hWnd, sizes);
+}
+
 void CWindowWnd::CenterWindow() {
   if (m_hWnd) os::CenterWindow(m_hWnd);
 }

@@ -41,7 +41,8 @@ class CWindowWnd {
   void Close(UINT nRet = 1);
   // Centres on the owner, else on the screen's work area.
   void CenterWindow();
-  void SetIcon(UINT nRes) { m_nIcon = nRes; }
+  // Shows the pictures given for the id (SetIconPictures) as the window's icon on the display.
+  void SetIcon(UINT nRes);
   UINT GetIcon() const { return m_nIcon; }
   void ResizeClient(int cx = -1, int cy = -1);
   LRESULT SendMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);

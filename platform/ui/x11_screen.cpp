@@ -20,6 +20,7 @@
 #include "platform/os/window.h"
 #include "platform/os/window_backend.h"
 #include "platform/os/window_internal.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/scan_codes.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
@@ -254,18 +255,16 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     drag_origin_ = {r.left, r.top};
     drag_press_ = press_root_;
   }
-  void SetIcon(HWND hwnd, const UiImage& icon) override {
-    if (icon.width <= 0 || icon.height <= 0) return;
+  void SetIcon(HWND hwnd, const std::vector<UiImage>& sizes) override {
+    // Each size as width, height and its pixels, one after the other.
     std::vector<unsigned long> data;
-    data.reserve(2 + icon.pixels.size());
-    data.push_back(static_cast<unsigned long>(icon.width));
-    data.push_back(static_cast<unsigned long>(icon.height));
-    for (uint32_t p : icon.pixels) {
-      // The property wants plain (not premultiplied) ARGB.
-      uint32_t a = p >> 24;
-      auto un = [a](uint32_t c) { return a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0; };
-      data.push_back((a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF));
+    for (const UiImage& icon : sizes) {
+      if (icon.width <= 0 || icon.height <= 0) continue;
+      data.push_back(static_cast<unsigned long>(icon.width));
+      data.push_back(static_cast<unsigned long>(icon.height));
+      for (uint32_t p : StraightArgb(icon)) data.push_back(p);
     }
+    if (data.empty()) return;
     std::lock_guard lock(mu_);
     Win* w = FindLocked(hwnd);
     if (!w || g_display_lost) return;

@@ -68,7 +68,8 @@ class DeviceBarTest : public MainWndTest {
     for (int i = 0; i < 3; ++i) pages->Add(new DuiLib::CControlUI);
     for (int m = 0; m < 5; ++m) AddControl<DuiLib::CButtonUI>(("krevo_gm_button_" + std::to_string(m)).c_str());
     AddControl<DuiLib::CButtonUI>("krevo_gm_hard_add");
-    auto* sync = AddControl<DuiLib::CButtonUI>("tongbu_btn");
+    auto* sync = static_cast<DuiLib::CButtonUI*>(Find("tongbu_btn"));
+    if (!sync) sync = AddControl<DuiLib::CButtonUI>("tongbu_btn");
     sync->SetNormalImage("sync_normal.png");
     sync->SetDisabledImage("sync_disabled.png");
   }

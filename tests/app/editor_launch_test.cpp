@@ -148,6 +148,10 @@ class EditorLaunchTest : public MainWndTest {
  protected:
   void SetUp() override {
     MainWndTest::SetUp();
+    MakeWindow();
+  }
+  void MakeWindow() {
+    Destroy();
     MainWindowServices s;
     auto pages = std::make_unique<SectionPages>(log_);
     pages_ = pages.get();
@@ -196,6 +200,9 @@ class EditorLaunchTest : public MainWndTest {
   DuiLib::CControlUI* AddPanel(const std::string& panel_name, const std::string& prefix,
                                const std::vector<int>& marks) {
     auto* root = dynamic_cast<DuiLib::CContainerUI*>(wnd_->GetPaintManager().GetRoot());
+    // The shipped picture of that name, where the skin has it, gives way to this one.
+    if (DuiLib::CControlUI* shipped = wnd_->GetPaintManager().FindControl(panel_name.c_str()))
+      if (auto* parent = dynamic_cast<DuiLib::CContainerUI*>(shipped->GetParent())) parent->Remove(shipped);
     auto* panel = new DuiLib::CSelectPanelUI;
     panel->SetName(panel_name.c_str());
     root->Add(panel);
@@ -291,11 +298,12 @@ TEST_F(EditorLaunchTest, KeyEditorsRefreshTheirPagesEvenWhenCancelledAndRewriteP
   };
   const Case cases[] = {
       {"krevokb_key_3", {.result = 0}, -2, kb({}, false)},
-      // A macro deleted, then Cancel: the game-mode files changed, so every hardware slot is rewritten.
+      // A macro deleted, then Cancel: the game-mode files changed, so every device object re-reads
+      // its section and every hardware slot is rewritten.
       {"krevokb_key_3",
        {.result = 0, .files_changed = true},
        2,
-       kb({"LoadKeyboardLightSettings", "WriteKeyboardOnboardProfiles 0,1"}, true)},
+       kb({"LoadKeyboardLightSettings", "ReloadDeviceProfiles", "WriteKeyboardOnboardProfiles 0,1"}, true)},
       {"krevokb_key_3", {.result = 1}, 2, kb({"LoadKeyboardLightSettings", "WriteKeyboardOnboardProfiles 2,0"}, true)},
       {"krevokb_key_3", {.result = 1}, -1, kb({"LoadKeyboardLightSettings"}, true)},
       {"krevoms_key_1", {.result = 0}, 2, {"ReadMouseStages", "ShowMouseSettings"}},
@@ -303,7 +311,7 @@ TEST_F(EditorLaunchTest, KeyEditorsRefreshTheirPagesEvenWhenCancelledAndRewriteP
       {"krevoms_key_1",
        {.result = 0, .files_changed = true},
        2,
-       {"WriteMouseOnboardProfiles 0,0", "ReadMouseStages", "ShowMouseSettings"}},
+       {"ReloadDeviceProfiles", "WriteMouseOnboardProfiles 0,0", "ReadMouseStages", "ShowMouseSettings"}},
       {"krevoms_key_1",
        {.result = 1},
        3,
@@ -520,6 +528,68 @@ TEST_F(EditorLaunchTest, ARubberBandOpensTheLightingEditorForWhatItCovers) {
     std::vector<std::string> calls = Calls();
     calls.erase(calls.begin());
     EXPECT_EQ(calls, c.after);
+  }
+}
+
+// The pictures of the shipped skin, each on its page, with a band dragged by the pointer.
+TEST_F(EditorLaunchTest, ABandDraggedOverAShippedPictureOpensTheLightingEditor) {
+  // With the key buttons' class the pictures are built.
+  DuiLib::RegisterCustomControls();
+  MakeWindow();
+  DuiLib::testing::UiDriver ui(wnd_.get());
+  auto* pages = ui.FindAs<DuiLib::CTabLayoutUI>("krevo_device_switch", "TabLayout");
+  ASSERT_NE(pages, nullptr);
+  auto rect_of = [&](const std::string& name) {
+    DuiLib::CControlUI* c = ui.Find(name);
+    return c ? c->GetPos() : DuiLib::RECT{};
+  };
+  // A band from the picture's corner (between the keys) to `to`.
+  auto band = [&](const char* picture, DuiLib::POINT to, int from_x = -1) {
+    const DuiLib::RECT r = rect_of(picture);
+    ui.Drag(DuiLib::POINT{from_x < 0 ? r.left + 3 : from_x, r.top + 3}, to);
+    ui.Pump(50);
+  };
+  struct Case {
+    const char* what;
+    int page;
+    const char* picture;
+    const char* last_key;         // the band ends just past it; null: past the whole picture
+    const char* from_gap_before;  // the band starts in the gap before this key's column
+    bool opens;
+    std::vector<uint8_t> selection;
+    int kind;
+  };
+  std::vector<uint8_t> hub_6(12, 0);
+  hub_6[6] = 1;
+  const Case cases[] = {
+      {"whole keyboard", 1, "krevokb_key", nullptr, nullptr, true, All(126), 1},
+      {"part of the keyboard", 1, "krevokb_key", "krevokb_key_30", nullptr, false, {}, 0},
+      {"whole mouse", 0, "ms_seting_layout_1", nullptr, nullptr, true, All(26), 2},
+      {"part of the mouse", 0, "ms_seting_layout_1", "krevoms_dkey_12", nullptr, false, {}, 0},
+      {"one hub LED", 4, "krevohub_dkey", "krevohub_key_6", "krevohub_key_6", true, hub_6, 5},
+      {"one pad LED lights the whole pad", 2, "krevomousepad_dkey", "mp_dkey_0", nullptr, true, All(15), 3},
+      {"the headset", 3, "krevoheadset_dkey", nullptr, nullptr, true, All(1), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pages->SelectItem(c.page);
+    ui.Pump(50);
+    wnd_->GetPaintManager().UpdateLayout();
+    const DuiLib::RECT picture = rect_of(c.picture);
+    ASSERT_GT(picture.right - picture.left, 0) << "the picture is shown on its page";
+    DuiLib::POINT to{picture.right - 3, picture.bottom - 3};
+    if (c.last_key) {
+      const DuiLib::RECT k = rect_of(c.last_key);
+      to = DuiLib::POINT{k.right + 2, k.bottom + 2};
+    }
+    const int from_x = c.from_gap_before ? rect_of(c.from_gap_before).left - 2 : -1;
+    Reset();
+    band(c.picture, to, from_x);
+    ASSERT_EQ(seen_.opened, c.opens ? 1 : 0);
+    if (!c.opens) continue;
+    EXPECT_EQ(Selected(seen_.selection), Selected(c.selection));
+    EXPECT_EQ(seen_.mask, 2);
+    EXPECT_EQ(seen_.kind, c.kind);
   }
 }
 

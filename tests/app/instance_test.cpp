@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "platform/core/files.h"
 #include "platform/os/instance.h"
 #include "tests/app/child_process.h"
 #include "tests/support/sanitizers.h"
@@ -142,6 +143,24 @@ TEST(PrivateFonts, AMissingFontIsSkipped) {
   PrivateFontLoader loader;
   EXPECT_FALSE(loader.Load("Font\\NoSuchFont.ttf"));
   EXPECT_FALSE(loader.loaded());
+}
+
+// Installed, the fonts lie with the data under share/, not in the programs' private folder.
+TEST(PrivateFonts, TheInstalledProgramAddsTheCopyUnderShare) {
+  const std::filesystem::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::is_regular_file(font)) GTEST_SKIP() << font << " is not installed";
+  TempDir root;
+  std::filesystem::create_directories(root / "lib/kavulo");
+  std::filesystem::create_directories(root / "share/kavulo/DefaultData");
+  std::filesystem::create_directories(root / "share/kavulo/Font");
+  std::filesystem::copy_file(font, root / "share/kavulo/Font/Sans.ttf");
+  SetProgramFolderForTest((root / "lib/kavulo").string());
+  {
+    PrivateFontLoader loader;
+    EXPECT_TRUE(loader.Load("Font\\Sans.ttf"));
+    EXPECT_EQ(loader.path(), (root / "share/kavulo/Font/Sans.ttf").string());
+  }
+  SetProgramFolderForTest("");
 }
 
 }  // namespace

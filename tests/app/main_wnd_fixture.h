@@ -58,6 +58,7 @@ class RecordingPages : public DevicePageServices {
   explicit RecordingPages(CallLog& log) : log_(log) {}
   void SetDevicesRedrawPanel(int f) override { log_.Add("redraw " + std::to_string(f)); }
   void SetDevicesLightsOn(int f) override { log_.Add("lights " + std::to_string(f)); }
+  void ReloadDeviceProfiles() override { log_.Add("ReloadDeviceProfiles"); }
   void SaveHeadsetSettings() override { log_.Add("save headset"); }
   int SendLightFrame(LightKind k) override {
     log_.Add("frame " + std::to_string(static_cast<int>(k)));
@@ -166,6 +167,12 @@ class StandInKeyButton : public DuiLib::CButtonUI {
   const char* GetClass() const override { return "DeviceKeyButton"; }
   static DuiLib::CControlUI* Make() { return new StandInKeyButton; }
 };
+// The device pictures are rubber-band panels; a plain layout stands in for them.
+class StandInSelectPanel : public DuiLib::CVerticalLayoutUI {
+ public:
+  const char* GetClass() const override { return "SelectPanel"; }
+  static DuiLib::CControlUI* Make() { return new StandInSelectPanel; }
+};
 
 // Text drawing loads fonts, whose caches would show as leaks at exit under the sanitizers.
 class FontCacheRelease : public ::testing::Environment {
@@ -180,7 +187,8 @@ class MainWndTest : public ::testing::Test {
     SetProgramFolderForTest(KAVULO_TEST_BIN_DIR);
     os::SetSettingsFileForTest(dir_ / "settings.json");
     hid::SetHidBackendForTest(&bus_);
-    ASSERT_TRUE(InitUiResources({{"CDeviceKeyButtonUI", &StandInKeyButton::Make}}));
+    ASSERT_TRUE(InitUiResources(
+        {{"CDeviceKeyButtonUI", &StandInKeyButton::Make}, {"CSelectPanelUI", &StandInSelectPanel::Make}}));
     DuiLib::RegisterDeviceBarControls();
     ASSERT_TRUE(RegisterShellMessage());
     RegisterGuidMessages();

@@ -10,6 +10,7 @@
 #include "main_wnd_fixture.h"
 #include "platform/core/trace.h"
 #include "platform/os/process.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/testing/session_bus.h"
 #include "tests/support/fake_logind.h"
 
@@ -37,6 +38,15 @@ TEST_F(MainWndTest, SkinHoldsEveryControlTheWindowKeeps) {
   EXPECT_EQ(g_MainWindowHandle.load(), w.GetHWND());
   EXPECT_TRUE(w.tray().IsVisible());
   EXPECT_EQ(w.tray().GetTooltipText(), "Dovra");
+  // The window's and the tray's icon: the skin's own pictures, in each size offered.
+  EXPECT_EQ(w.GetIcon(), CMainWnd::kIconId);
+  EXPECT_EQ(w.tray().GetIconId(), CMainWnd::kIconId);
+  const std::vector<DuiLib::UiImage> icon = DuiLib::IconPictures(CMainWnd::kIconId);
+  ASSERT_EQ(icon.size(), std::size(kProgramIconSizes));
+  for (size_t i = 0; i < icon.size(); ++i) {
+    EXPECT_EQ(icon[i].width, kProgramIconSizes[i]);
+    EXPECT_EQ(icon[i].height, kProgramIconSizes[i]);
+  }
   EXPECT_TRUE(w.init_done());
   EXPECT_EQ(log_.Count("gm page"), 1);
   EXPECT_EQ(log_.Count("pages"), 1);

@@ -947,15 +947,22 @@ class KeyInfoTest : public ConfigReadTest {
     device_ = PlugOn("mouse", CMainWnd::kWiredMouse);
     auto* root = dynamic_cast<DuiLib::CContainerUI*>(w_->GetPaintManager().GetRoot());
     ASSERT_NE(root, nullptr);
-    // The skin carries the first three key buttons; the others and the list come with the pages.
+    // The skin carries the first three key buttons and the list; the other buttons come with the pages.
     for (int k = 3; k < 20; ++k) {
       auto* b = new DuiLib::CButtonUI;
       b->SetName(("krevoms_key_" + std::to_string(k)).c_str());
       root->Add(b);
     }
-    list_ = new DuiLib::CListUI;
-    list_->SetName("SetKeyinfoTitle_list");
-    root->Add(list_);
+    list_ = dynamic_cast<DuiLib::CListUI*>(w_->GetPaintManager().FindControl("SetKeyinfoTitle_list"));
+    if (!list_) {
+      list_ = new DuiLib::CListUI;
+      list_->SetName("SetKeyinfoTitle_list");
+      root->Add(list_);
+    }
+    // The list's page in front, so that a row the window shows is seen.
+    for (DuiLib::CControlUI* c = list_; c->GetParent(); c = c->GetParent())
+      if (auto* tabs = static_cast<DuiLib::CTabLayoutUI*>(c->GetParent()->GetInterface("TabLayout")))
+        tabs->SelectItem(tabs->GetItemIndex(c));
   }
   DuiLib::CControlUI* Key(int k) {
     return w_->GetPaintManager().FindControl(("krevoms_key_" + std::to_string(k)).c_str());

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <sstream>
 #include <thread>
 
@@ -75,6 +77,13 @@ class HeadlessTwinTest : public MainWndTest {
       if (bar->GetItemAt(i)->IsVisible()) out.push_back(bar->GetItemAt(i));
     return out;
   }
+  // The program's repaints of parts and the twin's whole paint may round a blend a step apart;
+  // anything a user could tell apart is further.
+  static bool Near(uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2) return false;
+    return true;
+  }
   // Pixels of `rc` (client coordinates) where `shown` (0xRRGGBB of a client point) differs from
   // the headless rendering; -1 when the rectangle is empty or mostly not opaque.
   int Differences(const DuiLib::RECT& rc, const std::function<uint32_t(int, int)>& shown,
@@ -83,13 +92,30 @@ class HeadlessTwinTest : public MainWndTest {
     DuiLib::CCairoCanvas headless(size.cx, size.cy);
     wnd_->GetPaintManager().Paint(&headless);
     const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    // The light previews follow each process's own light clock: they are compared by the tests
+    // of the lighting, not between two processes.
+    std::vector<DuiLib::RECT> previews;
+    auto add = [&](std::span<DuiLib::CControlUI* const> controls) {
+      for (auto* c : controls)
+        if (c && c->IsVisible()) previews.push_back(c->GetPos());
+    };
+    for (LightKind kind : {LightKind::Keyboard, LightKind::Mouse, LightKind::Hub, LightKind::Headset})
+      add(wnd_->led_buttons(kind));
+    add(wnd_->mouse_second_row_buttons());
+    add(wnd_->pad_grid_buttons());
+    auto in_preview = [&](int x, int y) {
+      return std::any_of(previews.begin(), previews.end(), [&](const DuiLib::RECT& p) {
+        return x >= p.left && x < p.right && y >= p.top && y < p.bottom;
+      });
+    };
     int differ = 0, compared = 0;
     for (int y = rc.top; y < rc.bottom; ++y)
       for (int x = rc.left; x < rc.right; ++x) {
+        if (in_preview(x, y)) continue;
         DWORD px = headless.GetPixel(x, y);
         if ((px >> 24) != 0xFF) continue;  // the screen has no alpha to compare with
         ++compared;
-        if ((px & 0xFFFFFF) == (shown(x, y) & 0xFFFFFF)) continue;
+        if (Near(px, shown(x, y))) continue;
         if (where && !differ) {
           std::ostringstream first;
           first << "first at " << x << "," << y << std::hex << ": shown " << (shown(x, y) & 0xFFFFFF) << ", headless "

@@ -9,6 +9,7 @@
 
 #include "app_test_util.h"
 #include "platform/core/files.h"
+#include "platform/core/trace.h"
 #include "platform/os/file_dialog.h"
 #include "platform/os/ini.h"
 #include "tests/support/temp_dir.h"
@@ -143,7 +144,7 @@ class SkinFrameTest : public ::testing::Test {
     });
   }
 
-  apptest::ShippedSkin skin_;
+  apptest::ShippedSkin skin_{KAVULO_BUILT_SKIN_DIR};
   apptest::OwnerWindow owner_;
   std::optional<UiDriver> owner_driver_;
   Recorder main_{nullptr, "main"};
@@ -196,6 +197,30 @@ TEST_F(SkinFrameTest, PresetsAreBroadcastAndPicturesAndResetAreWritten) {
   EXPECT_EQ(Ini("FLAGS"), "0");
   EXPECT_EQ(Ini("IMAGE"), "common/background.png");
   EXPECT_NE(Chooser(), nullptr);  // a choice does not close it
+  EXPECT_FALSE(d.IsVisible("skin_status"));
+}
+
+// A preset whose picture cannot be loaded changes nothing and says so in the chooser, once; the
+// next usable choice takes the line away.
+TEST_F(SkinFrameTest, APictureThatCannotLoadIsSaidAndNotApplied) {
+  Open();
+  auto* frame = static_cast<kavulo::CSkinFrame*>(CWindowWnd::FromHandle(Chooser()));
+  ASSERT_NE(frame, nullptr);
+  UiDriver d(&frame->GetPaintManager());
+  d.Find("skin_image_btn")->SetUserData("skinframe/missing.png");
+  const std::string saved = Ini("IMAGE");
+  kavulo::TraceCapture trace;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(d.Click("skin_image_btn"));
+  EXPECT_TRUE(main_.received.empty());
+  EXPECT_EQ(Ini("IMAGE"), saved);
+  EXPECT_TRUE(d.IsVisible("skin_status"));
+  EXPECT_EQ(d.Text("skin_status"), "This picture cannot be used.");
+  int loads = 0;
+  for (const std::string& line : trace.lines()) loads += line.find("missing.png") != std::string::npos;
+  EXPECT_EQ(loads, 1) << "a failed load is not tried again";
+  ASSERT_TRUE(d.Click("skin_reset"));
+  ASSERT_EQ(main_.received.size(), 1u);
+  EXPECT_FALSE(d.IsVisible("skin_status"));
 }
 
 TEST_F(SkinFrameTest, OwnPictureIsBroadcastOnlyWhenItIsAPictureWithinTheCap) {
@@ -213,6 +238,11 @@ TEST_F(SkinFrameTest, OwnPictureIsBroadcastOnlyWhenItIsAPictureWithinTheCap) {
   const std::string huge(kHuge, sizeof(kHuge) - 1);
   dir_.Write("huge.png", huge);
 
+  // No file dialog on this desktop: said in the chooser.
+  ASSERT_TRUE(d.Click("skin_Custom"));
+  EXPECT_TRUE(main_.received.empty());
+  EXPECT_EQ(d.Text("skin_status"), "No file chooser on this desktop.");
+
   Answer(std::nullopt);  // the user cancels
   ASSERT_TRUE(d.Click("skin_Custom"));
   EXPECT_TRUE(main_.received.empty());
@@ -227,6 +257,7 @@ TEST_F(SkinFrameTest, OwnPictureIsBroadcastOnlyWhenItIsAPictureWithinTheCap) {
     Answer((dir_ / refused).string());
     ASSERT_TRUE(d.Click("skin_Custom"));
     EXPECT_TRUE(main_.received.empty());
+    EXPECT_EQ(d.Text("skin_status"), "This picture cannot be used.");
   }
 
   Answer(bmp);
@@ -234,6 +265,7 @@ TEST_F(SkinFrameTest, OwnPictureIsBroadcastOnlyWhenItIsAPictureWithinTheCap) {
   ASSERT_EQ(main_.received.size(), 1u);
   EXPECT_FALSE(main_.received[0].isColour);
   EXPECT_EQ(main_.received[0].image, bmp);
+  EXPECT_FALSE(d.IsVisible("skin_status"));
   EXPECT_EQ(Ini("FLAGS"), "<none>");  // an own picture is not written
 }
 

@@ -9,9 +9,10 @@
 
 namespace kavulo::test {
 
-// The geometry of the top-level window with that title, once it is mapped; false when it does not
-// show within `ms`.
-inline bool WaitForWindow(Display* dpy, const std::string& title, XWindowAttributes* out, int ms) {
+// The geometry of the top-level window with that title (and the window, when `window` is given),
+// once it is mapped; false when it does not show within `ms`.
+inline bool WaitForWindow(Display* dpy, const std::string& title, XWindowAttributes* out, int ms,
+                          Window* window = nullptr) {
   for (int waited = 0; waited < ms; waited += 20) {
     Window root_ret, parent, *children = nullptr;
     unsigned n = 0;
@@ -20,8 +21,10 @@ inline bool WaitForWindow(Display* dpy, const std::string& title, XWindowAttribu
       for (unsigned i = 0; i < n && !found; ++i) {
         char* name = nullptr;
         if (XFetchName(dpy, children[i], &name) && name && title == name &&
-            XGetWindowAttributes(dpy, children[i], out) && out->map_state == IsViewable)
+            XGetWindowAttributes(dpy, children[i], out) && out->map_state == IsViewable) {
           found = true;
+          if (window) *window = children[i];
+        }
         if (name) XFree(name);
       }
       if (children) XFree(children);

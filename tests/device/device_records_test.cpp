@@ -223,10 +223,10 @@ TEST(DeviceTransactions, WiredMouse) {
   EXPECT_EQ(f.Commands(), Cat({{1, 3}, Repeat(7, 2), {2}}));  // 20 positions: 60 bytes
   EXPECT_EQ(keys.size(), 60u);
 
-  // A failed config read ends the attach read, and the transaction is still closed.
+  // A failed config read ends the attach read there, without End (the mouse's rule).
   f.device->InjectFault(FaultKind::kStatusFE, 2);
   EXPECT_EQ(f.io.ReadMouseTables(&keys, false), -103);
-  EXPECT_EQ(f.Commands(), (std::vector<uint8_t>{1, 3, 2}));
+  EXPECT_EQ(f.Commands(), (std::vector<uint8_t>{1, 3}));
 
   // Driver mode reads nothing and takes the fixed DPI range.
   EXPECT_EQ(f.io.ReadMouseTables(&keys, true), 1);

@@ -135,6 +135,26 @@ TEST(KeyboardProtocol, RefusedChunksReachTheCallerAsFailures) {
   EXPECT_FALSE(f.device->in_transaction());
 }
 
+// A write the device took is done whatever it answers to the closing End.
+TEST(KeyboardProtocol, AWriteTheDeviceTookIsDoneWhateverItsEndAnswers) {
+  KeyboardFixture f("T607");
+  ASSERT_EQ(f.keyboard.ReadDeviceTables(), 1);
+  f.Commands();
+  KeyboardProfileBlock block;
+  block.bytes[1] = 3;
+  f.device->InjectFault(FaultKind::kStatusFF, 4);  // Prepare, Begin, the 25 bytes, End
+  EXPECT_EQ(f.keyboard.WriteProfileBlock(1, block), 1);
+  EXPECT_EQ(f.Commands(), (std::vector<uint8_t>{28, 1, 6, 2}));
+  EXPECT_EQ(f.device->memory(25, 2), (std::vector<uint8_t>{0, 3}));
+
+  std::vector<KeyListRecord> list = test::FactoryKeyList();
+  list[0] = {0, {0x55, 0, 0}};
+  f.device->InjectFault(FaultKind::kStatusFE, 11);  // Prepare, the block, Begin, 7 chunks, End
+  EXPECT_EQ(f.keyboard.WriteKeyAssignments(1, list), 1);
+  EXPECT_EQ(f.Commands(), Cat({{28, 3, 1}, Repeat(9, 7), {2}}));
+  EXPECT_EQ(f.device->key_memory(512 + 3 * f.keyboard.maps().key_position[0], 1), (std::vector<uint8_t>{0x55}));
+}
+
 TEST(KeyboardProtocol, AFailedAttachReadStillLetsAKeyWriteReachTheDeviceWhole) {
   for (int nth : {2, 3}) {  // the configuration block, then the key map
     SCOPED_TRACE(nth);

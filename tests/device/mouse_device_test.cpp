@@ -271,8 +271,8 @@ TEST_F(MouseTest, WritesBeyondTheLastProfileSendNothing) {
   const auto memory = sim->memory(0, 4096);
   const auto keys = sim->key_memory(0, 8192);
   Commands();
-  EXPECT_EQ(mouse->WriteProfileSettings(10, 0, 1, 0, 0), 0);
-  EXPECT_EQ(mouse->WriteKeyAssignments(12, mouse->key_list()), 0);
+  EXPECT_EQ(mouse->WriteProfileSettings(10, 0, 1, 0, 0), kDeviceBadArgument);
+  EXPECT_EQ(mouse->WriteKeyAssignments(12, mouse->key_list()), kDeviceBadArgument);
   EXPECT_TRUE(Commands().empty());
   EXPECT_EQ(sim->memory(0, 4096), memory);
   EXPECT_EQ(sim->key_memory(0, 8192), keys);

@@ -201,6 +201,52 @@ TEST(MouseTransactions, WiredReadsAndWrites) {
   f.ExpectAllRequestsValid();
 }
 
+// Writes: done (1) once the mouse took the data, whatever End answers; a refused chunk reaches
+// the caller with the device's reason.
+TEST(MouseTransactions, WriteResultsSayWhetherTheMouseTookTheData) {
+  struct Case {
+    const char* what;
+    bool key_table;
+    FaultKind fault;
+    int nth;
+    int result;
+  } cases[] = {
+      {"profile block, End refused", false, FaultKind::kStatusFF, 4, 1},
+      {"profile block, chunk refused", false, FaultKind::kStatusFF, 2, -102},
+      {"key table, End refused", true, FaultKind::kStatusFE, 5, 1},
+      {"key table, chunk refused", true, FaultKind::kStatusFE, 3, -103},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MouseFixture f("V21QN", true);
+    f.PlaceButtons();
+    ASSERT_EQ(f.mouse.ReadDeviceTables(false), 1);
+    f.Commands();
+    f.device->InjectFault(c.fault, c.nth);
+    MouseProfileBlock block;
+    block.bytes[5] = 1;
+    const int r = c.key_table ? f.mouse.WriteKeyAssignments(2, kProductIdV21QN, std::vector<KeyListRecord>(20))
+                              : f.mouse.WriteProfileBlock(3, block);
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(f.Commands().back(), 2) << "the transaction is closed";
+  }
+}
+
+// A step of the table read that fails ends it there: no End follows on the wire.
+TEST(MouseTransactions, AFailedTableReadSendsNoEnd) {
+  for (int nth : {2, 3}) {  // the configuration block, then the key map
+    SCOPED_TRACE(nth);
+    MouseFixture f("V21QN", true);
+    f.PlaceButtons();
+    f.device->InjectFault(FaultKind::kStatusFF, nth);
+    EXPECT_EQ(f.mouse.ReadDeviceTables(false), -102);
+    EXPECT_FALSE(f.mouse.tables_read());
+    const std::vector<uint8_t> sent = f.Commands();
+    EXPECT_EQ(sent.size(), static_cast<size_t>(nth));
+    EXPECT_NE(sent.back(), 2);
+  }
+}
+
 TEST(MouseTransactions, ClosedChannel) {
   MouseFixture f("mouse", true);
   f.channel.ClosePath();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -156,6 +157,23 @@ TEST(UsbDeviceTest, FrameScalesLevelsAndChunksByTheChannel) {
   for (const auto& r : s.device->requests())
     if (r.command() == 18) chunks.push_back(r.length());
   EXPECT_EQ(chunks, (std::vector<uint8_t>{56, 22}));
+}
+
+// The frame holds 170 slots: LEDs beyond them are dropped whole, never in part.
+TEST(UsbDeviceTest, AFrameCarriesWholeSlotsOnly) {
+  for (int leds : {169, 170, 171, 200}) {
+    SCOPED_TRACE(leds);
+    SimDevice s("pad");
+    TestDevice d(&s.bus);
+    ASSERT_TRUE(d.command_channel().OpenPath(s.command_path));
+    d.SetLedCount(leds);
+    for (int i = 0; i < leds; ++i) d.SetLed(i, 255, 255, 255, 255);
+    d.SendLightFrame();
+    size_t sent = 0;
+    for (const auto& r : s.device->requests())
+      if (r.command() == 18) sent += r.length();
+    EXPECT_EQ(sent, 3u * static_cast<size_t>(std::min(leds, 170)));
+  }
 }
 
 TEST(UsbDeviceTest, NothingIsSentWhenOffOrOnTheSlowLink) {

@@ -21,6 +21,7 @@ namespace kavulo {
 namespace {
 
 using DuiLib::testing::RunSoon;
+using DuiLib::testing::RunSoonAfterInit;
 using DuiLib::testing::UiDriver;
 
 constexpr unsigned kDefault = 0x200029;  // Esc
@@ -84,7 +85,7 @@ class EditorWindowTest : public ::testing::Test {
         },
         5000);
     auto running = std::make_shared<bool>(true);
-    RunSoon([&, running] {
+    RunSoonAfterInit(&editor, [&, running] {
       if (!*running || !os::IsWindow(hwnd)) return;
       UiDriver d(&editor);
       act(d);
@@ -449,7 +450,7 @@ class KeyPickerTest : public EditorWindowTest {
     picker.SetDpi(96);
     const os::HWND hwnd = picker.GetHWND();
     auto running = std::make_shared<bool>(true);
-    RunSoon([&, running] {
+    RunSoonAfterInit(&picker, [&, running] {
       if (!*running || !os::IsWindow(hwnd)) return;
       UiDriver d(&picker);
       act(d);

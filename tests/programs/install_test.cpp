@@ -5,16 +5,19 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/ui/testing/screen_user.h"
 #include "platform/ui/testing/xvfb.h"
 #include "tests/app/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -111,6 +114,7 @@ void ExpectInstalledTree(const fs::path& usr, const fs::path& autostart) {
                          "share/icons/hicolor/256x256/apps/kavulo.png",
                          "lib/udev/rules.d/70-dovra-hidraw.rules"};
   for (const char* f : files) EXPECT_TRUE(fs::is_regular_file(usr / f)) << f;
+  EXPECT_TRUE(fs::is_directory(usr / "share/kavulo/Font"));
   EXPECT_TRUE(fs::is_regular_file(autostart / "kavulo-tray.desktop"));
   for (const char* program : {"bin/kavulo", "lib/kavulo/Kavulo", "lib/kavulo/Zentoria"}) {
     struct stat st {};
@@ -139,6 +143,14 @@ void ExpectRunsHeadless(const fs::path& command) {
   EXPECT_NE(err.find((command.parent_path().parent_path() / "lib/kavulo/Zentoria").lexically_normal().string()),
             std::string::npos)
       << err;
+  // Its fonts (those the build found) come from the installed data; an unpacked package's links
+  // reach their fonts only once it is installed.
+  const fs::path fonts = (command.parent_path().parent_path() / "share/kavulo/Font").lexically_normal();
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(fonts, ec)) {
+    if (!fs::exists(e.path())) continue;
+    EXPECT_NE(err.find("private font " + e.path().string() + " added"), std::string::npos) << e.path() << err;
+  }
   for (const char* seeded : {"Default_Game1.json", "krevo_gm.config"})
     EXPECT_TRUE(WaitFor([&] { return fs::is_regular_file(user / "data/Dovra" / seeded); }, 5000)) << seeded;
   kill(program.pid, SIGTERM);
@@ -176,6 +188,32 @@ TEST(Package, DeclaresItsLibrariesAndCarriesTheInstall) {
         "./usr/share/icons/hicolor/48x48/apps/kavulo.png", "./usr/lib/udev/rules.d/70-dovra-hidraw.rules"})
     EXPECT_NE(list.find(std::string(path) + "\n"), std::string::npos) << path;
   EXPECT_EQ(list.find("Dovra"), std::string::npos) << "no user data in the package";
+  // The fonts are links into the font packages it depends on, not copies.
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(kPrefix / "share/kavulo/Font", ec)) {
+    SCOPED_TRACE(e.path().string());
+    ASSERT_TRUE(fs::is_symlink(e.symlink_status()));
+    ASSERT_TRUE(fs::exists(e.path()));
+    const auto [found, owner] = RunCommand("dpkg-query -S " + fs::canonical(e.path()).string());
+    ASSERT_EQ(found, 0) << owner;
+    EXPECT_NE(depends.find(owner.substr(0, owner.find(':'))), std::string::npos) << owner << " in " << depends;
+    // In the package relative, so that it reaches /usr/share/fonts wherever the root lies.
+    EXPECT_NE(list.find("./usr/share/kavulo/Font/" + e.path().filename().string() + " -> ../../fonts/"),
+              std::string::npos)
+        << list;
+  }
+}
+
+// Debian's own checker has nothing to say against the package beyond a missing manual page.
+TEST(Package, PassesLintian) {
+  if (RunCommand("command -v lintian").first != 0) GTEST_SKIP() << "lintian is not installed";
+  const auto [status, out] = RunCommand("lintian --tag-display-limit 0 " + Package().string());
+  std::string findings;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if ((line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) && line.find("no-manual-page") == std::string::npos)
+      findings += line + "\n";
+  EXPECT_EQ(findings, "") << out;
 }
 
 TEST(Package, ItsScriptsSucceedWhereNoUdevRuns) {
@@ -199,7 +237,7 @@ TEST(Package, UnpackedItShowsItsWindowOnTheDisplayAndEndsWithIt) {
   ExpectInstalledTree(root / "usr", root / "etc/xdg/autostart");
   ExpectRunsHeadless(root / "usr/bin/kavulo");
 
-  // With a display the command shows the window there (no KAVULO_UI given), and the program
+  // With a display the command shows the window there (KAVULO_UI empty), and the program
   // ends cleanly when the display goes.
   DuiLib::testing::Xvfb server(1280, 800);
   if (!server.ok()) GTEST_SKIP() << server.error();
@@ -210,7 +248,13 @@ TEST(Package, UnpackedItShowsItsWindowOnTheDisplayAndEndsWithIt) {
   Display* dpy = XOpenDisplay(server.display().c_str());
   ASSERT_NE(dpy, nullptr);
   XWindowAttributes at{};
-  EXPECT_TRUE(WaitForWindow(dpy, "Dovra", &at, 20000)) << program.Stderr();
+  Window window = 0;
+  EXPECT_TRUE(WaitForWindow(dpy, "Dovra", &at, 20000, &window)) << program.Stderr();
+  // Its icon is the installed skin's picture, the smallest size first.
+  const std::vector<long> icon = DuiLib::testing::ScreenUser(server.display()).Property(window, "_NET_WM_ICON");
+  EXPECT_GE(icon.size(), 2u + 16 * 16);
+  EXPECT_EQ(std::vector<long>(icon.begin(), icon.begin() + std::min<size_t>(2, icon.size())),
+            (std::vector<long>{16, 16}));
   XCloseDisplay(dpy);
   server.Kill();
   EXPECT_EQ(program.Wait(10000), 0) << program.Stderr();

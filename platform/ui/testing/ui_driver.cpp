@@ -58,6 +58,16 @@ void RunSoon(std::function<void()> task, int delay_ms) {
   os::SetTimer(h, id, delay_ms > 0 ? delay_ms : 1);
 }
 
+void RunSoonAfterInit(WindowImplBase* window, std::function<void()> task) {
+  const HWND hwnd = window->GetHWND();
+  RunSoon([window, hwnd, task = std::move(task)]() mutable {
+    if (os::IsWindow(hwnd) && !window->GetPaintManager().IsWindowInitSent())
+      RunSoonAfterInit(window, std::move(task));
+    else
+      task();
+  });
+}
+
 WindowImplBase* FindWindowByClass(const std::string& class_name) {
   return dynamic_cast<WindowImplBase*>(CWindowWnd::FindByClass(class_name.c_str()));
 }

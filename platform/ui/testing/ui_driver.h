@@ -23,6 +23,9 @@ struct SentNotify {
 // Runs `task` on this thread from its message loop after `delay_ms`, also inside a modal loop
 // (ShowModal, a message box): how a test acts on a window that blocks it.
 void RunSoon(std::function<void()> task, int delay_ms = 0);
+// Runs `task` like RunSoon once `window` has sent its "windowinit": a due timer may come before
+// the window's own first message.
+void RunSoonAfterInit(WindowImplBase* window, std::function<void()> task);
 // The live window of this thread with that window class, or null.
 WindowImplBase* FindWindowByClass(const std::string& class_name);
 

@@ -18,6 +18,8 @@ class Xvfb {
   bool ok() const { return !display_.empty(); }
   // ":N", for XOpenDisplay.
   const std::string& display() const { return display_; }
+  // The server's process, whose CPU time counts with a program drawing on it.
+  pid_t pid() const { return pid_; }
   // Ends the server now (a display that goes away under the program).
   void Kill();
   // Why it could not start, for the skip message.

@@ -16,6 +16,7 @@
 #include "device/headset_audio.h"
 #include "device/input_settings.h"
 #include "device/json_file.h"
+#include "device/key_tables.h"
 #include "device/mouse_device.h"
 #include "device/mouse_filter_interface.h"
 #include "device/mouse_records.h"
@@ -107,12 +108,7 @@ class SettingsPagesTest : public MainWndTest {
     const bool main_mouse = std::string(Plugged()).find("mouse") != std::string::npos;
     if (main_mouse) {
       // The main mouse takes 100 to 16000 DPI.
-      auto config = plugged_[1]->config_block();
-      config[12] = 16000 & 0xFF;
-      config[13] = 16000 >> 8;
-      config[14] = 100;
-      config[15] = 0;
-      plugged_[1]->set_config_block(config);
+      plugged_[1]->set_dpi_range(100, 16000);
     }
     w_ = &Open();
     ASSERT_TRUE(RunUntil([&] {
@@ -344,6 +340,37 @@ TEST_F(SettingsPagesTest, TheGameModeViewEditsTheCardShown) {
   EXPECT_EQ(ReadJsonFile(ProfilePath("gm_first")), first);
 }
 
+// Another card shown, as the game-mode page makes it: the pages and the key labels take its
+// document, a change is saved there and reaches the device at its slot, and the desktop is left
+// alone while that card is not the one in use.
+TEST_F(SettingsPagesTest, ThePagesFollowTheCardShown) {
+  Load();
+  pages().ShowKeyboardKeyMap(0);
+  DuiLib::CControlUI* key0 = w_->led_buttons(LightKind::Keyboard)[0];
+  EXPECT_EQ(key0->GetUserToolText().str(), w_->TranslateText("keyboard_key_A"));
+  Json::Value b = FullProfile();
+  b["Device"][0]["SystemStages"]["Repeat"] = 7;
+  b["Device"][0]["SystemStages"]["WFlag"] = 0;
+  b["Device"][0]["KeyList"][0]["Assignment"] = PackKeyAssignment({0x30, 0xCD, 0x00});
+  WriteProfile(b, "gm_b");
+
+  const Json::Value a = ReadJsonFile(ProfilePath());
+  w_->SetShownProfileStem("gm_b");
+  w_->game_mode_state().viewed_slot = 2;
+  ASSERT_FALSE(w_->IsViewedSlotActive());
+  Load();
+  pages().ShowKeyboardKeyMap(0);
+  EXPECT_EQ(Value("krevo_kb_repeat_slider"), 7);
+  EXPECT_EQ(key0->GetUserToolText().str(), w_->TranslateText("media_play"));
+
+  UiDriver& ui = Page(1);
+  ASSERT_TRUE(ui.Click("krevo_wflag_option"));
+  EXPECT_EQ(ReadJsonFile(ProfilePath("gm_b"))["Device"][0]["SystemStages"]["WFlag"], 1);
+  EXPECT_EQ(ReadJsonFile(ProfilePath()), a) << "the first card's document untouched";
+  EXPECT_EQ(KeyboardSlot(2)[19], 1);
+  EXPECT_TRUE(InputChanges().empty());
+}
+
 // Flags and numbers are written as the profile keeps them; what was missing is made.
 TEST_F(SettingsPagesTest, SavedValuesHaveTheirStoredTypesAndMissingEntriesAreMade) {
   Json::Value doc = FullProfile();
@@ -374,12 +401,7 @@ TEST_F(SettingsPagesTest, SavedValuesHaveTheirStoredTypesAndMissingEntriesAreMad
 
 // A typed DPI stays in what the main mouse's stage sliders take.
 TEST_F(SettingsPagesTest, ATypedDpiStaysInTheMainMousesRange) {
-  auto config = plugged_[1]->config_block();
-  config[12] = 3200 & 0xFF;
-  config[13] = 3200 >> 8;
-  config[14] = 400 & 0xFF;
-  config[15] = 400 >> 8;
-  plugged_[1]->set_config_block(config);
+  plugged_[1]->set_dpi_range(400, 3200);
   w_->ReadMouseConfig();
   Load();
   UiDriver& ui = Page(0);
@@ -497,6 +519,50 @@ TEST_F(SettingsPagesTest, TheShippedSkinHoldsEveryNameAndEveryLanguageShowsTexts
     EXPECT_FALSE(shown.empty());
     for (const std::string& text : shown) EXPECT_FALSE(keys.count(text)) << "picker: " << text;
   }
+}
+
+// Every route of the main window's own pages ("krevo_...") and the window's size route take a
+// control the shipped skin has, of a kind that sends the route's notification; an indexed route
+// finds every index its handler takes.
+TEST_F(SettingsPagesTest, EveryPageRouteTakesAControlOfTheSkinThatSendsItsNotification) {
+  const std::pair<const char*, int> counts[] = {{"krevo_DPI_", 5},
+                                                {"krevo_polling_rate_option_", 5},
+                                                {"krevo_kb_polling_rate_option_", 4},
+                                                {"krevo_kb_repeat_delay_option_", 4}};
+  int checked = 0;
+  for (const CMainWnd::Route& r : CMainWnd::Routes()) {
+    if (!r.name) continue;
+    const std::string name = r.name;
+    // The game-mode cards are made from the lists, not the skin. The resets of a page's section to
+    // the factory defaults are not built yet, nor are their buttons in the skin.
+    const bool page = name.rfind("krevo_", 0) == 0 && name.rfind("krevo_gm_", 0) != 0 &&
+                      name != "krevo_mouse_default_btn" && name != "krevo_keyboard_default_btn";
+    if (!page && name != "root") continue;
+    int indexes = r.match == RouteName::kIndexed ? 1 : 0;
+    for (const auto& [prefix, count] : counts)
+      if (r.match == RouteName::kIndexed && name.rfind(prefix, 0) == 0) indexes = count;
+    for (int i = 0; i < std::max(indexes, 1); ++i) {
+      const std::string control = indexes ? name + std::to_string(i) : name;
+      SCOPED_TRACE(std::string(r.type) + " " + control);
+      DuiLib::CControlUI* c = Control(control);
+      EXPECT_NE(c, nullptr);
+      if (!c) continue;
+      const std::string type = r.type;
+      if (type == DuiLib::DUI_MSGTYPE_VALUECHANGED || type == DuiLib::DUI_MSGTYPE_VALUECHANGED_MOVE) {
+        EXPECT_NE(dynamic_cast<DuiLib::CSliderUI*>(c), nullptr);
+      } else if (type == DuiLib::DUI_MSGTYPE_SELECTCHANGED) {
+        EXPECT_NE(c->GetInterface("Option"), nullptr);
+      } else if (type == DuiLib::DUI_MSGTYPE_KILLFOCUS) {
+        EXPECT_NE(c->GetInterface("Edit"), nullptr);
+      } else if (type == DuiLib::DUI_MSGTYPE_CLICK) {
+        EXPECT_NE(c->GetInterface("Button"), nullptr);
+      } else if (type == DuiLib::DUI_MSGTYPE_WINDOWSIZE) {
+        EXPECT_EQ(c, w_->GetPaintManager().GetRoot());
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 40);
 }
 
 // One control as a user sets it: what the profile then holds, the byte the device gets, what the

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/unprivileged.h"
@@ -103,6 +104,36 @@ TEST(DataFoldersTest, UserFolderFollowsXdgAndIsCreated) {
   EXPECT_EQ(GetDefaultDataFolder(), dir.path().string() + "/DefaultData/");
   SetProgramFolderForTest("");
   EXPECT_NE(GetProgramFolder(), dir.path().string() + "/");
+}
+
+// One lookup for both places: the data beside the program in the build folder, under share/ when
+// the programs lie in the install's private folder; a half-made install falls back to beside it.
+TEST(DataFoldersTest, ProgramDataIsBesideTheProgramOrUnderShareWhenInstalled) {
+  struct Case {
+    const char* name;
+    const char* program;               // the programs' folder, below the root
+    std::vector<const char*> folders;  // made below the root
+    const char* data;                  // the expected data folder, below the root
+  };
+  const Case cases[] = {
+      {"build folder", "bin", {"bin/DefaultData", "bin/skin"}, "bin/"},
+      {"build folder, skin only", "bin", {"bin/skin"}, "bin/"},
+      {"installed", "lib/kavulo", {"lib/kavulo", "share/kavulo/DefaultData", "share/kavulo/skin"}, "share/kavulo/"},
+      {"installed without defaults", "lib/kavulo", {"lib/kavulo", "share/kavulo/skin"}, "lib/kavulo/"},
+      {"both: the program's own wins",
+       "lib/kavulo",
+       {"lib/kavulo/DefaultData", "share/kavulo/DefaultData"},
+       "lib/kavulo/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir root;
+    for (const char* f : c.folders) std::filesystem::create_directories(root / f);
+    SetProgramFolderForTest((root / c.program).string());
+    EXPECT_EQ(GetProgramDataFolder(), (root / c.data).string());
+    EXPECT_EQ(GetDefaultDataFolder(), (root / c.data).string() + "DefaultData/");
+    SetProgramFolderForTest("");
+  }
 }
 
 // Temporaries of writers that died mid-write go at the next write of the same file; those of live

@@ -112,6 +112,25 @@ TEST_F(RenderFixture, MissingImagesAndUnsafeNamesDrawNothing) {
   EXPECT_TRUE(trace.Contains("nothere.png"));
 }
 
+// A picture that failed to load is not read again on every repaint; a removal lets it be tried
+// again (a file that came meanwhile then loads).
+TEST_F(RenderFixture, AFailedLoadIsRememberedUntilTheImageIsRemoved) {
+  kavulo::TraceCapture trace;
+  EXPECT_EQ(pm_.GetImageEx("late.png"), nullptr);
+  ASSERT_TRUE(trace.Contains("late.png"));
+  WriteTestImage((dir_ / "late.png").string());
+  trace.Clear();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pm_.GetImageEx("late.png"), nullptr);
+  EXPECT_FALSE(trace.Contains("late.png")) << "no new attempt";
+  pm_.RemoveImage("late.png");
+  EXPECT_NE(pm_.GetImageEx("late.png"), nullptr);
+  pm_.RemoveAllImages();
+  EXPECT_EQ(pm_.GetImageEx("gone.png"), nullptr);
+  WriteTestImage((dir_ / "gone.png").string());
+  pm_.RemoveAllImages();
+  EXPECT_NE(pm_.GetImageEx("gone.png"), nullptr);
+}
+
 TEST_F(RenderFixture, MaskAndCache) {
   const UiImage* plain = pm_.GetImageEx("img.png");
   const UiImage* masked = pm_.GetImageEx("img.png", nullptr, 0xFFFF00FF);

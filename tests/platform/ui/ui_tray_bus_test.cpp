@@ -12,6 +12,7 @@
 
 #include "platform/os/test_driver.h"
 #include "platform/os/window.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/status_notifier.h"
 #include "platform/ui/testing/service.h"
 #include "platform/ui/testing/session_bus.h"
@@ -120,6 +121,39 @@ class TrayBusTest : public ::testing::Test {
     sd_bus_message_unref(reply);
     return title;
   }
+  std::string IconName(const std::string& service) {
+    char* name = nullptr;
+    sd_bus_get_property_string(client_, service.c_str(), "/StatusNotifierItem", "org.kde.StatusNotifierItem",
+                               "IconName", nullptr, &name);
+    std::string out = name ? name : "<none>";
+    free(name);
+    return out;
+  }
+  struct Pixmap {
+    int width, height;
+    std::vector<uint8_t> bytes;
+    bool operator==(const Pixmap&) const = default;
+  };
+  std::vector<Pixmap> IconPixmaps(const std::string& service) {
+    sd_bus_message* reply = nullptr;
+    std::vector<Pixmap> out;
+    if (sd_bus_get_property(client_, service.c_str(), "/StatusNotifierItem", "org.kde.StatusNotifierItem", "IconPixmap",
+                            nullptr, &reply, "a(iiay)") >= 0 &&
+        sd_bus_message_enter_container(reply, 'a', "(iiay)") >= 0) {
+      while (sd_bus_message_enter_container(reply, 'r', "iiay") > 0) {
+        Pixmap p{};
+        const void* data = nullptr;
+        size_t size = 0;
+        sd_bus_message_read(reply, "ii", &p.width, &p.height);
+        sd_bus_message_read_array(reply, 'y', &data, &size);
+        p.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        sd_bus_message_exit_container(reply);
+        out.push_back(p);
+      }
+    }
+    sd_bus_message_unref(reply);
+    return out;
+  }
   bool HasOwner(const std::string& name) {
     int has = 0;
     sd_bus_message* reply = nullptr;
@@ -158,6 +192,31 @@ TEST_F(TrayBusTest, TheWatcherTakesTheIconAndItsClicksArriveAsTheCallbackMessage
   tray.DeleteTrayIcon();
   EXPECT_EQ(tray.GetBusItem(), nullptr);
   EXPECT_FALSE(HasOwner(service));
+}
+
+// The panel shows the program's own pictures, in each size given; the desktop's stand-in icon
+// only where the program has none for the id.
+TEST_F(TrayBusTest, TheIconIsTheProgramsOwnPicturesInEachSize) {
+  UiImage small, large;
+  small.width = small.height = 1;
+  small.pixels = {0xFF102030};
+  large.width = 2;
+  large.height = 1;
+  large.pixels = {0x00000000, 0x80800000};  // premultiplied: half-transparent full red
+  SetIconPictures(107, {small, large});
+  CTrayIcon own, other;
+  own.CreateTrayIcon(hwnd_, 107, "Dovra", 0);
+  other.CreateTrayIcon(hwnd_, 108, "Dovra", 0);
+  SetIconPictures(107, {});
+  ASSERT_NE(own.GetBusItem(), nullptr);
+  ASSERT_NE(other.GetBusItem(), nullptr);
+  const std::string service = own.GetBusItem()->Service();
+  EXPECT_EQ(IconName(service), "");
+  // ARGB32 in network byte order, not premultiplied.
+  EXPECT_EQ(IconPixmaps(service),
+            (std::vector<Pixmap>{{1, 1, {0xFF, 0x10, 0x20, 0x30}}, {2, 1, {0, 0, 0, 0, 0x80, 0xFF, 0x00, 0x00}}}));
+  EXPECT_EQ(IconName(other.GetBusItem()->Service()), "input-mouse");
+  EXPECT_TRUE(IconPixmaps(other.GetBusItem()->Service()).empty());
 }
 
 TEST_F(TrayBusTest, WithoutAWatcherThereIsNoTrayUntilOneStarts) {

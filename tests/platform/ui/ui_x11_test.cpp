@@ -12,6 +12,7 @@
 
 #include "platform/os/test_driver.h"
 #include "platform/os/window.h"
+#include "platform/ui/icons.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/testing/screen_user.h"
 #include "platform/ui/testing/xvfb.h"
@@ -279,10 +280,15 @@ TEST_F(X11Test, OwnersTopmostAndTheIconAreToldToTheWindowManager) {
   ASSERT_TRUE(dialog.Create(wnd_->GetHWND(), "Owned dialog", UI_WNDSTYLE_DIALOG, 0, 100, 100, 200, 150));
   os::SetWindowPos(dialog.GetHWND(), os::HWND_TOPMOST, 0, 0, 0, 0,
                    os::SWP_NOMOVE | os::SWP_NOSIZE | os::SWP_NOACTIVATE);
-  UiImage icon;
+  UiImage icon, small;
   icon.width = icon.height = 2;
   icon.pixels = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0x80800000};
-  GetScreen()->SetIcon(dialog.GetHWND(), icon);
+  small.width = small.height = 1;
+  small.pixels = {0x00000000};
+  SetIconPictures(7, {small, icon});
+  wnd_->SetIcon(8);  // an id without pictures leaves the desktop's own icon
+  dialog.SetIcon(7);
+  SetIconPictures(7, {});
   dialog.ShowWindow(true);
   os::test::RunFor(50);
   Window owner = user_->Find("Screen test"), owned = user_->Find("Owned dialog");
@@ -292,9 +298,10 @@ TEST_F(X11Test, OwnersTopmostAndTheIconAreToldToTheWindowManager) {
   EXPECT_EQ(user_->Property(owned, "_NET_WM_STATE"), std::vector<long>{user_->AtomOf("_NET_WM_STATE_ABOVE")});
   EXPECT_EQ(user_->Property(owned, "_NET_WM_WINDOW_TYPE"),
             std::vector<long>{user_->AtomOf("_NET_WM_WINDOW_TYPE_DIALOG")});
-  // Width, height, then plain (not premultiplied) ARGB.
+  // Each size as width, height, then plain (not premultiplied) ARGB.
   EXPECT_EQ(user_->Property(owned, "_NET_WM_ICON"),
-            (std::vector<long>{2, 2, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0x80FF0000}));
+            (std::vector<long>{1, 1, 0, 2, 2, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0x80FF0000}));
+  EXPECT_TRUE(user_->Property(owner, "_NET_WM_ICON").empty());
   // The owner waits while its dialog runs modal: presses on it go nowhere.
   os::EnableWindow(wnd_->GetHWND(), false);
   auto* check = static_cast<CCheckBoxUI*>(Find("check")->GetInterface("CheckBox"));
@@ -359,7 +366,7 @@ class RecordingScreen : public IScreen {
     watched_pixel = canvas.GetPixel(watch.x, watch.y);
   }
   void BeginCaptionMove(HWND, POINT pt) override { moves.push_back(pt); }
-  void SetIcon(HWND, const UiImage&) override {}
+  void SetIcon(HWND, const std::vector<UiImage>&) override {}
   int Dpi() const override { return 96; }
   int FrameIntervalUs() const override { return interval_us; }
   int interval_us = 0;
