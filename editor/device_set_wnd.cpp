@@ -23,7 +23,6 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr int kNoKey = 126;
 constexpr size_t kMostLeds = 512;
 constexpr int kFirstKind = 1, kLastKind = 5;
 constexpr DpiRange kLayoutDpiShiftRange{200, 6500};

@@ -57,6 +57,8 @@ class CKrevoDeviceSetWnd : public DeviceFunctionEditor {
   void OnCheckClick(DuiLib::TNotifyUI& msg);
   void OnItemSelect(DuiLib::TNotifyUI& msg);
   void OnTextChanged(DuiLib::TNotifyUI& msg);
+  // The window's own focus message keeps its handler beside this notification's.
+  using DeviceFunctionEditor::OnKillFocus;
   void OnKillFocus(DuiLib::TNotifyUI& msg);
 
  private:

@@ -8,15 +8,16 @@
 #          then every fuzz target for KAVULO_FUZZ_SECONDS (default 10) on its seeds.
 # The sanitizer builds are optimised a little (-O1), and every build keeps line tables only: that
 # is what traces and sanitizer reports read, at half the compile time of full debug information.
-# KAVULO_SKIP_SANITIZERS=1 runs the gcc stage only. Each step prints its time.
+# KAVULO_SKIP_SANITIZERS=1 runs the gcc stage only. Each step prints its wall and CPU time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+# Wall time and the CPU time of everything the step ran: on a shared machine the CPU time is
+# what says how long the step takes on cores of its own.
 timed() {
-  local what=$1 start=$SECONDS
+  local TIMEFORMAT="test.sh: $1 took %0R s (CPU %0U s user, %0S s system)"
   shift
-  "$@"
-  echo "test.sh: $what took $((SECONDS - start)) s" >&2
+  time "$@"
 }
 # The build type and its compile flags, for C and C++.
 flags() { echo "-DCMAKE_BUILD_TYPE=$1;-DCMAKE_C_FLAGS_${1^^}=$2;-DCMAKE_CXX_FLAGS_${1^^}=$2"; }

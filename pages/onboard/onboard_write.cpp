@@ -25,7 +25,6 @@ constexpr char kSpecialGameModes[] = "krevo_special_gm.config";
 constexpr char kSpecialSelection[] = "SpecialGmSelectIndex";
 constexpr int kKeyboardSection = 0, kMouseSection = 1;
 constexpr uint32_t kKeyMapStride = 512;
-constexpr int kNoKeyboardPosition = 256;
 
 // ---- Building, on the window's thread ----
 
