@@ -39,5 +39,6 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/ts
 IFS=';' read -ra type <<<"$(flags Debug "-O1 -gline-tables-only")"
 CC=clang CXX=clang++ timed "clang build" scripts/build.sh build-clang "${type[@]}" -DKAVULO_SANITIZE=ON \
   -DKAVULO_FUZZ=ON -DKAVULO_BENCH=ON
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 timed "clang tests" suite build-clang
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
+  timed "clang tests" suite build-clang
 KAVULO_FUZZ_BUILD=build-clang timed "fuzzing" scripts/fuzz.sh "${KAVULO_FUZZ_SECONDS:-10}"
