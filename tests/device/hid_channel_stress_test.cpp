@@ -22,9 +22,11 @@ TEST(HidCommandChannelStress, FrameThreadAndCommandThread) {
   std::thread light([&] {
     std::vector<uint8_t> frame(378, 0x40);
     while (!stop) {
-      if (f.channel.WriteLightFrame(frame.data(), 378) == 1)
+      // A frame asked for before the previous one has gone out waits its turn: not a failure.
+      const int r = f.channel.WriteLightFrame(frame.data(), 378);
+      if (r == 1)
         ++frames;
-      else
+      else if (r != kDeviceFrameLater)
         ++frame_failures;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
