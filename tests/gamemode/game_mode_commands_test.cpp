@@ -7,8 +7,10 @@
 #include <regex>
 
 #include "controls/picture_buttons.h"
+#include "device/device_tables.h"
 #include "gamemode/gm_edit_wnd.h"
 #include "gamemode/hand_select_img_wnd.h"
+#include "gamemode/update_list.h"
 #include "platform/os/file_dialog.h"
 #include "tests/gamemode/game_mode_fixture.h"
 
@@ -52,6 +54,9 @@ class GameModeCommandsTest : public GameModePageTest {
     for (const Json::Value& e : Entries())
       out.push_back(e["game_mode"].asString() + (e["GamePosition"].asBool() ? "*" : ""));
     return out;
+  }
+  static int T607Row() {
+    return CMainWnd::FindDeviceOptionRow(kBrandVendorId, kProductIdT607, DeviceTypeKeyboard, kSubTypeCommand);
   }
   std::string program_, picture_;
   std::vector<std::string> asked_;
@@ -175,7 +180,7 @@ TEST_F(GameModeCommandsTest, ASoftwareGameModeTakesTheSlotPickedWhenEverySlotIsT
       EXPECT_FALSE(root->GetItemAt(0)->IsVisible()) << "the assignment shows only the place";
       EXPECT_TRUE(ui.IsSelected("hardwarecheck"));
       EXPECT_TRUE(ui.IsVisible("height_hardware_gm_layout"));
-      EXPECT_NE(ui.Text("height_game_text").find("Assigned to "), std::string::npos);
+      EXPECT_EQ(ui.Text("height_game_text"), "Assigned to " + std::string(FirmwareCatalogue[T607Row()].product_name));
       EXPECT_FALSE(ui.IsVisible("low_hardware_gm_layout")) << "no model with one slot is connected";
       // The first slot in both lists is one slot; another slot clears it.
       ASSERT_TRUE(ui.Click("hardware_check_0"));
@@ -247,6 +252,23 @@ TEST_F(GameModeCommandsTest, AGameLibraryEntryIsEditedInPlaceWithoutAPlaceToChoo
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0]["game_mode"].asString(), "Arena");
   EXPECT_EQ(ReadJsonFile(GetUserDataFolder() + "sw0.json")["game_mode"].asString(), "Arena");
+}
+
+// The update list: a version for each attached model's row, none for the others, the program's last.
+TEST_F(GameModeCommandsTest, TheUpdateListHoldsTheVersionsFoundHere) {
+  plugged_ = sim::PlugDevices(bus_, "T607");
+  OpenWith(List(1, 0));
+  ASSERT_TRUE(T607());
+  const std::vector<UpdateInfo> list = RebuildUpdateList(*wnd_, 1313);
+  ASSERT_EQ(list.size(), FirmwareCatalogue.size());
+  for (size_t i = 0; i + 1 < list.size(); ++i) {
+    EXPECT_EQ(list[i].current_version, i == static_cast<size_t>(T607Row()) ? 0x0100 : 0) << i;
+    EXPECT_EQ(list[i].product_name, FirmwareCatalogue[i].product_name);
+  }
+  EXPECT_EQ(list.back().current_version, 1313);
+  const AssignedModels models = SortConnectedModels(list);
+  EXPECT_EQ(models.several, std::vector<std::string>{FirmwareCatalogue[T607Row()].product_name});
+  EXPECT_TRUE(models.one.empty());
 }
 
 // The preview on its own: the path as given, a DPI outside the steps taken as 96, closing as 0.
