@@ -808,11 +808,8 @@ def lighting_pages():
         f'<Option name="color_option_{i}" group="devset_step_swatches" style="small_swatch_style" bkcolor="#{c}" '
         f'selectedbkcolor="#{c}"{" selected=" + chr(34) + "true" + chr(34) if i == 4 else ""}/>'
         for i, c in enumerate(SWATCH_PRESETS))
-    colour_row = (f'<HorizontalLayout height="28" childpadding="12">'
-                  f'<HorizontalLayout name="custom_colorbutton_layout" width="380" childpadding="9" inset="0,4,0,4">'
-                  f'{step_swatches}</HorizontalLayout>'
-                  f'<Button name="light_color_default_btn" text="devset_light_reset_colours" width="112" '
-                  f'style="light_button"/></HorizontalLayout>')
+    colour_row = (f'<HorizontalLayout name="custom_colorbutton_layout" height="28" childpadding="9" inset="0,4,0,4">'
+                  f'{step_swatches}</HorizontalLayout>')
     brightness_row = light_row("custom_light_layout", "devset_light_brightness",
                                '<Slider name="light_slider" style="light_slider" value="29"/>')
     speed_row = light_row("custom_speed_layout", "devset_light_speed",
@@ -856,6 +853,8 @@ def lighting_pages():
               f'            <List name="light_name_list" style="light_list"/>\n'
               f'            <Label name="light_no_date" text="devset_no_lights" height="40" wordbreak="true" '
               f'textcolor="{DIM}" resourcetext="true" visible="false"/>\n'
+              f'            <Button name="light_color_default_btn" text="devset_light_reset_colours" '
+              f'style="light_button"/>\n'
               f'          </VerticalLayout>\n'
               f'          <TabLayout name="light_animation_layout" selectedid="1">\n'
               f'{steps}{settings("default", True)}'

@@ -212,6 +212,7 @@ TEST_F(MainWndTest, DeviceOpenedTimerArmsItsFollowUpAndTheRecheck) {
   // Pad channel closed: one frame, no re-arming.
   os::SendMessage(w.GetHWND(), os::WM_TIMER, TIMER_MAIN_PAD_OPENED, 0);
   EXPECT_TRUE(UpdateRecheckEvent().IsSet());
+  EXPECT_TRUE(RunUntil([&] { return log_.Count("frame 2") > 0; }));
   os::RunMessagesFor(60);
   EXPECT_EQ(log_.Count("frame 2"), 1);
   // Pad channel open: the follow-up keeps running, not every 5 ms but after each light step of
