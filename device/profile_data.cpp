@@ -5,6 +5,7 @@
 
 #include "device/json_access.h"
 #include "device/json_file.h"
+#include "device/light_files.h"
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
 
@@ -248,22 +249,12 @@ std::vector<LightEffectStep> CBasicProfiledata::ReadCustomEffectSteps() {
   effect_steps_.clear();
   const int entry = light_settings_.mode - first_custom_item_;
   if (config_.isNull() || entry < 0 || !ValidIndex()) return effect_steps_;
-  namespace PC = ProfileConfigJson;
-  const Json::Value& library = JsonAt(JsonArray(config_, PC::kLightInfo), static_cast<size_t>(section_index_));
-  std::string guid = JsonString(JsonAt(library, static_cast<size_t>(entry)), PC::kGuid);
-  if (guid.empty()) return effect_steps_;
-  if (!IsSafeFileName(guid)) {
-    DebugTrace("light effect name refused: %s", guid.c_str());
+  const auto entries = ReadLightLibraryEntries(config_, static_cast<size_t>(section_index_));
+  if (static_cast<size_t>(entry) >= entries.size() || entries[static_cast<size_t>(entry)].guid.empty())
     return effect_steps_;
-  }
-  Json::Value file = ReadJsonFile(GetUserDataFolder() + guid + PC::kLightFileSuffix);
-  const Json::Value& steps = JsonArray(file, PC::kLEDEffectList);
-  for (Json::ArrayIndex i = 0; i < steps.size(); ++i) {
-    const Json::Value& v = steps[i];
-    LightEffectStep s;
-    ReadRecord<LightEffectStep>(v, PC::kLightStepKeys, s);
-    effect_steps_.push_back(s);
-  }
+  const auto file = ReadLightFile(GetUserDataFolder(), entries[static_cast<size_t>(entry)].guid);
+  if (!file) return effect_steps_;
+  for (const Json::Value& step : file->steps) effect_steps_.push_back(ReadLightStep(step));
   return effect_steps_;
 }
 

@@ -161,27 +161,7 @@ inline constexpr StageKey kMouseStageKeys[] = {
 };
 }  // namespace ProfileJson
 
-// The companion light library "<user data folder><config name>.config": "LightInfo" holds, per
-// section index, the custom effects, each naming its step file "<user data folder><Guid>.light".
-namespace ProfileConfigJson {
-inline constexpr const char kLightInfo[] = "LightInfo";
-inline constexpr const char kGuid[] = "Guid";
-inline constexpr const char kLightFileSuffix[] = ".light";
-inline constexpr const char kLEDEffectList[] = "LEDEffectList";
-// One step of "LEDEffectList" (read only).
-inline constexpr RecordKey<LightEffectStep> kLightStepKeys[] = {
-    {.key = "LEDREGMode", .byte = &LightEffectStep::kind},
-    {.key = "LEDBrightness", .byte = &LightEffectStep::brightness},
-    {.key = "LEDSpeed", .byte = &LightEffectStep::speed},
-    {.key = "LEDDirection", .byte = &LightEffectStep::direction},
-    {.key = "LEDMultiColor", .byte = &LightEffectStep::colour_cycle},
-    {.key = "red", .byte = &LightEffectStep::red},
-    {.key = "green", .byte = &LightEffectStep::green},
-    {.key = "blue", .byte = &LightEffectStep::blue},
-    {.key = "Time", .number = &LightEffectStep::time},
-    {.key = "Cyle", .number = &LightEffectStep::cyle},
-};
-}  // namespace ProfileConfigJson
+// The companion light library "<user data folder><config name>.config" (device/light_files.h).
 
 // A "LightInfo" object as light settings: integers truncated to their low byte, the flags as 0 or
 // 1, a missing key (or no object at all) as 0.

@@ -40,11 +40,15 @@ DUI_ON_MSGTYPE(DUI_MSGTYPE_SELECTCHANGED, OnSelectChanged)
 DUI_ON_MSGTYPE(DUI_MSGTYPE_CHECKCLICK, OnCheckClick)
 DUI_ON_MSGTYPE(DUI_MSGTYPE_ITEMSELECT, OnItemSelect)
 DUI_ON_MSGTYPE(DUI_MSGTYPE_TEXTCHANGED, OnTextChanged)
+DUI_ON_MSGTYPE(DUI_MSGTYPE_VALUECHANGED, OnValueChanged)
+DUI_ON_MSGTYPE(DUI_MSGTYPE_COLORCHANGED, OnColorChanged)
 DUI_ON_MSGTYPE(DUI_MSGTYPE_KILLFOCUS, OnKillFocus)
 DUI_END_MESSAGE_MAP()
 
 CKrevoDeviceSetWnd::CKrevoDeviceSetWnd(int skin)
-    : m_nSkin(skin), m_KeyTab(m_pm, [this](bool on) { SetKeyCapture(on); }) {}
+    : m_nSkin(skin),
+      m_KeyTab(m_pm, [this](bool on) { SetKeyCapture(on); }),
+      m_Lighting(m_pm, [this](const char* key) { return ShowMessageBox(m_hWnd, "", key, m_nDpi, true, 1); }) {}
 
 CKrevoDeviceSetWnd::~CKrevoDeviceSetWnd() = default;
 
@@ -159,6 +163,14 @@ void CKrevoDeviceSetWnd::OnWindowInit(TNotifyUI&) {
     if (CControlUI* fire = m_pm.FindControl("fire_key")) fire->SetVisible(false);
   if (CControlUI* manager = m_pm.FindControl("check_function_42")) manager->SetVisible(false);
 
+  m_Lighting.SetDevice(m_nDeviceKind, m_nDeviceIndex, m_bDriverMode);
+  m_Lighting.SetFolders(folder, GetDefaultDataFolder());
+  for (const char* name : {"light_Color_Pallet", "default_light_Color_Pallet", "area_light_Color_Pallet"})
+    if (CControlUI* c = m_pm.FindControl(name))
+      if (auto* palette = static_cast<CColorPaletteUI*>(c->GetInterface("ColorPalette")))
+        palette->SetSelectColor(0xFF0099FF);
+  m_Lighting.LoadColorPresets();
+
   const MacroLibraryDocument macros(folder);
   const Json::Value light_library = ReadJsonFile(m_sLightConfigPath);
   if (!light_library.isNull())
@@ -180,6 +192,7 @@ void CKrevoDeviceSetWnd::OnWindowInit(TNotifyUI&) {
         if (auto* option = static_cast<COptionUI*>(c->GetInterface("Option"))) option->Selected(true, false);
       SelectFunctionPage(LightingPage());
     }
+    m_Lighting.InitLightingTab(m_LightLibrary, m_Profile);
   }
   if (m_nFeatureMask & kGameModes) {
     OfferTab("game_select_option");
@@ -200,6 +213,7 @@ void CKrevoDeviceSetWnd::SetKeyCapture(bool on) {
 
 void CKrevoDeviceSetWnd::OnSelectChanged(TNotifyUI& msg) {
   if (m_KeyTab.OnSelectChanged(msg.pSender)) return;
+  if (m_Lighting.OnSelectChanged(msg.pSender)) return;
   if (Named(msg.pSender, "light_select_option")) {
     auto* option = static_cast<COptionUI*>(msg.pSender->GetInterface("Option"));
     if (!option || !option->IsSelected()) return;
@@ -213,6 +227,10 @@ void CKrevoDeviceSetWnd::OnSelectChanged(TNotifyUI& msg) {
 }
 
 void CKrevoDeviceSetWnd::OnCheckClick(TNotifyUI& msg) { m_KeyTab.OnCheckClick(msg.pSender); }
+
+void CKrevoDeviceSetWnd::OnValueChanged(TNotifyUI& msg) { m_Lighting.OnValueChanged(msg.pSender); }
+
+void CKrevoDeviceSetWnd::OnColorChanged(TNotifyUI& msg) { m_Lighting.OnColorChanged(msg.pSender); }
 
 void CKrevoDeviceSetWnd::OnItemSelect(TNotifyUI& msg) { m_KeyTab.OnItemSelect(msg.pSender); }
 
@@ -232,8 +250,14 @@ void CKrevoDeviceSetWnd::OnClick(TNotifyUI& msg) {
       Json::Value written = m_KeyTab.Save(m_sProfilePath, m_nDeviceIndex, m_nKeyIndex);
       if (!written.isNull()) m_Profile = std::move(written);
     }
+    if (m_nFeatureMask & kLighting) {
+      if (m_bAllLedsSelected)
+        m_Lighting.SaveDeviceLighting(m_sProfilePath, m_sLightConfigPath, m_nLedCount);
+      else
+        m_Lighting.SaveAreaLighting(m_sProfilePath, std::span<const uint8_t>(m_LedSelection.data(), m_nLedCount));
+    }
     Close(1);
-  } else {
+  } else if (!m_Lighting.OnClick(msg.pSender)) {
     WindowImplBase::OnClick(msg);
   }
 }

@@ -12,6 +12,7 @@
 #include "app/function_editor.h"
 #include "device/device_hook.h"
 #include "editor/keys/key_tab.h"
+#include "editor/lighting/lighting_tab.h"
 
 namespace kavulo {
 
@@ -33,6 +34,7 @@ class CKrevoDeviceSetWnd : public DeviceFunctionEditor {
 
   // What the tests and the callers read.
   KeyAssignmentTab& key_tab() { return m_KeyTab; }
+  LightingTab& lighting_tab() { return m_Lighting; }
   int GetDpi() const { return m_nDpi; }
   int device_index() const { return m_nDeviceIndex; }
   bool all_leds_selected() const { return m_bAllLedsSelected; }
@@ -57,6 +59,8 @@ class CKrevoDeviceSetWnd : public DeviceFunctionEditor {
   void OnCheckClick(DuiLib::TNotifyUI& msg);
   void OnItemSelect(DuiLib::TNotifyUI& msg);
   void OnTextChanged(DuiLib::TNotifyUI& msg);
+  void OnValueChanged(DuiLib::TNotifyUI& msg);
+  void OnColorChanged(DuiLib::TNotifyUI& msg);
   // The window's own focus message keeps its handler beside this notification's.
   using DeviceFunctionEditor::OnKillFocus;
   void OnKillFocus(DuiLib::TNotifyUI& msg);
@@ -76,6 +80,7 @@ class CKrevoDeviceSetWnd : public DeviceFunctionEditor {
 
   int m_nSkin;
   KeyAssignmentTab m_KeyTab;
+  LightingTab m_Lighting;
   CDeviceHook m_Hook;
   std::array<uint8_t, 512> m_LedSelection{};
   size_t m_nLedCount = 0;

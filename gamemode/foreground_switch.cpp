@@ -16,10 +16,10 @@ bool SamePath(const std::string& a, const std::string& b) { return strcasecmp(a.
 
 }  // namespace
 
-GameProcessLinks LinksFromGameModes(const Json::Value& list) {
+GameProcessLinks LinksFromGameModes(const Json::Value& list, int slot_count) {
   GameProcessLinks links;
   const Json::Value& entries = ListEntries(list);
-  for (Json::ArrayIndex i = 0, slot = 0; i < entries.size(); ++i) {
+  for (Json::ArrayIndex i = 0, slot = 0; i < entries.size() && static_cast<int>(slot) < slot_count; ++i) {
     if (!IsHardwareEntry(entries[i])) continue;
     const Json::Value& path = entries[i]["AppPath"];
     if (path.isString() && !path.asString().empty()) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/game_modes.h"
+#include "gamemode/game_mode_store.h"
 #include "platform/os/foreground_probe.h"
 
 namespace kavulo {
@@ -17,7 +18,8 @@ struct GameProcessLinks {
   std::vector<std::string> paths;
   std::vector<int> slots;
 };
-GameProcessLinks LinksFromGameModes(const Json::Value& list);
+// Slots from `slot_count` on take no part (a list with more hardware entries than slots).
+GameProcessLinks LinksFromGameModes(const Json::Value& list, int slot_count = kMaxHardwareEntries);
 
 // The slot state's part of a switch for the program at `path`: true when the path is linked
 // (switched now or already active). `apply` gets the slot to select and write, -1 for none.

@@ -181,8 +181,7 @@ void GameModePage::BuildGameModePage() {
   auto* software_pages = As<DuiLib::CContainerUI>(host_.FindControl("krevo_gm_bar"), "Container");
   if (software_pages) software_pages->RemoveAll();
   DebugTrace("开始布局1");
-  process_paths_.clear();
-  process_slots_.clear();
+  links_ = LinksFromGameModes(list_, hw);
   auto* bar = As<DuiLib::CContainerUI>(host_.FindControl("krevo_Hardware_gm_bar"), "Container");
   if (bar) {
     bar->RemoveAll();
@@ -195,11 +194,6 @@ void GameModePage::BuildGameModePage() {
         DuiLib::CWPButton* card =
             AddCard(bar, DuiLib::CWPButton::kGameModeCard, Indexed(kGameModeCardPrefix, k).c_str(), height);
         FillCard(card, entry);
-        const std::string app = JsonString(entry, "AppPath");
-        if (!app.empty()) {
-          process_paths_.push_back(app);
-          process_slots_.push_back(k);
-        }
       } else if (k == hw) {
         DuiLib::CWPButton* card = AddCard(bar, DuiLib::CWPButton::kSpecialCard, kSpecialCardName, height);
         card->SetGameImage("gamemode/vigil_oxa_off_hand.png");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/game_modes.h"
+#include "gamemode/foreground_switch.h"
 #include "gamemode/game_mode_store.h"
 
 namespace DuiLib {
@@ -52,9 +53,8 @@ class GameModePage {
 
   // The stems of the hardware game modes as the page last loaded them.
   std::vector<std::string> HardwareGameModeStems() const;
-  // Linked programs of the hardware game modes, and the slot of each (by position).
-  const std::vector<std::string>& process_paths() const { return process_paths_; }
-  const std::vector<int>& process_slots() const { return process_slots_; }
+  // Linked programs of the hardware game modes as the page last loaded them, with their slots.
+  const GameProcessLinks& process_links() const { return links_; }
   GameModeStore& store() { return store_; }
 
   // The keyboard repeat test is usable while the game mode shown is the one in force; with
@@ -82,8 +82,7 @@ class GameModePage {
   GameModeHost& host_;
   GameModeStore store_;
   Json::Value list_, library_;
-  std::vector<std::string> process_paths_;
-  std::vector<int> process_slots_;
+  GameProcessLinks links_;
 };
 
 }  // namespace kavulo

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "app/main_wnd.h"
 #include "controls/wp_button.h"
 #include "device/device_identity.h"
 #include "device/device_records.h"
@@ -74,6 +75,31 @@ void GameModes::SelectGameMode(DuiLib::CControlUI* card) {
   page().SelectGameModeButton(gm.active_slot);
   page().RefreshAllPages();
   WriteActiveProfileToDevices(gm.active_slot);
+}
+
+int GameModes::ProcessDetectionPass() {
+  std::lock_guard lock(pass_mu_);
+  if (!foreground_) {
+    if (!probe_) probe_ = os::MakeX11ForegroundProbe();
+    foreground_ = std::make_unique<ForegroundSwitch>(std::move(probe_), [this](const std::string& path) {
+      bool linked = false;
+      const os::HWND window = g_MainWindowHandle.load();
+      return window && os::RunOnWindowThread(window, [&] { linked = SwitchProfileForProcess(path); }) && linked;
+    });
+  }
+  return foreground_->Pass();
+}
+
+bool GameModes::SwitchProfileForProcess(const std::string& path) {
+  if (!host().FindSoftwareModeModel() || host().IsSpecialGameModeKind()) return false;
+  int apply = -1;
+  const bool linked = SwitchSlotForProcess(host().game_mode_state(), page().process_links(), path, &apply);
+  if (apply >= 0) {
+    page().SelectGameModeButton(apply);
+    page().RefreshAllPagesAndDevices();
+    WriteActiveProfileToDevices(apply);
+  }
+  return linked;
 }
 
 void GameModes::WriteActiveProfileToDevices(int slot) {

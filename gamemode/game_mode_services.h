@@ -2,10 +2,12 @@
 // Subsystem 5's side of its seam: what the program installs as the game modes and the usage
 // advisor.
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "app/device_pages.h"
 #include "app/game_modes.h"
+#include "gamemode/foreground_switch.h"
 #include "gamemode/game_mode_page.h"
 
 namespace kavulo {
@@ -37,6 +39,14 @@ class GameModes : public GameModeServices {
   // A card's picture zone makes its game mode the one in force.
   void SelectGameMode(DuiLib::CControlUI* card) override;
 
+  // The program in front, on the detection thread; the switch itself runs on the window's.
+  int ProcessDetectionPass() override;
+  // The probe the passes ask (the X11 one unless given before the first pass).
+  void SetForegroundProbe(std::unique_ptr<os::ForegroundProbe> probe) { probe_ = std::move(probe); }
+  // On the window's thread: whether `path` is a hardware game mode's program; switches to it, or
+  // back to the slot it replaced.
+  bool SwitchProfileForProcess(const std::string& path);
+
   GameModePage& page();
 
  private:
@@ -44,6 +54,10 @@ class GameModes : public GameModeServices {
   void ApplyDesktopSettings();
   std::optional<std::string> folder_;
   std::unique_ptr<GameModePage> page_;
+  // One pass at a time, whoever runs it.
+  std::mutex pass_mu_;
+  std::unique_ptr<os::ForegroundProbe> probe_;
+  std::unique_ptr<ForegroundSwitch> foreground_;
   // The mouse page's values the desktop was last given.
   MousePageValues applied_pointer_;
 };

@@ -277,6 +277,30 @@ const std::vector<Picture>& Pictures() {
          cairo_line_to(cr, 11.5, 5);
          cairo_stroke(cr);
        }},
+      // The selected swatch of the editor's colour rows: an accent ring around the colour.
+      {"devset_swatch_ring", 28, 28,
+       [](cairo_t* cr) {
+         RoundRect(cr, 1, 1, 26, 26, 6);
+         Source(cr, kAccent);
+         cairo_set_line_width(cr, 2);
+         cairo_stroke(cr);
+         RoundRect(cr, 3.5, 3.5, 21, 21, 4);
+         Source(cr, kBackground);
+         cairo_set_line_width(cr, 1.5);
+         cairo_stroke(cr);
+       }},
+      // A colour-cycling step: the hues side by side.
+      {"devset_colour_cycle", 20, 20,
+       [](cairo_t* cr) {
+         cairo_pattern_t* hues = cairo_pattern_create_linear(0, 0, 20, 0);
+         const double stops[][3] = {{1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}};
+         for (int i = 0; i < 7; ++i)
+           cairo_pattern_add_color_stop_rgb(hues, i / 6.0, stops[i][0], stops[i][1], stops[i][2]);
+         RoundRect(cr, 0, 0, 20, 20, 4);
+         cairo_set_source(cr, hues);
+         cairo_fill(cr);
+         cairo_pattern_destroy(hues);
+       }},
       {"devpage_thumb", 12, 16, Thumb(kBright)},
       {"devpage_thumb_hot", 12, 16, Thumb(kAccentHot)},
       {"device_keyboard", 752, 228,

@@ -734,8 +734,141 @@ def editor_styles():
         "value_option": f'width="136" height="36" textcolor="{TEXT}" selectedtextcolor="{BG}" bkcolor="{PANEL}" '
                         f'hotbkcolor="{PANEL_HOT}" selectedbkcolor="{ACCENT}" bordersize="1" bordercolor="{LINE}" '
                         f'borderround="6,6" group="key_values" resourcetext="true"',
+        # The lighting tab: effect rows, swatches, the step rows and the setting controls.
+        "checkBox3_style": f'height="30" selectedtextcolor="{ACCENT}" textpadding="26,0,8,0" align="left" '
+                           f'group="devset_light_names" resourcetext="true" '
+                           f'normalimage="{check.format("")}" selectedimage="{check.format("_on")}"',
+        "checkBox4_style": f'height="30" selectedtextcolor="{ACCENT}" textpadding="26,0,8,0" align="left" '
+                           f'group="devset_area_light_names" resourcetext="true" '
+                           f'normalimage="{check.format("")}" selectedimage="{check.format("_on")}"',
+        "swatch_style": f'width="28" height="28" bordersize="1" bordercolor="{LINE}" borderround="6,6" '
+                        f'selectedforeimage="{SWATCH_RING}"',
+        "small_swatch_style": f'width="20" height="20" bordersize="1" bordercolor="{LINE}" borderround="4,4" '
+                              f'selectedforeimage="{SMALL_SWATCH_RING}"',
+        "animaction_color_style": f'width="20" height="20" padding="4,5,4,5" borderround="4,4" '
+                                  f'userdata="{CYCLE_PICTURE}"',
+        "animaction_name_style": f'textcolor="{TEXT}" textpadding="8,0,8,0" resourcetext="true"',
+        "animaction_label_text_style": f'textcolor="{ACCENT}" textpadding="8,0,8,0" resourcetext="true"',
+        "light_check": f'height="24" width="200" textcolor="{DIM}" hottextcolor="{TEXT}" selectedtextcolor="{ACCENT}" '
+                       f'disabledtextcolor="{LINE}" textpadding="22,0,0,0" align="left" font="8" resourcetext="true" '
+                       f'normalimage="{check.format("")}" selectedimage="{check.format("_on")}"',
+        "light_slider": f'height="20" min="0" max="29" thumbsize="12,16" bkcolor="{LINE}" forecolor="{ACCENT}" '
+                        f'thumbimage="file=\'image/devpage_thumb.png\'" '
+                        f'thumbhotimage="file=\'image/devpage_thumb_hot.png\'" '
+                        f'thumbpushedimage="file=\'image/devpage_thumb_hot.png\'"',
+        "light_button": f'height="28" textcolor="{TEXT}" bkcolor="{PANEL_HOT}" hotbkcolor="{LINE}" '
+                        f'pushedbkcolor="{ACCENT}" borderround="6,6" font="8" resourcetext="true"',
+        "light_label": f'width="120" textcolor="{DIM}" font="8" resourcetext="true"',
+        "light_combo": f'height="28" bkcolor="{PANEL}" bordersize="1" bordercolor="{LINE}" borderround="3,3" '
+                       f'textcolor="{TEXT}" textpadding="8,0,8,0" itemtextcolor="{TEXT}" itemhotbkcolor="{PANEL_HOT}" '
+                       f'itemselectedbkcolor="{PANEL_HOT}"',
+        "light_list": f'bkcolor="{PANEL}" bordersize="1" bordercolor="{LINE}" borderround="6,6" inset="8,4,8,4" '
+                      f'vscrollbar="true" itemhotbkcolor="{PANEL_HOT}" itemselectedbkcolor="{PANEL_HOT}"',
     }
     return "".join(f'  <Style name="{n}" value="{attr(v)}"/>\n' for n, v in styles.items())
+
+
+SWATCH_RING = "file='image/devset_swatch_ring.png' dest='0,0,28,28'"
+SMALL_SWATCH_RING = "file='image/devset_swatch_ring.png' dest='0,0,20,20'"
+CYCLE_PICTURE = "file='image/devset_colour_cycle.png' dest='0,0,20,20'"
+# The swatch colours before any file holds the user's: the presets the reset restores.
+SWATCH_PRESETS = ["FFFF0000", "FFFF7200", "FFFFF005", "FF00D70F", "FF0099FF", "FF3153FF", "FF5E01D2", "FFEE00F1",
+                  "FFFF008A", "FFFFA800", "FF8DFF8D", "FF3DEFFF", "FF004891"]
+
+
+def swatches(prefix, group, style="swatch_style", padding=6):
+    return hrow(*(f'<Option name="{prefix}{i}" group="{group}" style="{style}" bkcolor="#{c}" selectedbkcolor="#{c}"'
+                  f'{" selected=" + chr(34) + "true" + chr(34) if i == 4 else ""}/>'
+                  for i, c in enumerate(SWATCH_PRESETS)), height=28, padding=padding)
+
+
+def light_row(name, key, control, height=24):
+    named = f' name="{name}"' if name else ""
+    return (f'<HorizontalLayout{named} height="{height}" childpadding="8">'
+            f'<Label text="{key}" style="light_label"/>{control}</HorizontalLayout>')
+
+
+def light_combo(name, keys, extra=""):
+    entries = "".join(f'<ListLabelElement text="{k}" resourcetext="true" height="23"/>' for k in keys)
+    return f'<Combo name="{name}" style="light_combo"{extra}>{entries}</Combo>'
+
+
+def lighting_pages():
+    """The whole device's lighting page (2) and the area lighting page (4) of the function editor."""
+    ind = "            "
+    pallet = '<ColorPalette name="{}" height="{}"/>'
+    direction = ["light_set_left_to_right_text", "light_set_right_to_left_text"]
+    wide = ' width="248"'
+    mode_row = hrow(light_combo("light_mode_combo", [], wide), light_combo("light_fx_combo", direction, wide),
+                    height=28, padding=16)
+    loop_row = hrow(light_combo("light_loop_combo", ["devset_light_repeat_count", "devset_light_repeat_forever"], wide),
+                    '<Label text="devset_light_time" style="light_label"/>',
+                    '<Edit name="light_action_time_edit" style="value_edit" height="28"/>', height=28, padding=8)
+    step_swatches = "".join(
+        f'<Option name="color_option_{i}" group="devset_step_swatches" style="small_swatch_style" bkcolor="#{c}" '
+        f'selectedbkcolor="#{c}"{" selected=" + chr(34) + "true" + chr(34) if i == 4 else ""}/>'
+        for i, c in enumerate(SWATCH_PRESETS))
+    colour_row = (f'<HorizontalLayout height="28" childpadding="12">'
+                  f'<HorizontalLayout name="custom_colorbutton_layout" width="380" childpadding="9" inset="0,4,0,4">'
+                  f'{step_swatches}</HorizontalLayout>'
+                  f'<Button name="light_color_default_btn" text="devset_light_reset_colours" width="112" '
+                  f'style="light_button"/></HorizontalLayout>')
+    brightness_row = light_row("custom_light_layout", "devset_light_brightness",
+                               '<Slider name="light_slider" style="light_slider" value="29"/>')
+    speed_row = light_row("custom_speed_layout", "devset_light_speed",
+                          '<Slider name="speed_slider" style="light_slider" value="29"/>')
+    steps = (f'{ind}<VerticalLayout childpadding="6">\n'
+             f'{ind}  <Label text="devset_light_steps" style="section_label"/>\n'
+             f'{ind}  <List name="light_animation_name" height="84" style="light_list"/>\n'
+             f'{ind}  <VerticalLayout name="custom_lighteffect_layout" childpadding="6">\n'
+             f'{ind}    {mode_row}\n'
+             f'{ind}    {loop_row}\n'
+             f'{ind}    <HorizontalLayout name="custom_colorpallet_layout" height="56">'
+             f'{pallet.format("light_Color_Pallet", 56)}</HorizontalLayout>\n'
+             f'{ind}    {colour_row}\n'
+             f'{ind}    <CheckBox name="7color" text="devset_light_colour_cycle" style="light_check"/>\n'
+             f'{ind}    {brightness_row}\n'
+             f'{ind}    {speed_row}\n'
+             f'{ind}  </VerticalLayout>\n'
+             f'{ind}</VerticalLayout>\n')
+
+    def settings(prefix, with_direction):
+        rows = [f'<HorizontalLayout name="{prefix}_colorpallet_layout" height="120">'
+                f'{pallet.format(prefix + "_light_Color_Pallet", 120)}</HorizontalLayout>',
+                swatches(f"{prefix}_color_option_", f"devset_{prefix}_swatches").replace(
+                    '<HorizontalLayout height="28"', f'<HorizontalLayout name="{prefix}_colorbutton_layout" height="28"', 1),
+                f'<CheckBox name="{prefix}_7Color" text="devset_light_colour_cycle" style="light_check"/>',
+                light_row(f"{prefix}_light_layout", "devset_light_brightness",
+                          f'<Slider name="{prefix}_light_slider" style="light_slider" value="7"/>'),
+                light_row(f"{prefix}_speed_layout", "devset_light_speed",
+                          f'<Slider name="{prefix}_speed_slider" style="light_slider" value="9"/>')]
+        if with_direction:
+            rows.append(light_row(f"{prefix}_light_fx_layout", "devset_light_direction",
+                                  light_combo(f"{prefix}_light_fx_combo", direction, ' width="248"'), 28))
+        inner = "".join(f"{ind}  {r}\n" for r in rows)
+        return f'{ind}<VerticalLayout name="{prefix}_lighteffect_layout" childpadding="10">\n{inner}{ind}</VerticalLayout>\n'
+
+    device = (f'        <HorizontalLayout name="device_light_page" inset="16,12,16,0" childpadding="16">\n'
+              f'          <VerticalLayout width="240" childpadding="8">\n'
+              f'            <Label text="devset_light_effects" style="section_label"/>\n'
+              f'            <Edit name="light_name_edit" style="value_edit" width="240" numberonly="false" maxchar="64" '
+              f'visible="false"/>\n'
+              f'            <List name="light_name_list" style="light_list"/>\n'
+              f'            <Label name="light_no_date" text="devset_no_lights" height="40" wordbreak="true" '
+              f'textcolor="{DIM}" resourcetext="true" visible="false"/>\n'
+              f'          </VerticalLayout>\n'
+              f'          <TabLayout name="light_animation_layout" selectedid="1">\n'
+              f'{steps}{settings("default", True)}'
+              f'          </TabLayout>\n'
+              f'        </HorizontalLayout>\n')
+    area = (f'        <HorizontalLayout name="area_light_page" inset="16,12,16,0" childpadding="16">\n'
+            f'          <VerticalLayout width="240" childpadding="8">\n'
+            f'            <Label text="devset_area_effects" style="section_label"/>\n'
+            f'            <List name="area_light_name_list" style="light_list"/>\n'
+            f'          </VerticalLayout>\n'
+            f'{settings("area", False).replace(ind, "          ")}'
+            f'        </HorizontalLayout>\n')
+    return device, area
 
 
 def editor_window(title_key, title_extra, body, footer):
@@ -859,13 +992,44 @@ def device_set_layout():
                            ("light_select_option", "devset_tab_lighting", ""),
                            ("game_select_option", "devset_tab_game_modes",
                             ' bindtablayoutname="device_funtion_select" bindtabindex="3"')])
-    body = (f'    <TabLayout name="device_funtion_select">\n{keys_page}{macro_page}'
-            f'        <VerticalLayout name="device_light_page" inset="16,12,16,0"/>\n'
+    device_light, area_light = lighting_pages()
+    body = (f'    <TabLayout name="device_funtion_select">\n{keys_page}{macro_page}{device_light}'
             f'        <VerticalLayout name="game_mode_page" inset="16,12,16,0"/>\n'
-            f'        <VerticalLayout name="area_light_page" inset="16,12,16,0"/>\n'
+            f'{area_light}'
             f'    </TabLayout>\n')
     footer = '      <Control/>\n      <Button name="Okbtn" style="ok_button"/>\n'
     write("krevodeviceset.xml", editor_window("devset_title", tabs, body, footer))
+
+
+# The colour palette dialog: no frame, dragged by its background.
+def pallet_dialog_layout():
+    presets = SWATCH_PRESETS + ["FFFFFFFF"]
+    swatch = (lambda i, c: f'<Option name="color_option_{i}" group="pallet_swatches" style="swatch_style" '
+              f'bkcolor="#{c}" selectedbkcolor="#{c}"{" selected=" + chr(34) + "true" + chr(34) if i == 4 else ""}/>')
+    body = (f'    <VerticalLayout inset="16,12,16,0" childpadding="10">\n'
+            f'      <ColorPalette name="Pallet" height="120"/>\n'
+            f'      <HorizontalLayout height="28" childpadding="8"><Button name="color_show_btn" width="56" '
+            f'bordersize="1" bordercolor="{LINE}" borderround="6,6"/>'
+            f'<Label text="pallet_opened_colour" textcolor="{DIM}" font="8" resourcetext="true"/></HorizontalLayout>\n'
+            f'      <Label text="pallet_swatches" style="section_label"/>\n'
+            f'      {hrow(*(swatch(i, c) for i, c in enumerate(presets[:7])), height=28, padding=10)}\n'
+            f'      {hrow(*(swatch(i + 7, c) for i, c in enumerate(presets[7:])), height=28, padding=10)}\n'
+            f'    </VerticalLayout>\n')
+    icon = "file='image/{}.png' dest='4,4,28,28'"
+    window = (f'<Window size="376,340" caption="0,0,0,48" roundcorner="6,6">\n'
+              f'  <Font id="0" name="DejaVu Sans" size="15" default="true"/>\n'
+              f'  <Font id="4" name="DejaVu Sans" size="16"/>\n'
+              f'  <Font id="8" name="DejaVu Sans" size="12"/>\n{editor_styles()}'
+              f'  <VerticalLayout name="root" bkcolor="{BG}" bordersize="1" bordercolor="{LINE}" borderround="6,6">\n'
+              f'    <HorizontalLayout height="48" bkcolor="{PANEL}" inset="16,8,8,8" childpadding="4">\n'
+              f'      <Label text="pallet_title" resourcetext="true" font="4" textcolor="{TEXT}"/>\n'
+              f'      <Button name="closebtn" style="close_button"/>\n'
+              f'    </HorizontalLayout>\n{body}'
+              f'    <HorizontalLayout height="60" inset="16,12,16,12" childpadding="12">\n'
+              f'      <Control/>\n      <Button name="okbtn" style="ok_button"/>\n'
+              f'    </HorizontalLayout>\n'
+              f'  </VerticalLayout>\n</Window>\n')
+    write("GmPalletDialog.xml", window)
 
 
 def key_set_layout():
@@ -888,3 +1052,4 @@ if __name__ == "__main__":
     main_layout()
     device_set_layout()
     key_set_layout()
+    pallet_dialog_layout()

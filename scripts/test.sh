@@ -14,10 +14,15 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 # Wall time and the CPU time of everything the step ran: on a shared machine the CPU time is
 # what says how long the step takes on cores of its own.
+# The stages' wall times are said again at the end, pass or fail, where a shortened log keeps them.
+stages=()
+trap 'echo "test.sh: stage times: ${stages[*]:-none} (total $SECONDS s)"' EXIT
 timed() {
-  local TIMEFORMAT="test.sh: $1 took %0R s (CPU %0U s user, %0S s system)"
+  local TIMEFORMAT="test.sh: $1 took %0R s (CPU %0U s user, %0S s system)" name=$1 start=$SECONDS rc=0
   shift
-  time "$@"
+  time "$@" || rc=$?
+  stages+=("$name $((SECONDS - start)) s;")
+  return $rc
 }
 # The build type and its compile flags, for C and C++.
 flags() { echo "-DCMAKE_BUILD_TYPE=$1;-DCMAKE_C_FLAGS_${1^^}=$2;-DCMAKE_CXX_FLAGS_${1^^}=$2"; }

@@ -6,6 +6,7 @@
 #include "device/headset_audio.h"
 #include "device/json_access.h"
 #include "device/json_file.h"
+#include "device/light_files.h"
 #include "device/profile_data.h"
 #include "device/profile_records.h"
 #include "platform/core/files.h"
@@ -14,7 +15,6 @@
 namespace kavulo {
 namespace {
 
-constexpr char kLightLibraryFile[] = "krevo_light.config";
 constexpr uint8_t kCentreRippleMode = 9;
 
 // How a kind's light settings load.
@@ -226,23 +226,22 @@ LightLoad LightingEngine::LoadLightSettings(LightKind kind, LightingHost& host) 
   }
 
   // The user light: "LightInfo"[section][mode − base] of the library names its file.
-  const auto library_doc = ReadJsonDocument(folder + kLightLibraryFile);
+  const auto library_doc = ReadJsonDocument(folder + kLightLibraryFileName);
   const Json::Value& library = *library_doc;
   if (!library.isNull()) {
     Json::Value document;
     if (light.mode >= k.user_base) {
-      const Json::Value& lights =
-          JsonAt(JsonArray(library, ProfileConfigJson::kLightInfo), static_cast<size_t>(k.section));
-      const std::string guid = JsonString(JsonAt(lights, light.mode - k.user_base), ProfileConfigJson::kGuid);
+      const auto lights = ReadLightLibraryEntries(library, static_cast<size_t>(k.section));
+      const size_t entry = static_cast<size_t>(light.mode - k.user_base);
       if (kind == LightKind::Mouse) DebugTrace("1111111111");
-      if (IsSafeFileName(guid))
-        document = ReadJsonFile(folder + guid + ProfileConfigJson::kLightFileSuffix);
+      const std::string path = entry < lights.size() ? LightFilePath(folder, lights[entry].guid) : std::string();
+      if (!path.empty())
+        document = ReadJsonFile(path);
       else
         DebugTrace("light settings: user light %d of kind %d names no light file", light.mode, k.section);
       if (kind == LightKind::Mouse) {
         out.light_names_read = true;
-        for (Json::ArrayIndex i = 0; i < lights.size(); ++i)
-          out.mouse_light_names.push_back(JsonString(JsonAt(lights, i), "LightName"));
+        for (const LightLibraryEntry& e : lights) out.mouse_light_names.push_back(e.name);
       }
     }
     LightDocument& light_doc = light_document(kind);

@@ -216,16 +216,25 @@ struct RawPeers {
     close(c);
     return false;
   }
-  // Those the server has hung up on.
-  int ClosedByServer(int wait_ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
-    int closed = 0;
-    for (int c : fds) {
-      pollfd p{c, POLLIN, 0};
-      char b;
-      closed += poll(&p, 1, 0) == 1 && recv(c, &b, 1, MSG_DONTWAIT) == 0;
+  // Those the server has hung up on, once at least `at_least` are or the deadline has passed: a
+  // host under a sanitizer on a loaded machine takes its time to accept and to hang up.
+  int ClosedByServer(int at_least, int deadline_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+    std::vector<bool> closed(fds.size());
+    int count = 0;
+    for (;;) {
+      for (size_t i = 0; i < fds.size(); ++i) {
+        if (closed[i]) continue;
+        pollfd p{fds[i], POLLIN, 0};
+        char b;
+        if (poll(&p, 1, 0) == 1 && recv(fds[i], &b, 1, MSG_DONTWAIT) == 0) {
+          closed[i] = true;
+          ++count;
+        }
+      }
+      if (count >= at_least || std::chrono::steady_clock::now() >= deadline) return count;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return closed;
   }
   void CloseAll() {
     for (int c : fds) close(c);
@@ -304,7 +313,7 @@ TEST(DeviceControlTest, ManyConnectionsNeitherSpinNorLockEveryoneOut) {
   ASSERT_TRUE(StartEchoHost(dir / "log2", &roomy));
   RawPeers many(GetPrivateRuntimeFolder() + "dev-moufiltr_zol.sock");
   for (int i = 0; i < 100; ++i) ASSERT_TRUE(many.Connect()) << i;
-  EXPECT_GE(many.ClosedByServer(300), 100 - 64);
+  EXPECT_GE(many.ClosedByServer(100 - 64, 10000), 100 - 64);
   many.CloseAll();
   bool served = false;
   for (int i = 0; i < 50 && !(served = EchoWorks()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -318,15 +327,17 @@ TEST(DeviceControlTest, ManyConnectionsNeitherSpinNorLockEveryoneOut) {
 TEST(DeviceControlTest, IdleConnectionsTimeOut) {
   kavulo::test::TempDir dir;
   StartedProcess host;
-  ASSERT_TRUE(StartEchoHost(dir / "log", &host, "idle=1500"));
+  // Long enough that accepting the peers (a thread each, slow under ThreadSanitizer) does not
+  // already time out the first of them.
+  ASSERT_TRUE(StartEchoHost(dir / "log", &host, "idle=4000"));
   uint32_t error = 1;
   auto mine = DeviceFile::Open(kMouse, GENERIC_READ | GENERIC_WRITE, 0, &error);
   ASSERT_TRUE(mine) << error;
   RawPeers idle(GetPrivateRuntimeFolder() + "dev-moufiltr_zol.sock");
   for (int i = 0; i < 64; ++i) ASSERT_TRUE(idle.Connect()) << i;
-  EXPECT_EQ(idle.ClosedByServer(100), 1) << "the place of the last is still held by the device file";
+  EXPECT_EQ(idle.ClosedByServer(1, 3000), 1) << "the place of the last is still held by the device file";
   EXPECT_FALSE(EchoWorks()) << "every place is taken";
-  EXPECT_EQ(idle.ClosedByServer(2500), 64);
+  EXPECT_EQ(idle.ClosedByServer(64, 15000), 64);
   EXPECT_TRUE(EchoWorks());
   ExpectEchoBehaviour(*mine);
   kill(host.pid, SIGKILL);
