@@ -293,6 +293,58 @@ TEST_F(ProgramOnDisplayTest, TheDeviceEntriesShowWhereTheLayoutPutsThemAndAnswer
   EXPECT_TRUE(ScreenShows(entries[0]));
 }
 
+// Under openbox, with six emulated devices whose lights run, the window has the skin's size and
+// every click on another device entry is answered: that entry shows itself selected, and the
+// one selected before no longer does. The selection is read from the icon's background with the
+// pointer away (hovering looks the same), so a selection the program moved by itself is seen.
+TEST_F(ProgramOnDisplayTest, UnderOpenboxEveryClickOnADeviceEntryIsAnswered) {
+  DuiLib::testing::Openbox wm(server_->display());
+  if (!wm.ok()) GTEST_SKIP() << wm.error();
+  DuiLib::testing::PrivateBus bus(dir_.path().string());
+  ASSERT_TRUE(bus.ok()) << "dbus-daemon is not installed (scripts/install-deps.sh installs it)";
+  OpenTwin();
+  const auto entry_controls = Entries();
+  ASSERT_EQ(entry_controls.size(), 2u);
+  // The mouse's and the keyboard's entries come first with six devices too.
+  DuiLib::RECT entries[2], icons[2];
+  for (int i = 0; i < 2; ++i) {
+    entries[i] = entry_controls[i]->GetPos();
+    icons[i] = wnd_->GetPaintManager().FindSubControlByName(entry_controls[i], "device_select")->GetPos();
+  }
+  Child program(KAVULO_TEST_BIN_DIR "Kavulo", {}, (dir_ / "err.txt").string(),
+                {"DISPLAY=" + server_->display(), "KAVULO_UI=x11",
+                 "KAVULO_HID=sim:keyboard,mouse,receiver,pad,hub,headset", "XDG_DATA_HOME=" + (dir_ / "data").string(),
+                 "XDG_CONFIG_HOME=" + (dir_ / "config").string(), "DBUS_SESSION_BUS_ADDRESS=" + bus.address()});
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Window w = user_->FindViewable("Dovra");
+        return w && user_->ScreenRect(w, &x, &y, &width, &height);
+      },
+      15000 * kSlowdown))
+      << program.Stderr();
+  EXPECT_EQ(width, 800);
+  EXPECT_EQ(height, 572);
+  constexpr uint32_t kSelectedBackground = 0x272B34;
+  auto selected = [&](int i) {
+    return user_->Pixel(x + icons[i].left + 3, y + icons[i].top + 20) == kSelectedBackground;
+  };
+  for (int click = 0; click < 20; ++click) {
+    SCOPED_TRACE(click);
+    int now = -1;
+    ASSERT_TRUE(WaitFor([&] {
+      now = selected(0) == selected(1) ? -1 : selected(0) ? 0 : 1;
+      return now >= 0;
+    })) << "no one entry is shown selected";
+    const int other = 1 - now;
+    user_->Click(x + Centre(entries[other]).x, y + Centre(entries[other]).y);
+    // The pointer leaves once the entry shows it (hovered or selected), as a hand would.
+    ASSERT_TRUE(WaitFor([&] { return selected(other); })) << "the click is not seen";
+    user_->MoveTo(2, 2);
+    ASSERT_TRUE(WaitFor([&] { return selected(other) && !selected(now); })) << program.Stderr().substr(0, 2000);
+  }
+}
+
 // The requests the emulated devices recorded in `file`, in order, without the model names; a line
 // still being written is left for the next look.
 std::vector<std::vector<uint8_t>> Recorded(const std::string& file) {
