@@ -205,39 +205,26 @@ TEST_F(MainWndTest, TheSystemsSleepSuspendsTheWindowUntilItWakesUp) {
   EXPECT_TRUE(RunUntil([&] { return logind.locks_held() == 1; }));
 }
 
-TEST_F(MainWndTest, DeviceOpenedTimerArmsItsFollowUpAndTheRecheck) {
+// A device-opened timer shows the kind's previews once and asks for an update recheck; the frames
+// themselves are the light loops' (the pad's channel stays closed here, so its loop sends none).
+TEST_F(MainWndTest, DeviceOpenedTimerShowsThePreviewsOnceAndArmsTheRecheck) {
   CMainWnd& w = Open();
   UpdateRecheckEvent().ResetEvent();
   log_.Clear();
-  // Pad channel closed: one frame, no re-arming.
   os::SendMessage(w.GetHWND(), os::WM_TIMER, TIMER_MAIN_PAD_OPENED, 0);
   EXPECT_TRUE(UpdateRecheckEvent().IsSet());
-  EXPECT_TRUE(RunUntil([&] { return log_.Count("frame 2") > 0; }));
-  os::RunMessagesFor(60);
-  EXPECT_EQ(log_.Count("frame 2"), 1);
-  // Pad channel open: the follow-up keeps running, not every 5 ms but after each light step of
-  // the pad (its breathing steps every 42 ms) and otherwise once a second.
-  // The arrival opens the pad's channel (the capture thread finds it within its next pass).
-  PlugAll();
-  for (int i = 0; i < 400 && !w.channel(CMainWnd::kPad).IsOpen(); ++i) os::RunMessagesFor(5);
-  ASSERT_TRUE(w.channel(CMainWnd::kPad).IsOpen());
-  log_.Clear();
-  os::SendMessage(w.GetHWND(), os::WM_TIMER, TIMER_MAIN_PAD_OPENED, 0);
-  os::RunMessagesFor(100);
-  EXPECT_GE(log_.Count("frame 2"), 1);
-  EXPECT_LE(log_.Count("frame 2"), 4);
-  // A light step asks for the frame: it goes out within a few milliseconds, once for many asks.
-  log_.Clear();
+  ASSERT_TRUE(RunUntil([&] { return log_.Count("previews 2") == 1; }));
+  // Many asks before the follow-up fires make one pass: the timer is armed once and not again.
   for (int i = 0; i < 3; ++i) w.RequestLightFrame(LightKind::Pad);
-  os::RunMessagesFor(20);
-  EXPECT_GE(log_.Count("frame 2"), 1);
-  EXPECT_LE(log_.Count("frame 2"), 2);
-  // Without the lighting the frames stop, the timer still runs while the channel is open.
-  w.channel(CMainWnd::kPad).ClosePath();
-  os::RunMessagesFor(30);
-  log_.Clear();
-  os::RunMessagesFor(30);
+  ASSERT_TRUE(RunUntil([&] { return log_.Count("previews 2") == 2; }));
+  EXPECT_FALSE(os::KillTimer(w.GetHWND(), TIMER_MAIN_PAD_LIGHT_FOLLOWUP));
   EXPECT_EQ(log_.Count("frame 2"), 0);
+  // Without the lighting nothing is shown: the follow-up fires before a later timer that logs.
+  w.SetLightingControl(0);
+  w.RequestLightFrame(LightKind::Pad);
+  os::SetTimer(w.GetHWND(), TIMER_MAIN_BATTERY_POLL, 50);
+  ASSERT_TRUE(RunUntil([&] { return log_.Count("battery") == 1; }));
+  EXPECT_EQ(log_.Count("previews 2"), 2);
 }
 
 TEST_F(MainWndTest, SpecialGameModeAnimationSendsByKind) {
