@@ -1,6 +1,7 @@
 // The program on a display with its emulated devices: what the screen shows of the device bar
 // against the headless rendering of the same window on the same devices, and real pointer input
-// (XTest) on the entries, the lighting switch, the tray's popup menu and the caption.
+// (XTest) on the entries, the lighting switch, the tray's popup menu and the caption; the tray's
+// menu as a panel reads it.
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
 
@@ -21,6 +22,7 @@
 #include "device/register_devices.h"
 #include "gamemode/game_mode_services.h"
 #include "pages/page_services.h"
+#include "platform/ui/testing/panel.h"
 #include "platform/ui/testing/session_bus.h"
 #include "platform/ui/testing/xvfb.h"
 #include "sim/hot_plug.h"
@@ -271,7 +273,6 @@ TEST_F(ProgramOnDisplayTest, TheDeviceEntriesShowWhereTheLayoutPutsThemAndAnswer
     return sd_bus_call_method(client, item.c_str(), "/StatusNotifierItem", "org.kde.StatusNotifierItem", "ContextMenu",
                               nullptr, nullptr, "ii", at_.x + 400, at_.y + 300) >= 0;
   });
-  sd_bus_flush_close_unref(client);
   ASSERT_TRUE(called) << program.Stderr();
   ASSERT_TRUE(WaitFor([&] { return ViewableWindows(user_->display()).size() == before + 1; }));
   user_->Click(at_.x + 700, at_.y + 520);
@@ -291,6 +292,15 @@ TEST_F(ProgramOnDisplayTest, TheDeviceEntriesShowWhereTheLayoutPutsThemAndAnswer
       << at_.x << "," << at_.y;
   // And shows the same there.
   EXPECT_TRUE(ScreenShows(entries[0]));
+
+  // A panel that draws the menu itself reads it over the bus; its "exit" ends the program.
+  const auto menu = DuiLib::testing::ReadMenuLayout(client, item);
+  ASSERT_TRUE(menu.ok) << program.Stderr();
+  ASSERT_EQ(menu.items.size(), 1u);
+  EXPECT_EQ(menu.items[0].props.at("label"), "Exit");
+  EXPECT_EQ(DuiLib::testing::SendMenuEvent(client, item, menu.items[0].id), "");
+  sd_bus_flush_close_unref(client);
+  EXPECT_EQ(program.Wait(10000 * kSlowdown), 0) << program.Stderr();
 }
 
 // Under openbox, with six emulated devices whose lights run, the window has the skin's size and
