@@ -283,6 +283,8 @@ void CMainWnd::InitWindow() {
   m_HeadsetLeds.push_back(LedEffectEntry{});
   g_MainWindowHandle = m_hWnd;
   SetIcon(kIconId);
+  // Desktop panels draw the tray menu themselves: the same layout as the menu window's.
+  m_TrayIcon.SetMenuLayout(kTrayMenuLayout);
   m_TrayIcon.CreateTrayIcon(m_hWnd, kIconId, kTrayTip, 0);
   m_services.pages->LoadHeadsetAudioLibrary();
 }

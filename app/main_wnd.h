@@ -142,6 +142,7 @@ class CMainWnd : public DuiLib::WindowImplBase,
   static constexpr const char* kThaiFont = "Noto Sans Thai";
   static constexpr const char* kLatinFont = "Verdana";
   static constexpr const char* kTrayTip = "Dovra";
+  static constexpr const char* kTrayMenuLayout = "menu.xml";
   static constexpr UINT kIconId = 107;
 
   CMainWnd();

@@ -248,7 +248,7 @@ void CMainWnd::ShowTrayMenu() {
   auto* menu = DuiLib::CMenuWnd::CreateMenu();
   os::Point pt = os::GetCursorPos();
   pt.y -= 50;
-  if (!menu->Init(nullptr, "menu.xml", DuiLib::POINT{pt.x, pt.y}, &m_pm, nullptr, 6)) {
+  if (!menu->Init(nullptr, kTrayMenuLayout, DuiLib::POINT{pt.x, pt.y}, &m_pm, nullptr, 6)) {
     DebugTrace("tray menu could not be built");
     if (!menu->GetHWND()) delete menu;  // no window: it cannot delete itself
     return;

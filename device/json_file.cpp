@@ -1,8 +1,12 @@
 #include "device/json_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <exception>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
@@ -12,8 +16,8 @@ namespace kavulo {
 namespace {
 
 // Reads the file whole; errno_out tells why nothing came back.
-bool ReadText(const std::filesystem::path& path, std::string& text, int& errno_out) {
-  std::optional<std::string> data = ReadWholeFile(path, &errno_out);
+bool ReadText(const std::filesystem::path& path, std::string& text, int& errno_out, FileStamp* stamp = nullptr) {
+  std::optional<std::string> data = ReadWholeFile(path, &errno_out, stamp);
   DebugTrace("readjsonFile 错误吗：：%d", errno_out);
   text = data ? std::move(*data) : std::string();
   if (!data) return false;
@@ -62,7 +66,98 @@ std::string TextThatReadsBack(const Json::Value& value) {
   return ParseText(bare, stripped, false) ? StyledText(stripped) : bare;
 }
 
+// A device page and its defaults need a handful of documents at once; each holds several times
+// its text in memory.
+constexpr size_t kKeptDocuments = 16;
+// A file changed less than this before it was read may be written again without its stamp
+// changing (the times are as coarse as a clock tick, two seconds on some file systems): its bytes
+// are compared instead.
+constexpr long long kCoarseClockNs = 2'000'000'000LL;
+
+struct KeptDocument {
+  FileStamp stamp;
+  long long checked_ns = 0;  // the clock before the last read whose bytes matched
+  std::string text;
+  std::shared_ptr<const Json::Value> doc;
+  unsigned long long last_use = 0;
+};
+
+struct DocumentCache {
+  std::mutex mu;
+  std::unordered_map<std::string, KeptDocument> kept;
+  unsigned long long uses = 0;
+
+  void Keep(const std::string& key, KeptDocument entry) {
+    entry.last_use = ++uses;
+    kept.insert_or_assign(key, std::move(entry));
+    if (kept.size() <= kKeptDocuments) return;
+    auto oldest = std::min_element(kept.begin(), kept.end(),
+                                   [](const auto& a, const auto& b) { return a.second.last_use < b.second.last_use; });
+    kept.erase(oldest);
+  }
+};
+
+DocumentCache& Cache() {
+  static DocumentCache cache;
+  return cache;
+}
+
+long long NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+bool StampTellsAll(const KeptDocument& d) { return d.stamp.changed_ns + kCoarseClockNs < d.checked_ns; }
+
 }  // namespace
+
+std::shared_ptr<const Json::Value> ReadJsonDocument(const std::filesystem::path& path, JsonFileStatus* status) {
+  JsonFileStatus ignored;
+  if (!status) status = &ignored;
+  DocumentCache& cache = Cache();
+  const std::string key = path.string();
+  const long long now = NowNs();
+  const std::optional<FileStamp> seen = StampOfFile(path);
+  if (seen) {
+    std::lock_guard lock(cache.mu);
+    auto it = cache.kept.find(key);
+    if (it != cache.kept.end() && it->second.stamp == *seen && StampTellsAll(it->second)) {
+      it->second.last_use = ++cache.uses;
+      *status = JsonFileStatus::Ok;
+      return it->second.doc;
+    }
+  }
+  std::string text;
+  int err = 0;
+  FileStamp stamp;
+  if (!ReadText(path, text, err, &stamp)) {
+    {
+      std::lock_guard lock(cache.mu);
+      cache.kept.erase(key);
+    }
+    *status = (err == ENOENT || err == ENOTDIR) ? JsonFileStatus::Missing : JsonFileStatus::Unreadable;
+    DebugTrace("%s", path.c_str());
+    return std::make_shared<const Json::Value>();
+  }
+  {
+    std::lock_guard lock(cache.mu);
+    auto it = cache.kept.find(key);
+    if (it != cache.kept.end() && it->second.text == text) {
+      it->second.stamp = stamp;
+      it->second.checked_ns = std::max(it->second.checked_ns, now);
+      it->second.last_use = ++cache.uses;
+      *status = JsonFileStatus::Ok;
+      return it->second.doc;
+    }
+  }
+  auto doc = std::make_shared<const Json::Value>(ParseJsonFileText(text, status, path.string()));
+  std::lock_guard lock(cache.mu);
+  if (*status == JsonFileStatus::Ok)
+    cache.Keep(key, KeptDocument{stamp, now, std::move(text), doc, 0});
+  else
+    cache.kept.erase(key);
+  return doc;
+}
 
 std::string ReadFileText(const std::filesystem::path& path) {
   std::string text;
@@ -72,16 +167,7 @@ std::string ReadFileText(const std::filesystem::path& path) {
 }
 
 Json::Value ReadJsonFileEx(const std::filesystem::path& path, JsonFileStatus* status) {
-  JsonFileStatus ignored;
-  if (!status) status = &ignored;
-  std::string text;
-  int err = 0;
-  if (!ReadText(path, text, err)) {
-    *status = (err == ENOENT || err == ENOTDIR) ? JsonFileStatus::Missing : JsonFileStatus::Unreadable;
-    DebugTrace("%s", path.c_str());
-    return Json::Value();
-  }
-  return ParseJsonFileText(text, status, path.string());
+  return *ReadJsonDocument(path, status);
 }
 
 Json::Value ParseJsonFileText(std::string_view text, JsonFileStatus* status, const std::string& name) {
@@ -124,7 +210,11 @@ std::string FormatJsonFileText(const Json::Value& value) {
 }
 
 bool WriteJsonFile(const std::filesystem::path& path, const Json::Value& value) {
-  return AtomicWriteFile(path, FormatJsonFileText(value));
+  const bool written = AtomicWriteFile(path, FormatJsonFileText(value));
+  DocumentCache& cache = Cache();
+  std::lock_guard lock(cache.mu);
+  cache.kept.erase(path.string());
+  return written;
 }
 
 bool ReplaceJsonFile(const std::filesystem::path& path, const Json::Value& value) {

@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,14 @@ Json::Value ReadJsonFile(const std::filesystem::path& path);
 // The same, telling why a null came back. Writers use it to keep a broken file aside
 // (KeepAside) instead of overwriting it.
 Json::Value ReadJsonFileEx(const std::filesystem::path& path, JsonFileStatus* status);
+
+// The file's document, parsed once and shared while the file stays as it was: each call checks the
+// file's stamp, and compares the bytes while the file is younger than the file system's clock can
+// tell apart, so a write by anyone (another process too) is seen at once. Writes through
+// WriteJsonFile drop it. Never null: a null value for a file that does not read (not kept, so each
+// call traces and tells why again). The copying readers above serve from it too.
+std::shared_ptr<const Json::Value> ReadJsonDocument(const std::filesystem::path& path,
+                                                    JsonFileStatus* status = nullptr);
 
 // The same for the text of a file read already (up to its first zero byte); `name` is traced.
 Json::Value ParseJsonFileText(std::string_view text, JsonFileStatus* status, const std::string& name);

@@ -255,18 +255,19 @@ std::array<uint32_t, 3> CZolvarisKeyboardDevice::GetKeySettings() const { return
 void CZolvarisKeyboardDevice::LoadLibraryNames() {
   const std::string folder = GetUserDataFolder();
   macro_names_.clear();
-  TakeNames(JsonArray(ReadJsonFile(folder + kMacroLibraryFile), "MacroInfo"), "MacroName", &macro_names_);
+  TakeNames(JsonArray(*ReadJsonDocument(folder + kMacroLibraryFile), "MacroInfo"), "MacroName", &macro_names_);
   const int index = profile_.GetDeviceIndex();
   if (index < 0) {
     DebugTrace("keyboard device index %d out of range; light names kept", index);
     return;
   }
   const auto at = static_cast<size_t>(index);
-  const Json::Value defaults = ReadJsonFile(GetDefaultDataFolder() + kDefaultLightFile);
+  const auto defaults_doc = ReadJsonDocument(GetDefaultDataFolder() + kDefaultLightFile);
+  const Json::Value& defaults = *defaults_doc;
   TakeNames(JsonAt(JsonArray(defaults, "DefaultLightName"), at), "LightName", &default_light_names_);
   TakeNames(JsonAt(JsonArray(defaults, "AreaLightName"), at), "LightName", &area_light_names_);
-  const Json::Value user = ReadJsonFile(folder + kUserLightFile);
-  TakeNames(JsonAt(JsonArray(user, "LightInfo"), at), "LightName", &user_light_names_);
+  TakeNames(JsonAt(JsonArray(*ReadJsonDocument(folder + kUserLightFile), "LightInfo"), at), "LightName",
+            &user_light_names_);
 }
 
 void CZolvarisKeyboardDevice::RefreshSettingsPage() {

@@ -117,7 +117,7 @@ void CZolvarisMouseDevice::LoadDefaultProfile() {
   // is changed: the default data is never written to.
   const SensorKeyModel* model = FindSensorKeyModel(identity_.product_id);
   const std::string folder = GetUserDataFolder();
-  if (model && !ReadJsonFile(folder + kDriverGameModeFile).isNull()) {
+  if (model && !ReadJsonDocument(folder + kDriverGameModeFile)->isNull()) {
     const std::string target = UserProfilePath();
     Json::Value document = ReadJsonFile(target);
     if (document.isObject()) {
@@ -137,7 +137,8 @@ void CZolvarisMouseDevice::LoadLibraryNames() {
   const int index = profile_.GetDeviceIndex();
   if (index < 0) return;
   LoadLightNames(index);
-  const Json::Value library = ReadJsonFile(GetUserDataFolder() + kMacroLibraryFile);
+  const auto library_doc = ReadJsonDocument(GetUserDataFolder() + kMacroLibraryFile);
+  const Json::Value& library = *library_doc;
   if (library.isNull()) return;
   const Json::Value& infos = JsonArray(library, "MacroInfo");
   macro_names_.clear();

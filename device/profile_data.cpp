@@ -134,9 +134,9 @@ Json::Value CBasicProfiledata::LoadDeviceSection(const std::string& path) {
     return section_;
   }
   const auto index = static_cast<size_t>(section_index_);
-  section_ = JsonAt(JsonArray(ReadJsonFile(path), PJ::kDevice), index);
+  section_ = JsonAt(JsonArray(*ReadJsonDocument(path), PJ::kDevice), index);
   if (section_.isNull()) {
-    section_ = JsonAt(JsonArray(ReadJsonFile(default_profile_path_), PJ::kDevice), index);
+    section_ = JsonAt(JsonArray(*ReadJsonDocument(default_profile_path_), PJ::kDevice), index);
     if (section_.isNull()) {
       DebugTrace("profile section %d missing in %s and in the default profile", section_index_, path.c_str());
     } else {

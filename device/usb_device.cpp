@@ -146,13 +146,14 @@ std::string CZolvarisUSBDevice::GetUserDataFolder() { return kavulo::GetUserData
 
 void CZolvarisUSBDevice::LoadLightNames(int index) {
   const auto at = static_cast<size_t>(index);
-  const Json::Value defaults = ReadJsonFile(GetDefaultDataFolder() + "krevo_default_light.json");
+  const auto defaults_doc = ReadJsonDocument(GetDefaultDataFolder() + "krevo_default_light.json");
+  const Json::Value& defaults = *defaults_doc;
   if (!defaults.isNull()) {
     TakeLightNames(JsonAt(JsonArray(defaults, "DefaultLightName"), at), &default_light_names_);
     TakeLightNames(JsonAt(JsonArray(defaults, "AreaLightName"), at), &area_light_names_);
   }
-  const Json::Value user = ReadJsonFile(GetUserDataFolder() + "krevo_light.config");
-  TakeLightNames(JsonAt(JsonArray(user, "LightInfo"), at), &user_light_names_);
+  TakeLightNames(JsonAt(JsonArray(*ReadJsonDocument(GetUserDataFolder() + "krevo_light.config"), "LightInfo"), at),
+                 &user_light_names_);
 }
 
 DuiLib::CControlUI* CZolvarisUSBDevice::FindPageControl(const char* name) { return FindByName(this, name); }

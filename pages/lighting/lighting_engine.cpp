@@ -1,6 +1,7 @@
 #include "pages/lighting/lighting_engine.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "device/headset_audio.h"
 #include "device/json_access.h"
@@ -170,11 +171,12 @@ LightLoad LightingEngine::LoadLightSettings(LightKind kind, LightingHost& host) 
     DebugTrace("light settings of kind %d: no profile shown", k.section);
     return out;
   }
-  Json::Value profile;
+  std::shared_ptr<const Json::Value> profile_doc = std::make_shared<const Json::Value>();
   if (IsSafeFileName(stem))
-    profile = ReadJsonFile(folder + stem + ".json");
+    profile_doc = ReadJsonDocument(folder + stem + ".json");
   else
     DebugTrace("light settings: no profile document for the stem '%s'", stem.c_str());
+  const Json::Value& profile = *profile_doc;
   if (profile.isNull()) {
     if (!k.missing) return out;
     host.ShowProfileMissing();
@@ -225,7 +227,8 @@ LightLoad LightingEngine::LoadLightSettings(LightKind kind, LightingHost& host) 
   }
 
   // The user light: "LightInfo"[section][mode − base] of the library names its file.
-  const Json::Value library = ReadJsonFile(folder + kLightLibraryFileName);
+  const auto library_doc = ReadJsonDocument(folder + kLightLibraryFileName);
+  const Json::Value& library = *library_doc;
   if (!library.isNull()) {
     Json::Value document;
     if (light.mode >= k.user_base) {

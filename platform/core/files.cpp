@@ -140,7 +140,27 @@ bool IsSafeFileName(std::string_view name) {
   return true;
 }
 
-std::optional<std::string> ReadWholeFile(const fs::path& path, int* error) {
+namespace {
+
+FileStamp StampOf(const struct stat& st) {
+  FileStamp s;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.size = st.st_size;
+  s.modified_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  s.changed_ns = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+  return s;
+}
+
+}  // namespace
+
+std::optional<FileStamp> StampOfFile(const fs::path& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return StampOf(st);
+}
+
+std::optional<std::string> ReadWholeFile(const fs::path& path, int* error, FileStamp* stamp) {
   int ignored = 0;
   int& err = error ? *error : ignored;
   err = 0;
@@ -155,6 +175,8 @@ std::optional<std::string> ReadWholeFile(const fs::path& path, int* error) {
     err = errno;
   } else if (!S_ISREG(st.st_mode)) {
     err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  } else if (stamp) {
+    *stamp = StampOf(st);
   }
   std::string data;
   char buffer[65536];

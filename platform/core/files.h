@@ -29,11 +29,24 @@ void SetProgramFolderForTest(const std::string& folder);
 // no ':' and no control characters. Everything else is refused by the callers and traced.
 bool IsSafeFileName(std::string_view name);
 
+// What tells one version of a file from another without reading it: a rename over it changes the
+// inode, a write in place changes the size or the times. The times are as coarse as the file
+// system's clock, so two writes within one tick may leave the same stamp (see ReadJsonDocument).
+struct FileStamp {
+  unsigned long long device = 0, inode = 0;
+  long long size = 0, modified_ns = 0, changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file at `path` (links followed); nullopt when it cannot be looked at.
+std::optional<FileStamp> StampOfFile(const std::filesystem::path& path);
+
 // Whole file as bytes; nullopt when it cannot be opened or read whole. Only a regular file is
 // read, and it is opened without blocking, so a FIFO in its place cannot hang the reader.
 // `error` (when given) is 0 on success, ENOENT or ENOTDIR when there is no such file, EISDIR for a
 // folder, EINVAL for anything else that is no regular file, else the errno of the failure.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, int* error = nullptr);
+// `stamp` (when given) is the stamp of the file that was opened, taken before its bytes were read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, int* error = nullptr,
+                                         FileStamp* stamp = nullptr);
 // True when `error` from ReadWholeFile means the file is not there (so a write may create it);
 // any other failure means it is there and cannot be read, and must never be replaced.
 inline bool IsMissingFileError(int error) { return error == ENOENT || error == ENOTDIR; }

@@ -11,6 +11,8 @@
 #include "platform/core/trace.h"
 #include "platform/os/process.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/status_notifier.h"
+#include "platform/ui/testing/panel.h"
 #include "platform/ui/testing/session_bus.h"
 #include "tests/support/fake_logind.h"
 
@@ -279,6 +281,37 @@ TEST_F(MainWndTest, TrayMenuOpensAboveTheCursorAndExitEndsTheProgram) {
   EXPECT_FALSE(os::IsWindow(w.GetHWND()));
   EXPECT_TRUE(os::QuitPending());
   for (int slot = 0; slot < kWorkerSlotCount; ++slot) EXPECT_FALSE(w.worker_running(slot)) << slot;
+}
+
+// A desktop panel draws the tray menu itself from what the icon offers on the session bus: the
+// menu window's items in the window's language, and its "exit" ends the program the same way.
+TEST_F(MainWndTest, APanelShowsTheTrayMenuInEachLanguageAndItsExitEndsTheProgram) {
+  DuiLib::testing::PrivateBus session(dir_.path().string());
+  ASSERT_TRUE(session.ok()) << "dbus-daemon is not installed (scripts/install-deps.sh installs it)";
+  setenv("DBUS_SESSION_BUS_ADDRESS", session.address().c_str(), 1);
+  DuiLib::UseStatusNotifierTray(true);
+  sd_bus* panel = nullptr;
+  CMainWnd& w = Open();
+  ASSERT_NE(w.tray().GetBusItem(), nullptr);
+  const std::string item = w.tray().GetBusItem()->Service();
+  ASSERT_GE(sd_bus_open_user(&panel), 0);
+  EXPECT_EQ(DuiLib::testing::MenuPathOf(panel, item), DuiLib::StatusNotifierItem::kMenuPath);
+  int32_t exit_id = -1;
+  for (auto [index, label] : {std::pair{0, "退出"}, {2, "結束"}, {1, "Exit"}}) {
+    os::SendMessage(w.GetHWND(), WM_MAIN_LANGUAGE_CHANGED_MSG, index, 0);
+    const auto layout = DuiLib::testing::ReadMenuLayout(panel, item);
+    ASSERT_TRUE(layout.ok) << index;
+    ASSERT_EQ(layout.items.size(), 1u) << index;
+    EXPECT_EQ(layout.items[0].props.at("label"), label) << index;
+    exit_id = layout.items[0].id;
+  }
+  EXPECT_EQ(DuiLib::testing::SendMenuEvent(panel, item, exit_id), "");
+  EXPECT_TRUE(RunUntil([&] { return !os::IsWindow(w.GetHWND()); }));
+  EXPECT_TRUE(os::QuitPending());
+  for (int slot = 0; slot < kWorkerSlotCount; ++slot) EXPECT_FALSE(w.worker_running(slot)) << slot;
+  sd_bus_flush_close_unref(panel);
+  DuiLib::UseStatusNotifierTray(false);
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 TEST_F(MainWndTest, TrayLeftClickShowsAndHides) {

@@ -1,14 +1,20 @@
 #include "device/json_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
@@ -212,6 +218,143 @@ TEST(JsonFileTest, FailedWriteInReadOnlyFolderLeavesTheOldFileWhole) {
   });
   EXPECT_EQ(FileBytes(p), "{\"MacroInfo\": []}");
   EXPECT_EQ(FileCount(folder), 1u);
+}
+
+// ---- The shared document ----
+
+std::string Tagged(const std::string& tag) {
+  Json::Value doc;
+  doc["tag"] = tag;
+  doc["Device"][0]["Red"] = tag == "aaaa" ? 1 : 2;
+  return FormatJsonFileText(doc);
+}
+
+TEST(JsonDocumentTest, AnUnchangedFileIsParsedOnceAndEveryCopyIsTheCallersOwn) {
+  TempDir dir;
+  const fs::path p = dir.Write("game.json", Tagged("aaaa"));
+  const auto first = ReadJsonDocument(p);
+  EXPECT_EQ(ReadJsonDocument(p), first);
+  Json::Value copy = ReadJsonFile(p);
+  copy["tag"] = "changed by the caller";
+  EXPECT_EQ((*ReadJsonDocument(p))["tag"].asString(), "aaaa");
+  EXPECT_EQ(ReadJsonFile(p)["tag"].asString(), "aaaa");
+  // More files than are kept: each still reads as itself.
+  std::vector<fs::path> many;
+  for (int i = 0; i < 40; ++i) many.push_back(dir.Write("f" + std::to_string(i) + ".json", Tagged(std::to_string(i))));
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 40; ++i) EXPECT_EQ((*ReadJsonDocument(many[i]))["tag"].asString(), std::to_string(i));
+}
+
+// Each change keeps the file's size, and most land within one tick of the file system's clock,
+// so the stamp alone could miss them.
+void ChangeTheFile(const fs::path& p, const std::function<void(const fs::path&)>& change,
+                   JsonFileStatus expected_status, const std::string& expected_tag) {
+  ASSERT_EQ((*ReadJsonDocument(p))["tag"].asString(), "aaaa");
+  change(p);
+  JsonFileStatus status = JsonFileStatus::Ok;
+  EXPECT_EQ(ReadJsonFile(p)["tag"].asString(), expected_tag);
+  EXPECT_EQ((*ReadJsonDocument(p, &status))["tag"].asString(), expected_tag);
+  EXPECT_EQ(status, expected_status);
+}
+
+TEST(JsonDocumentTest, EveryWayOfChangingTheFileIsSeenAtOnce) {
+  const std::string changed = Tagged("bbbb");
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+    JsonFileStatus status;
+    std::string tag;
+  } cases[] = {
+      {"our writer",
+       [](const fs::path& p) {
+         Json::Value v;
+         v["tag"] = "bbbb";
+         ASSERT_TRUE(WriteJsonFile(p, v));
+       },
+       JsonFileStatus::Ok, "bbbb"},
+      {"written in place", [&](const fs::path& p) { std::ofstream(p, std::ios::binary | std::ios::trunc) << changed; },
+       JsonFileStatus::Ok, "bbbb"},
+      {"in place, modified time put back",
+       [&](const fs::path& p) {
+         struct stat before {};
+         ASSERT_EQ(stat(p.c_str(), &before), 0);
+         std::ofstream(p, std::ios::binary | std::ios::trunc) << changed;
+         const struct timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+       },
+       JsonFileStatus::Ok, "bbbb"},
+      {"renamed over it", [&](const fs::path& p) { ASSERT_TRUE(AtomicWriteFile(p, changed)); }, JsonFileStatus::Ok,
+       "bbbb"},
+      {"removed", [](const fs::path& p) { fs::remove(p); }, JsonFileStatus::Missing, ""},
+      {"broken", [&](const fs::path& p) { std::ofstream(p, std::ios::binary | std::ios::trunc) << "{" + changed; },
+       JsonFileStatus::Unparsable, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ChangeTheFile(dir.Write("game.json", Tagged("aaaa")), c.change, c.status, c.tag);
+  }
+}
+
+TEST(JsonDocumentTest, ABrokenFileIsNeverKeptSoItsRepairIsRead) {
+  TempDir dir;
+  const fs::path p = dir.Write("game.json", "{\"tag\": ");
+  JsonFileStatus status = JsonFileStatus::Ok;
+  EXPECT_TRUE(ReadJsonDocument(p, &status)->isNull());
+  EXPECT_EQ(status, JsonFileStatus::Unparsable);
+  TraceCapture capture;
+  EXPECT_TRUE(ReadJsonDocument(p, &status)->isNull());
+  EXPECT_TRUE(capture.HasLine("device: readjsonFile 错误吗：：0"));  // read again, not served from memory
+  { std::ofstream(p, std::ios::binary | std::ios::trunc) << "{\"tag\":\"ok\"}"; }
+  EXPECT_EQ((*ReadJsonDocument(p, &status))["tag"].asString(), "ok");
+  EXPECT_EQ(status, JsonFileStatus::Ok);
+}
+
+// Past the clock's coarseness the stamp alone decides: a write in place must change it even when
+// the writer puts the modified time back.
+TEST(JsonDocumentTest, AnOlderFileIsTrustedByItsStampAndAWriteStillChangesIt) {
+  TempDir dir;
+  const fs::path p = dir.Write("game.json", Tagged("aaaa"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // older than any file system's tick
+  const auto first = ReadJsonDocument(p);
+  EXPECT_EQ(ReadJsonDocument(p), first);
+  ChangeTheFile(
+      p,
+      [](const fs::path& file) {
+        struct stat before {};
+        ASSERT_EQ(stat(file.c_str(), &before), 0);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << Tagged("bbbb");
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+      },
+      JsonFileStatus::Ok, "bbbb");
+}
+
+TEST(JsonDocumentTest, ReadersAlongsideAWriterSeeOneWholeVersionAndTheLastAtTheEnd) {
+  TempDir dir;
+  const fs::path p = dir.Write("game.json", Tagged("aaaa"));
+  Json::Value a, b;
+  a["tag"] = "aaaa";
+  a["Device"][0]["Red"] = 1;
+  b["tag"] = "bbbb";
+  b["Device"][0]["Red"] = 2;
+  std::atomic<bool> writing{true};
+  std::atomic<int> torn{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r)
+    readers.emplace_back([&] {
+      while (writing) {
+        const auto doc = ReadJsonDocument(p);
+        const std::string tag = (*doc)["tag"].asString();
+        const int red = (*doc)["Device"][0]["Red"].asInt();
+        if (!((tag == "aaaa" && red == 1) || (tag == "bbbb" && red == 2))) ++torn;
+      }
+    });
+  for (int i = 0; i < 60; ++i) ASSERT_TRUE(WriteJsonFile(p, i % 2 ? a : b));
+  writing = false;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ((*ReadJsonDocument(p))["tag"].asString(), "aaaa");
 }
 
 }  // namespace
