@@ -102,10 +102,10 @@ DeviceNotification DecodeNotifyUsage(uint16_t usage) {
   return n;
 }
 
-DeviceNotification ReadDeviceNotification(HidDeviceAccess& access, int timeout_ms) {
+DeviceNotification ReadDeviceNotification(HidDeviceAccess& access, int timeout_ms, Event* abort) {
   uint16_t usage = 0;
   uint32_t n = 0;
-  if (!access.ReadInputUsage(timeout_ms, &usage, &n)) return {};
+  if (!access.ReadInputUsage(timeout_ms, &usage, &n, abort)) return {};
   DebugTrace("接收到自动添加设备的同步信息要求  TEST");
   if (usage == 0) return {NotifyKind::kIgnored, 0, 0};
   if (usage == DeviceNotifyUsage::ProfileChanged) DebugTrace("接收到自动添加设备的同步信息要求");

@@ -121,8 +121,9 @@ struct DeviceNotification {
 };
 DeviceNotification DecodeNotifyUsage(uint16_t usage);
 // Reads one input report from an open notification collection, unpacks it and decodes its first
-// usage (traced as every listener traces it). kNone when the read failed or carried no usage.
-DeviceNotification ReadDeviceNotification(HidDeviceAccess& access, int timeout_ms);
+// usage (traced as every listener traces it). kNone when the read failed or carried no usage; a
+// set `abort` ends the wait too.
+DeviceNotification ReadDeviceNotification(HidDeviceAccess& access, int timeout_ms, Event* abort = nullptr);
 
 // The command order of each transaction of a device kind on its command channel. Results are
 // DeviceResult values; a closed channel sends nothing.

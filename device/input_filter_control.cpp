@@ -280,7 +280,10 @@ void InputFilterControl::SetMacroRequest(int mode, int macro, int param) {
 
 void InputFilterControl::SetStopFlag(int v) {
   stop_.store(v);
-  if (v != 0) held_.store(0);
+  if (v != 0)
+    held_.store(0);
+  else
+    player_wake_.Set();
 }
 
 bool InputFilterControl::PostMacroRequest(int mode, int macro, int param, Event* stop) {

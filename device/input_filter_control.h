@@ -129,8 +129,10 @@ class InputFilterControl {
   int GetRequestMode() const { return request_mode_.load(); }
   int GetRequestMacro() const { return request_macro_.load(); }
   int GetRequestParam() const { return request_param_.load(); }
+  // Clearing the flag (a request to play) also sets the player's wake event.
   void SetStopFlag(int v);
   int IsStopped() const { return stop_.load(); }
+  Event& player_wake() { return player_wake_; }
   void SetHeld(int v) { held_.store(v); }
   int IsHeld() const { return held_.load(); }
   void SetBusy(int v) { busy_.store(v); }
@@ -170,6 +172,7 @@ class InputFilterControl {
   std::mutex keyboard_lock_;
 
   std::atomic<int> stop_{1}, held_{0}, busy_{0}, request_macro_{-1}, request_mode_{0}, request_param_{0};
+  Event player_wake_{Event::Reset::Auto};
 };
 
 }  // namespace kavulo

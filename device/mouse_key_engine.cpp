@@ -184,7 +184,6 @@ constexpr int kPathEvents[3] = {InjectionEvents::kTertiaryCount, InjectionEvents
                                 InjectionEvents::kSecondCount};
 constexpr int kPathRecords[3] = {5, 2, 1};
 constexpr int kFailedWaitPauseMs = 1000;
-constexpr int kIdlePollMs = 100;
 }  // namespace
 
 MouseButtonActions::MouseButtonActions(InputFilterControl& filter, std::string macro_folder)
@@ -336,10 +335,10 @@ void MouseButtonActions::Perform(const ButtonFunctionRecord& r, bool press, int 
 
 void MouseButtonActions::RunPlayer(Event& stop) {
   int pass_count = 1;
-  for (;;) {
-    if (stop.Wait(1)) break;
+  while (!stop.IsSet()) {
+    // Idle until a request clears the stop flag, which sets the wake event with it.
     if (filter_.IsStopped()) {
-      if (stop.Wait(kIdlePollMs)) break;
+      if (WaitAny({&stop, &filter_.player_wake()}, kInfinite) == 0) break;
       continue;
     }
     if (!PlayRequest(stop, pass_count)) break;

@@ -774,16 +774,19 @@ void CZolvarisUSBDevice::LightThread(kavulo::Event& stop) {
 }
 
 void CZolvarisUSBDevice::DeviceSyncThread(kavulo::Event& stop) {
-  for (;;) {
-    if (stop.Wait(1)) break;
+  while (!stop.IsSet()) {
     if (!sync_channel_.IsOpen()) {
       if (stop.Wait(kNotifyReadWaitMs)) break;
       continue;
     }
-    // A read that waits without end would hold a stop for ever; this one looks at the stop event
-    // after every wait.
-    DeviceNotification n = ReadDeviceNotification(sync_channel_.access(), kNotifyReadWaitMs);
-    if (n.kind == NotifyKind::kNone) continue;
+    // The read waits for the device or the stop, whichever comes first (a close ends it too): no
+    // time-out to wake up for while the device says nothing.
+    DeviceNotification n = ReadDeviceNotification(sync_channel_.access(), kInfinite, &stop);
+    if (n.kind == NotifyKind::kNone) {
+      // A read that fails at once is not tried again in a tight loop.
+      if (sync_channel_.IsOpen() && stop.Wait(kNotifyReadWaitMs)) break;
+      continue;
+    }
     if (notify_action_) notify_action_(n);
   }
   DebugTrace("%s", sync_exit_text_);
