@@ -72,6 +72,17 @@ void CDeviceOptionUI::SetContainerVisible(bool visible) { CHorizontalLayoutUI::S
 
 void CDeviceOptionUI::DoEvent(TEventUI& event) {
   if (event.Type == UIEVENT_TIMER) OnTimer(static_cast<UINT>(event.wParam));
+  // A press on the name or the entry's margin (the option answers its own) selects the entry,
+  // as a press on the icon does, when it is released over the entry.
+  if (event.Type == UIEVENT_BUTTONDOWN || event.Type == UIEVENT_DBLCLICK) {
+    name_pressed_ = IsEnabled() && PtInRect(m_rcItem, event.ptMouse);
+    if (name_pressed_) return;
+  } else if (event.Type == UIEVENT_BUTTONUP && name_pressed_) {
+    name_pressed_ = false;
+    COptionUI* option = SelectOption();
+    if (option && option->IsVisible() && option->IsEnabled() && PtInRect(m_rcItem, event.ptMouse)) option->Activate();
+    return;
+  }
   CHorizontalLayoutUI::DoEvent(event);
 }
 

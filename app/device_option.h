@@ -72,6 +72,7 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
   std::string page_name_;
   int page_index_ = -1;
   bool connected_ = true;
+  bool name_pressed_ = false;
 };
 
 class CMpDevicePowerUI : public CHorizontalLayoutUI, public kavulo::IDevicePowerIndicator {

@@ -22,6 +22,7 @@
 #include "device/keyboard_records.h"
 #include "device/mouse_records.h"
 #include "device/profile_records.h"
+#include "platform/core/event.h"
 
 namespace kavulo {
 
@@ -91,6 +92,12 @@ enum class LightEffect {
 struct SoftLightState {
   static constexpr size_t kModeByte = ProfileHeadByte::kMode, kSpeedByte = ProfileHeadByte::kSpeed;
   std::array<std::atomic<uint8_t>, 21> bytes{};
+  // The event a writer sets after it changed the bytes: a light loop with a still effect sleeps
+  // until then (or its keep-alive) instead of looking for changes.
+  void SetChangeEvent(Event* event) { change_event_.store(event); }
+  void Changed() const {
+    if (Event* e = change_event_.load()) e->Set();
+  }
   uint8_t profile() const { return bytes[ProfileHeadByte::kProfile].load(std::memory_order_relaxed); }
   void SetProfile(uint8_t profile) { bytes[ProfileHeadByte::kProfile].store(profile, std::memory_order_relaxed); }
   uint8_t mode() const { return bytes[kModeByte].load(std::memory_order_relaxed); }
@@ -106,17 +113,25 @@ struct SoftLightState {
     bytes[B::kRed] = head.red;
     bytes[B::kGreen] = head.green;
     bytes[B::kBlue] = head.blue;
+    Changed();
   }
   // The speed byte of a block as the device keeps it (2 − index) turned into the index; 8-bit
   // arithmetic, as the block came.
-  void TakeDeviceSpeed() { bytes[kSpeedByte] = static_cast<uint8_t>(kMaxSpeedIndex - speed()); }
+  void TakeDeviceSpeed() {
+    bytes[kSpeedByte] = static_cast<uint8_t>(kMaxSpeedIndex - speed());
+    Changed();
+  }
   // All bytes into the first bytes of a profile-table entry, and back.
   void SaveTo(std::span<uint8_t> entry) const {
     for (size_t i = 0; i < bytes.size() && i < entry.size(); ++i) entry[i] = bytes[i].load();
   }
   void LoadFrom(std::span<const uint8_t> entry) {
     for (size_t i = 0; i < bytes.size() && i < entry.size(); ++i) bytes[i] = entry[i];
+    Changed();
   }
+
+ private:
+  std::atomic<Event*> change_event_{nullptr};
 };
 
 // The values of the main window's own mouse page.
@@ -239,9 +254,11 @@ class DevicePageServices {
   // Lighting.
   virtual void OnKeySyncMessage(WPARAM /*key*/, LPARAM /*state*/) {}
   virtual void OnSynchroRefresh(WPARAM, LPARAM) {}
-  // The kind's frame to its previews and its device; the channel's result (kDeviceFrameLater:
+  // The kind's frame to its device, from a light loop; the channel's result (kDeviceFrameLater:
   // the wire was still busy, the frame is to be sent again shortly).
   virtual int SendLightFrame(LightKind) { return kDeviceOk; }
+  // The kind's frame on its page's previews, on the window's thread.
+  virtual void ShowLightPreviews(LightKind) {}
   virtual void RunEffect(LightEffect) {}
   // Whether the kind's per-LED runner has effects to step; while it has none, the kind's light
   // loop may sleep from one effect step to the next.

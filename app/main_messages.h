@@ -109,6 +109,9 @@ inline constexpr int kKeyboardProfileDelayMs = 50;
 inline constexpr int kBatteryPollMs = 5000;
 inline constexpr int kKeyboardLightFirstMs = 10;
 inline constexpr int kLightFollowUpMs = 5;
+// A light step's previews wait this long, so that the steps of that time show in one pass (at most
+// 60 a second, the display's rate).
+inline constexpr int kLightPreviewMs = 16;
 // A frame that did not change goes to its device again after this long (a keep-alive).
 inline constexpr int kLightKeepAliveMs = 1000;
 inline constexpr int kSendMouseStateMs = 10;

@@ -127,7 +127,10 @@ void CMainWnd::Construct() {
   m_services.pages->Attach(*this);
   m_services.game_modes->Attach(*this);
   m_services.cloud->Attach(*this);
-  for (auto& e : m_LightWake) e = std::make_unique<Event>(Event::Reset::Auto);
+  for (size_t k = 0; k < m_LightWake.size(); ++k) {
+    m_LightWake[k] = std::make_unique<Event>(Event::Reset::Auto);
+    m_softLight[k].SetChangeEvent(m_LightWake[k].get());
+  }
   for (auto& e : m_ListenerWake) e = std::make_unique<Event>(Event::Reset::Auto);
   for (auto& c : m_channels) {
     c = std::make_unique<HidCommandChannel>();
@@ -280,6 +283,8 @@ void CMainWnd::InitWindow() {
   m_HeadsetLeds.push_back(LedEffectEntry{});
   g_MainWindowHandle = m_hWnd;
   SetIcon(kIconId);
+  // Desktop panels draw the tray menu themselves: the same layout as the menu window's.
+  m_TrayIcon.SetMenuLayout(kTrayMenuLayout);
   m_TrayIcon.CreateTrayIcon(m_hWnd, kIconId, kTrayTip, 0);
   m_services.pages->LoadHeadsetAudioLibrary();
 }
@@ -341,6 +346,8 @@ LRESULT CMainWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     m_nPanelRedraw = on;
     m_services.pages->SetDevicesRedrawPanel(m_nPanelRedraw);
   }
+  // The previews were left alone while the window was away.
+  if (uMsg == os::WM_SHOWWINDOW && wParam == 1) RequestLightFrame(LightKind::Synchro);
   if (uMsg == DuiLib::WM_MOUSELEAVE && m_nWindowActive == 0) {
     m_nPanelRedraw = 0;
     m_services.pages->SetDevicesRedrawPanel(0);

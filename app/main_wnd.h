@@ -142,6 +142,7 @@ class CMainWnd : public DuiLib::WindowImplBase,
   static constexpr const char* kThaiFont = "Noto Sans Thai";
   static constexpr const char* kLatinFont = "Verdana";
   static constexpr const char* kTrayTip = "Dovra";
+  static constexpr const char* kTrayMenuLayout = "menu.xml";
   static constexpr UINT kIconId = 107;
 
   CMainWnd();
@@ -180,9 +181,14 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void StopWorkerThreads();
   // The worker loops that wait for a channel, a mark or the lighting flag wake up.
   void WakeWorkerLoops();
-  // From a light loop after an effect step: the kind's frame goes out by its follow-up timer
-  // (synchronised lighting: every kind's).
+  // From a light loop after an effect step: the kind's frame goes to the page's previews by its
+  // follow-up timer (synchronised lighting: every kind's).
   void RequestLightFrame(LightKind kind);
+  // From a light loop: the kind's frame to its device (synchronised lighting: every kind's). The
+  // milliseconds until the wire takes a frame that had to wait, or -1 when none waits.
+  int SendLightFrames(LightKind kind);
+  // Whether the window is on screen, so that its previews are worth a pass of its thread.
+  bool PreviewsShown() const;
   // Whether the program drives the lighting (1) or leaves it to the devices and other programs.
   void SetLightingControl(int on);
   // The device bar's entries of the fixed kinds (hidden until a device of the kind arrives).
@@ -385,8 +391,12 @@ class CMainWnd : public DuiLib::WindowImplBase,
   const std::string& first_card_stem() const override { return m_sFirstCardStem; }
   void SetFirstCardStem(std::string stem) override { m_sFirstCardStem = std::move(stem); }
   // The colour of the indicator of the game mode shown (ARGB).
-  uint32_t indicator_colour() const override { return m_dwIndicatorColour; }
-  void SetIndicatorColour(uint32_t argb) override { m_dwIndicatorColour = argb; }
+  uint32_t indicator_colour() const override { return m_dwIndicatorColour.load(); }
+  // The mouse's frame carries the colour: its loop steps again.
+  void SetIndicatorColour(uint32_t argb) override {
+    m_dwIndicatorColour = argb;
+    m_softLight[static_cast<int>(LightKind::Mouse)].Changed();
+  }
   // The game library is shown instead of a game mode.
   bool library_view() const override { return m_bLibraryView; }
   void SetLibraryView(bool on) override { m_bLibraryView = on; }
@@ -648,7 +658,7 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // Per light loop (by kind) and per listener: set when what it waits for may have changed.
   std::array<std::unique_ptr<Event>, kLightKindCount> m_LightWake;
   std::array<std::unique_ptr<Event>, 3> m_ListenerWake;
-  // Per kind: a frame asked for by a light step and not yet sent by the follow-up timer.
+  // Per kind: previews asked for by a light step and not yet shown by the follow-up timer.
   std::array<std::atomic<bool>, kLightKindCount> m_FramePending{};
   // The device-list row each channel was opened on (-1: none): rows 0, 4 and 5 share the
   // keyboard's channel, and only the row that holds its path may close it.
@@ -735,7 +745,7 @@ class CMainWnd : public DuiLib::WindowImplBase,
   CDeviceHook m_DeviceHook;
   std::atomic<int> m_nCalibrating{0};
   bool m_bLibraryView = false;
-  uint32_t m_dwIndicatorColour = 0;
+  std::atomic<uint32_t> m_dwIndicatorColour{0};
   std::string m_sGmProfileStem, m_sLibraryProfileStem, m_sFirstCardStem, m_sSpareStem;
   GameModeSlotState m_gm;
   HWND m_hModalChild = nullptr, m_hGameModeEditor = nullptr, m_hCalibrationWnd = nullptr, m_hSettingsWnd = nullptr;

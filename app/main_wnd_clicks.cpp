@@ -165,7 +165,7 @@ void CMainWnd::ShowSpecialGameMode(const ControlEvent& e) {
   if (!tabs) return;
   tabs->SelectItem(1);
   m_sGmProfileStem = stem;
-  m_dwIndicatorColour = m_services.game_modes->CardLedColor(card);
+  SetIndicatorColour(m_services.game_modes->CardLedColor(card));
   m_gm.m_bSpecialGmSelected = true;
   m_gm.game_mode_view = true;
   m_gm.viewed_slot = -1;

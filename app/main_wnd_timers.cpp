@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 #include "app/data_folders.h"
 #include "app/main_wnd.h"
@@ -161,33 +162,19 @@ LRESULT CMainWnd::OnTimerEvent(UINT, WPARAM wParam, LPARAM, bool& bHandled) {
 }
 
 void CMainWnd::OnLightFollowUp(uintptr_t id) {
-  struct Row {
-    uintptr_t id;
-    LightKind kind;
-    Channel channel;
+  static constexpr std::pair<uintptr_t, LightKind> kRows[] = {
+      {TIMER_MAIN_KEYBOARD_LIGHT_FOLLOWUP, LightKind::Keyboard},
+      {TIMER_MAIN_MOUSE_LIGHT_FOLLOWUP, LightKind::Mouse},
+      {TIMER_MAIN_PAD_LIGHT_FOLLOWUP, LightKind::Pad},
+      {TIMER_MAIN_HEADSET_LIGHT_FOLLOWUP, LightKind::Headset},
+      {TIMER_MAIN_HUB_LIGHT_FOLLOWUP, LightKind::Hub},
   };
-  static constexpr Row kRows[] = {
-      {TIMER_MAIN_KEYBOARD_LIGHT_FOLLOWUP, LightKind::Keyboard, kKeyboard},
-      {TIMER_MAIN_MOUSE_LIGHT_FOLLOWUP, LightKind::Mouse, kWiredMouse},
-      {TIMER_MAIN_PAD_LIGHT_FOLLOWUP, LightKind::Pad, kPad},
-      {TIMER_MAIN_HEADSET_LIGHT_FOLLOWUP, LightKind::Headset, kHeadsetLight},
-      {TIMER_MAIN_HUB_LIGHT_FOLLOWUP, LightKind::Hub, kHub},
-  };
-  for (const Row& r : kRows) {
-    if (r.id != id) continue;
-    bool open = r.kind == LightKind::Mouse ? AnyMouseChannelOpen() : m_channels[r.channel]->IsOpen();
-    std::atomic<bool>& pending = m_FramePending[static_cast<size_t>(r.kind)];
-    const bool lit = m_nLightingControl.load() != 0;
-    // The next frame: after the next effect step (which arms this timer sooner), else the same one
-    // again as a keep-alive. Armed before the request is cleared, so that a step's arming after
-    // the clear is not put off by it. While the program leaves the lighting to others nothing
-    // goes out; taking it back starts the frames again.
-    if (open && lit) os::SetTimer(m_hWnd, id, kLightKeepAliveMs);
-    pending = false;
-    // The page's previews repaint themselves when their colour changes: no whole-window repaint
-    // (asked every 5 ms, it froze the window).
-    if (lit && m_services.pages->SendLightFrame(r.kind) == kDeviceFrameLater && open)
-      os::SetTimer(m_hWnd, id, std::max(1, m_channels[r.channel]->FrameWireFreeInMs()));
+  for (const auto& [timer, kind] : kRows) {
+    if (timer != id) continue;
+    // Cleared before the frame is read, so that a step after the read asks again. The frames
+    // themselves go out from the light loops: this thread only shows them.
+    m_FramePending[static_cast<size_t>(kind)] = false;
+    if (m_nLightingControl.load() != 0) m_services.pages->ShowLightPreviews(kind);
     return;
   }
 }
@@ -261,7 +248,7 @@ void CMainWnd::ShowTrayMenu() {
   auto* menu = DuiLib::CMenuWnd::CreateMenu();
   os::Point pt = os::GetCursorPos();
   pt.y -= 50;
-  if (!menu->Init(nullptr, "menu.xml", DuiLib::POINT{pt.x, pt.y}, &m_pm, nullptr, 6)) {
+  if (!menu->Init(nullptr, kTrayMenuLayout, DuiLib::POINT{pt.x, pt.y}, &m_pm, nullptr, 6)) {
     DebugTrace("tray menu could not be built");
     if (!menu->GetHWND()) delete menu;  // no window: it cannot delete itself
     return;

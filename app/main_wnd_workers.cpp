@@ -143,7 +143,8 @@ LoopKind LoopOf(LightKind k) {
 }
 
 constexpr int kLightStartDelayMs = 3000;
-// The longest sleep of a light loop between two effect steps: a new mode or speed is seen this soon.
+// The longest sleep of a light loop between two steps of a moving effect: a new mode or speed is
+// seen this soon also where its writer sets no change event.
 constexpr uint64_t kLightLongestSleepMs = 100;
 // A listener whose read failed on an open channel tries again after this long.
 constexpr int kListenerRetryMs = 100;
@@ -307,6 +308,8 @@ void CMainWnd::RunLightLoop(LightKind kind, Event& stop) {
   auto& pages = *m_services.pages;
   int wait_ms = 1 + loop.tick_ms;
   bool idle = true;
+  // A frame that found the wire busy: it goes out when the wire is free, also without a step.
+  bool frame_waits = false;
   while (WaitAny({&stop, &wake}, wait_ms) != 0) {
     bool open = false, synchro = false;
     switch (kind) {
@@ -340,6 +343,7 @@ void CMainWnd::RunLightLoop(LightKind kind, Event& stop) {
     // program leaves the lighting to others (no frame would go out): asleep until that changes.
     if (!open || synchro || m_nLightingControl.load() == 0) {
       idle = true;
+      frame_waits = false;
       wait_ms = kInfinite;
       continue;
     }
@@ -377,18 +381,27 @@ void CMainWnd::RunLightLoop(LightKind kind, Event& stop) {
       stepped = true;
     }
     if (kind == LightKind::Mouse && counter.ticks >= 255) counter.ticks = 0;
-    if (stepped) RequestLightFrame(kind);
-    // A mode with a row sleeps until its next step is due, a still one the longest sleep (a new
-    // mode, speed or colour is seen at the latest then); players and per-LED effects run on every
-    // pass.
+    // The loop sends its frames itself: a window timer between step and wire would wake a second
+    // thread for every step.
+    int wire_free_ms = -1;
+    if (stepped || frame_waits) wire_free_ms = SendLightFrames(kind);
+    frame_waits = wire_free_ms >= 0;
+    if (stepped && PreviewsShown()) RequestLightFrame(kind);
+    // A moving effect sleeps until its next step is due. A still one, once stepped, sleeps until
+    // its settings change (their writers set the wake event) or its frame is due again as the
+    // keep-alive. Players and per-LED effects run on every pass.
     wait_ms = 1 + loop.tick_ms;
     if (row && !led_effects) {
-      // A step due at every tick still waits for the next tick.
-      const uint64_t until = row->row < 0 || IsStillEffect(row->effect)
-                                 ? kLightLongestSleepMs
-                                 : counter.MsUntil(std::max(due, counter.ticks + 1), NowMs());
-      wait_ms = static_cast<int>(std::clamp<uint64_t>(until, 1, kLightLongestSleepMs));
+      const bool still = row->row < 0 || IsStillEffect(row->effect);
+      if (still && stepped) {
+        wait_ms = kLightKeepAliveMs;
+      } else {
+        // A step due at every tick still waits for the next tick.
+        const uint64_t until = counter.MsUntil(std::max(due, counter.ticks + 1), NowMs());
+        wait_ms = static_cast<int>(std::clamp<uint64_t>(until, 1, kLightLongestSleepMs));
+      }
     }
+    if (frame_waits) wait_ms = std::min(wait_ms, std::max(1, wire_free_ms));
   }
   DebugTrace("%s", loop.exit_trace);
 }
@@ -399,6 +412,24 @@ void CMainWnd::WakeWorkerLoops() {
   for (auto& e : m_ListenerWake)
     if (e) e->Set();
 }
+
+int CMainWnd::SendLightFrames(LightKind kind) {
+  if (kind == LightKind::Synchro) {
+    int soonest = -1;
+    for (LightKind k : {LightKind::Keyboard, LightKind::Mouse, LightKind::Pad, LightKind::Hub, LightKind::Headset})
+      if (const int ms = SendLightFrames(k); ms >= 0) soonest = soonest < 0 ? ms : std::min(soonest, ms);
+    return soonest;
+  }
+  if (m_services.pages->SendLightFrame(kind) != kDeviceFrameLater) return -1;
+  const Channel c = kind == LightKind::Keyboard ? kKeyboard
+                    : kind == LightKind::Mouse  ? kWiredMouse
+                    : kind == LightKind::Pad    ? kPad
+                    : kind == LightKind::Hub    ? kHub
+                                                : kHeadsetLight;
+  return m_channels[c]->FrameWireFreeInMs();
+}
+
+bool CMainWnd::PreviewsShown() const { return m_hWnd && os::IsWindowVisible(m_hWnd) && !os::IsIconic(m_hWnd); }
 
 void CMainWnd::RequestLightFrame(LightKind kind) {
   static constexpr uintptr_t kFollowUps[] = {TIMER_MAIN_KEYBOARD_LIGHT_FOLLOWUP, TIMER_MAIN_MOUSE_LIGHT_FOLLOWUP,
@@ -411,18 +442,13 @@ void CMainWnd::RequestLightFrame(LightKind kind) {
   }
   const auto i = static_cast<size_t>(kind);
   // Armed once per frame: re-arming before it fired would put it off again and again.
-  if (!m_FramePending[i].exchange(true)) os::SetTimer(m_hWnd, kFollowUps[i], kLightFollowUpMs);
+  if (!m_FramePending[i].exchange(true)) os::SetTimer(m_hWnd, kFollowUps[i], kLightPreviewMs);
 }
 
 void CMainWnd::SetLightingControl(int on) {
   if (m_nLightingControl.exchange(on) == on) return;
+  // The loops step and send again at once.
   WakeWorkerLoops();
-  // The frames start again at once, also where no effect steps.
-  if (on && m_hWnd)
-    for (uintptr_t id :
-         {TIMER_MAIN_KEYBOARD_LIGHT_FOLLOWUP, TIMER_MAIN_MOUSE_LIGHT_FOLLOWUP, TIMER_MAIN_PAD_LIGHT_FOLLOWUP,
-          TIMER_MAIN_HUB_LIGHT_FOLLOWUP, TIMER_MAIN_HEADSET_LIGHT_FOLLOWUP})
-      os::SetTimer(m_hWnd, id, kLightFollowUpMs);
 }
 
 void CMainWnd::KeyboardEventThread(WorkerThreadParam* p) {

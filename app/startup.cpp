@@ -24,11 +24,8 @@ bool PrivateFontLoader::Load(const std::string& file) {
   for (char& c : relative)
     if (c == '\\') c = '/';
   path_ += relative;
-  // A font that cannot be read or added is skipped; the program runs with the others.
-  if (!ReadWholeFile(path_)) {
-    DebugTrace("private font %s not there", path_.c_str());
-    return false;
-  }
+  // A font that cannot be read or added is skipped; the program runs with the others. The file
+  // is registered where it lies, never read whole first: the CJK faces are 19.5 MB each.
   loaded_ = DuiLib::AddPrivateFontFile(path_);
   if (loaded_) DebugTrace("private font %s added", path_.c_str());
   return loaded_;

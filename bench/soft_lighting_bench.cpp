@@ -21,6 +21,7 @@
 #include "controls/register_controls.h"
 #include "pages/lighting/lighting_pages.h"
 #include "platform/core/clock.h"
+#include "platform/core/event.h"
 #include "platform/core/files.h"
 #include "platform/hid/hid.h"
 #include "platform/hid/sim_bus.h"
@@ -77,6 +78,7 @@ void SetLight(SoftLightState& s, uint8_t mode, uint8_t colour_cycle, uint8_t spe
   s.bytes[6] = 200;
   s.bytes[7] = 100;
   s.bytes[8] = 50;
+  s.Changed();
 }
 
 // One iteration of the keyboard light thread: the mode's step and the per-LED pass, with colour
@@ -294,21 +296,31 @@ struct Window {
 };
 
 // All light threads of the five kinds together at their cadence over 3 s, with a changing effect
-// (0: spectrum everywhere, speed 2) or a static one (1): the share of one core (goal: at most 1 %
-// changing, near 0 static).
+// (0: spectrum everywhere, speed 2) or a static one (1), the window shown (1) or hidden (0): the
+// share of one core (goal: at most 1 % changing, near 0 static).
 void BM_LightThreadsCpuShare(benchmark::State& state) {
   Window win;
-  const bool changing = state.range(0) == 0;
+  const bool changing = state.range(0) == 0, shown = state.range(1) == 1;
   // The spectrum of each kind, or its static mode.
   const uint8_t modes[5][2] = {{7, 1}, {5, 3}, {4, 1}, {4, 1}, {3, 1}};
   for (size_t k = 0; k < 5; ++k) SetLight(win.w->light_state(LightKind(k)), modes[k][changing ? 0 : 1], 0);
   win.WaitForLightThreads();
+  // Hidden (in the tray), the window's thread has no previews to show.
+  if (!shown) win.w->ShowWindow(false);
+  auto process_cpu = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+  };
   for (auto _ : state) {
-    const double cpu0 = win.pages->LightThreadsCpuSeconds();
+    const double cpu0 = win.pages->LightThreadsCpuSeconds(), process0 = process_cpu();
     const long steps0 = win.pages->steps_.load();
     const auto t0 = std::chrono::steady_clock::now();
     os::RunMessagesFor(3000);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // The whole process as well: the window's thread and the emulated devices' answers to the
+    // frames are part of what a step costs.
+    state.counters["process_cpu_percent"] = 100.0 * (process_cpu() - process0) / wall;
     const double cpu = win.pages->LightThreadsCpuSeconds() - cpu0;
     const long steps = win.pages->steps_.load() - steps0;
     state.counters["cpu_percent"] = 100.0 * cpu / wall;
@@ -317,9 +329,47 @@ void BM_LightThreadsCpuShare(benchmark::State& state) {
     state.counters["steps_per_s"] = static_cast<double>(steps) / wall;
   }
   state.counters["threads"] = static_cast<double>(win.pages->thread_count());
-  state.SetLabel(changing ? "spectrum, goal 1 %" : "static, goal near 0");
+  state.counters["shown"] = win.w->PreviewsShown() ? 1 : 0;
+  state.SetLabel(std::string(changing ? "spectrum, goal 1 %" : "static, goal near 0") +
+                 (shown ? ", window shown" : ", window hidden"));
 }
-BENCHMARK(BM_LightThreadsCpuShare)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LightThreadsCpuShare)->ArgsProduct({{0, 1}, {1, 0}})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The floor under the figure above: a thread that only wakes from a timed wait on its stop event,
+// as often as the five light threads step together with the spectrum (336 a second), and does
+// nothing else. Its share of one core is what the wake-ups alone cost on this machine.
+void BM_BareWakeUpsAtTheStepRate(benchmark::State& state) {
+  Event stop;
+  std::atomic<long> wakes{0};
+  clockid_t clock{};
+  std::atomic<bool> ready{false};
+  std::thread t([&] {
+    pthread_getcpuclockid(pthread_self(), &clock);
+    ready = true;
+    while (stop.Wait(3) == false) ++wakes;
+  });
+  while (!ready) std::this_thread::yield();
+  auto seconds = [&] {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+  };
+  for (auto _ : state) {
+    const double cpu0 = seconds();
+    const long wakes0 = wakes.load();
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double cpu = seconds() - cpu0;
+    const long n = wakes.load() - wakes0;
+    state.counters["cpu_percent"] = 100.0 * cpu / wall;
+    state.counters["us_per_wake"] = n > 0 ? 1e6 * cpu / static_cast<double>(n) : 0;
+    state.counters["wakes_per_s"] = static_cast<double>(n) / wall;
+  }
+  stop.Set();
+  t.join();
+}
+BENCHMARK(BM_BareWakeUpsAtTheStepRate)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The time between two steps divided by the mode's tick threshold: one tick in ms (goal 5 ms for
 // the keyboard, 2 ms for the others, within 10 %).

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,8 +30,13 @@ namespace fs = std::filesystem;
 
 constexpr char kSixDevices[] = "sim:keyboard,mouse,receiver,pad,hub,headset";
 
-// User and system CPU seconds of a process, all its threads.
+// User and system CPU seconds of a process, all its threads: from the scheduler's clock of the
+// process (nanoseconds; the tick counts of /proc resolve only 0.1 % over 10 s), else from /proc.
 double CpuSeconds(pid_t pid) {
+  clockid_t clock{};
+  timespec ts{};
+  if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &ts) == 0)
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   const size_t end = text.rfind(')');

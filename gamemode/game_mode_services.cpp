@@ -62,7 +62,7 @@ void GameModes::SelectGameMode(DuiLib::CControlUI* card) {
     if (n == gm.active_slot) return;
     if (n >= gm.hardware_count) {
       // A software game mode takes a hardware slot through the game-mode editor.
-      DebugTrace("software game mode %d selected: it has no slot", n);
+      AssignSoftwareGameMode(n);
       return;
     }
     gm.active_slot = gm.previous_active_slot = n;
@@ -208,27 +208,30 @@ void GameModes::ApplyGameModeSlot(WPARAM wparam, LPARAM lparam) {
 }
 
 void GameModes::ApplyDesktopSettings() {
-  for (CZolvarisUSBDevice* d : host().keyboards()) {
-    auto* keyboard = dynamic_cast<CZolvarisKeyboardDevice*>(d);
-    if (!keyboard || !keyboard->command_channel().IsOpen()) continue;
+  for (CZolvarisUSBDevice* d : host().keyboards()) ApplyDesktopSettingsOf(*d);
+  // With several mice the last one applied wins.
+  for (CZolvarisUSBDevice* d : host().mice()) ApplyDesktopSettingsOf(*d);
+}
+
+void GameModes::ApplyDesktopSettingsOf(CZolvarisUSBDevice& device) {
+  if (!device.command_channel().IsOpen()) return;
+  if (auto* keyboard = dynamic_cast<CZolvarisKeyboardDevice*>(&device)) {
     SetKeyboardRepeatRate(keyboard->GetRepeatRate());
     SetKeyboardRepeatDelay(keyboard->GetRepeatDelay());
+    return;
   }
-  // With several mice the last one applied wins.
-  for (CZolvarisUSBDevice* d : host().mice()) {
-    auto* mouse = dynamic_cast<CZolvarisMouseDevice*>(d);
-    if (!mouse || !mouse->command_channel().IsOpen()) continue;
-    applied_pointer_.pointer_speed = static_cast<uint8_t>(mouse->GetPointerSpeed());
-    ApplyMouseSpeedThread(applied_pointer_.pointer_speed * 2 + 2);
-    applied_pointer_.pointer_precision = mouse->GetPointerPrecision();
-    SetPointerPrecision(applied_pointer_.pointer_precision);
-    applied_pointer_.page_scroll = static_cast<uint8_t>(mouse->GetScrollsPage());
-    applied_pointer_.scroll_speed = static_cast<uint8_t>(mouse->GetScrollSpeed());
-    ApplyWheelLinesThread(applied_pointer_.page_scroll ? -1 : applied_pointer_.scroll_speed + 1);
-    applied_pointer_.double_click = static_cast<uint8_t>(mouse->GetDoubleClickSpeed());
-    SetDoubleClickTime((mouse->GetDoubleClickMax() - applied_pointer_.double_click) * kDoubleClickStepMs +
-                       kDoubleClickBaseMs);
-  }
+  auto* mouse = dynamic_cast<CZolvarisMouseDevice*>(&device);
+  if (!mouse) return;
+  applied_pointer_.pointer_speed = static_cast<uint8_t>(mouse->GetPointerSpeed());
+  ApplyMouseSpeedThread(applied_pointer_.pointer_speed * 2 + 2);
+  applied_pointer_.pointer_precision = mouse->GetPointerPrecision();
+  SetPointerPrecision(applied_pointer_.pointer_precision);
+  applied_pointer_.page_scroll = static_cast<uint8_t>(mouse->GetScrollsPage());
+  applied_pointer_.scroll_speed = static_cast<uint8_t>(mouse->GetScrollSpeed());
+  ApplyWheelLinesThread(applied_pointer_.page_scroll ? -1 : applied_pointer_.scroll_speed + 1);
+  applied_pointer_.double_click = static_cast<uint8_t>(mouse->GetDoubleClickSpeed());
+  SetDoubleClickTime((mouse->GetDoubleClickMax() - applied_pointer_.double_click) * kDoubleClickStepMs +
+                     kDoubleClickBaseMs);
 }
 
 void GameModes::ApplyGameLibraryProfile() {

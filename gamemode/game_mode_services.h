@@ -9,6 +9,7 @@
 #include "app/game_modes.h"
 #include "gamemode/foreground_switch.h"
 #include "gamemode/game_mode_page.h"
+#include "gamemode/gm_edit_wnd.h"
 
 namespace kavulo {
 
@@ -38,6 +39,10 @@ class GameModes : public GameModeServices {
   void SelectSlotFromSpecialKind() override;
   // A card's picture zone makes its game mode the one in force.
   void SelectGameMode(DuiLib::CControlUI* card) override;
+  // The zones of adding, editing and removing a game mode.
+  void AddGameMode(DuiLib::CControlUI* card) override;
+  void EditGameMode(DuiLib::CControlUI* card) override;
+  void DeleteGameMode(DuiLib::CControlUI* card) override;
 
   // The program in front, on the detection thread; the switch itself runs on the window's.
   int ProcessDetectionPass() override;
@@ -52,6 +57,19 @@ class GameModes : public GameModeServices {
  private:
   void AdoptReadProfile(CZolvarisUSBDevice& device);
   void ApplyDesktopSettings();
+  // The keyboard's repeat or the mouse's pointer values to the desktop.
+  void ApplyDesktopSettingsOf(CZolvarisUSBDevice& device);
+  // The game-mode editor, modally over the main window, on the list as stored; `prepare` runs
+  // before it is shown. Its modal result.
+  int RunEditor(CGMEditWnd& editor, int edit, int index, GameModeListFile file, bool software_allowed,
+                bool slot_devices, const std::function<void(CGMEditWnd&)>& prepare);
+  bool StorePlacement(GameModeListFile file, const CGMEditWnd& editor);
+  void Relayout();
+  // The shown game mode's profile to every connected model of the bar; with `desktop` also its
+  // desktop settings while that game mode is in force.
+  void ApplyToConnectedDevices(bool desktop);
+  // The editor's assignment of software game mode n to a hardware slot.
+  void AssignSoftwareGameMode(int n);
   std::optional<std::string> folder_;
   std::unique_ptr<GameModePage> page_;
   // One pass at a time, whoever runs it.

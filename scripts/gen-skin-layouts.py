@@ -798,9 +798,9 @@ def lighting_pages():
     ind = "            "
     pallet = '<ColorPalette name="{}" height="{}"/>'
     direction = ["light_set_left_to_right_text", "light_set_right_to_left_text"]
-    wide = ' width="248"'
+    wide = ' width="236"'
     mode_row = hrow(light_combo("light_mode_combo", [], wide), light_combo("light_fx_combo", direction, wide),
-                    height=28, padding=16)
+                    height=28, padding=12)
     loop_row = hrow(light_combo("light_loop_combo", ["devset_light_repeat_count", "devset_light_repeat_forever"], wide),
                     '<Label text="devset_light_time" style="light_label"/>',
                     '<Edit name="light_action_time_edit" style="value_edit" height="28"/>', height=28, padding=8)
@@ -808,18 +808,15 @@ def lighting_pages():
         f'<Option name="color_option_{i}" group="devset_step_swatches" style="small_swatch_style" bkcolor="#{c}" '
         f'selectedbkcolor="#{c}"{" selected=" + chr(34) + "true" + chr(34) if i == 4 else ""}/>'
         for i, c in enumerate(SWATCH_PRESETS))
-    colour_row = (f'<HorizontalLayout height="28" childpadding="12">'
-                  f'<HorizontalLayout name="custom_colorbutton_layout" width="380" childpadding="9" inset="0,4,0,4">'
-                  f'{step_swatches}</HorizontalLayout>'
-                  f'<Button name="light_color_default_btn" text="devset_light_reset_colours" width="112" '
-                  f'style="light_button"/></HorizontalLayout>')
+    colour_row = (f'<HorizontalLayout name="custom_colorbutton_layout" height="28" childpadding="9" inset="0,4,0,4">'
+                  f'{step_swatches}</HorizontalLayout>')
     brightness_row = light_row("custom_light_layout", "devset_light_brightness",
                                '<Slider name="light_slider" style="light_slider" value="29"/>')
     speed_row = light_row("custom_speed_layout", "devset_light_speed",
                           '<Slider name="speed_slider" style="light_slider" value="29"/>')
     steps = (f'{ind}<VerticalLayout childpadding="6">\n'
              f'{ind}  <Label text="devset_light_steps" style="section_label"/>\n'
-             f'{ind}  <List name="light_animation_name" height="84" style="light_list"/>\n'
+             f'{ind}  <List name="light_animation_name" height="100" style="light_list"/>\n'
              f'{ind}  <VerticalLayout name="custom_lighteffect_layout" childpadding="6">\n'
              f'{ind}    {mode_row}\n'
              f'{ind}    {loop_row}\n'
@@ -856,6 +853,8 @@ def lighting_pages():
               f'            <List name="light_name_list" style="light_list"/>\n'
               f'            <Label name="light_no_date" text="devset_no_lights" height="40" wordbreak="true" '
               f'textcolor="{DIM}" resourcetext="true" visible="false"/>\n'
+              f'            <Button name="light_color_default_btn" text="devset_light_reset_colours" '
+              f'style="light_button"/>\n'
               f'          </VerticalLayout>\n'
               f'          <TabLayout name="light_animation_layout" selectedid="1">\n'
               f'{steps}{settings("default", True)}'
@@ -1016,7 +1015,7 @@ def pallet_dialog_layout():
             f'      {hrow(*(swatch(i + 7, c) for i, c in enumerate(presets[7:])), height=28, padding=10)}\n'
             f'    </VerticalLayout>\n')
     icon = "file='image/{}.png' dest='4,4,28,28'"
-    window = (f'<Window size="376,340" caption="0,0,0,48" roundcorner="6,6">\n'
+    window = (f'<Window size="376,404" caption="0,0,0,48" roundcorner="6,6">\n'
               f'  <Font id="0" name="DejaVu Sans" size="15" default="true"/>\n'
               f'  <Font id="4" name="DejaVu Sans" size="16"/>\n'
               f'  <Font id="8" name="DejaVu Sans" size="12"/>\n{editor_styles()}'

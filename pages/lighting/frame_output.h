@@ -1,8 +1,9 @@
 #pragma once
-// The frame senders: each kind's frame buffer shown on its device page's preview controls and
-// sent to the device as a light frame (the headset: a colour through its audio library). They run
-// on the window's thread from the light follow-up timers.
+// The frame senders: each kind's frame buffer sent to the device as a light frame (the headset: a
+// colour through its audio library) from the light loops, and shown on its device page's preview
+// controls on the window's thread.
 #include <cstdint>
+#include <mutex>
 #include <span>
 
 #include "app/device_pages.h"
@@ -33,6 +34,10 @@ struct LightPreviews {
   std::span<DuiLib::CControlUI* const> pad_rows;          // four rows of 8, row by row
   std::span<DuiLib::CControlUI* const> hub;               // LED buttons
   std::span<DuiLib::CControlUI* const> headset;           // its one LED
+  bool empty() const {
+    return keyboard.empty() && mouse.empty() && mouse_second_row.empty() && pad_rows.empty() && hub.empty() &&
+           headset.empty();
+  }
 };
 
 class LightFrameOutput {
@@ -46,21 +51,27 @@ class LightFrameOutput {
 
   explicit LightFrameOutput(LightFrameSink& sink) : sink_(sink) {}
 
+  // The senders may run on several threads (a kind's loop and the synchronised one): one frame of
+  // a kind at a time. Previews, where given, are shown first (on the window's thread only).
   // Keyboard, pad and hub: the channel's result, or 1 while the frames wait after a failure.
-  int SendKeyboardLightFrame(LightFrameView frame, const LightPreviews& previews);
+  int SendKeyboardLightFrame(LightFrameView frame, const LightPreviews& previews = {});
   // Overwrites LED 19 with the game-mode card colour (ARGB) at the mouse's brightness level
   // first; 0 when the wired channel is closed.
   int SendMouseLightFrame(LightFrameView frame, const LightPreviews& previews, uint32_t card_colour,
                           uint8_t brightness_level);
-  int SendPadLightFrame(LightFrameView frame, const LightPreviews& previews);
-  int SendHubLightFrame(LightFrameView frame, const LightPreviews& previews);
-  void SendHeadsetLightFrame(LightFrameView frame, const LightPreviews& previews);
+  int SendPadLightFrame(LightFrameView frame, const LightPreviews& previews = {});
+  int SendHubLightFrame(LightFrameView frame, const LightPreviews& previews = {});
+  void SendHeadsetLightFrame(LightFrameView frame, const LightPreviews& previews = {});
+  // The kind's frame as it stands on its previews (the mouse's with the card colour its last
+  // send put in).
+  static void ShowPreviews(LightKind kind, LightFrameView frame, const LightPreviews& previews);
 
  private:
   // Sends unless the kind waits after a failure; a failure starts the wait.
   int Send(LightKind kind, std::span<const uint8_t> bytes, int retry_ms);
 
   LightFrameSink& sink_;
+  std::array<std::mutex, kLightKindCount> send_locks_;
   // Per kind: the time before which no frame is sent.
   std::array<uint64_t, kLightKindCount> wait_until_{};
   LightFrameSlot headset_sent_;

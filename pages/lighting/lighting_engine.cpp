@@ -204,6 +204,7 @@ LightLoad LightingEngine::LoadLightSettings(LightKind kind, LightingHost& host) 
   store(B::kRed, light.red);
   store(B::kGreen, light.green);
   store(B::kBlue, light.blue);
+  state.Changed();
   out.image = light;
   if (out.image.mode >= k.user_base) out.image.mode = 0;
 

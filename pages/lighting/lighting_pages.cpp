@@ -71,26 +71,30 @@ void LightingPages::OnKeySyncMessage(WPARAM position, LPARAM type) {
 }
 
 int LightingPages::SendLightFrame(LightKind kind) {
-  const LightPreviews previews{host_.led_buttons(LightKind::Keyboard), host_.led_buttons(LightKind::Mouse),
-                               host_.mouse_second_row_buttons(),       host_.pad_grid_buttons(),
-                               host_.led_buttons(LightKind::Hub),      host_.led_buttons(LightKind::Headset)};
   const LightFrameView frame = engine_.frame(kind);
   switch (kind) {
     case LightKind::Keyboard:
-      return output_.SendKeyboardLightFrame(frame, previews);
+      return output_.SendKeyboardLightFrame(frame);
     case LightKind::Mouse:
-      return output_.SendMouseLightFrame(frame, previews, host_.indicator_colour(),
+      return output_.SendMouseLightFrame(frame, {}, host_.indicator_colour(),
                                          ReadSoftLight(host_.light_state(LightKind::Mouse)).level());
     case LightKind::Pad:
-      return output_.SendPadLightFrame(frame, previews);
+      return output_.SendPadLightFrame(frame);
     case LightKind::Hub:
-      return output_.SendHubLightFrame(frame, previews);
+      return output_.SendHubLightFrame(frame);
     case LightKind::Headset:
-      output_.SendHeadsetLightFrame(frame, previews);
+      output_.SendHeadsetLightFrame(frame);
       return kDeviceOk;
     default:
       return kDeviceOk;
   }
+}
+
+void LightingPages::ShowLightPreviews(LightKind kind) {
+  const LightPreviews previews{host_.led_buttons(LightKind::Keyboard), host_.led_buttons(LightKind::Mouse),
+                               host_.mouse_second_row_buttons(),       host_.pad_grid_buttons(),
+                               host_.led_buttons(LightKind::Hub),      host_.led_buttons(LightKind::Headset)};
+  LightFrameOutput::ShowPreviews(kind, engine_.frame(kind), previews);
 }
 
 void LightingPages::LoadLightSettings(LightKind kind) {

@@ -30,6 +30,7 @@ class LightingPages {
   // wParam: the key-map position the keyboard reported; lParam: 1 pressed, 2 released.
   void OnKeySyncMessage(WPARAM position, LPARAM type);
   int SendLightFrame(LightKind kind);
+  void ShowLightPreviews(LightKind kind);
   void LoadLightSettings(LightKind kind);
   void IndexMouseKeyMap();
   // The headset's audio library, through which its light is set: bound when the window starts,
@@ -53,6 +54,7 @@ class LightingPageServices : public DevicePageServices {
   bool HasLedEffects(LightKind k) override { return Lighting().engine().HasLedEffects(k); }
   void OnKeySyncMessage(WPARAM p, LPARAM t) override { Lighting().OnKeySyncMessage(p, t); }
   int SendLightFrame(LightKind k) override { return Lighting().SendLightFrame(k); }
+  void ShowLightPreviews(LightKind k) override { Lighting().ShowLightPreviews(k); }
   void LoadKeyboardLightSettings() override { Lighting().LoadLightSettings(LightKind::Keyboard); }
   void LoadMouseLightSettings() override { Lighting().LoadLightSettings(LightKind::Mouse); }
   void LoadPadLightSettings() override { Lighting().LoadLightSettings(LightKind::Pad); }

@@ -190,6 +190,7 @@ void OnboardPages::SyncKeyboardProfileSlot() {
   page.SetKey6Flag(block.bytes[KeyboardProfileBlock::kKey6FlagByte]);
   page.SetWinLock(block.bytes[KeyboardProfileBlock::kWinLockByte]);
   for (size_t i = 0; i < kSyncedLightBytes; ++i) light.bytes[i] = page.bytes[i];
+  light.Changed();
   host_.game_modes().SelectGameModeButton(p);
   pages_.SaveKeyboardSettings();
 }

@@ -1,5 +1,8 @@
 #include "platform/os/file_dialog.h"
 
+#include <unistd.h>
+
+#include <cctype>
 #include <filesystem>
 #include <mutex>
 
@@ -27,6 +30,13 @@ std::vector<std::string> Split(std::string_view s, char sep) {
     if (at == std::string_view::npos) return parts;
     start = at + 1;
   }
+}
+
+bool IsProgram(const std::filesystem::path& file) {
+  std::string ext = file.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::error_code ec;
+  return ext == ".exe" || (std::filesystem::is_regular_file(file, ec) && ::access(file.c_str(), X_OK) == 0);
 }
 
 }  // namespace
@@ -89,6 +99,12 @@ bool GetOpenFileName(const OpenFileRequest& request, std::string* path) {
   }
   if ((request.flags & OFN_FILEMUSTEXIST) && !fs::is_regular_file(chosen, ec)) {
     kavulo::DebugTrace("open-file dialog: %s is no existing file", chosen.string().c_str());
+    return false;
+  }
+  const int filter = request.filter_index - 1;
+  if (filter >= 0 && filter < static_cast<int>(request.filters.size()) && request.filters[filter].executables &&
+      !IsProgram(chosen)) {
+    kavulo::DebugTrace("open-file dialog: %s is no program", chosen.string().c_str());
     return false;
   }
   if (path) *path = chosen.string();

@@ -21,6 +21,8 @@ inline constexpr uint32_t OFN_READONLY = 0x00000001, OFN_OVERWRITEPROMPT = 0x000
 struct FileFilter {
   std::string description;            // "HandImage Files(*.png,*.jpg,etc)"
   std::vector<std::string> patterns;  // "*.png", "*.jpg"
+  // Only programs: files the user may run, and Windows programs ("*.exe") run through Wine.
+  bool executables = false;
 };
 
 struct OpenFileRequest {
@@ -41,7 +43,8 @@ std::vector<FileFilter> ParseFileFilter(std::string_view text);
 
 // Asks the user for one file to open. True with the full path when the user confirmed a file
 // that meets the flags: OFN_FILEMUSTEXIST, a regular file that exists; OFN_PATHMUSTEXIST, its
-// folder exists. A relative answer is taken inside the initial folder (or the current one).
+// folder exists; a filter of executables, a program. A relative answer is taken inside the initial folder (or the
+// current one).
 bool GetOpenFileName(const OpenFileRequest& request, std::string* path);
 
 // Whether this desktop has an open-file dialog at all.

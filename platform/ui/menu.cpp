@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "platform/core/trace.h"
 #include "platform/os/window.h"
+#include "platform/ui/builder.h"
 
 namespace DuiLib {
 namespace {
@@ -25,7 +27,55 @@ CMenuWnd* MenuOf(CPaintManagerUI* pm) {
   return nullptr;
 }
 
+CControlUI* CreateMenuControl(const char* cls) {
+  if (Is(cls, "Menu")) return new CMenuUI;
+  if (Is(cls, "MenuElement")) return new CMenuElementUI;
+  return nullptr;
+}
+
+class MenuClasses : public IDialogBuilderCallback {
+ public:
+  CControlUI* CreateControl(const char* cls) override { return CreateMenuControl(cls); }
+};
+
 }  // namespace
+
+std::vector<MenuEntry> ReadMenuEntries(STRINGorID xml, const MenuCheckInfo* checks) {
+  MenuClasses classes;
+  CDialogBuilder builder;
+  std::unique_ptr<CControlUI> root(builder.Create(xml, STRINGorID(""), &classes));
+  auto* list = root ? static_cast<CContainerUI*>(root->GetInterface("Container")) : nullptr;
+  if (!list) {
+    kavulo::DebugTrace("menu %s cannot be read: %s", xml.str().c_str(), builder.GetLastErrorMessage().c_str());
+    return {};
+  }
+  std::vector<MenuEntry> entries;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    auto* item = static_cast<CMenuElementUI*>(list->GetItemAt(i)->GetInterface("MenuElement"));
+    if (!item) continue;
+    MenuEntry e;
+    e.name = item->GetName().str();
+    e.user_data = item->GetUserData().str();
+    e.text = item->GetText().str();
+    e.enabled = item->IsEnabled();
+    e.visible = item->IsOwnVisible();
+    e.check_item = item->IsCheckItem();
+    if (e.check_item && checks) {
+      auto it = checks->find(item->GetName());
+      e.checked = it != checks->end() && it->second;
+    }
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+bool PostMenuCommand(HWND owner, MenuCmd cmd) {
+  MenuCmd* rec = CPaintManagerUI::NewPtr(std::move(cmd));
+  if (owner && os::PostMessage(owner, UIMSG_MENUCLICK, reinterpret_cast<WPARAM>(rec), 0)) return true;
+  kavulo::DebugTrace("menu item %s has no owner to go to", rec->szName.GetData());
+  CPaintManagerUI::DeletePtr(rec);
+  return false;
+}
 
 const char* CMenuUI::GetClass() const { return "MenuUI"; }
 void* CMenuUI::GetInterface(const char* n) { return Is(n, "Menu") ? this : CListUI::GetInterface(n); }
@@ -148,19 +198,11 @@ void CMenuWnd::Choose(CMenuElementUI* pItem) {
     pItem->SetChecked(now);
     cmd.bChecked = now;
   }
-  MenuCmd* rec = CPaintManagerUI::NewPtr(std::move(cmd));
-  if (!m_hOwner || !os::PostMessage(m_hOwner, UIMSG_MENUCLICK, reinterpret_cast<WPARAM>(rec), 0)) {
-    kavulo::DebugTrace("menu item %s has no owner to go to", rec->szName.GetData());
-    CPaintManagerUI::DeletePtr(rec);
-  }
+  PostMenuCommand(m_hOwner, std::move(cmd));
   Close(0);
 }
 
-CControlUI* CMenuWnd::CreateControl(const char* cls) {
-  if (Is(cls, "Menu")) return new CMenuUI;
-  if (Is(cls, "MenuElement")) return new CMenuElementUI;
-  return nullptr;
-}
+CControlUI* CMenuWnd::CreateControl(const char* cls) { return CreateMenuControl(cls); }
 
 void CMenuWnd::OnFinalMessage(HWND hWnd) {
   WindowImplBase::OnFinalMessage(hWnd);

@@ -3,6 +3,8 @@
 // as UIMSG_MENUCLICK (0x479) with a MenuCmd record in wParam that the receiver frees with
 // CPaintManagerUI::DeletePtr.
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/ui/list.h"
 #include "platform/ui/window.h"
@@ -50,6 +52,22 @@ class CMenuElementUI : public CListContainerElementUI {
   bool m_bCheckItem = false;
   DWORD m_dwTextColor = 0;
 };
+
+// One item of a menu layout as it would show now: its text in the current language, its states.
+struct MenuEntry {
+  std::string name, user_data, text;
+  bool enabled = true, visible = true, check_item = false, checked = false;
+  bool operator==(const MenuEntry&) const = default;
+};
+
+// The items of a menu layout, built with the menu's own classes, so a menu shown elsewhere (a
+// desktop panel's) offers what the menu window would; checked states from `checks` by item
+// name. Empty (traced) when the layout cannot be built.
+std::vector<MenuEntry> ReadMenuEntries(STRINGorID xml, const MenuCheckInfo* checks = nullptr);
+
+// Hands a chosen item to `owner` as UIMSG_MENUCLICK, the way the menu window does; false (traced)
+// when no window takes it.
+bool PostMenuCommand(HWND owner, MenuCmd cmd);
 
 class CMenuWnd : public WindowImplBase {
  public:

@@ -6,13 +6,12 @@
 
 namespace DuiLib {
 
-// Adds the font file; false when it cannot be read as a font. Adding a file twice counts once.
+// Adds the font file; false when it cannot be read as a font. A file added twice, under another
+// name for the same file, or already among the system's fonts is registered once or not at all.
 bool AddPrivateFontFile(const std::string& path);
 // Removes it again; false when it was not added.
 bool RemovePrivateFontFile(const std::string& path);
 // Frees the font caches of text drawing; at the very end of a program, once no window is left.
 void ReleaseFontCaches();
-// The family names of the private fonts now added.
-std::vector<std::string> PrivateFontFamilies();
 
 }  // namespace DuiLib

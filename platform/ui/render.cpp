@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "platform/core/trace.h"
+#include "platform/ui/font_faces.h"
 #include "platform/ui/paint_manager.h"
+#include "platform/ui/resource.h"
 
 namespace DuiLib {
 namespace {
@@ -52,11 +54,29 @@ std::vector<std::string> SplitLines(const std::string& text, const TFontInfo& fo
   return out;
 }
 
-void SelectFont(cairo_t* cr, const TFontInfo& font) {
-  cairo_select_font_face(cr, font.sFontName.IsEmpty() ? "sans-serif" : font.sFontName.GetData(),
-                         font.bItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                         font.bBold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+// The language of the texts shown picks between faces that draw the same characters differently.
+std::string TextLanguage() { return CResourceManager::GetInstance().GetLanguage().GetData(); }
+
+// The font's best face and size; line height and baseline come from it.
+void SelectFont(cairo_t* cr, const TFontInfo& font, const std::string& language) {
+  cairo_set_font_face(cr, PrimaryFace(font, language).get());
   cairo_set_font_size(cr, font.iSize > 0 ? font.iSize : 12);
+}
+
+// Draws the runs from the current point, or only measures them; the width they take.
+double ShowRuns(cairo_t* cr, const std::vector<TextRun>& runs, bool draw) {
+  cairo_font_face_t* primary = cairo_font_face_reference(cairo_get_font_face(cr));
+  double width = 0;
+  for (const auto& run : runs) {
+    cairo_set_font_face(cr, run.face.get());
+    cairo_text_extents_t te;
+    cairo_text_extents(cr, run.text.c_str(), &te);
+    if (draw) cairo_show_text(cr, run.text.c_str());
+    width += te.x_advance;
+  }
+  cairo_set_font_face(cr, primary);
+  cairo_font_face_destroy(primary);
+  return width;
 }
 
 struct Scratch {
@@ -102,12 +122,12 @@ std::unique_ptr<UiImage> UiImage::LoadPng(const std::string& path, DWORD mask) {
 SIZE MeasureText(const std::string& text, const TFontInfo& font) {
   // A scratch surface per call: nothing of cairo outlives the measurement.
   Scratch scratch;
-  SelectFont(scratch.cr, font);
+  const std::string language = TextLanguage();
+  SelectFont(scratch.cr, font, language);
   cairo_font_extents_t fe;
   cairo_font_extents(scratch.cr, &fe);
-  cairo_text_extents_t te;
-  cairo_text_extents(scratch.cr, text.c_str(), &te);
-  return SIZE{static_cast<int>(std::ceil(te.x_advance)), static_cast<int>(std::ceil(fe.height))};
+  double width = ShowRuns(scratch.cr, TextRuns(font, language, text), false);
+  return SIZE{static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(fe.height))};
 }
 
 std::string EllipsizeText(const std::string& text, const TFontInfo& font, int width) {
@@ -224,7 +244,8 @@ void CCairoCanvas::DrawText(const RECT& rc, const std::string& text, const TFont
   cairo_save(cr);
   cairo_rectangle(cr, rc.left, rc.top, rc.width(), rc.height());
   cairo_clip(cr);
-  SelectFont(cr, font);
+  const std::string language = TextLanguage();
+  SelectFont(cr, font, language);
   SetSource(cr, argb);
   cairo_font_extents_t fe;
   cairo_font_extents(cr, &fe);
@@ -236,21 +257,21 @@ void CCairoCanvas::DrawText(const RECT& rc, const std::string& text, const TFont
   else if (style & DT_BOTTOM)
     y = rc.bottom - total;
   for (std::string line : lines) {
-    cairo_text_extents_t te;
-    cairo_text_extents(cr, line.c_str(), &te);
-    if ((style & DT_END_ELLIPSIS) && te.x_advance > rc.width()) {
-      line = EllipsizeText(line, font, rc.width());
-      cairo_text_extents(cr, line.c_str(), &te);
+    auto runs = TextRuns(font, language, line);
+    double advance = ShowRuns(cr, runs, false);
+    if ((style & DT_END_ELLIPSIS) && advance > rc.width()) {
+      runs = TextRuns(font, language, EllipsizeText(line, font, rc.width()));
+      advance = ShowRuns(cr, runs, false);
     }
     double x = rc.left;
     if (style & DT_CENTER)
-      x = rc.left + (rc.width() - te.x_advance) / 2;
+      x = rc.left + (rc.width() - advance) / 2;
     else if (style & DT_RIGHT)
-      x = rc.right - te.x_advance;
+      x = rc.right - advance;
     cairo_move_to(cr, x, y + fe.ascent);
-    cairo_show_text(cr, line.c_str());
+    ShowRuns(cr, runs, true);
     if (font.bUnderline) {
-      cairo_rectangle(cr, x, y + fe.ascent + 1, te.x_advance, 1);
+      cairo_rectangle(cr, x, y + fe.ascent + 1, advance, 1);
       cairo_fill(cr);
     }
     y += fe.height;

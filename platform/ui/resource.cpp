@@ -4,6 +4,7 @@
 
 #include "platform/core/trace.h"
 #include "platform/ui/paint_manager.h"
+#include "platform/ui/tray.h"
 
 namespace DuiLib {
 namespace {
@@ -98,6 +99,7 @@ void CResourceManager::ReloadText() {
     pm->NeedUpdate();
     pm->Invalidate();
   }
+  CTrayIcon::ReloadMenus();
 }
 
 void CResourceManager::Release() {

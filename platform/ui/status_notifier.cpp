@@ -13,6 +13,8 @@
 #include "platform/core/event.h"
 #include "platform/core/trace.h"
 #include "platform/os/window.h"
+#include "platform/ui/bus_callers.h"
+#include "platform/ui/dbus_menu.h"
 #include "platform/ui/icons.h"
 
 namespace DuiLib {
@@ -29,7 +31,14 @@ std::atomic<int> g_item_count{0};
 class SdBusItem : public StatusNotifierItem {
  public:
   SdBusItem(sd_bus* bus, HWND hwnd, UINT id, UINT message, std::string tooltip)
-      : bus_(bus), hwnd_(hwnd), id_(id), message_(message), tooltip_(std::move(tooltip)), icon_(IconPictures(id)) {
+      : bus_(bus),
+        hwnd_(hwnd),
+        id_(id),
+        message_(message),
+        tooltip_(std::move(tooltip)),
+        icon_(IconPictures(id)),
+        callers_([this](const std::string& name) { return UidOf(name); }),
+        menu_(bus, kMenuPath, [this](const MenuEntry& e) { Choose(e); }) {
     service_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++g_item_count);
   }
   ~SdBusItem() override {
@@ -37,11 +46,17 @@ class SdBusItem : public StatusNotifierItem {
     if (thread_.joinable()) thread_.join();
     if (slot_) sd_bus_slot_unref(slot_);
     if (match_) sd_bus_slot_unref(match_);
+    if (filter_) sd_bus_slot_unref(filter_);
+    menu_.Stop();
     sd_bus_flush_close_unref(bus_);
   }
 
-  bool Start() {
-    int r = sd_bus_add_object_vtable(bus_, &slot_, kItemPath, kItemInterface, kVtable, this);
+  bool Start(std::optional<std::vector<MenuEntry>> menu) {
+    // Installed before any object, so no call is ever served unchecked.
+    int r = sd_bus_add_filter(bus_, &filter_, OnIncoming, this);
+    if (r >= 0) r = sd_bus_add_object_vtable(bus_, &slot_, kItemPath, kItemInterface, kVtable, this);
+    if (r >= 0 && !menu_.Start()) r = -EIO;
+    if (r >= 0 && menu) SetMenuLocked(std::move(*menu));
     if (r >= 0) r = sd_bus_request_name(bus_, service_.c_str(), 0);
     if (r < 0) {
       kavulo::DebugTrace("tray: the item cannot be offered on the session bus (%d)", r);
@@ -62,6 +77,12 @@ class SdBusItem : public StatusNotifierItem {
     sd_bus_emit_signal(bus_, kItemPath, kItemInterface, "NewTitle", "");
     wake_.Set();
   }
+  void SetMenu(std::vector<MenuEntry> entries) override {
+    std::lock_guard lock(mu_);
+    SetMenuLocked(std::move(entries));
+    wake_.Set();
+  }
+  uint32_t MenuRevision() const override { return menu_revision_; }
   std::string Service() const override { return service_; }
   bool Registered() const override { return registered_; }
 
@@ -117,14 +138,56 @@ class SdBusItem : public StatusNotifierItem {
     }
   }
 
+  // Requires mu_ (or the set-up).
+  void SetMenuLocked(std::vector<MenuEntry> entries) {
+    has_menu_ = true;
+    menu_.SetEntries(std::move(entries));
+    menu_revision_ = menu_.revision();
+  }
+  void Choose(const MenuEntry& e) {
+    MenuCmd cmd;
+    cmd.szName = e.name;
+    cmd.szUserData = e.user_data;
+    cmd.szText = e.text;
+    cmd.bChecked = e.checked;
+    PostMenuCommand(hwnd_, std::move(cmd));
+  }
+  // Asked on the bus thread while it serves a call.
+  std::optional<uid_t> UidOf(const std::string& name) {
+    sd_bus_message* call = nullptr;
+    sd_bus_message* reply = nullptr;
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    uint32_t uid = 0;
+    int r = sd_bus_message_new_method_call(bus_, &call, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                           "org.freedesktop.DBus", "GetConnectionUnixUser");
+    if (r >= 0) r = sd_bus_message_append(call, "s", name.c_str());
+    if (r >= 0) r = sd_bus_call(bus_, call, kCallTimeoutUsec, &error, &reply);
+    if (r >= 0) r = sd_bus_message_read(reply, "u", &uid);
+    if (r < 0)
+      kavulo::DebugTrace("tray: the bus cannot say who %s is (%s)", name.c_str(),
+                         error.message ? error.message : "no answer");
+    sd_bus_error_free(&error);
+    sd_bus_message_unref(reply);
+    sd_bus_message_unref(call);
+    if (r < 0) return std::nullopt;
+    return static_cast<uid_t>(uid);
+  }
+
   void Post(UINT mouse_message) { os::PostMessage(hwnd_, message_, id_, static_cast<LPARAM>(mouse_message)); }
 
   static int OnNameOwnerChanged(sd_bus_message* m, void* data, sd_bus_error*) {
     const char *name = nullptr, *old_owner = nullptr, *new_owner = nullptr;
     if (sd_bus_message_read(m, "sss", &name, &old_owner, &new_owner) < 0) return 0;
-    if (name && std::string(name) == kWatcherName && new_owner && *new_owner)
-      static_cast<SdBusItem*>(data)->watcher_appeared_ = true;
+    auto* self = static_cast<SdBusItem*>(data);
+    if (name && std::string(name) == kWatcherName && new_owner && *new_owner) self->watcher_appeared_ = true;
+    if (name && name[0] == ':' && (!new_owner || !*new_owner)) self->callers_.Forget(name);
     return 0;
+  }
+  // Every call, to the item, its menu or the bus's standard interfaces, passes the caller check.
+  static int OnIncoming(sd_bus_message* m, void* data, sd_bus_error* error) {
+    if (!sd_bus_message_is_method_call(m, nullptr, nullptr)) return 0;
+    if (static_cast<SdBusItem*>(data)->callers_.Admit(sd_bus_message_get_sender(m))) return 0;
+    return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "only the program's own user may call it");
   }
   static int GetProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void* data,
                          sd_bus_error*) {
@@ -139,6 +202,8 @@ class SdBusItem : public StatusNotifierItem {
     if (p == "IconPixmap") return AppendPixmaps(reply, self->icon_);
     if (p == "ItemIsMenu") return sd_bus_message_append(reply, "b", 0);
     if (p == "WindowId") return sd_bus_message_append(reply, "i", 0);
+    // Panels that find no menu here ask for ContextMenu instead.
+    if (p == "Menu") return sd_bus_message_append(reply, "o", self->has_menu_ ? kMenuPath : "/");
     if (p == "ToolTip") {
       // (icon name, icon pixmaps, title, text)
       int r = sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
@@ -177,8 +242,6 @@ class SdBusItem : public StatusNotifierItem {
   }
   static int OnIgnored(sd_bus_message* m, void*, sd_bus_error*) { return sd_bus_reply_method_return(m, ""); }
 
-  // Methods are served only to callers of this user (sd-bus checks the sender's credentials on
-  // calls not marked unprivileged).
   static constexpr sd_bus_vtable kVtable[] = {
       SD_BUS_VTABLE_START(0),
       SD_BUS_PROPERTY("Category", "s", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
@@ -190,6 +253,7 @@ class SdBusItem : public StatusNotifierItem {
       SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", GetProperty, 0, 0),
       SD_BUS_PROPERTY("ItemIsMenu", "b", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
       SD_BUS_PROPERTY("WindowId", "i", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+      SD_BUS_PROPERTY("Menu", "o", GetProperty, 0, 0),
       SD_BUS_METHOD("Activate", "ii", "", OnActivate, 0),
       SD_BUS_METHOD("SecondaryActivate", "ii", "", OnIgnored, 0),
       SD_BUS_METHOD("ContextMenu", "ii", "", OnContextMenu, 0),
@@ -202,6 +266,7 @@ class SdBusItem : public StatusNotifierItem {
   sd_bus* bus_;
   sd_bus_slot* slot_ = nullptr;
   sd_bus_slot* match_ = nullptr;
+  sd_bus_slot* filter_ = nullptr;
   HWND hwnd_;
   UINT id_;
   UINT message_;
@@ -210,6 +275,10 @@ class SdBusItem : public StatusNotifierItem {
   const std::vector<UiImage> icon_;
   std::atomic<bool> registered_{false};
   bool watcher_appeared_ = false;  // only the bus thread touches it
+  bool has_menu_ = false;          // under mu_
+  std::atomic<uint32_t> menu_revision_{0};
+  SameUserCallers callers_;
+  DbusMenu menu_;  // under mu_
   std::mutex mu_;
   kavulo::Event stop_{kavulo::Event::Reset::Manual};
   kavulo::Event wake_{kavulo::Event::Reset::Manual};
@@ -222,7 +291,8 @@ void UseStatusNotifierTray(bool on) { g_tray_on = on; }
 bool IsStatusNotifierTrayOn() { return g_tray_on; }
 
 std::unique_ptr<StatusNotifierItem> StatusNotifierItem::Create(HWND hwnd, UINT id, UINT message,
-                                                               const std::string& tooltip) {
+                                                               const std::string& tooltip,
+                                                               std::optional<std::vector<MenuEntry>> menu) {
   sd_bus* bus = nullptr;
   int r = sd_bus_open_user(&bus);
   if (r < 0) {
@@ -230,7 +300,7 @@ std::unique_ptr<StatusNotifierItem> StatusNotifierItem::Create(HWND hwnd, UINT i
     return nullptr;
   }
   auto item = std::make_unique<SdBusItem>(bus, hwnd, id, message, tooltip);
-  if (!item->Start()) return nullptr;
+  if (!item->Start(std::move(menu))) return nullptr;
   return item;
 }
 

@@ -27,7 +27,8 @@ void CTrayIcon::CreateTrayIcon(HWND hWnd, UINT uIDResource, const char* lpszTool
   m_uMessage = uMessage == 0 ? UIMSG_TRAYICON : uMessage;
   m_sToolTip = lpszToolTip ? lpszToolTip : "";
   m_bEnabled = true;
-  if (IsStatusNotifierTrayOn()) m_pBusItem = StatusNotifierItem::Create(m_hWnd, m_uID, m_uMessage, m_sToolTip.str());
+  if (IsStatusNotifierTrayOn())
+    m_pBusItem = StatusNotifierItem::Create(m_hWnd, m_uID, m_uMessage, m_sToolTip.str(), MenuEntries());
   std::lock_guard lock(g_mu);
   Icons().push_back(this);
 }
@@ -44,6 +45,22 @@ bool CTrayIcon::SetTooltipText(const char* text) {
   m_sToolTip = text ? text : "";
   if (m_pBusItem) m_pBusItem->SetToolTip(m_sToolTip.str());
   return true;
+}
+void CTrayIcon::SetMenuLayout(const char* xml, const MenuCheckInfo& checks) {
+  m_sMenuXml = xml ? xml : "";
+  m_MenuChecks = checks;
+  if (m_pBusItem)
+    if (auto entries = MenuEntries()) m_pBusItem->SetMenu(std::move(*entries));
+}
+std::optional<std::vector<MenuEntry>> CTrayIcon::MenuEntries() const {
+  if (m_sMenuXml.empty()) return std::nullopt;
+  return ReadMenuEntries(m_sMenuXml, &m_MenuChecks);
+}
+void CTrayIcon::ReloadMenus() {
+  std::lock_guard lock(g_mu);
+  for (CTrayIcon* t : Icons())
+    if (t->m_pBusItem)
+      if (auto entries = t->MenuEntries()) t->m_pBusItem->SetMenu(std::move(*entries));
 }
 bool CTrayIcon::RaiseMouseEvent(UINT uMouseMsg) {
   if (!m_bEnabled) return false;

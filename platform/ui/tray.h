@@ -2,9 +2,13 @@
 // The notification-area icon: a record of its window, tip and callback message, whose mouse
 // events arrive as the callback message with the mouse message in lParam. Tests raise them; on a
 // desktop (a display backend chosen) the icon is also offered on the session bus, where the
-// desktop's clicks raise them.
+// desktop's clicks raise them, and its menu, when the icon has one, is offered to the desktop's
+// panel with it.
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "platform/ui/menu.h"
 #include "platform/ui/ui_types.h"
 
 namespace DuiLib {
@@ -19,6 +23,13 @@ class CTrayIcon {
   void CreateTrayIcon(HWND hWnd, UINT uIDResource, const char* lpszToolTip = nullptr, UINT uMessage = 0);
   void DeleteTrayIcon();
   bool SetTooltipText(const char* pszTooltipText);
+  // The menu layout a desktop's panel shows for the icon (set before CreateTrayIcon, so a panel
+  // finds it from the start); its items' clicks reach the window as the menu window's do.
+  // `checks` holds the check items' states by name; a click on one asks for the other state
+  // (MenuCmd::bChecked), which the owner sets here when it takes it.
+  void SetMenuLayout(const char* xml, const MenuCheckInfo& checks = {});
+  // Reads every icon's menu again (the language changed).
+  static void ReloadMenus();
   CDuiString GetTooltipText() const { return m_sToolTip; }
   bool IsVisible() const { return m_bEnabled; }
   HWND GetHWND() const { return m_hWnd; }
@@ -38,7 +49,11 @@ class CTrayIcon {
   UINT m_uMessage = 0;
   CDuiString m_sToolTip;
   bool m_bEnabled = false;
+  std::optional<std::vector<MenuEntry>> MenuEntries() const;
+
   std::unique_ptr<StatusNotifierItem> m_pBusItem;
+  std::string m_sMenuXml;
+  MenuCheckInfo m_MenuChecks;
 };
 
 }  // namespace DuiLib

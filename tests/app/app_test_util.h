@@ -1,11 +1,10 @@
 #pragma once
 // The shipped skin for the tests of the application shell, and a plain owner window.
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/ui/private_fonts.h"
 #include "platform/ui/testing/ui_driver.h"
 #include "platform/ui/ui.h"
 
@@ -41,10 +40,7 @@ class OwnerWindow : public DuiLib::WindowImplBase {
 // exit under the sanitizers.
 class FontCacheRelease : public ::testing::Environment {
  public:
-  void TearDown() override {
-    cairo_debug_reset_static_data();
-    FcFini();
-  }
+  void TearDown() override { DuiLib::ReleaseFontCaches(); }
 };
 inline ::testing::Environment* const kFontCacheRelease = ::testing::AddGlobalTestEnvironment(new FontCacheRelease);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "controls/register_controls.h"
@@ -224,6 +225,47 @@ TEST_F(DeviceBarTest, PowerRecordShown) {
   CMpDevicePowerUI bare;
   uint8_t record[64] = {50, 2};
   bare.SetPowerStatus(record, 200);
+}
+
+// The whole entry takes a click: its name selects it as its icon does, when the press is also
+// released over the entry.
+TEST_F(DeviceBarTest, APressOnTheNameSelectsTheEntry) {
+  struct Case {
+    const char* what;
+    bool enabled;
+    POINT release;  // relative to the name's centre
+    bool selects;
+  };
+  for (const Case& c :
+       {Case{"released on the name", true, {0, 0}, true}, Case{"released beside the entry", true, {0, 200}, false},
+        Case{"entry disabled", false, {0, 0}, false}}) {
+    SCOPED_TRACE(c.what);
+    CDeviceOptionUI* entry = Entry();
+    ASSERT_NE(entry, nullptr);
+    entry->SetGroup("tab_header_device");
+    entry->SetDeviceName("Vorgan 410");
+    entry->SetEnabled(c.enabled);
+    root_->SetPos(MakeRect(0, 0, 400, 48));
+    CControlUI* name = pm_.FindSubControlByName(entry, "device_select_name");
+    ASSERT_NE(name, nullptr);
+    const RECT rc = name->GetPos();
+    ASSERT_GT(rc.right - rc.left, 0);
+    const POINT centre{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    ASSERT_EQ(pm_.FindControl(centre), name) << "the name is what a press there reaches";
+    notes_.clear();
+    TEventUI e;
+    e.Type = UIEVENT_BUTTONDOWN;
+    e.pSender = name;
+    e.ptMouse = centre;
+    name->Event(e);
+    e.Type = UIEVENT_BUTTONUP;
+    e.ptMouse = POINT{centre.x + c.release.x, centre.y + c.release.y};
+    name->Event(e);
+    EXPECT_EQ(entry->IsSelected(), c.selects);
+    EXPECT_EQ(std::count(notes_.begin(), notes_.end(), "selectchanged OptionUI"), c.selects ? 1 : 0)
+        << ::testing::PrintToString(notes_);
+    root_->Remove(entry);
+  }
 }
 
 }  // namespace

@@ -184,7 +184,9 @@ class EditorLaunchTest : public MainWndTest {
   std::vector<std::string> Calls() {
     std::vector<std::string> out;
     for (const auto& c : log_.calls())
-      if (c.rfind("redraw", 0) != 0 && c.rfind("frame", 0) != 0 && c.rfind("leds", 0) != 0) out.push_back(c);
+      if (c.rfind("redraw", 0) != 0 && c.rfind("frame", 0) != 0 && c.rfind("previews", 0) != 0 &&
+          c.rfind("leds", 0) != 0)
+        out.push_back(c);
     return out;
   }
   void Click(const std::string& name) {

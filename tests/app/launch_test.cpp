@@ -59,9 +59,10 @@ TEST_F(MainWndTest, ConfirmedUsageAdvisorIsReadBackAndShowsItsPage) {
   wnd_->OpenSceneWindow();
   // Created 800 x 572 and right-aligned: 100 + 800 - 800 - 30, 50 + 60; hidden until the modal
   // run shows it.
+  // (The window's own redraws and previews left out.)
   std::vector<std::string> launch;
   for (const auto& c : log_.calls())
-    if (c.rfind("redraw", 0) != 0) launch.push_back(c);
+    if (c.rfind("redraw", 0) != 0 && c.rfind("previews", 0) != 0) launch.push_back(c);
   EXPECT_EQ(launch, (std::vector<std::string>{"prompt 0,96,0", "at 70,110 hidden", "special 2,0"}));
   EXPECT_TRUE(wnd_->usage_advisor().IsActivated());
   EXPECT_TRUE(wnd_->usage_advisor().IsStarted());

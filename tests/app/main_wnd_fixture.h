@@ -64,6 +64,7 @@ class RecordingPages : public DevicePageServices {
     log_.Add("frame " + std::to_string(static_cast<int>(k)));
     return kDeviceOk;
   }
+  void ShowLightPreviews(LightKind k) override { log_.Add("previews " + std::to_string(static_cast<int>(k))); }
   void UpdateSpecialGameMode(WPARAM w, LPARAM l) override {
     log_.Add("special " + std::to_string(w) + "," + std::to_string(l));
   }

@@ -11,6 +11,8 @@
 #include "platform/core/trace.h"
 #include "platform/os/process.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/status_notifier.h"
+#include "platform/ui/testing/panel.h"
 #include "platform/ui/testing/session_bus.h"
 #include "tests/support/fake_logind.h"
 
@@ -203,38 +205,26 @@ TEST_F(MainWndTest, TheSystemsSleepSuspendsTheWindowUntilItWakesUp) {
   EXPECT_TRUE(RunUntil([&] { return logind.locks_held() == 1; }));
 }
 
-TEST_F(MainWndTest, DeviceOpenedTimerArmsItsFollowUpAndTheRecheck) {
+// A device-opened timer shows the kind's previews once and asks for an update recheck; the frames
+// themselves are the light loops' (the pad's channel stays closed here, so its loop sends none).
+TEST_F(MainWndTest, DeviceOpenedTimerShowsThePreviewsOnceAndArmsTheRecheck) {
   CMainWnd& w = Open();
   UpdateRecheckEvent().ResetEvent();
   log_.Clear();
-  // Pad channel closed: one frame, no re-arming.
   os::SendMessage(w.GetHWND(), os::WM_TIMER, TIMER_MAIN_PAD_OPENED, 0);
   EXPECT_TRUE(UpdateRecheckEvent().IsSet());
-  os::RunMessagesFor(60);
-  EXPECT_EQ(log_.Count("frame 2"), 1);
-  // Pad channel open: the follow-up keeps running, not every 5 ms but after each light step of
-  // the pad (its breathing steps every 42 ms) and otherwise once a second.
-  // The arrival opens the pad's channel (the capture thread finds it within its next pass).
-  PlugAll();
-  for (int i = 0; i < 400 && !w.channel(CMainWnd::kPad).IsOpen(); ++i) os::RunMessagesFor(5);
-  ASSERT_TRUE(w.channel(CMainWnd::kPad).IsOpen());
-  log_.Clear();
-  os::SendMessage(w.GetHWND(), os::WM_TIMER, TIMER_MAIN_PAD_OPENED, 0);
-  os::RunMessagesFor(100);
-  EXPECT_GE(log_.Count("frame 2"), 1);
-  EXPECT_LE(log_.Count("frame 2"), 4);
-  // A light step asks for the frame: it goes out within a few milliseconds, once for many asks.
-  log_.Clear();
+  ASSERT_TRUE(RunUntil([&] { return log_.Count("previews 2") == 1; }));
+  // Many asks before the follow-up fires make one pass: the timer is armed once and not again.
   for (int i = 0; i < 3; ++i) w.RequestLightFrame(LightKind::Pad);
-  os::RunMessagesFor(20);
-  EXPECT_GE(log_.Count("frame 2"), 1);
-  EXPECT_LE(log_.Count("frame 2"), 2);
-  // Without the lighting the frames stop, the timer still runs while the channel is open.
-  w.channel(CMainWnd::kPad).ClosePath();
-  os::RunMessagesFor(30);
-  log_.Clear();
-  os::RunMessagesFor(30);
+  ASSERT_TRUE(RunUntil([&] { return log_.Count("previews 2") == 2; }));
+  EXPECT_FALSE(os::KillTimer(w.GetHWND(), TIMER_MAIN_PAD_LIGHT_FOLLOWUP));
   EXPECT_EQ(log_.Count("frame 2"), 0);
+  // Without the lighting nothing is shown: the follow-up fires before a later timer that logs.
+  w.SetLightingControl(0);
+  w.RequestLightFrame(LightKind::Pad);
+  os::SetTimer(w.GetHWND(), TIMER_MAIN_BATTERY_POLL, 50);
+  ASSERT_TRUE(RunUntil([&] { return log_.Count("battery") == 1; }));
+  EXPECT_EQ(log_.Count("previews 2"), 2);
 }
 
 TEST_F(MainWndTest, SpecialGameModeAnimationSendsByKind) {
@@ -291,6 +281,37 @@ TEST_F(MainWndTest, TrayMenuOpensAboveTheCursorAndExitEndsTheProgram) {
   EXPECT_FALSE(os::IsWindow(w.GetHWND()));
   EXPECT_TRUE(os::QuitPending());
   for (int slot = 0; slot < kWorkerSlotCount; ++slot) EXPECT_FALSE(w.worker_running(slot)) << slot;
+}
+
+// A desktop panel draws the tray menu itself from what the icon offers on the session bus: the
+// menu window's items in the window's language, and its "exit" ends the program the same way.
+TEST_F(MainWndTest, APanelShowsTheTrayMenuInEachLanguageAndItsExitEndsTheProgram) {
+  DuiLib::testing::PrivateBus session(dir_.path().string());
+  ASSERT_TRUE(session.ok()) << "dbus-daemon is not installed (scripts/install-deps.sh installs it)";
+  setenv("DBUS_SESSION_BUS_ADDRESS", session.address().c_str(), 1);
+  DuiLib::UseStatusNotifierTray(true);
+  sd_bus* panel = nullptr;
+  CMainWnd& w = Open();
+  ASSERT_NE(w.tray().GetBusItem(), nullptr);
+  const std::string item = w.tray().GetBusItem()->Service();
+  ASSERT_GE(sd_bus_open_user(&panel), 0);
+  EXPECT_EQ(DuiLib::testing::MenuPathOf(panel, item), DuiLib::StatusNotifierItem::kMenuPath);
+  int32_t exit_id = -1;
+  for (auto [index, label] : {std::pair{0, "退出"}, {2, "結束"}, {1, "Exit"}}) {
+    os::SendMessage(w.GetHWND(), WM_MAIN_LANGUAGE_CHANGED_MSG, index, 0);
+    const auto layout = DuiLib::testing::ReadMenuLayout(panel, item);
+    ASSERT_TRUE(layout.ok) << index;
+    ASSERT_EQ(layout.items.size(), 1u) << index;
+    EXPECT_EQ(layout.items[0].props.at("label"), label) << index;
+    exit_id = layout.items[0].id;
+  }
+  EXPECT_EQ(DuiLib::testing::SendMenuEvent(panel, item, exit_id), "");
+  EXPECT_TRUE(RunUntil([&] { return !os::IsWindow(w.GetHWND()); }));
+  EXPECT_TRUE(os::QuitPending());
+  for (int slot = 0; slot < kWorkerSlotCount; ++slot) EXPECT_FALSE(w.worker_running(slot)) << slot;
+  sd_bus_flush_close_unref(panel);
+  DuiLib::UseStatusNotifierTray(false);
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 TEST_F(MainWndTest, TrayLeftClickShowsAndHides) {

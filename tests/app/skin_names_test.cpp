@@ -93,6 +93,12 @@ void ExpectRoutedNamesIn(std::span<const Route> routes, const std::set<std::stri
   }
 }
 
+// The control names the code looks up, with where.
+std::multimap<std::string, std::string> LookedUpNames() {
+  return Matches(
+      R"re(\b(?:Find|FindControl|FindOption|FindPage|FindPageControl|FindByName|FindSubControlByName)\((?:[^,()"]*,\s*)?"([^"]+)")re");
+}
+
 TEST(ShippedSkin, HoldsEveryControlTheCodeRoutesOrLooksUp) {
   const std::set<std::string> names = LayoutNames();
   ASSERT_GT(names.size(), 100u) << kSkin;
@@ -106,8 +112,7 @@ TEST(ShippedSkin, HoldsEveryControlTheCodeRoutesOrLooksUp) {
   if (!Holds(names, "krevo_gm_page_bar_tab")) later.insert(game_mode_page.begin(), game_mode_page.end());
   ExpectRoutedNamesIn(CMainWnd::Routes(), names, later);
   ExpectRoutedNamesIn(CSkinFrame::Routes(), names, {});
-  const auto looked_up = Matches(
-      R"re(\b(?:Find|FindControl|FindOption|FindPage|FindPageControl|FindByName|FindSubControlByName)\((?:[^,()"]*,\s*)?"([^"]+)")re");
+  const auto looked_up = LookedUpNames();
   EXPECT_GT(looked_up.size(), 20u);
   for (const auto& [name, path] : looked_up) {
     if (later.count(name)) continue;
@@ -148,9 +153,11 @@ TEST(ShippedSkin, EveryLanguageHasEveryKeyTheSkinAndTheCodeName) {
       wanted.emplace(n.node().attribute("tooltip").value(), file);
   }
   // Keys the code names: notices, key texts, tool tips.
+  // A name the code looks up as a control (a label "..._text") is none.
+  const auto looked_up = LookedUpNames();
   for (const auto& m :
        Matches(R"re("(message_text_\d+|[A-Za-z][A-Za-z0-9]*(?:_[A-Za-z0-9]+)*_text|Phone_type_[a-z_]+)")re"))
-    wanted.insert(m);
+    if (!looked_up.count(m.first)) wanted.insert(m);
   // The device bar's tool tips, one per device kind that has its pictures.
   for (const auto& entry : fs::directory_iterator(kSkin / "common" / "device_ico")) {
     const std::string file = entry.path().filename().string();

@@ -96,12 +96,15 @@ TEST_F(MainWndTest, LightLoopStepsTheEffectOfTheMode) {
   CMainWnd& w = Open();
   auto& pad = *plugged_[3];
   ASSERT_TRUE(w.channel(CMainWnd::kPad).OpenPath(sim::FindCollectionPath(bus_, pad, pad.command_collection())));
-  w.light_state(LightKind::Pad).bytes[SoftLightState::kModeByte] = 1;   // static, row 1
+  w.light_state(LightKind::Pad).bytes[SoftLightState::kModeByte] = 0;   // breathing, row 0
   w.light_state(LightKind::Pad).bytes[SoftLightState::kSpeedByte] = 2;  // 7 ticks
-  const std::string step = "effect " + std::to_string(static_cast<int>(LightEffect::PadStaticEffect));
-  // The loops start 3 s after the threads.
-  for (int i = 0; i < 400 && log_.Count(step) < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::string step = "effect " + std::to_string(static_cast<int>(LightEffect::PadBreathingEffect));
+  // The loops start 3 s after the threads. The window's thread does not run meanwhile: the loop
+  // sends its frames itself.
+  for (int i = 0; i < 1000 && (log_.Count(step) < 3 || log_.Count("frame 2") < 3); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_GE(log_.Count(step), 3);
+  EXPECT_GE(log_.Count("frame 2"), 3);
   // Marked for synchronised lighting, the pad's own loop stops stepping.
   w.channel(CMainWnd::kPad).SetSynchro(true);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -123,13 +126,13 @@ TEST_F(MainWndTest, LightLoopSleepsBetweenStepsWhileNoLedEffectRuns) {
   auto& keyboard = *plugged_[0];
   ASSERT_TRUE(
       w.channel(CMainWnd::kKeyboard).OpenPath(sim::FindCollectionPath(bus_, keyboard, keyboard.command_collection())));
-  w.light_state(LightKind::Keyboard).bytes[SoftLightState::kModeByte] = 1;   // static, row 1
-  w.light_state(LightKind::Keyboard).bytes[SoftLightState::kSpeedByte] = 0;  // 12 passes of 5 ms
-  const std::string step = "effect " + std::to_string(static_cast<int>(LightEffect::KeyboardStaticEffect));
+  w.light_state(LightKind::Keyboard).bytes[SoftLightState::kModeByte] = 0;   // breathing, row 0
+  w.light_state(LightKind::Keyboard).bytes[SoftLightState::kSpeedByte] = 1;  // 12 passes of 5 ms
+  const std::string step = "effect " + std::to_string(static_cast<int>(LightEffect::KeyboardBreathingEffect));
   const std::string query = "leds " + std::to_string(static_cast<int>(LightKind::Keyboard));
   const std::string per_led = "effect " + std::to_string(static_cast<int>(LightEffect::RunKeyboardLedEffects));
   auto wait_for = [&](const std::string& what, int count) {
-    for (int i = 0; i < 500 && log_.Count(what) < count; ++i)
+    for (int i = 0; i < 1000 && log_.Count(what) < count; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return log_.Count(what) >= count;
   };
@@ -167,7 +170,7 @@ TEST_F(MainWndTest, LightLoopRestsUntilItsChannelOpensOrTheLightingComesBack) {
     return log_.Count(step) >= from + count;
   };
   // The loops start 3 s after the threads.
-  ASSERT_TRUE(steps_within(3, 5000));
+  ASSERT_TRUE(steps_within(1, 10000));
   struct Rest {
     const char* what;
     std::function<void()> stop, resume;
@@ -185,9 +188,42 @@ TEST_F(MainWndTest, LightLoopRestsUntilItsChannelOpensOrTheLightingComesBack) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(log_.Count(step), resting);
     r.resume();
-    // Stepping again within a few steps' time, far sooner than an idle poll of a second.
-    EXPECT_TRUE(steps_within(1, 150));
+    // A resting loop waits without a time-out: only the wake-up brings the step (the limit is a
+    // failure limit).
+    EXPECT_TRUE(steps_within(1, 5000));
   }
+}
+
+// A still effect steps once and then sleeps: its frame is due again only when its settings change
+// (the writer sets the change event) or as the once-a-second keep-alive.
+TEST_F(MainWndTest, AStillEffectStepsOnAChangeOrForItsKeepAlive) {
+  PlugAll();
+  CMainWnd& w = Open();
+  auto& pad = *plugged_[3];
+  ASSERT_TRUE(w.channel(CMainWnd::kPad).OpenPath(sim::FindCollectionPath(bus_, pad, pad.command_collection())));
+  SoftLightState& light = w.light_state(LightKind::Pad);
+  light.bytes[SoftLightState::kModeByte] = 1;   // static, row 1
+  light.bytes[SoftLightState::kSpeedByte] = 2;  // 7 ticks of 2 ms
+  const std::string step = "effect " + std::to_string(static_cast<int>(LightEffect::PadStaticEffect));
+  auto wait_for = [&](int count) {
+    for (int i = 0; i < 1000 && log_.Count(step) < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return log_.Count(step) >= count;
+  };
+  ASSERT_TRUE(wait_for(1));  // the loops start 3 s after the threads
+  // Steps of a moving effect would come every 14 ms; the still one rests (a keep-alive may fall
+  // in, load can only make fewer).
+  const int rested = log_.Count(step);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_LE(log_.Count(step), rested + 1);
+  // A change is stepped at once; a keep-alive follows each second.
+  const Clock::time_point changed = Clock::now();
+  light.bytes[ProfileHeadByte::kRed] = 200;
+  light.Changed();
+  ASSERT_TRUE(wait_for(log_.Count(step) + 1));
+  const int after_change = log_.Count(step);
+  EXPECT_TRUE(wait_for(after_change + 1));
+  EXPECT_GE(Clock::now() - changed, std::chrono::milliseconds(900));
 }
 
 // The update check runs once at the start and then once per recheck asked for, with nothing in

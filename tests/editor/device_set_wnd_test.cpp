@@ -14,6 +14,7 @@
 #include "platform/core/files.h"
 #include "platform/outside/outside_library.h"
 #include "tests/app/app_test_util.h"
+#include "tests/editor/modal_run.h"
 #include "tests/support/capture_stand_in.h"
 #include "tests/support/temp_dir.h"
 
@@ -77,21 +78,7 @@ class EditorWindowTest : public ::testing::Test {
                                 r.section, 96);
     editor.SetDriverModeFlag(r.driver_mode);
     editor.CenterWindow();
-    const os::HWND hwnd = editor.GetHWND();
-    RunSoon(
-        [hwnd] {
-          // Whatever the test does, the modal loop ends.
-          if (os::IsWindow(hwnd)) os::DestroyWindow(hwnd);
-        },
-        5000);
-    auto running = std::make_shared<bool>(true);
-    RunSoonAfterInit(&editor, [&, running] {
-      if (!*running || !os::IsWindow(hwnd)) return;
-      UiDriver d(&editor);
-      act(d);
-    });
-    const int result = editor.ShowModal();
-    *running = false;
+    const int result = test::RunModal(editor, act);
     editor_ = nullptr;
     return result;
   }

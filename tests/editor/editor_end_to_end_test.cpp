@@ -138,5 +138,44 @@ TEST_F(EditorEndToEndTest, AMouseButtonGivenDpiUpReachesTheMouse) {
   EXPECT_TRUE(RunUntil([&] { return emulated_->key_memory(at, 3) == std::vector<uint8_t>{0x13, 0x01, 0x00}; }));
 }
 
+// The lighting editor of the keyboard: a built-in effect, a swatch and a brightness chosen and
+// saved reach the keyboard's profile block, and come back from the profile when it is plugged in
+// again.
+TEST_F(EditorEndToEndTest, AKeyboardsLightingChosenInTheEditorReachesTheKeyboard) {
+  Open();
+  auto* keyboard = dynamic_cast<CZolvarisKeyboardDevice*>(Start("T607", DeviceTypeKeyboard));
+  ASSERT_NE(keyboard, nullptr);
+  bool saved = false;
+  RunSoon(
+      [&saved] {
+        DuiLib::WindowImplBase* editor = DuiLib::testing::FindWindowByClass("DeviceSetWnd");
+        if (!editor) return;
+        UiDriver d(editor);
+        DuiLib::CControlUI* row = editor->GetPaintManager().FindControl("light_name_check_1");
+        ASSERT_NE(row, nullptr);
+        static_cast<DuiLib::COptionUI*>(row->GetInterface("Option"))->Selected(true, true);
+        EXPECT_TRUE(d.Click("default_color_option_1"));
+        EXPECT_TRUE(d.DragSlider("default_light_slider", 22));
+        saved = d.Click("Okbtn");
+      },
+      20);
+  wnd_->services().pages->OpenDeviceEditor(0);
+  ASSERT_TRUE(saved);
+  const int section = keyboard->profile_data().GetDeviceIndex();
+  const Json::Value info = ReadJsonFile(GetUserDataFolder() + "gm_a.json")["Device"][section]["LightInfo"];
+  EXPECT_EQ(info["SelectItem"].asInt(), 1);
+  // Static mode, brightness 2, speed 0 (stored as 2), no direction, no cycle, 255 114 0.
+  const std::vector<uint8_t> block = {1, 2, 2, 0, 0, 255, 114, 0};
+  EXPECT_TRUE(RunUntil([&] { return emulated_->memory(1, block.size()) == block; }))
+      << "slot 0's profile block holds the lighting";
+
+  ASSERT_TRUE(plug_.Unplug("T607"));
+  ASSERT_TRUE(RunUntil([&] { return !keyboard->IsConnected(); }));
+  ASSERT_TRUE(plug_.Plug("T607"));
+  emulated_ = plug_.Find("T607");
+  EXPECT_TRUE(RunUntil([&] { return emulated_->memory(1, block.size()) == block; }))
+      << "the keyboard plugged in again takes the saved lighting";
+}
+
 }  // namespace
 }  // namespace kavulo::test

@@ -45,6 +45,33 @@ inline Json::Value List(int hardware, int software, int selection = 0) {
   return list;
 }
 
+// Runs `act` on the window of that class once it is shown (from inside its modal loop).
+inline void WhenShown(std::string cls, std::function<void(DuiLib::WindowImplBase*)> act, int tries = 500) {
+  DuiLib::testing::RunSoon(
+      [cls, act, tries] {
+        DuiLib::WindowImplBase* w = DuiLib::testing::FindWindowByClass(cls);
+        if (!w || !os::IsWindowVisible(w->GetHWND())) {
+          if (tries > 0)
+            WhenShown(cls, act, tries - 1);
+          else
+            ADD_FAILURE() << cls << " was never shown";
+          return;
+        }
+        act(w);
+      },
+      10);
+}
+
+// Answers the next message box with `button` and keeps the language key it showed.
+inline void AnswerBox(const char* button, std::string* key) {
+  WhenShown("MsgWnd", [button, key](DuiLib::WindowImplBase* box) {
+    DuiLib::testing::UiDriver ui(box);
+    ui.Pump(20);
+    if (key) *key = box->GetPaintManager().FindControl("MessageText")->GetTextKey().str();
+    EXPECT_TRUE(ui.Click(button));
+  });
+}
+
 // The program in front as a test sets it; nothing at first.
 class StandInForeground : public os::ForegroundProbe {
  public:

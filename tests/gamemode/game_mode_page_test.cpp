@@ -147,9 +147,16 @@ TEST_F(GameModePageTest, TheSlotInForceIsOnTheWireOfEveryDevice) {
   for (auto& d : plugged_) d->ClearRequests();
   ASSERT_TRUE(ClickZone("krevo_gm_button_2", &CWPButton::SwatchZone));
   for (auto& d : plugged_) EXPECT_TRUE(ProfileWrites(*d).empty()) << d->model().name;
-  // A software card has no slot.
+  // A software card has no slot: the editor offers one, and cancelled, nothing changes.
+  bool offered = false;
+  WhenShown("GMEditWnd", [&](DuiLib::WindowImplBase* editor) {
+    offered = true;
+    EXPECT_TRUE(DuiLib::testing::UiDriver(editor).Click("cancel_btn"));
+  });
   wnd_->services().game_modes->SelectGameMode(Card("krevo_gm_button_4"));
+  EXPECT_TRUE(offered);
   EXPECT_EQ(w.game_mode_state().active_slot, 2);
+  for (auto& d : plugged_) EXPECT_TRUE(ProfileWrites(*d).empty()) << d->model().name;
 }
 
 // A mouse that switched its own profile (its profile button) takes the other devices along.

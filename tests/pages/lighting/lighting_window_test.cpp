@@ -42,6 +42,7 @@ class LightingWindowTest : public MainWndTest {
     b[6] = c.red;
     b[7] = c.green;
     b[8] = c.blue;
+    w.light_state(kind).Changed();
   }
   // The last light frame the device got, as the bytes of its one report; empty when none.
   static std::vector<uint8_t> LastFrame(const sim::EmulatedDevice& d) {
@@ -123,17 +124,19 @@ TEST_F(LightingWindowTest, EveryKindStreamsItsEffectToItsDevice) {
     }
   }
   EXPECT_TRUE(LastFrame(*plugged_[2]).empty());
-  // The previews show the colours at full strength with the level.
+  // The previews show the colours at full strength with the level (the window's thread shows
+  // what the loops sent).
   DuiLib::CDeviceKeyButtonUI* key = KeyButton(w, "krevokb_key_0");
   ASSERT_NE(key, nullptr);
+  DuiLib::CControlUI* mouse_led = w.GetPaintManager().FindControl("krevoms_dkey_0_0");
+  ASSERT_NE(mouse_led, nullptr);
+  EXPECT_TRUE(RunUntil([&] { return key->GetLightColour() == 200u && mouse_led->GetChangerColor() == 0x00C800u; }));
   EXPECT_EQ(key->GetLightColour(), 200u);
   EXPECT_EQ(key->GetLightLevel(), 255);
   // The hub's page is not shown: its buttons are left alone.
   DuiLib::CDeviceKeyButtonUI* hub_led = KeyButton(w, "krevohub_key_3");
   ASSERT_NE(hub_led, nullptr);
   EXPECT_EQ(hub_led->IsLightOn(), 0);
-  DuiLib::CControlUI* mouse_led = w.GetPaintManager().FindControl("krevoms_dkey_0_0");
-  ASSERT_NE(mouse_led, nullptr);
   EXPECT_EQ(mouse_led->GetChangerColor(), 0x00C800u);
 }
 

@@ -88,6 +88,25 @@ TEST_F(FileDialogAnswerTest, TheUsersAnswerIsHeldToTheFlags) {
   EXPECT_TRUE(GetOpenFileName(r, &path));
 }
 
+TEST_F(FileDialogAnswerTest, AFilterOfExecutablesTakesOnlyPrograms) {
+  dir_.Write("run", "#!/bin/sh\n");
+  std::filesystem::permissions(dir_.path() / "run", std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::add);
+  dir_.Write("notes.txt", "x");
+  dir_.Write("Game.EXE", "x");
+  OpenFileRequest r;
+  r.initial_folder = dir_.path().string();
+  r.flags = OFN_FILEMUSTEXIST;
+  r.filters = {{"Executable files", {"*"}, true}};
+  std::string path;
+  for (const auto& [answer, taken] : {std::pair{"run", true}, {"Game.EXE", true}, {"notes.txt", false}}) {
+    Answer(answer);
+    EXPECT_EQ(GetOpenFileName(r, &path), taken) << answer;
+  }
+  r.filters[0].executables = false;
+  EXPECT_TRUE(GetOpenFileName(r, &path));
+}
+
 TEST_F(FileDialogAnswerTest, WithoutAnAnswererTheDialogIsCancelled) {
   std::string path = "unchanged";
   EXPECT_FALSE(GetOpenFileName(OpenFileRequest{}, &path));

@@ -1,10 +1,9 @@
 #pragma once
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/ui/private_fonts.h"
 #include "platform/ui/ui.h"
 
 namespace uitest {
@@ -41,10 +40,7 @@ class Recorder : public DuiLib::INotifyUI {
 // exit under the sanitizers.
 class FontCacheRelease : public ::testing::Environment {
  public:
-  void TearDown() override {
-    cairo_debug_reset_static_data();
-    FcFini();
-  }
+  void TearDown() override { DuiLib::ReleaseFontCaches(); }
 };
 inline ::testing::Environment* const kFontCacheRelease = ::testing::AddGlobalTestEnvironment(new FontCacheRelease);
 

@@ -6,20 +6,32 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/core/trace.h"
+#include "platform/os/instance.h"
 #include "platform/os/test_driver.h"
 #include "platform/os/window.h"
+#include "platform/ui/bus_callers.h"
 #include "platform/ui/icons.h"
+#include "platform/ui/paint_manager.h"
+#include "platform/ui/resource.h"
 #include "platform/ui/status_notifier.h"
+#include "platform/ui/testing/panel.h"
 #include "platform/ui/testing/service.h"
 #include "platform/ui/testing/session_bus.h"
 #include "platform/ui/tray.h"
 #include "tests/support/temp_dir.h"
 
 using namespace DuiLib;
+using DuiLib::testing::MenuLayout;
+using DuiLib::testing::MenuNode;
+using DuiLib::testing::ReadMenuLayout;
+using DuiLib::testing::SendMenuEvent;
 
 namespace {
 
@@ -85,6 +97,12 @@ class TrayBusTest : public ::testing::Test {
     p.class_name = "TrayOwner";
     hwnd_ = os::CreateWindowObject(p, [this](HWND h, UINT m, WPARAM w, LPARAM l) {
       if (m == 0x401) calls_.push_back({w, l});
+      if (m == UIMSG_MENUCLICK) {
+        auto* cmd = reinterpret_cast<MenuCmd*>(w);
+        chosen_.push_back(cmd->szName.str() + (cmd->bChecked ? " checked" : ""));
+        CPaintManagerUI::DeletePtr(cmd);
+        return LRESULT{0};
+      }
       return os::DefWindowProc(h, m, w, l);
     });
     // The socket appears a moment before the bus takes connections.
@@ -92,6 +110,7 @@ class TrayBusTest : public ::testing::Test {
     ASSERT_NE(client_, nullptr);
   }
   void TearDown() override {
+    os::SetAcceptedPeerUidForTest(std::nullopt);
     UseStatusNotifierTray(false);
     if (client_) sd_bus_flush_close_unref(client_);
     os::DestroyWindow(hwnd_);
@@ -164,11 +183,21 @@ class TrayBusTest : public ::testing::Test {
     return has != 0;
   }
 
+  MenuLayout Layout(const std::string& service, int32_t parent = 0, int32_t depth = -1,
+                    std::string* error_name = nullptr) {
+    return ReadMenuLayout(client_, service, parent, depth, error_name);
+  }
+  std::string SendEvent(const std::string& service, int32_t id, const char* event = "clicked") {
+    return SendMenuEvent(client_, service, id, event);
+  }
+  std::string MenuPathOf(const std::string& service) { return DuiLib::testing::MenuPathOf(client_, service); }
+
   kavulo::test::TempDir dir_;
   std::unique_ptr<DuiLib::testing::PrivateBus> bus_;
   HWND hwnd_ = nullptr;
   sd_bus* client_ = nullptr;
   std::vector<std::pair<WPARAM, LPARAM>> calls_;
+  std::vector<std::string> chosen_;  // menu items that reached the window, as the menu window sends them
 };
 
 TEST_F(TrayBusTest, TheWatcherTakesTheIconAndItsClicksArriveAsTheCallbackMessage) {
@@ -239,6 +268,240 @@ TEST_F(TrayBusTest, HeadlessRunsNeverReachTheSessionBus) {
   tray.CreateTrayIcon(hwnd_, 107, "Dovra", 0);
   EXPECT_EQ(tray.GetBusItem(), nullptr);
   EXPECT_TRUE(tray.IsVisible());
+}
+
+// A tray menu of every kind of item: a text from the language table, a text with the panels'
+// access-key mark in it, a disabled and a hidden item, a check item on and one off, an item
+// named twice.
+constexpr const char* kMenu =
+    "<Menu>"
+    "<MenuElement name=\"open\" text=\"menu_open\" resourcetext=\"true\"/>"
+    "<MenuElement name=\"raw\" text=\"snake_case_text\"/>"
+    "<MenuElement name=\"off\" text=\"Off\" enabled=\"false\"/>"
+    "<MenuElement name=\"hidden\" text=\"Hidden\" visible=\"false\"/>"
+    "<MenuElement name=\"lit\" text=\"Lit\" checkbox=\"true\"/>"
+    "<MenuElement name=\"dark\" text=\"Dark\" checkbox=\"true\"/>"
+    "<MenuElement name=\"open\" text=\"Again\"/>"
+    "<MenuElement name=\"exit\" text=\"menu_exit\" resourcetext=\"true\"/>"
+    "</Menu>";
+
+class TrayMenuBusTest : public TrayBusTest {
+ protected:
+  void SetUp() override {
+    TrayBusTest::SetUp();
+    Language("menu_open", "Open", "menu_exit", "Exit");
+  }
+  void TearDown() override {
+    CResourceManager::GetInstance().Release();
+    TrayBusTest::TearDown();
+  }
+  void Language(const char* k1, const char* v1, const char* k2, const char* v2) {
+    const std::string file = (dir_.path() / "lang.xml").string();
+    std::ofstream(file) << "<Language><Text id=\"" << k1 << "\" value=\"" << v1 << "\"/><Text id=\"" << k2
+                        << "\" value=\"" << v2 << "\"/></Language>";
+    ASSERT_TRUE(CResourceManager::GetInstance().LoadLanguage(file.c_str()));
+  }
+  std::string Open(CTrayIcon& tray) {
+    tray.SetMenuLayout(kMenu, {{"lit", true}});
+    tray.CreateTrayIcon(hwnd_, 107, "Dovra", 0);
+    return tray.GetBusItem() ? tray.GetBusItem()->Service() : "";
+  }
+  static std::map<std::string, int32_t> IdsByLabel(const MenuLayout& layout) {
+    std::map<std::string, int32_t> ids;
+    for (const MenuNode& n : layout.items) ids[n.props.at("label")] = n.id;
+    return ids;
+  }
+};
+
+TEST_F(TrayMenuBusTest, APanelReadsTheMenuWithItsTextsAndStates) {
+  CTrayIcon tray;
+  const std::string service = Open(tray);
+  ASSERT_FALSE(service.empty());
+  EXPECT_EQ(MenuPathOf(service), StatusNotifierItem::kMenuPath);
+  const MenuLayout layout = Layout(service);
+  ASSERT_TRUE(layout.ok);
+  EXPECT_EQ(layout.root.id, 0);
+  EXPECT_EQ(layout.root.props, (std::map<std::string, std::string>{{"children-display", "submenu"}}));
+  using Props = std::map<std::string, std::string>;
+  const std::vector<Props> want = {
+      {{"label", "Open"}, {"enabled", "true"}, {"visible", "true"}},
+      {{"label", "snake__case__text"}, {"enabled", "true"}, {"visible", "true"}},
+      {{"label", "Off"}, {"enabled", "false"}, {"visible", "true"}},
+      {{"label", "Hidden"}, {"enabled", "true"}, {"visible", "false"}},
+      {{"label", "Lit"}, {"enabled", "true"}, {"visible", "true"}, {"toggle-type", "checkmark"}, {"toggle-state", "1"}},
+      {{"label", "Dark"},
+       {"enabled", "true"},
+       {"visible", "true"},
+       {"toggle-type", "checkmark"},
+       {"toggle-state", "0"}},
+      {{"label", "Exit"}, {"enabled", "true"}, {"visible", "true"}},
+  };
+  ASSERT_EQ(layout.items.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(layout.items[i].props, want[i]) << i;
+    EXPECT_GT(layout.items[i].id, 0) << i;
+  }
+  // One item alone, and the root without its children.
+  const MenuLayout one = Layout(service, layout.items[6].id);
+  ASSERT_TRUE(one.ok);
+  EXPECT_EQ(one.root.props.at("label"), "Exit");
+  EXPECT_TRUE(one.items.empty());
+  const MenuLayout shallow = Layout(service, 0, 0);
+  ASSERT_TRUE(shallow.ok);
+  EXPECT_TRUE(shallow.items.empty());
+  std::string error;
+  EXPECT_FALSE(Layout(service, 999, -1, &error).ok);
+  EXPECT_EQ(error, SD_BUS_ERROR_INVALID_ARGS);
+}
+
+// A click goes to the window as the menu window's own choice does; what cannot be chosen there
+// cannot be chosen from the panel.
+TEST_F(TrayMenuBusTest, ClicksReachTheWindowAsTheMenuWindowSendsThem) {
+  CTrayIcon tray;
+  const std::string service = Open(tray);
+  const MenuLayout layout = Layout(service);
+  ASSERT_EQ(layout.items.size(), 7u);
+  for (const MenuNode& n : layout.items) {
+    EXPECT_EQ(SendEvent(service, n.id, "opened"), "") << n.id;
+    EXPECT_EQ(SendEvent(service, n.id), "") << n.id;
+  }
+  const std::vector<std::string> want = {"open", "raw", "lit", "dark checked", "exit"};
+  ASSERT_TRUE(os::test::RunUntil([&] { return chosen_.size() >= want.size(); }));
+  os::test::PumpUntilIdle(100);
+  EXPECT_EQ(chosen_, want);
+  EXPECT_EQ(SendEvent(service, 999), SD_BUS_ERROR_INVALID_ARGS);
+
+  // A group of events answers the ids it does not know.
+  sd_bus_message* reply = nullptr;
+  ASSERT_GE(sd_bus_call_method(client_, service.c_str(), StatusNotifierItem::kMenuPath, "com.canonical.dbusmenu",
+                               "EventGroup", nullptr, &reply, "a(isvu)", 2, layout.items[0].id, "clicked", "s", "", 0u,
+                               777, "clicked", "s", "", 0u),
+            0);
+  const void* ids = nullptr;
+  size_t size = 0;
+  ASSERT_GE(sd_bus_message_read_array(reply, 'i', &ids, &size), 0);
+  ASSERT_EQ(size, sizeof(int32_t));
+  EXPECT_EQ(*static_cast<const int32_t*>(ids), 777);
+  sd_bus_message_unref(reply);
+  ASSERT_TRUE(os::test::RunUntil([&] { return chosen_.size() == want.size() + 1; }));
+  EXPECT_EQ(chosen_.back(), "open");
+}
+
+// A new language reaches the panel: the revision rises, LayoutUpdated says so, the items keep
+// their ids. Reading the same texts again tells the panel nothing.
+TEST_F(TrayMenuBusTest, ALanguageChangeUpdatesThePanelsMenu) {
+  CTrayIcon tray;
+  const std::string service = Open(tray);
+  std::vector<uint32_t> announced;
+  sd_bus_slot* match = nullptr;
+  ASSERT_GE(
+      sd_bus_match_signal(
+          client_, &match, service.c_str(), StatusNotifierItem::kMenuPath, "com.canonical.dbusmenu", "LayoutUpdated",
+          [](sd_bus_message* m, void* data, sd_bus_error*) {
+            uint32_t revision = 0;
+            int32_t parent = -1;
+            if (sd_bus_message_read(m, "ui", &revision, &parent) >= 0 && parent == 0)
+              static_cast<std::vector<uint32_t>*>(data)->push_back(revision);
+            return 0;
+          },
+          &announced),
+      0);
+  const MenuLayout before = Layout(service);
+  ASSERT_TRUE(before.ok);
+
+  Language("menu_open", "打开", "menu_exit", "退出");
+  CResourceManager::GetInstance().ReloadText();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (announced.empty() && std::chrono::steady_clock::now() < deadline) {
+    while (sd_bus_process(client_, nullptr) > 0) {
+    }
+    sd_bus_wait(client_, 50000);
+  }
+  ASSERT_EQ(announced, std::vector<uint32_t>{before.revision + 1});
+  const MenuLayout after = Layout(service);
+  ASSERT_TRUE(after.ok);
+  EXPECT_EQ(after.revision, before.revision + 1);
+  EXPECT_EQ(IdsByLabel(after).at("打开"), IdsByLabel(before).at("Open"));
+  EXPECT_EQ(IdsByLabel(after).at("退出"), IdsByLabel(before).at("Exit"));
+
+  CResourceManager::GetInstance().ReloadText();
+  EXPECT_EQ(tray.GetBusItem()->MenuRevision(), after.revision);
+  // An item the layout drops keeps its id out of use: a late click on it chooses nothing.
+  tray.SetMenuLayout("<Menu><MenuElement name=\"exit\" text=\"menu_exit\" resourcetext=\"true\"/></Menu>");
+  const MenuLayout smaller = Layout(service);
+  ASSERT_EQ(smaller.items.size(), 1u);
+  EXPECT_EQ(smaller.items[0].id, IdsByLabel(before).at("Exit"));
+  EXPECT_EQ(SendEvent(service, IdsByLabel(before).at("Open")), SD_BUS_ERROR_INVALID_ARGS);
+  sd_bus_slot_unref(match);
+}
+
+// Without a menu layout the item names no menu, so panels ask for ContextMenu instead.
+TEST_F(TrayBusTest, AnIconWithoutAMenuNamesNone) {
+  CTrayIcon tray;
+  tray.CreateTrayIcon(hwnd_, 107, "Dovra", 0);
+  ASSERT_NE(tray.GetBusItem(), nullptr);
+  EXPECT_EQ(MenuPathOf(tray.GetBusItem()->Service()), "/");
+}
+
+// The check runs on the real path: told that the program's user is another one, the item refuses
+// the test's own connection on every interface, says why, and does nothing; told the truth
+// again, it serves at once (the cache holds who a caller is, not the verdict).
+TEST_F(TrayMenuBusTest, CallersOfAnotherUserAreRefusedOnEveryInterface) {
+  CTrayIcon tray;
+  const std::string service = Open(tray);
+  const MenuLayout layout = Layout(service);
+  ASSERT_TRUE(layout.ok);
+  kavulo::TraceCapture trace;
+  os::SetAcceptedPeerUidForTest(getuid() + 1);
+  std::string error;
+  EXPECT_FALSE(Layout(service, 0, -1, &error).ok);
+  EXPECT_EQ(error, SD_BUS_ERROR_ACCESS_DENIED);
+  EXPECT_EQ(SendEvent(service, layout.items[0].id), SD_BUS_ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(Call(service, "Activate"));
+  EXPECT_FALSE(Call(service, "ContextMenu"));
+  EXPECT_EQ(ToolTipTitle(service), "<none>");
+  EXPECT_EQ(MenuPathOf(service), "<none>");
+  EXPECT_TRUE(trace.Contains("is refused: only uid " + std::to_string(getuid() + 1) + " is served"));
+  os::test::RunFor(50);
+  EXPECT_TRUE(chosen_.empty());
+  EXPECT_TRUE(calls_.empty());
+
+  os::SetAcceptedPeerUidForTest(std::nullopt);
+  EXPECT_EQ(SendEvent(service, layout.items[0].id), "");
+  ASSERT_TRUE(os::test::RunUntil([&] { return chosen_.size() == 1; }));
+}
+
+// The decision itself, for callers a test cannot be: the bus's answer per unique name, asked
+// once per name and forgotten with the name.
+TEST(SameUserCallersTest, OnlyTheAcceptedUserIsServed) {
+  const uid_t own = 1000;
+  os::SetAcceptedPeerUidForTest(own);
+  std::map<std::string, std::optional<uid_t>> bus = {
+      {":1.1", own}, {":1.2", 1001}, {":1.3", 0}, {":1.4", std::nullopt}, {":1.5", static_cast<uid_t>(-1)}};
+  std::map<std::string, int> asked;
+  SameUserCallers callers([&](const std::string& name) {
+    ++asked[name];
+    auto it = bus.find(name);
+    return it == bus.end() ? std::nullopt : it->second;
+  });
+  struct Case {
+    const char* sender;
+    bool admitted;
+  } cases[] = {{":1.1", true},  {":1.2", false}, {":1.3", false},        {":1.4", false},
+               {":1.5", false}, {":1.9", false}, {"org.example", false}, {"", false}};
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) EXPECT_EQ(callers.Admit(c.sender), c.admitted) << c.sender << " round " << round;
+  EXPECT_FALSE(callers.Admit(nullptr));
+  // Known answers are kept, refusals included; a bus that could not tell is asked again; a
+  // name that is not unique is never asked.
+  EXPECT_EQ(asked,
+            (std::map<std::string, int>{{":1.1", 1}, {":1.2", 1}, {":1.3", 1}, {":1.4", 2}, {":1.5", 1}, {":1.9", 2}}));
+  EXPECT_EQ(callers.cached(), 4u);
+  callers.Forget(":1.1");
+  bus[":1.1"] = 1001;
+  EXPECT_FALSE(callers.Admit(":1.1"));
+  EXPECT_EQ(asked[":1.1"], 2);
+  os::SetAcceptedPeerUidForTest(std::nullopt);
 }
 
 }  // namespace
