@@ -22,7 +22,6 @@ const uint32_t kSwatchPresetColours[13] = {0xFFFF0000, 0xFFFF7200, 0xFFFFF005, 0
 namespace {
 
 constexpr int kSwatches = 13;
-constexpr uint32_t kInitialColour = 0xFF0099FF;
 constexpr char kEffectList[] = "light_name_list";
 constexpr char kAreaList[] = "area_light_name_list";
 constexpr char kEffectPrefix[] = "light_name_check_";

@@ -288,6 +288,8 @@ TEST_F(SettingsPagesTest, TabsFollowTheOpenChannelsAndOnlyThePagesOfDevicesThere
     root->Add(tab);
   }
   auto entry_shown = [&](int item) { return w_->DeviceEntry(item)->IsVisible(); };
+  // The channels are opened and closed by hand below: a capture pass must not open them again.
+  w_->StopWorkerThreads();
   Load();
   EXPECT_TRUE(Control("kb_tab")->IsEnabled());
   EXPECT_TRUE(Control("ms_tab")->IsEnabled());

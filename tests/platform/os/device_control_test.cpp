@@ -327,17 +327,18 @@ TEST(DeviceControlTest, ManyConnectionsNeitherSpinNorLockEveryoneOut) {
 TEST(DeviceControlTest, IdleConnectionsTimeOut) {
   kavulo::test::TempDir dir;
   StartedProcess host;
-  // Long enough that accepting the peers (a thread each, slow under ThreadSanitizer) does not
-  // already time out the first of them.
-  ASSERT_TRUE(StartEchoHost(dir / "log", &host, "idle=4000"));
+  // Long enough that accepting the peers (a thread each, slow under a sanitizer on a loaded
+  // machine) does not already time out the first of them.
+  const int idle_ms = 3000 * kavulo::test::kSlowdown;
+  ASSERT_TRUE(StartEchoHost(dir / "log", &host, "idle=" + std::to_string(idle_ms)));
   uint32_t error = 1;
   auto mine = DeviceFile::Open(kMouse, GENERIC_READ | GENERIC_WRITE, 0, &error);
   ASSERT_TRUE(mine) << error;
   RawPeers idle(GetPrivateRuntimeFolder() + "dev-moufiltr_zol.sock");
   for (int i = 0; i < 64; ++i) ASSERT_TRUE(idle.Connect()) << i;
-  EXPECT_EQ(idle.ClosedByServer(1, 3000), 1) << "the place of the last is still held by the device file";
+  EXPECT_EQ(idle.ClosedByServer(1, idle_ms / 2), 1) << "the place of the last is still held by the device file";
   EXPECT_FALSE(EchoWorks()) << "every place is taken";
-  EXPECT_EQ(idle.ClosedByServer(64, 15000), 64);
+  EXPECT_EQ(idle.ClosedByServer(64, idle_ms * 4), 64);
   EXPECT_TRUE(EchoWorks());
   ExpectEchoBehaviour(*mine);
   kill(host.pid, SIGKILL);
