@@ -32,6 +32,8 @@ class LightingTabTest : public ::testing::Test {
     SetProgramFolderForTest(KAVULO_TEST_BIN_DIR);
     ASSERT_TRUE(owner_.Create(nullptr, "owner", DuiLib::UI_WNDSTYLE_FRAME, 0, 0, 0, 800, 572));
     folder_ = GetUserDataFolder();
+    // Each test starts without the files an earlier one in the same process left.
+    for (const char* file : {"krevo_light.config", "color_option_info.config"}) std::filesystem::remove(folder_ + file);
   }
   void TearDown() override {
     if (os::IsWindow(owner_.GetHWND())) os::DestroyWindow(owner_.GetHWND());
