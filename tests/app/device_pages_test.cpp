@@ -14,6 +14,7 @@
 #include "app_test_util.h"
 #include "controls/register_controls.h"
 #include "device/device_tables.h"
+#include "device/keyboard_device.h"
 #include "device/page_controls.h"
 #include "device/register_devices.h"
 #include "device/usb_device.h"
@@ -249,6 +250,37 @@ TEST_P(DevicePageTest, LayoutWithoutItsClassHoldsEveryButtonAndName) {
   EXPECT_EQ(static_cast<int>(keys.size()), kind.key_count) << layout;
   EXPECT_EQ(static_cast<int>(leds.size()), kind.led_count) << layout;
   ExpectNames(row);
+}
+
+// A keyboard page reads its texts through its hidden translator label, and the texts of its
+// cards fit their controls in every shipped language.
+TEST_P(DevicePageTest, AKeyboardPageShowsTranslatedTextsThatFit) {
+  const size_t row = GetParam();
+  if (RootClass(LayoutName(row)) != "ZolvarisKeyboardDevice") GTEST_SKIP() << "not a keyboard page";
+  auto* keyboard = dynamic_cast<kavulo::CZolvarisKeyboardDevice*>(Build(row));
+  ASSERT_NE(keyboard, nullptr);
+  keyboard->ShowRepeatDelayTime(1);
+  keyboard->SetRepeatTestTip();
+  EXPECT_EQ(pm_.FindControl("repeat_delay_time_label1")->GetText().str(), "Repeat delay: 500ms");
+  EXPECT_EQ(static_cast<DuiLib::CRichEditUI*>(pm_.FindControl("repeat_input_richedit"))->GetPromptText().str(),
+            "Key repeat rate");
+  for (const char* language : {"lang/en.xml", "lang/zh_CN.xml", "lang/zh_TW.xml"}) {
+    SCOPED_TRACE(language);
+    DuiLib::CResourceManager::GetInstance().LoadLanguage(language);
+    DuiLib::CResourceManager::GetInstance().ReloadText();
+    keyboard->ShowRepeatDelayTime(3);
+    pm_.GetRoot()->SetPos(DuiLib::MakeRect(0, 0, 800, 572 - 160));
+    for (const char* name : {"winlockflag_option", "wflag_option", "6flag_option", "repeat_delay_time_label1",
+                             "default_btn", "polling_rate_option_3", "repeat_delay_check_3"}) {
+      auto* c = static_cast<DuiLib::CLabelUI*>(pm_.FindControl(name)->GetInterface("Label"));
+      ASSERT_NE(c, nullptr) << name;
+      const DuiLib::RECT pad = c->GetTextPadding(), rc = c->GetPos();
+      const int room = rc.right - rc.left - pad.left - pad.right;
+      EXPECT_LE(DuiLib::MeasureText(c->GetText().str(), pm_.GetFontInfo(c->GetFont())).cx, room)
+          << name << ": " << c->GetText().str();
+    }
+  }
+  DuiLib::CResourceManager::GetInstance().LoadLanguage("lang/en.xml");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryModel, DevicePageTest, ::testing::Range(size_t{0}, DeviceKindTable.size()),
