@@ -110,8 +110,10 @@ bool DbusMenu::Start() {
   return r >= 0;
 }
 
-int32_t DbusMenu::IdFor(const MenuEntry& e, size_t index) {
-  const std::string key = e.name.empty() ? "#" + std::to_string(index) : e.name;
+int32_t DbusMenu::IdFor(const MenuEntry& e, size_t index, int repeat) {
+  // An unnamed item keeps its place's id; a name's later items their rank among its items.
+  std::string key = e.name.empty() ? "#" + std::to_string(index) : e.name;
+  if (repeat > 0) key += "\n" + std::to_string(repeat);
   auto [it, added] = ids_.try_emplace(key, next_id_);
   if (added) ++next_id_;
   return it->second;
@@ -119,10 +121,9 @@ int32_t DbusMenu::IdFor(const MenuEntry& e, size_t index) {
 
 void DbusMenu::SetEntries(std::vector<MenuEntry> entries) {
   std::vector<Item> items;
+  std::map<std::string, int> seen;
   for (size_t i = 0; i < entries.size(); ++i) {
-    const int32_t id = IdFor(entries[i], i);
-    // A layout naming an item twice shows it once, as the menu window finds it by name.
-    if (std::any_of(items.begin(), items.end(), [&](const Item& it) { return it.id == id; })) continue;
+    const int32_t id = IdFor(entries[i], i, seen[entries[i].name]++);
     items.push_back(Item{id, std::move(entries[i])});
   }
   const bool same = std::equal(items.begin(), items.end(), items_.begin(), items_.end(),

@@ -37,7 +37,7 @@ class DbusMenu {
     MenuEntry entry;
   };
   // Ids follow an item's name across revisions; an item that went away leaves its id unused.
-  int32_t IdFor(const MenuEntry& e, size_t index);
+  int32_t IdFor(const MenuEntry& e, size_t index, int repeat);
   const Item* Find(int32_t id) const;
   // "clicked" on a known item; false for an unknown id.
   bool OnEvent(int32_t id, const std::string& event);

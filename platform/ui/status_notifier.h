@@ -6,13 +6,13 @@
 // the program simply has no tray until then. With a menu, the item also offers it the way panels
 // read menus (com.canonical.dbusmenu); its clicks arrive as the menu window's would. Every method
 // is served to callers of the program's own user only.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/menu.h"
-
 #include "platform/ui/ui_types.h"
 
 namespace DuiLib {

@@ -44,13 +44,14 @@ class CTrayIcon {
   StatusNotifierItem* GetBusItem() const { return m_pBusItem.get(); }
 
  private:
+  // The menu as it would show now; none without a layout.
+  std::optional<std::vector<MenuEntry>> MenuEntries() const;
+
   HWND m_hWnd = nullptr;
   UINT m_uID = 0;
   UINT m_uMessage = 0;
   CDuiString m_sToolTip;
   bool m_bEnabled = false;
-  std::optional<std::vector<MenuEntry>> MenuEntries() const;
-
   std::unique_ptr<StatusNotifierItem> m_pBusItem;
   std::string m_sMenuXml;
   MenuCheckInfo m_MenuChecks;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -271,8 +272,8 @@ TEST_F(TrayBusTest, HeadlessRunsNeverReachTheSessionBus) {
 }
 
 // A tray menu of every kind of item: a text from the language table, a text with the panels'
-// access-key mark in it, a disabled and a hidden item, a check item on and one off, an item
-// named twice.
+// access-key mark in it, a disabled and a hidden item, a check item on and one off, a name
+// given twice (both show, as in the menu window).
 constexpr const char* kMenu =
     "<Menu>"
     "<MenuElement name=\"open\" text=\"menu_open\" resourcetext=\"true\"/>"
@@ -334,6 +335,7 @@ TEST_F(TrayMenuBusTest, APanelReadsTheMenuWithItsTextsAndStates) {
        {"visible", "true"},
        {"toggle-type", "checkmark"},
        {"toggle-state", "0"}},
+      {{"label", "Again"}, {"enabled", "true"}, {"visible", "true"}},
       {{"label", "Exit"}, {"enabled", "true"}, {"visible", "true"}},
   };
   ASSERT_EQ(layout.items.size(), want.size());
@@ -342,7 +344,10 @@ TEST_F(TrayMenuBusTest, APanelReadsTheMenuWithItsTextsAndStates) {
     EXPECT_GT(layout.items[i].id, 0) << i;
   }
   // One item alone, and the root without its children.
-  const MenuLayout one = Layout(service, layout.items[6].id);
+  std::set<int32_t> ids;
+  for (const MenuNode& n : layout.items) ids.insert(n.id);
+  EXPECT_EQ(ids.size(), want.size());
+  const MenuLayout one = Layout(service, layout.items[7].id);
   ASSERT_TRUE(one.ok);
   EXPECT_EQ(one.root.props.at("label"), "Exit");
   EXPECT_TRUE(one.items.empty());
@@ -360,12 +365,12 @@ TEST_F(TrayMenuBusTest, ClicksReachTheWindowAsTheMenuWindowSendsThem) {
   CTrayIcon tray;
   const std::string service = Open(tray);
   const MenuLayout layout = Layout(service);
-  ASSERT_EQ(layout.items.size(), 7u);
+  ASSERT_EQ(layout.items.size(), 8u);
   for (const MenuNode& n : layout.items) {
     EXPECT_EQ(SendEvent(service, n.id, "opened"), "") << n.id;
     EXPECT_EQ(SendEvent(service, n.id), "") << n.id;
   }
-  const std::vector<std::string> want = {"open", "raw", "lit", "dark checked", "exit"};
+  const std::vector<std::string> want = {"open", "raw", "lit", "dark checked", "open", "exit"};
   ASSERT_TRUE(os::test::RunUntil([&] { return chosen_.size() >= want.size(); }));
   os::test::PumpUntilIdle(100);
   EXPECT_EQ(chosen_, want);
