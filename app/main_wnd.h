@@ -484,6 +484,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void ScheduleClockTick();
   void OnLanguageChanged(WPARAM index);
   void SetNoDeviceLinkVisible();
+  // The no-device notice and its button, shown and hidden together.
+  void ShowNoDeviceNotice(bool shown);
   // A click on the special game mode's card: its profile and colour shown in the game-mode view.
   bool AnyMouseChannelOpen() const;
   void RunLightLoop(LightKind kind, Event& stop);

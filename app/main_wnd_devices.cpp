@@ -380,12 +380,12 @@ void CMainWnd::UpdateGameModeTabs(bool synchro_window) {
 void CMainWnd::UpdateGameModeCards(int connected) {
   if (connected == 0) {
     m_services.game_modes->LeaveGameModeView();
-    SetVisibleIfAny(Find("No_device_Link"), true);
+    ShowNoDeviceNotice(true);
     SelectPage(Find("krevo_device_power_switch"), 0);
     SelectPage(Find("krevo_device_switch"), 0);
     return;
   }
-  SetVisibleIfAny(Find("No_device_Link"), false);
+  ShowNoDeviceNotice(false);
   GameModeServices& gm = *m_services.game_modes;
   auto card = [this](int m) { return Find(("krevo_gm_button_" + std::to_string(m)).c_str()); };
   const auto library_selected = [this] {

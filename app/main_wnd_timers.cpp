@@ -212,9 +212,11 @@ void CMainWnd::ScheduleClockTick() {
   }
 }
 
-void CMainWnd::SetNoDeviceLinkVisible() {
-  int connected = CountConnectedDevices();
-  if (CControlUI* c = Find("No_device_Link")) c->SetVisible(connected == 0);
+void CMainWnd::SetNoDeviceLinkVisible() { ShowNoDeviceNotice(CountConnectedDevices() == 0); }
+
+void CMainWnd::ShowNoDeviceNotice(bool shown) {
+  for (const char* name : {"No_device_Link", "nodevice_ok_btn"})
+    if (CControlUI* c = Find(name)) c->SetVisible(shown);
 }
 
 void CMainWnd::OnTrayNotify(LPARAM lParam) {

@@ -15,25 +15,15 @@
 #include "platform/hid/sim_bus.h"
 #include "platform/os/settings.h"
 #include "sim/sim_devices.h"
+#include "tests/support/shell_stand_ins.h"
 
 namespace {
 
 using namespace kavulo;
 
-// The LED buttons' and the pictures' classes come with the device objects; plain controls stand
-// in, so that the whole skin with its 220 LED buttons is built.
-class StandInKeyButton : public DuiLib::CButtonUI {
- public:
-  const char* GetClass() const override { return "DeviceKeyButton"; }
-  static DuiLib::CControlUI* Make() { return new StandInKeyButton; }
-};
-class StandInSelectPanel : public DuiLib::CVerticalLayoutUI {
- public:
-  const char* GetClass() const override { return "SelectPanel"; }
-  static DuiLib::CControlUI* Make() { return new StandInSelectPanel; }
-};
-
+// The whole skin with its 220 LED buttons is built, with stand-ins for the device objects' controls.
 using kavulo::bench::PrivateFolders;
+using kavulo::test::StandInControlCreators;
 
 struct Shell {
   hid::SimBus bus;
@@ -47,6 +37,16 @@ struct Shell {
   ~Shell() { hid::SetHidBackendForTest(nullptr); }
 };
 
+// Resources, skin, InitWindow; the start-up sequence of "windowinit" follows from the loop.
+std::unique_ptr<CMainWnd> CreateMainWindow() {
+  InitUiResources(StandInControlCreators());
+  RegisterShellMessage();
+  RegisterGuidMessages();
+  auto w = std::make_unique<CMainWnd>();
+  w->Create(nullptr, "Dovra", 0x96CA0000, 0, 0, 0, 800, 572);
+  return w;
+}
+
 void Close(std::unique_ptr<CMainWnd>& w) {
   os::DestroyWindow(w->GetHWND());
   if (os::QuitPending()) os::RunMessageLoop();
@@ -57,11 +57,7 @@ void Close(std::unique_ptr<CMainWnd>& w) {
 void BM_StartUpToMainWindowLaidOut(benchmark::State& state) {
   Shell shell(false);
   for (auto _ : state) {
-    InitUiResources({{"CDeviceKeyButtonUI", &StandInKeyButton::Make}, {"CSelectPanelUI", &StandInSelectPanel::Make}});
-    RegisterShellMessage();
-    RegisterGuidMessages();
-    auto w = std::make_unique<CMainWnd>();
-    w->Create(nullptr, "Dovra", 0x96CA0000, 0, 0, 0, 800, 572);
+    auto w = CreateMainWindow();
     while (!w->init_done()) os::PumpMessages(5);
     w->GetPaintManager().UpdateLayout();
     state.PauseTiming();
@@ -76,11 +72,7 @@ BENCHMARK(BM_StartUpToMainWindowLaidOut)->Unit(benchmark::kMillisecond)->Iterati
 void BM_StartUpToFirstFullScan(benchmark::State& state) {
   Shell shell(true);
   for (auto _ : state) {
-    InitUiResources({{"CDeviceKeyButtonUI", &StandInKeyButton::Make}, {"CSelectPanelUI", &StandInSelectPanel::Make}});
-    RegisterShellMessage();
-    RegisterGuidMessages();
-    auto w = std::make_unique<CMainWnd>();
-    w->Create(nullptr, "Dovra", 0x96CA0000, 0, 0, 0, 800, 572);
+    auto w = CreateMainWindow();
     while (!w->first_scan_done()) os::RunMessagesFor(1);
     state.PauseTiming();
     Close(w);

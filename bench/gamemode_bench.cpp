@@ -1,9 +1,20 @@
 // The game modes as a user feels them: selecting a card in the running headless window (the page
-// rebuilt and the profile number on the wire of an emulated T607 and V22QN; goal under 50 ms), and
-// the store's read-modify-write of a list of 100 entries (goal under 5 ms).
+// rebuilt and the profile number on the wire of an emulated T607 and V22QN; goal under 50 ms), the
+// store's read-modify-write of a list of 100 entries (goal under 5 ms), one pass of the detection of
+// the program in front on a private X server (goal under 1 ms of CPU, every 3-4 s), and the time
+// from a pass that finds a linked program to its slot on the wire (the focus-to-wire delay is at
+// most the pause between passes plus this).
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "app/main_wnd.h"
 #include "app/startup.h"
@@ -18,6 +29,7 @@
 #include "platform/hid/sim_bus.h"
 #include "platform/os/settings.h"
 #include "platform/os/test_driver.h"
+#include "platform/ui/testing/xvfb.h"
 #include "sim/sim_devices.h"
 
 namespace kavulo {
@@ -56,7 +68,7 @@ struct Window {
   hid::SimBus bus;
   std::vector<std::shared_ptr<sim::EmulatedDevice>> devices;
   std::unique_ptr<CMainWnd> w;
-  Window() {
+  explicit Window(std::unique_ptr<os::ForegroundProbe> probe = nullptr) {
     bench::StartHeadlessWindowProcess(bus);
     RegisterDeviceControls();
     const std::string user = GetUserDataFolder();
@@ -70,7 +82,9 @@ struct Window {
     devices = sim::PlugDevices(bus, "T607,V22QN");
     MainWindowServices s;
     s.pages = MakePageServices();
-    s.game_modes = MakeGameModeServices();
+    auto modes = std::make_unique<GameModes>();
+    if (probe) modes->SetForegroundProbe(std::move(probe));
+    s.game_modes = std::move(modes);
     w = std::make_unique<CMainWnd>(std::move(s));
     w->Create(nullptr, "Dovra", 0x96CA0000, 0, 0, 0, 800, 572);
     os::test::RunUntil([&] { return w->first_scan_done(); }, 5000);
@@ -106,6 +120,64 @@ void BM_CardSelect(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(writes) / static_cast<double>(state.iterations()) / 2.0);
 }
 BENCHMARK(BM_CardSelect)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The program in front, as the benchmark sets it.
+class SetFront : public os::ForegroundProbe {
+ public:
+  explicit SetFront(std::shared_ptr<std::atomic<int>> which) : which_(std::move(which)) {}
+  os::ForegroundProgram Probe() override {
+    return {os::ForegroundProgram::State::Found, 1, "/usr/games/bench" + std::to_string(which_->load())};
+  }
+
+ private:
+  std::shared_ptr<std::atomic<int>> which_;
+};
+
+// A pass that finds the program of game mode 1, then one that finds an unlinked program: each
+// hands the program to the window's thread, which switches and writes the slot to both devices.
+void BM_PassToWire(benchmark::State& state) {
+  auto which = std::make_shared<std::atomic<int>>(7);
+  Window win(std::make_unique<SetFront>(which));
+  auto& modes = static_cast<GameModes&>(*win.w->services().game_modes);
+  int pause = 0;
+  for (auto _ : state) {
+    which->store(which->load() == 1 ? 7 : 1);
+    auto pass = std::async(std::launch::async, [&] { return modes.ProcessDetectionPass(); });
+    os::test::RunUntil([&] { return pass.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000);
+    pause = std::max(pause, pass.get());
+  }
+  state.counters["longest_pause_ms"] = pause;
+}
+BENCHMARK(BM_PassToWire)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+
+// One detection pass on a private X server with a stand-in game's window in front: the active
+// window, its client's process, the program's path; no game mode is linked to it.
+void BM_DetectionPassCpu(benchmark::State& state) {
+  DuiLib::testing::Xvfb server(640, 480);
+  if (!server.ok()) {
+    state.SkipWithError(server.error().c_str());
+    return;
+  }
+  const std::string game = std::string(KAVULO_BENCH_BIN_DIR) + "tests/foreground_window";
+  const std::string display = "DISPLAY=" + server.display();
+  char* argv[] = {const_cast<char*>(game.c_str()), nullptr};
+  char* envp[] = {const_cast<char*>(display.c_str()), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, game.c_str(), nullptr, nullptr, argv, envp) != 0) {
+    state.SkipWithError("the stand-in game did not start");
+    return;
+  }
+  ForegroundSwitch detection(os::MakeX11ForegroundProbe({.display = server.display()}),
+                             [](const std::string&) { return false; });
+  // The stand-in's window is in front once a pass finds a program.
+  for (int i = 0; i < 200 && detection.Pass() != 4000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  int pause = 0;
+  for (auto _ : state) pause = detection.Pass();
+  state.counters["pause_ms"] = pause;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+BENCHMARK(BM_DetectionPassCpu)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kavulo

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "bench/game_mode_files.h"
 #include "bench/private_folders.h"
 #include "device/hid_command_channel.h"
 #include "device/json_file.h"
@@ -25,21 +26,7 @@ constexpr int kGameModes = 5;
 kavulo::OnboardInputs WriteGameModes() {
   kavulo::bench::PrivateFolders();
   const std::string user = kavulo::GetUserDataFolder();
-  Json::Value library;
-  for (int m = 0; m < 3; ++m) {
-    const std::string guid = "bench_macro_" + std::to_string(m);
-    library["MacroInfo"][m]["Guid"] = guid;
-    Json::Value file;
-    for (int e = 0; e < 8; ++e) {
-      Json::Value& event = file["Events"][e];
-      event["Action"] = e % 2 ? "up" : "down";
-      event["Button"] = 4 + e / 2;
-      event["Type"] = 10;
-      event["Delay"] = "20";
-    }
-    kavulo::WriteJsonFile(user + guid + ".mac", file);
-  }
-  kavulo::WriteJsonFile(user + "krevo_macro.config", library);
+  kavulo::bench::WriteMacroLibrary(user);
   kavulo::OnboardInputs in;
   in.user_folder = user;
   in.hardware_count = kGameModes;
@@ -51,15 +38,13 @@ kavulo::OnboardInputs WriteGameModes() {
       Json::Value& s = doc["Device"][d];
       s["LightInfo"]["SelectItem"] = g;
       s["LightInfo"]["Speed"] = 1;
-      const int keys = d == 0 ? kavulo::kLogicalKeyCount : static_cast<int>(kavulo::kMouseKeyCodeCount);
-      for (int k = 0; k < keys; ++k) {
-        const auto& m = kavulo::MouseKeyCodes[static_cast<size_t>(k)];
-        const kavulo::KeyCode def =
-            d == 0 ? kavulo::KeyboardKeyCodes[static_cast<size_t>(k)] : kavulo::KeyCode{m[0], m[1], m[2]};
-        const kavulo::KeyCode now = k < 3 ? kavulo::KeyCode{0x70, static_cast<uint8_t>((k + g) % 3), 0} : def;
-        s["KeyList"][k]["Assignment"] = static_cast<Json::UInt>(kavulo::PackKeyAssignment(now));
-        s["KeyList"][k]["DefaultAssignment"] = static_cast<Json::UInt>(kavulo::PackKeyAssignment(def));
-      }
+      if (d == 0)
+        kavulo::bench::FillKeyList(s, g, kavulo::kLogicalKeyCount, kavulo::bench::KeyboardDefault);
+      else
+        kavulo::bench::FillKeyList(s, g, static_cast<int>(kavulo::kMouseKeyCodeCount), [](int k) {
+          const auto& m = kavulo::MouseKeyCodes[static_cast<size_t>(k)];
+          return kavulo::KeyCode{m[0], m[1], m[2]};
+        });
     }
     const std::string stem = "bench_mode_" + std::to_string(g);
     kavulo::WriteJsonFile(user + stem + ".json", doc);

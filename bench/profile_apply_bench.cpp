@@ -2,11 +2,9 @@
 // hardware game modes, each with its block, its full key list and macros on some keys. Counts the
 // exchanges on the bus per apply beside the time it takes.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-
+#include "bench/game_mode_files.h"
+#include "bench/private_folders.h"
 #include "device/json_file.h"
 #include "device/key_tables.h"
 #include "device/keyboard_device.h"
@@ -21,36 +19,12 @@ namespace {
 
 constexpr int kGameModes = 5;
 
-// The user data folder of this process is a private temporary one, never the user's own.
-std::string PrivateUserFolder() {
-  static const std::string folder = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kavulo-apply-bench-XXXXXX").string();
-    if (mkdtemp(tmpl.data())) setenv("XDG_DATA_HOME", tmpl.c_str(), 1);
-    return kavulo::GetUserDataFolder();
-  }();
-  return folder;
-}
-
 // Five game modes with a section for the keyboard (0) and the mouse (1), three macros of eight
 // events each used by a few keys of every mode.
 kavulo::ProfileApplyInputs WriteGameModes() {
-  const std::string user = PrivateUserFolder();
-  Json::Value library;
-  for (int m = 0; m < 3; ++m) {
-    const std::string guid = "bench_macro_" + std::to_string(m);
-    library["MacroInfo"][m]["Guid"] = guid;
-    library["MacroInfo"][m]["MacroName"] = guid;
-    Json::Value file;
-    for (int e = 0; e < 8; ++e) {
-      Json::Value& event = file["Events"][e];
-      event["Action"] = e % 2 ? "up" : "down";
-      event["Button"] = 4 + e / 2;
-      event["Type"] = 10;
-      event["Delay"] = "20";
-    }
-    kavulo::WriteJsonFile(user + guid + ".mac", file);
-  }
-  kavulo::WriteJsonFile(user + "krevo_macro.config", library);
+  kavulo::bench::PrivateFolders();
+  const std::string user = kavulo::GetUserDataFolder();
+  kavulo::bench::WriteMacroLibrary(user);
 
   kavulo::ProfileApplyInputs in;
   in.user_folder = user;
@@ -63,16 +37,13 @@ kavulo::ProfileApplyInputs WriteGameModes() {
       Json::Value& s = doc["Device"][d];
       s["LightInfo"]["SelectItem"] = g;
       s["LightInfo"]["Light"] = 2;
-      const int keys = d == 0 ? kavulo::kLogicalKeyCount : kavulo::kMouseLogicalButtons;
-      for (int k = 0; k < keys; ++k) {
-        const kavulo::KeyCode def = d == 0 ? kavulo::KeyboardKeyCodes[static_cast<size_t>(k)]
-                                           : kavulo::KeyCode{kavulo::MouseButtonDefaults[static_cast<size_t>(k)][0],
-                                                             kavulo::MouseButtonDefaults[static_cast<size_t>(k)][1],
-                                                             kavulo::MouseButtonDefaults[static_cast<size_t>(k)][2]};
-        const kavulo::KeyCode now = k < 3 ? kavulo::KeyCode{0x70, static_cast<uint8_t>((k + g) % 3), 0} : def;
-        s["KeyList"][k]["Assignment"] = static_cast<Json::UInt>(kavulo::PackKeyAssignment(now));
-        s["KeyList"][k]["DefaultAssignment"] = static_cast<Json::UInt>(kavulo::PackKeyAssignment(def));
-      }
+      if (d == 0)
+        kavulo::bench::FillKeyList(s, g, kavulo::kLogicalKeyCount, kavulo::bench::KeyboardDefault);
+      else
+        kavulo::bench::FillKeyList(s, g, kavulo::kMouseLogicalButtons, [](int k) {
+          const auto& m = kavulo::MouseButtonDefaults[static_cast<size_t>(k)];
+          return kavulo::KeyCode{m[0], m[1], m[2]};
+        });
       for (int i = 0; i < 5; ++i) s["DPIStages"]["StageDPIs"][i]["StageDPIX"] = 800 * (i + 1);
     }
     const std::string stem = "bench_mode_" + std::to_string(g);

@@ -4,7 +4,6 @@
 // X server's CPU counted with it).
 #include <benchmark/benchmark.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,13 +19,13 @@
 #include <vector>
 
 #include "bench/private_folders.h"
+#include "bench/program.h"
 #include "platform/ui/testing/xvfb.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using kavulo::bench::Program;
 
 constexpr char kSixDevices[] = "sim:keyboard,mouse,receiver,pad,hub,headset";
 
@@ -68,33 +67,6 @@ double ResidentMb(pid_t pid) {
     if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
   return 0;
 }
-
-// The program with its settings; ended by SIGTERM at the end of the run.
-struct Program {
-  pid_t pid = -1;
-  Program(const std::string& devices, const std::string& display) {
-    kavulo::bench::PrivateFolders();
-    const std::string program = std::string(KAVULO_BENCH_BIN_DIR) + "Kavulo";
-    std::vector<std::string> env{"KAVULO_HID=" + devices};
-    env.push_back(display.empty() ? "KAVULO_UI=headless" : "KAVULO_UI=x11");
-    if (!display.empty()) env.push_back("DISPLAY=" + display);
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("KAVULO_", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0) env.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string arg0 = program;
-    char* argv[] = {arg0.data(), nullptr};
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid = -1;
-  }
-  ~Program() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-};
 
 // A private X server; none (and the benchmark skipped) where it cannot start.
 std::unique_ptr<DuiLib::testing::Xvfb> StartServer(benchmark::State& state) {

@@ -127,7 +127,7 @@ Json::Value& CBasicProfiledata::SectionObject() {
   return section_;
 }
 
-Json::Value CBasicProfiledata::LoadDeviceSection(const std::string& path) {
+const Json::Value& CBasicProfiledata::LoadDeviceSection(const std::string& path) {
   if (!ValidIndex()) {
     DebugTrace("profile section index %d out of range", section_index_);
     section_ = Json::Value();
@@ -146,9 +146,9 @@ Json::Value CBasicProfiledata::LoadDeviceSection(const std::string& path) {
   return section_;
 }
 
-Json::Value CBasicProfiledata::LoadConfigJson(const std::string& path) {
-  config_ = ReadJsonFile(path);
-  return config_;
+const Json::Value& CBasicProfiledata::LoadConfigJson(const std::string& path) {
+  config_ = ReadJsonDocument(path);
+  return *config_;
 }
 
 LightSettings ParseLightInfo(const Json::Value& info) {
@@ -248,8 +248,8 @@ std::vector<KeyListRecord> CBasicProfiledata::ReadKeyList() {
 std::vector<LightEffectStep> CBasicProfiledata::ReadCustomEffectSteps() {
   effect_steps_.clear();
   const int entry = light_settings_.mode - first_custom_item_;
-  if (config_.isNull() || entry < 0 || !ValidIndex()) return effect_steps_;
-  const auto entries = ReadLightLibraryEntries(config_, static_cast<size_t>(section_index_));
+  if (config_->isNull() || entry < 0 || !ValidIndex()) return effect_steps_;
+  const auto entries = ReadLightLibraryEntries(*config_, static_cast<size_t>(section_index_));
   if (static_cast<size_t>(entry) >= entries.size() || entries[static_cast<size_t>(entry)].guid.empty())
     return effect_steps_;
   const auto file = ReadLightFile(GetUserDataFolder(), entries[static_cast<size_t>(entry)].guid);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -205,8 +206,8 @@ class CBasicProfiledata {
 
   // Reads this device's section of the document at `path`; a missing section is copied from the
   // default document and written back. Also becomes the current section.
-  Json::Value LoadDeviceSection(const std::string& path);
-  Json::Value LoadConfigJson(const std::string& path);
+  const Json::Value& LoadDeviceSection(const std::string& path);
+  const Json::Value& LoadConfigJson(const std::string& path);
   const Json::Value& GetSection() const { return section_; }
   // A section read elsewhere (another game mode's document) becomes the current one; nothing is
   // read or written.
@@ -238,7 +239,7 @@ class CBasicProfiledata {
   Json::Value section_;
   std::string config_path_;
   std::vector<LightEffectStep> effect_steps_;
-  Json::Value config_;
+  std::shared_ptr<const Json::Value> config_ = std::make_shared<const Json::Value>();
   std::vector<KeyListRecord> key_records_;
   int section_index_ = 0;
 };

@@ -328,16 +328,19 @@ def hrow(*children, height=24, padding=8, extra=""):
             "</HorizontalLayout>")
 
 
-def card(title, rows, extra="", indent="      "):
+def card(title, rows, extra="", indent="      ", title_extra=""):
     inner = "".join(f"{indent}  {r}\n" for r in rows)
-    return (f'{indent}<VerticalLayout style="devpage_card"{extra}>\n{indent}  {label(title, "devpage_title")}\n'
+    head = label(title, "devpage_title")
+    if title_extra:
+        head = hrow(head, title_extra, height=28)
+    return (f'{indent}<VerticalLayout style="devpage_card"{extra}>\n{indent}  {head}\n'
             f"{inner}{indent}</VerticalLayout>\n")
 
 
 # Option groups live in the window's paint manager, which holds every device page: each page's
 # groups carry the page's name so that choosing on one page leaves the others alone.
-def options(prefix, keys, group, extra=""):
-    return hrow(*(f'<Option name="{prefix}{i}" text="{k}" group="{group}" style="devpage_option"{extra}/>'
+def options(prefix, keys, group, extra="", first=0):
+    return hrow(*(f'<Option name="{prefix}{first + i}" text="{k}" group="{group}" style="devpage_option"{extra}/>'
                   for i, k in enumerate(keys)), height=28)
 
 
@@ -433,25 +436,29 @@ def keyboard_page(file, variants):
     pictures = "".join(keyboard_panel(v, iso) for v, iso in enumerate(variants))
     rates = [f"devpage_rate_{r}" for r in (125, 250, 500, 1000)]
     delays = [f"devpage_delay_{i}" for i in range(4)]
-    polling = card("devpage_polling", [options("polling_rate_option_", rates, f"{stem(file)}_polling", ' font="8"')],
-                   ' width="268"')
+    # Two rows of rates leave the keys' card room for its texts in every language; the default
+    # button and the delay shown share the title rows, so the cards fit under the tallest picture.
+    group = f"{stem(file)}_polling"
+    polling = card("devpage_polling", [options("polling_rate_option_", rates[:2], group, ' font="8"'),
+                                       options("polling_rate_option_", rates[2:], group, ' font="8"', first=2)],
+                   ' width="176"')
     keys = card("devpage_kb_keys", [f'<CheckBox name="{n}" text="{k}" style="devpage_check"/>'
                                     for n, k in (("winlockflag_option", "devpage_win_lock"),
                                                  ("wflag_option", "devpage_w_flag"),
-                                                 ("6flag_option", "devpage_6key"))] +
-                [DEFAULT_BUTTON.format(name="default_btn")], ' width="188"')
+                                                 ("6flag_option", "devpage_6key"))], ' width="280"',
+                title_extra=DEFAULT_BUTTON.format(name="default_btn").replace('width="120"', 'width="96"'))
     repeat = card("devpage_repeat", [
         hrow(label("devpage_repeat_rate", extra=' width="88"'), slider("repeat_rate_slider", 0, 31, ' padding="0,2,0,2"')),
         options("repeat_delay_check_", delays, f"{stem(file)}_repeat_delay", ' font="8"'),
-        f'<Label name="repeat_delay_time_label1" height="20" textcolor="{DIM}"/>',
         hrow(f'<RichEdit name="repeat_input_richedit" height="28" bkcolor="{BG}" bordersize="1" bordercolor="{LINE}" '
              f'focusbordercolor="{ACCENT}" textcolor="{TEXT}" borderround="3,3" inset="6,4,6,4"/>',
-             '<Button name="reset_repeat_btn" text="devpage_clear" width="72" style="devpage_button"/>', height=28)])
+             '<Button name="reset_repeat_btn" text="devpage_clear" width="72" style="devpage_button"/>', height=28)],
+                  title_extra=f'<Label name="repeat_delay_time_label1" width="170" align="right" textcolor="{DIM}"/>')
     body = (f'    <VerticalLayout childpadding="8">\n'
             f'      <TabLayout name="keyboard_device_key_layout" width="{KB_PICTURE[0]}" height="{KB_PICTURE[1]}">\n'
             f'{pictures}      </TabLayout>\n'
             f'      <HorizontalLayout childpadding="8">\n{polling}{keys}{repeat}      </HorizontalLayout>\n'
-            f'      <Label name="text_test" visible="false"/>\n'
+            f'      <Label name="text_test" visible="false" resourcetext="true"/>\n'
             f'    </VerticalLayout>\n')
     write_page(file, page("ZolvarisKeyboardDevice", body))
 
@@ -529,7 +536,7 @@ def mouse_page(file, key_count, led_count, selected):
             f'          {DEFAULT_BUTTON.format(name="default_btn")}\n'
             f'        </VerticalLayout>\n'
             f'      </TabLayout>\n'
-            f'      <Label name="text_test" visible="false"/>\n'
+            f'      <Label name="text_test" visible="false" resourcetext="true"/>\n'
             f'    </VerticalLayout>\n')
     write_page(file, page("ZolvarisMouseDevice", body))
 

@@ -91,7 +91,9 @@ void SettingsPages::Select(const std::string& name, bool selected, bool notify) 
 
 void SettingsPages::LoadProfilePages() {
   const std::string path = ProfilePath();
-  const Json::Value doc = path.empty() ? Json::Value() : ReadJsonFile(path);
+  if (path.empty()) return;
+  const auto document = ReadJsonDocument(path);
+  const Json::Value& doc = *document;
   // Only an object can be a profile document; anything else changes no page.
   if (!doc.isObject()) return;
   const Json::Value& devices = JsonArray(doc, PJ::kDevice);

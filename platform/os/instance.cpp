@@ -59,9 +59,10 @@ std::unique_ptr<InstanceLock> InstanceLock::Create(const std::string& name, bool
     kavulo::DebugTrace("cannot open the instance lock %s: %s", path.c_str(), strerror(errno));
     return nullptr;
   }
-  // A watcher tests the lock by taking it shared for an instant; a few tries tell that apart
-  // from a real holder.
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  // A watcher tests the lock by taking it shared for an instant: a lock that can be had shared is
+  // not held by an instance, and is tried again at once; one that cannot is another instance's,
+  // and a second start hands over without waiting.
+  for (int attempt = 0; attempt < 50; ++attempt) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
       std::string pid = std::to_string(getpid()) + "\n";
       if (ftruncate(fd, 0) == 0) {
@@ -70,7 +71,9 @@ std::unique_ptr<InstanceLock> InstanceLock::Create(const std::string& name, bool
       return std::unique_ptr<InstanceLock>(new InstanceLock(fd, true));
     }
     if (errno != EWOULDBLOCK && errno != EINTR) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) break;
+    flock(fd, LOCK_UN);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (already_exists) *already_exists = true;
   return std::unique_ptr<InstanceLock>(new InstanceLock(fd, false));

@@ -179,6 +179,7 @@ class CEditUI : public CLabelUI {
   bool m_bPasswordMode = false;
   bool m_bDigitsOnly = false;
   bool m_bBounded = false;
+  bool m_bRanged = false;  // bounds from "range": typed text is kept within them too
   int m_nMinNumber = 0, m_nMaxNumber = 0;
   CDuiString m_sPromptText;
   DWORD m_dwPromptColor = 0xFF999999;

@@ -72,7 +72,7 @@ void CEditUI::UserEdit(const std::string& text, int caret) {
   if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_TEXTCHANGED);
 }
 void CEditUI::ApplyNumberBounds() {
-  if (!m_bBounded || !m_bDigitsOnly || m_sText.IsEmpty()) return;
+  if (!m_bBounded || !(m_bDigitsOnly || m_bRanged) || m_sText.IsEmpty()) return;
   long long v = std::atoll(m_sText.GetData());
   long long c = std::clamp<long long>(v, m_nMinNumber, m_nMaxNumber);
   if (c != v || std::to_string(v) != m_sText.str())
@@ -128,6 +128,8 @@ void CEditUI::DoEvent(TEventUI& event) {
               UserEdit(Join(parts), caret + 1);
             }
           } else if (m_pManager) {
+            // What was typed is confirmed within the bounds.
+            if (m_bRanged) ApplyNumberBounds();
             m_pManager->SendNotify(this, DUI_MSGTYPE_RETURN);
           }
           return;
@@ -190,7 +192,15 @@ void CEditUI::SetAttribute(const char* n, const char* v) {
     SetMinMaxNumber(ParseInt(v), m_bBounded ? m_nMaxNumber : INT32_MAX);
   else if (Is(n, "maxnum"))
     SetMinMaxNumber(m_bBounded ? m_nMinNumber : INT32_MIN, ParseInt(v));
-  else if (Is(n, "prompttext"))
+  else if (Is(n, "range")) {
+    // "min,max": the bounds of what is typed, whatever the edit accepts as characters.
+    const std::string range = v ? v : "";
+    const size_t comma = range.find(',');
+    if (comma != std::string::npos) {
+      SetMinMaxNumber(ParseInt(range.substr(0, comma).c_str()), ParseInt(range.substr(comma + 1).c_str()));
+      m_bRanged = true;
+    }
+  } else if (Is(n, "prompttext"))
     SetPromptText(v);
   else if (Is(n, "prompttextcolor"))
     m_dwPromptColor = ParseColor(v);

@@ -224,10 +224,16 @@ TEST(DefaultDataTest, EveryDeviceHasItsLightNamesAndEveryNameIsTranslated) {
     const int type = DeviceOptionTable[RowOfSection(section)].device_type;
     const Json::Value& names = JsonAt(JsonArray(lights, "DefaultLightName"), section);
     EXPECT_EQ(names.size(), LightModeCount(type));
-    for (const char* member : {"DefaultLightName", "AreaLightName"})
+    // The area effects and step modes the lighting engine plays for the kind, in its order.
+    const size_t areas = type == 1 ? 6 : 5;
+    const size_t steps = type == 1 ? 7 : type == 2 || type == 6 ? 6 : type == 4 ? 4 : 5;
+    EXPECT_EQ(JsonAt(JsonArray(lights, "AreaLightName"), section).size(), areas);
+    EXPECT_EQ(JsonAt(JsonArray(lights, "CustomLightName"), section).size(), steps);
+    for (const char* member : {"DefaultLightName", "AreaLightName", "CustomLightName"})
       for (const auto& n : JsonAt(JsonArray(lights, member), section)) {
         const std::string name = kavulo::JsonString(n, "LightName");
         EXPECT_TRUE(keys.count(name)) << name;
+        EXPECT_TRUE(kavulo::JsonBool(n, "visible")) << name << " is shown";
       }
   }
 }

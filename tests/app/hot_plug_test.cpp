@@ -24,6 +24,7 @@ TEST_F(MainWndTest, HotPlugShowsTheEntryOpensTheChannelStartsTheDeviceAndUndoesI
   ASSERT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboard).IsOpen() && entry->IsConnected(); }));
   EXPECT_TRUE(entry->IsSelected()) << "the only connected entry is selected";
   EXPECT_FALSE(w.GetPaintManager().FindControl("No_device_Link")->IsVisible());
+  EXPECT_FALSE(w.GetPaintManager().FindControl("nodevice_ok_btn")->IsVisible()) << "its button goes with the notice";
   EXPECT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboardNotify).IsOpen(); }));
   // The keyboard starts 500 ms after its channel opened: its pages are then filled.
   EXPECT_EQ(log_.Count("pages"), 0);
@@ -36,6 +37,7 @@ TEST_F(MainWndTest, HotPlugShowsTheEntryOpensTheChannelStartsTheDeviceAndUndoesI
   EXPECT_FALSE(w.channel(CMainWnd::kKeyboard).access().IsOpen());
   EXPECT_FALSE(entry->IsVisible());
   EXPECT_TRUE(w.GetPaintManager().FindControl("No_device_Link")->IsVisible());
+  EXPECT_TRUE(w.GetPaintManager().FindControl("nodevice_ok_btn")->IsVisible());
   EXPECT_EQ(plug.plugged_count(), 0u);
 
   // It comes back: found again by the next enumeration.

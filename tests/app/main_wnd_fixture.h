@@ -19,6 +19,7 @@
 #include "platform/ui/private_fonts.h"
 #include "platform/ui/testing/ui_driver.h"
 #include "sim/sim_devices.h"
+#include "tests/support/shell_stand_ins.h"
 #include "tests/support/temp_dir.h"
 
 namespace kavulo::test {
@@ -162,19 +163,6 @@ class RecordingGameModes : public GameModeServices {
   CallLog& log_;
 };
 
-// The LED buttons' class comes with the device objects; a plain button stands in here.
-class StandInKeyButton : public DuiLib::CButtonUI {
- public:
-  const char* GetClass() const override { return "DeviceKeyButton"; }
-  static DuiLib::CControlUI* Make() { return new StandInKeyButton; }
-};
-// The device pictures are rubber-band panels; a plain layout stands in for them.
-class StandInSelectPanel : public DuiLib::CVerticalLayoutUI {
- public:
-  const char* GetClass() const override { return "SelectPanel"; }
-  static DuiLib::CControlUI* Make() { return new StandInSelectPanel; }
-};
-
 // Text drawing loads fonts, whose caches would show as leaks at exit under the sanitizers.
 class FontCacheRelease : public ::testing::Environment {
  public:
@@ -188,8 +176,7 @@ class MainWndTest : public ::testing::Test {
     SetProgramFolderForTest(KAVULO_TEST_BIN_DIR);
     os::SetSettingsFileForTest(dir_ / "settings.json");
     hid::SetHidBackendForTest(&bus_);
-    ASSERT_TRUE(InitUiResources(
-        {{"CDeviceKeyButtonUI", &StandInKeyButton::Make}, {"CSelectPanelUI", &StandInSelectPanel::Make}}));
+    ASSERT_TRUE(InitUiResources(StandInControlCreators()));
     DuiLib::RegisterDeviceBarControls();
     ASSERT_TRUE(RegisterShellMessage());
     RegisterGuidMessages();

@@ -1,6 +1,7 @@
 // The program on a display with its emulated devices: what the screen shows of the device bar
 // against the headless rendering of the same window on the same devices, and real pointer input
-// (XTest) on the entries, the lighting switch, the tray's popup menu and the caption.
+// (XTest) on the entries, the lighting switch, the tray's popup menu and the caption; the tray's
+// menu as a panel reads it.
 #include <gtest/gtest.h>
 #include <systemd/sd-bus.h>
 
@@ -21,6 +22,7 @@
 #include "device/register_devices.h"
 #include "gamemode/game_mode_services.h"
 #include "pages/page_services.h"
+#include "platform/ui/testing/panel.h"
 #include "platform/ui/testing/session_bus.h"
 #include "platform/ui/testing/xvfb.h"
 #include "sim/hot_plug.h"
@@ -271,7 +273,6 @@ TEST_F(ProgramOnDisplayTest, TheDeviceEntriesShowWhereTheLayoutPutsThemAndAnswer
     return sd_bus_call_method(client, item.c_str(), "/StatusNotifierItem", "org.kde.StatusNotifierItem", "ContextMenu",
                               nullptr, nullptr, "ii", at_.x + 400, at_.y + 300) >= 0;
   });
-  sd_bus_flush_close_unref(client);
   ASSERT_TRUE(called) << program.Stderr();
   ASSERT_TRUE(WaitFor([&] { return ViewableWindows(user_->display()).size() == before + 1; }));
   user_->Click(at_.x + 700, at_.y + 520);
@@ -291,6 +292,67 @@ TEST_F(ProgramOnDisplayTest, TheDeviceEntriesShowWhereTheLayoutPutsThemAndAnswer
       << at_.x << "," << at_.y;
   // And shows the same there.
   EXPECT_TRUE(ScreenShows(entries[0]));
+
+  // A panel that draws the menu itself reads it over the bus; its "exit" ends the program.
+  const auto menu = DuiLib::testing::ReadMenuLayout(client, item);
+  ASSERT_TRUE(menu.ok) << program.Stderr();
+  ASSERT_EQ(menu.items.size(), 1u);
+  EXPECT_EQ(menu.items[0].props.at("label"), "Exit");
+  EXPECT_EQ(DuiLib::testing::SendMenuEvent(client, item, menu.items[0].id), "");
+  sd_bus_flush_close_unref(client);
+  EXPECT_EQ(program.Wait(10000 * kSlowdown), 0) << program.Stderr();
+}
+
+// Under openbox, with six emulated devices whose lights run, the window has the skin's size and
+// every click on another device entry is answered: that entry shows itself selected, and the
+// one selected before no longer does. The selection is read from the icon's background with the
+// pointer away (hovering looks the same), so a selection the program moved by itself is seen.
+TEST_F(ProgramOnDisplayTest, UnderOpenboxEveryClickOnADeviceEntryIsAnswered) {
+  DuiLib::testing::Openbox wm(server_->display());
+  if (!wm.ok()) GTEST_SKIP() << wm.error();
+  DuiLib::testing::PrivateBus bus(dir_.path().string());
+  ASSERT_TRUE(bus.ok()) << "dbus-daemon is not installed (scripts/install-deps.sh installs it)";
+  OpenTwin();
+  const auto entry_controls = Entries();
+  ASSERT_EQ(entry_controls.size(), 2u);
+  // The mouse's and the keyboard's entries come first with six devices too.
+  DuiLib::RECT entries[2], icons[2];
+  for (int i = 0; i < 2; ++i) {
+    entries[i] = entry_controls[i]->GetPos();
+    icons[i] = wnd_->GetPaintManager().FindSubControlByName(entry_controls[i], "device_select")->GetPos();
+  }
+  Child program(KAVULO_TEST_BIN_DIR "Kavulo", {}, (dir_ / "err.txt").string(),
+                {"DISPLAY=" + server_->display(), "KAVULO_UI=x11",
+                 "KAVULO_HID=sim:keyboard,mouse,receiver,pad,hub,headset", "XDG_DATA_HOME=" + (dir_ / "data").string(),
+                 "XDG_CONFIG_HOME=" + (dir_ / "config").string(), "DBUS_SESSION_BUS_ADDRESS=" + bus.address()});
+  int x = 0, y = 0, width = 0, height = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Window w = user_->FindViewable("Dovra");
+        return w && user_->ScreenRect(w, &x, &y, &width, &height);
+      },
+      15000 * kSlowdown))
+      << program.Stderr();
+  EXPECT_EQ(width, 800);
+  EXPECT_EQ(height, 572);
+  constexpr uint32_t kSelectedBackground = 0x272B34;
+  auto selected = [&](int i) {
+    return user_->Pixel(x + icons[i].left + 3, y + icons[i].top + 20) == kSelectedBackground;
+  };
+  for (int click = 0; click < 20; ++click) {
+    SCOPED_TRACE(click);
+    int now = -1;
+    ASSERT_TRUE(WaitFor([&] {
+      now = selected(0) == selected(1) ? -1 : selected(0) ? 0 : 1;
+      return now >= 0;
+    })) << "no one entry is shown selected";
+    const int other = 1 - now;
+    user_->Click(x + Centre(entries[other]).x, y + Centre(entries[other]).y);
+    // The pointer leaves once the entry shows it (hovered or selected), as a hand would.
+    ASSERT_TRUE(WaitFor([&] { return selected(other); })) << "the click is not seen";
+    user_->MoveTo(2, 2);
+    ASSERT_TRUE(WaitFor([&] { return selected(other) && !selected(now); })) << program.Stderr().substr(0, 2000);
+  }
 }
 
 // The requests the emulated devices recorded in `file`, in order, without the model names; a line

@@ -2,18 +2,15 @@
 // the user picks a function and saves, and the key's code reaches the emulated device's key table.
 #include <gtest/gtest.h>
 
-#include "controls/register_controls.h"
 #include "device/device_tables.h"
 #include "device/json_file.h"
 #include "device/keyboard_device.h"
 #include "device/mouse_device.h"
 #include "device/mouse_records.h"
-#include "device/register_devices.h"
 #include "device/usb_ids.h"
 #include "editor/editor_services.h"
-#include "pages/page_services.h"
 #include "sim/hot_plug.h"
-#include "tests/app/main_wnd_fixture.h"
+#include "tests/pages/pages_window_fixture.h"
 
 namespace kavulo::test {
 namespace {
@@ -22,21 +19,9 @@ using DuiLib::testing::RunSoon;
 using DuiLib::testing::UiDriver;
 
 // One hardware game mode, "gm_a", in view and in use.
-class OneHardwareMode : public RecordingGameModes {
- public:
-  using RecordingGameModes::RecordingGameModes;
-  std::vector<std::string> HardwareGameModeStems() override { return {"gm_a"}; }
-};
-
-class EditorEndToEndTest : public MainWndTest {
+class EditorEndToEndTest : public PagesWindowTest {
  protected:
-  void SetUp() override {
-    MainWndTest::SetUp();
-    DuiLib::RegisterCustomControls();
-    RegisterDeviceControls();
-  }
-  std::unique_ptr<DevicePageServices> MakePages() override { return MakePageServices(); }
-  std::unique_ptr<GameModeServices> MakeGameModes() override { return std::make_unique<OneHardwareMode>(log_); }
+  EditorEndToEndTest() { hardware_stems_ = {"gm_a"}; }
   std::unique_ptr<FunctionEditorServices> MakeEditors() override { return MakeEditorServices(); }
 
   // The model plugged, started and selected, showing game mode "gm_a" whose document gives each of

@@ -321,6 +321,16 @@ TEST_F(LightingTabTest, TheSwitchesActOnTheShippedControls) {
         if (const char* name = LightGroupControl(f, static_cast<LightGroup>(bit))) {
           EXPECT_NE(editor.GetPaintManager().FindControl(name), nullptr) << name;
         }
+    // And the tab's own look-ups.
+    for (const char* name :
+         {"light_name_list", "area_light_name_list", "light_animation_name", "light_animation_layout",
+          "light_name_edit", "light_no_date", "light_mode_combo", "default_light_fx_combo", "light_color_default_btn",
+          "light_Color_Pallet", "default_light_Color_Pallet", "area_light_Color_Pallet", "default_light_slider",
+          "default_speed_slider", "area_light_slider", "area_speed_slider", "str_test"})
+      EXPECT_NE(editor.GetPaintManager().FindControl(name), nullptr) << name;
+    for (const char* row : {"color_option_", "default_color_option_", "area_color_option_"})
+      for (int i = 0; i < 13; ++i)
+        EXPECT_NE(editor.GetPaintManager().FindControl((row + std::to_string(i)).c_str()), nullptr) << row << i;
     EXPECT_TRUE(d.IsEnabled("default_light_fx_layout"));
     EXPECT_EQ(d.Text("default_light_fx_combo"), "Top to bottom");
     EXPECT_TRUE(Choose(editor, "light_name_check_13"));
@@ -358,7 +368,14 @@ TEST_F(PalletDialogTest, TheAnswerIsTheSelectedSwatchAndEachWayOfClosingHasItsRe
     int result;
     uint32_t answer;
   } cases[] = {
-      {"confirmed at once", [](UiDriver& d, CPalletDialog&) { EXPECT_TRUE(d.Click("okbtn")); }, 1, 0xFF0099FF},
+      {"confirmed at once",
+       [](UiDriver& d, CPalletDialog& dialog) {
+         DuiLib::CControlUI* shown = dialog.GetPaintManager().FindControl("color_show_btn");
+         ASSERT_NE(shown, nullptr);
+         EXPECT_EQ(shown->GetBkColor(), 0xFFFF0000u) << "the colour it was opened with";
+         EXPECT_TRUE(d.Click("okbtn"));
+       },
+       1, 0xFF0099FF},
       {"a colour chosen for swatch 7",
        [](UiDriver& d, CPalletDialog& dialog) {
          EXPECT_TRUE(d.Click("color_option_7"));

@@ -6,36 +6,18 @@
 #include <fstream>
 #include <functional>
 
-#include "controls/register_controls.h"
 #include "device/device_tables.h"
 #include "device/keyboard_device.h"
-#include "device/register_devices.h"
 #include "device/usb_ids.h"
-#include "pages/page_services.h"
 #include "pages/profile_apply_page.h"
 #include "sim/hot_plug.h"
-#include "tests/app/main_wnd_fixture.h"
+#include "tests/pages/pages_window_fixture.h"
 
 namespace kavulo::test {
 namespace {
 
 // The game modes as the game-mode page would hold them: two hardware modes.
-class TwoHardwareModes : public RecordingGameModes {
- public:
-  using RecordingGameModes::RecordingGameModes;
-  std::vector<std::string> HardwareGameModeStems() override { return {"gm_a", "gm_b"}; }
-};
-
-class ApplyWindowTest : public MainWndTest {
- protected:
-  void SetUp() override {
-    MainWndTest::SetUp();
-    DuiLib::RegisterCustomControls();
-    RegisterDeviceControls();
-  }
-  std::unique_ptr<DevicePageServices> MakePages() override { return MakePageServices(); }
-  std::unique_ptr<GameModeServices> MakeGameModes() override { return std::make_unique<TwoHardwareModes>(log_); }
-};
+using ApplyWindowTest = PagesWindowTest;
 
 std::string Section(int select_item, int key_code) {
   return R"({"LightInfo": {"SelectItem": )" + std::to_string(select_item) +
@@ -67,16 +49,9 @@ TEST_F(ApplyWindowTest, APluggedKeyboardGetsEveryHardwareGameMode) {
   const std::vector<uint8_t> a = {1, 2, 3, 0, 0, 0, 200, 100, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 30, 1};
   std::vector<uint8_t> b = a;
   b[1] = 5;
-  // What the device was sent, the light frames and power reads of the window left out.
-  const auto commands = [&] {
-    std::vector<uint8_t> out;
-    for (uint8_t c : device->commands())
-      if (c != 18 && c != 26) out.push_back(c);
-    return out;
-  };
   // The apply ends with the empty macro list's read of the configuration.
   ASSERT_TRUE(RunUntil([&] {
-    const std::vector<uint8_t> c = commands();
+    const std::vector<uint8_t> c = Commands(*device);
     return device->memory(25, 25) == b && std::count(c.begin(), c.end(), 9) >= 14 && c.back() == 3;
   })) << "the second game mode's block and both key tables reached the keyboard";
   EXPECT_EQ(device->memory(0, 25), a);
@@ -86,7 +61,7 @@ TEST_F(ApplyWindowTest, APluggedKeyboardGetsEveryHardwareGameMode) {
 
   // The apply's requests: two blocks, two key tables of 126 positions (7 chunks each) and the
   // empty macro list.
-  const std::vector<uint8_t> sent = commands();
+  const std::vector<uint8_t> sent = Commands(*device);
   std::vector<uint8_t> expected = {28, 1, 6, 2, 28, 1, 6, 2};
   for (int t = 0; t < 2; ++t) {
     expected.insert(expected.end(), {28, 3, 1});
@@ -115,7 +90,6 @@ TEST_F(ApplyWindowTest, MacrosTooLargeForTheKeyboardAreToldInAMessageBox) {
   std::ofstream(GetUserDataFolder() + "krevo_macro.config")
       << R"({"MacroInfo": [{"Guid": "big", "MacroName": "Big"}]})";
 
-  std::string shown;
   DuiLib::testing::RunSoon(
       [] {
         // Whatever happens, no box stays open past the test.
@@ -123,28 +97,16 @@ TEST_F(ApplyWindowTest, MacrosTooLargeForTheKeyboardAreToldInAMessageBox) {
       },
       8000);
   sim::HotPlug plug(bus_);
-  ASSERT_TRUE(plug.Plug("T607"));
-  std::shared_ptr<sim::EmulatedDevice> device = plug.Find("T607");
-  auto config = device->config_block();
-  config[6] = 1;
-  device->set_config_block(config);
-  // The box runs modally, so the look at it runs from inside its loop, as a user's would.
-  bool answered = false;
-  int looks_left = 200;  // 4 s, within the wait below: no look outlives the test
-  std::function<void()> look = [&] {
-    DuiLib::WindowImplBase* box = DuiLib::testing::FindWindowByClass("MsgWnd");
-    if (!box) {
-      if (--looks_left > 0) DuiLib::testing::RunSoon(look, 20);
-      return;
-    }
-    DuiLib::testing::UiDriver driver(box);
-    shown = driver.Text("MessageText");
-    EXPECT_TRUE(driver.Click("confirm_btn"));
-    answered = true;
-  };
-  DuiLib::testing::RunSoon(look, 20);
-  ASSERT_TRUE(RunUntil([&] { return answered || looks_left <= 0; }, 10000));
-  ASSERT_TRUE(answered) << "the box came up";
+  std::shared_ptr<sim::EmulatedDevice> device;
+  const std::string shown = MessageDuring([&] {
+    ASSERT_TRUE(plug.Plug("T607"));
+    device = plug.Find("T607");
+    auto config = device->config_block();
+    config[6] = 1;
+    device->set_config_block(config);
+  });
+  ASSERT_NE(device, nullptr);
+  ASSERT_FALSE(shown.empty()) << "the box came up";
   EXPECT_EQ(shown, std::string(DeviceOptionTable[static_cast<size_t>(m)].model_name) +
                        FormatCountMessage(w.TranslateText("message_text_16"), (182 - 128) / 4 + 1));
   EXPECT_TRUE(device->macro_image().empty());

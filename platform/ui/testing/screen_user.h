@@ -85,6 +85,20 @@ class ScreenUser {
     if (children) XFree(children);
     return found;
   }
+  // The viewable window with that title anywhere in the tree (a window manager puts clients
+  // into frames of its own); 0 when there is none.
+  Window FindViewable(const std::string& title) { return FindBelow(DefaultRootWindow(dpy_), title); }
+  // A window's inside on the screen.
+  bool ScreenRect(Window w, int* x, int* y, int* width, int* height) {
+    XWindowAttributes at{};
+    Window child;
+    if (!XGetWindowAttributes(dpy_, w, &at) ||
+        !XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), 0, 0, x, y, &child))
+      return false;
+    *width = at.width;
+    *height = at.height;
+    return true;
+  }
   // A property of 32-bit items (atoms, cardinals, windows), each as its unsigned value.
   std::vector<long> Property(Window w, const char* name) {
     Atom type;
@@ -103,6 +117,22 @@ class ScreenUser {
   long AtomOf(const char* name) { return static_cast<long>(XInternAtom(dpy_, name, False)); }
 
  private:
+  Window FindBelow(Window parent, const std::string& title) {
+    Window root_ret, up, *children = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(dpy_, parent, &root_ret, &up, &children, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+      XWindowAttributes at{};
+      if (!XGetWindowAttributes(dpy_, children[i], &at) || at.map_state != IsViewable) continue;
+      char* name = nullptr;
+      if (XFetchName(dpy_, children[i], &name) && name && title == name) found = children[i];
+      if (name) XFree(name);
+      if (!found) found = FindBelow(children[i], title);
+    }
+    if (children) XFree(children);
+    return found;
+  }
   Display* dpy_;
 };
 

@@ -9,8 +9,10 @@
 namespace DuiLib::testing {
 
 // Starts `path` with `args` (without the program name); `fd3`, when not -1, is handed to the
-// service as its descriptor 3. Returns the process id, or -1.
-pid_t StartService(const std::string& path, const std::vector<std::string>& args, int fd3 = -1);
+// service as its descriptor 3; `env` ("NAME=value") is added to the environment. Returns the
+// process id, or -1.
+pid_t StartService(const std::string& path, const std::vector<std::string>& args, int fd3 = -1,
+                   const std::vector<std::string>& env = {});
 // Ends the service and waits for it; sets `pid` to -1.
 void StopService(pid_t& pid);
 

@@ -2,11 +2,15 @@
 
 #include "platform/ui/testing/service.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace DuiLib::testing {
@@ -54,5 +58,42 @@ Xvfb::Xvfb(int width, int height) {
 Xvfb::~Xvfb() { Kill(); }
 
 void Xvfb::Kill() { StopService(pid_); }
+
+Openbox::Openbox(const std::string& display) {
+  const char* path = "/usr/bin/openbox";
+  if (access(path, X_OK) != 0) {
+    error_ = "openbox is not installed (scripts/install-deps.sh installs it)";
+    return;
+  }
+  pid_ = StartService(path, {"--sm-disable"}, -1, {"DISPLAY=" + display});
+  Display* dpy = pid_ > 0 ? XOpenDisplay(display.c_str()) : nullptr;
+  if (!dpy) {
+    error_ = "openbox could not be started";
+    StopService(pid_);
+    return;
+  }
+  // It manages the screen once it names its check window on the root.
+  const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+  bool managing = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!managing && std::chrono::steady_clock::now() < deadline) {
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    managing = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                                  &after, &data) == Success &&
+               count == 1;
+    if (data) XFree(data);
+    if (!managing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  XCloseDisplay(dpy);
+  if (!managing) {
+    error_ = "openbox did not take the screen";
+    StopService(pid_);
+  }
+}
+
+Openbox::~Openbox() { StopService(pid_); }
 
 }  // namespace DuiLib::testing

@@ -31,4 +31,21 @@ class Xvfb {
   std::string error_;
 };
 
+// openbox managing a server's windows, for what a window looks like under a real window
+// manager; ended with the object.
+class Openbox {
+ public:
+  // Starts it and waits until it manages the screen; ok() tells whether it does.
+  explicit Openbox(const std::string& display);
+  ~Openbox();
+  Openbox(const Openbox&) = delete;
+  Openbox& operator=(const Openbox&) = delete;
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string error_;
+};
+
 }  // namespace DuiLib::testing

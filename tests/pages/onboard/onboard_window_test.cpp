@@ -8,28 +8,20 @@
 #include <fstream>
 
 #include "controls/device_key_button.h"
-#include "controls/register_controls.h"
 #include "device/device_tables.h"
 #include "device/key_tables.h"
 #include "pages/lighting/lighting_engine.h"
 #include "pages/onboard/onboard_pages.h"
-#include "pages/page_services.h"
 #include "pages/profile_apply_page.h"
 #include "platform/ui/testing/ui_driver.h"
 #include "sim/hot_plug.h"
 #include "sim/sim_devices.h"
-#include "tests/app/main_wnd_fixture.h"
+#include "tests/pages/pages_window_fixture.h"
 
 namespace kavulo::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-class TwoHardwareModes : public RecordingGameModes {
- public:
-  using RecordingGameModes::RecordingGameModes;
-  std::vector<std::string> HardwareGameModeStems() override { return {"gm_a", "gm_b"}; }
-};
 
 std::string Code(KeyCode c) { return std::to_string(c.type << 16 | c.b1 << 8 | c.b2); }
 
@@ -43,51 +35,19 @@ std::string Document(int red, KeyCode key0, KeyCode button0) {
          Code(key0) + R"(}]}, {)" + light + R"(, "KeyList": [{"Assignment": )" + Code(button0) + "}]}]}";
 }
 
-class OnboardWindowTest : public MainWndTest {
+// The window's own keyboard and mouse channels, without the skin's device objects.
+class OnboardWindowTest : public PagesWindowTest {
  protected:
   void SetUp() override {
-    MainWndTest::SetUp();
-    DuiLib::RegisterCustomControls();
+    device_objects_ = false;
+    PagesWindowTest::SetUp();
     for (const auto& entry : std::filesystem::directory_iterator(GetUserDataFolder()))
       std::filesystem::remove_all(entry.path());
   }
-  std::unique_ptr<DevicePageServices> MakePages() override {
-    auto pages = MakePageServices();
-    pages_ = dynamic_cast<PageServices*>(pages.get());
-    return pages;
-  }
-  std::unique_ptr<GameModeServices> MakeGameModes() override { return std::make_unique<TwoHardwareModes>(log_); }
   // Plugs `model` into the open window, which opens its own channel on it.
   std::shared_ptr<sim::EmulatedDevice> PlugIn(const std::string& model) {
     EXPECT_TRUE(plug_.Plug(model));
     return plug_.Find(model);
-  }
-  // Light frames and power reads of the window left out.
-  static Bytes Commands(const sim::EmulatedDevice& d) {
-    Bytes out;
-    for (uint8_t c : d.commands())
-      if (c != 18 && c != 26) out.push_back(c);
-    return out;
-  }
-  // The text of a message box that comes up while `run` runs or soon after, answered with its
-  // confirm button.
-  std::string MessageDuring(const std::function<void()>& run) {
-    std::string shown;
-    int looks_left = 200;
-    std::function<void()> look = [&] {
-      DuiLib::WindowImplBase* box = DuiLib::testing::FindWindowByClass("MsgWnd");
-      if (!box) {
-        if (--looks_left > 0) DuiLib::testing::RunSoon(look, 20);
-        return;
-      }
-      DuiLib::testing::UiDriver driver(box);
-      shown = driver.Text("MessageText");
-      EXPECT_TRUE(driver.Click("confirm_btn"));
-    };
-    DuiLib::testing::RunSoon(look, 20);
-    run();
-    RunUntil([&] { return !shown.empty() || looks_left <= 0; });
-    return shown;
   }
 
   // A layout of 126 positions: the logical keys in reverse order.
@@ -106,7 +66,6 @@ class OnboardWindowTest : public MainWndTest {
     return map;
   }
 
-  PageServices* pages_ = nullptr;
   sim::HotPlug plug_{bus_};
 };
 

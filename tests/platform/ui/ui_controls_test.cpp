@@ -683,6 +683,29 @@ TEST_F(MainLayout, EditTypingLimitsAndFocus) {
   EXPECT_EQ(canvas.Find(CRecordingCanvas::Op::Text, "type here").size(), 1u);
 }
 
+// A "range" bounds what is typed: on Enter and on leaving the field, numbers or not.
+TEST_F(MainLayout, AnEditsRangeBoundsTypedText) {
+  UiDriver d(&pm_);
+  auto* edit = Get<CEditUI>("edit", "Edit");
+  edit->SetAttribute("maxchar", "16");
+  edit->SetAttribute("range", "1,999");
+  struct Case {
+    const char* typed;
+    bool enter;
+    const char* kept;
+  } cases[] = {{"5000", true, "999"}, {"0", false, "1"}, {"42", true, "42"}, {"abc", true, "1"}, {"-7", false, "1"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    edit->SetText("");
+    ASSERT_TRUE(d.Type("edit", c.typed));
+    if (c.enter)
+      d.PressEnter();
+    else
+      d.Click("number");
+    EXPECT_EQ(d.Text("edit"), c.kept);
+  }
+}
+
 TEST_F(MainLayout, SliderDragSendsMoveValuesThenTheValue) {
   UiDriver d(&pm_);
   ASSERT_TRUE(d.DragSlider("slider", 70));

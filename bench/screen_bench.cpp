@@ -1,0 +1,193 @@
+// The real program as a user starts and uses it on a display (Xvfb with openbox): from the start
+// to its window on the screen, the CPU a second start takes to hand over to the running one, and
+// from a click on another device entry to the screen showing the answer, with six emulated
+// devices whose lights run.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "app/device_option.h"
+#include "app/main_wnd.h"
+#include "app/startup.h"
+#include "bench/headless_window.h"
+#include "bench/program.h"
+#include "platform/hid/hid.h"
+#include "platform/os/instance.h"
+#include "platform/ui/testing/xvfb.h"
+#include "sim/sim_devices.h"
+
+// Xlib's macros come after everything that might use those words.
+#include "platform/ui/testing/screen_user.h"
+
+namespace {
+
+using namespace kavulo;
+using Clock = std::chrono::steady_clock;
+using DuiLib::testing::Openbox;
+using DuiLib::testing::ScreenUser;
+using DuiLib::testing::Xvfb;
+using kavulo::bench::Program;
+
+constexpr char kSixDevices[] = "sim:keyboard,mouse,receiver,pad,hub,headset";
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  const auto end = Clock::now() + limit;
+  while (Clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return done();
+}
+
+// A display with a window manager, or the benchmark skipped.
+struct Desktop {
+  std::unique_ptr<Xvfb> server = std::make_unique<Xvfb>(1280, 800);
+  std::unique_ptr<Openbox> wm;
+  std::unique_ptr<ScreenUser> user;
+  explicit Desktop(benchmark::State& state) {
+    if (!server->ok()) {
+      state.SkipWithError(("no Xvfb: " + server->error()).c_str());
+      return;
+    }
+    wm = std::make_unique<Openbox>(server->display());
+    if (!wm->ok()) {
+      state.SkipWithError(wm->error().c_str());
+      return;
+    }
+    user = std::make_unique<ScreenUser>(server->display());
+  }
+  bool ok() const { return user && user->ok(); }
+};
+
+// Arguments: devices (0 or 6).
+void BM_StartToWindowOnScreen(benchmark::State& state) {
+  Desktop desktop(state);
+  if (!desktop.ok()) return;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    Program program(state.range(0) ? kSixDevices : "sim:", desktop.server->display());
+    if (!WaitFor([&] { return desktop.user->FindViewable("Dovra") != 0; })) {
+      state.SkipWithError("the window did not show");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  state.SetLabel(state.range(0) ? "six devices (shown after the first full scan); goal 60 ms"
+                                : "no device; goal 60 ms");
+}
+BENCHMARK(BM_StartToWindowOnScreen)->Arg(0)->Arg(6)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A second start while the program runs: it hands over and ends; its CPU time is the figure.
+void BM_SecondStartHandsOver(benchmark::State& state) {
+  Program first("sim:", "");
+  if (!WaitFor([] { return os::IsInstanceLockHeld(kProgramInstanceLockName); })) {
+    state.SkipWithError("the first program did not start");
+    return;
+  }
+  double cpu_ms = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    Program second("sim:", "");
+    int status = 0;
+    rusage usage{};
+    if (wait4(second.pid, &status, 0, &usage) != second.pid || !WIFEXITED(status)) {
+      state.SkipWithError("the second start did not end");
+      break;
+    }
+    second.pid = -1;
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    cpu_ms +=
+        (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+  }
+  state.counters["cpu_ms"] = benchmark::Counter(cpu_ms, benchmark::Counter::kAvgIterations);
+  state.SetLabel("goal 30 ms of CPU");
+}
+BENCHMARK(BM_SecondStartHandsOver)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Where the first two entries' icons lie in the window: the mouse's and the keyboard's come
+// first, as a headless window on the same skin lays them out.
+bool EntryPlaces(DuiLib::RECT entries[2], DuiLib::RECT icons[2]) {
+  hid::SimBus bus;
+  bench::StartHeadlessWindowProcess(bus);
+  auto devices = sim::PlugDevices(bus, "keyboard,mouse");
+  auto w = std::make_unique<CMainWnd>();
+  w->Create(nullptr, "Dovra", 0x96CA0000, 0, 0, 0, 800, 572);
+  WaitFor([&] {
+    os::RunMessagesFor(5);
+    return w->first_scan_done();
+  });
+  w->GetPaintManager().UpdateLayout();
+  bool ok = true;
+  for (int i = 0; i < 2 && ok; ++i) {
+    DuiLib::CDeviceOptionUI* e = w->DeviceEntry(i);
+    DuiLib::CControlUI* icon = e ? w->GetPaintManager().FindSubControlByName(e, "device_select") : nullptr;
+    ok = icon && e->IsVisible();
+    if (ok) {
+      entries[i] = e->GetPos();
+      icons[i] = icon->GetPos();
+    }
+  }
+  os::DestroyWindow(w->GetHWND());
+  if (os::QuitPending()) os::RunMessageLoop();
+  w.reset();
+  hid::SetHidBackendForTest(nullptr);
+  return ok;
+}
+
+// From a click on the entry not selected to the screen no longer showing the other one selected
+// (that changes only when the click is answered; the clicked one looks the same hovered).
+void BM_ClickOnADeviceEntryToChangedScreen(benchmark::State& state) {
+  DuiLib::RECT entries[2], icons[2];
+  if (!EntryPlaces(entries, icons)) {
+    state.SkipWithError("the device bar was not laid out");
+    return;
+  }
+  Desktop desktop(state);
+  if (!desktop.ok()) return;
+  Program program(kSixDevices, desktop.server->display());
+  ScreenUser& user = *desktop.user;
+  int x = 0, y = 0, width = 0, height = 0;
+  if (!WaitFor([&] {
+        Window w = user.FindViewable("Dovra");
+        return w && user.ScreenRect(w, &x, &y, &width, &height);
+      })) {
+    state.SkipWithError("the window did not show");
+    return;
+  }
+  // The devices' start is over and their lights run.
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  auto selected = [&](int i) { return user.Pixel(x + icons[i].left + 3, y + icons[i].top + 20) == 0x272B34; };
+  double worst = 0;
+  for (auto _ : state) {
+    int now = -1;
+    if (!WaitFor([&] {
+          now = selected(0) == selected(1) ? -1 : selected(0) ? 0 : 1;
+          return now >= 0;
+        })) {
+      state.SkipWithError("no one entry is shown selected");
+      break;
+    }
+    const int other = 1 - now;
+    const auto t0 = Clock::now();
+    user.Click(x + (entries[other].left + entries[other].right) / 2,
+               y + (entries[other].top + entries[other].bottom) / 2);
+    if (!WaitFor([&] { return !selected(now); })) {
+      state.SkipWithError("a click was not answered");
+      break;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    worst = std::max(worst, seconds);
+    state.SetIterationTime(seconds);
+    user.MoveTo(2, 2);
+  }
+  state.counters["worst_ms"] = worst * 1e3;
+  state.SetLabel("six devices, lights running, openbox; goal 200 ms");
+}
+BENCHMARK(BM_ClickOnADeviceEntryToChangedScreen)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
