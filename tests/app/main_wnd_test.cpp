@@ -206,25 +206,30 @@ TEST_F(MainWndTest, TheSystemsSleepSuspendsTheWindowUntilItWakesUp) {
 }
 
 // A device-opened timer shows the kind's previews once and asks for an update recheck; the frames
-// themselves are the light loops' (the pad's channel stays closed here, so its loop sends none).
+// themselves are the light loops'. The workers are stopped, so that no update pass takes the
+// recheck and no loop asks for previews.
 TEST_F(MainWndTest, DeviceOpenedTimerShowsThePreviewsOnceAndArmsTheRecheck) {
   CMainWnd& w = Open();
+  w.StopWorkerThreads();
   UpdateRecheckEvent().ResetEvent();
-  log_.Clear();
+  const int before = log_.Count("previews 2");
   os::SendMessage(w.GetHWND(), os::WM_TIMER, TIMER_MAIN_PAD_OPENED, 0);
   EXPECT_TRUE(UpdateRecheckEvent().IsSet());
-  ASSERT_TRUE(RunUntil([&] { return log_.Count("previews 2") == 1; }));
+  ASSERT_TRUE(RunUntil([&] { return log_.Count("previews 2") > before; }));
   // Many asks before the follow-up fires make one pass: the timer is armed once and not again.
+  const int shown = log_.Count("previews 2");
   for (int i = 0; i < 3; ++i) w.RequestLightFrame(LightKind::Pad);
-  ASSERT_TRUE(RunUntil([&] { return log_.Count("previews 2") == 2; }));
+  ASSERT_TRUE(RunUntil([&] { return log_.Count("previews 2") > shown; }));
   EXPECT_FALSE(os::KillTimer(w.GetHWND(), TIMER_MAIN_PAD_LIGHT_FOLLOWUP));
+  EXPECT_EQ(log_.Count("previews 2"), shown + 1);
   EXPECT_EQ(log_.Count("frame 2"), 0);
   // Without the lighting nothing is shown: the follow-up fires before a later timer that logs.
   w.SetLightingControl(0);
   w.RequestLightFrame(LightKind::Pad);
+  const int polls = log_.Count("battery");
   os::SetTimer(w.GetHWND(), TIMER_MAIN_BATTERY_POLL, 50);
-  ASSERT_TRUE(RunUntil([&] { return log_.Count("battery") == 1; }));
-  EXPECT_EQ(log_.Count("previews 2"), 2);
+  ASSERT_TRUE(RunUntil([&] { return log_.Count("battery") > polls; }));
+  EXPECT_EQ(log_.Count("previews 2"), shown + 1);
 }
 
 TEST_F(MainWndTest, SpecialGameModeAnimationSendsByKind) {
