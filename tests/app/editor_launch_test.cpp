@@ -161,7 +161,7 @@ class EditorLaunchTest : public MainWndTest {
     wnd_ = std::make_unique<EventLoggingWnd>(std::move(s), log_);
     main_ = wnd_.get();
     ASSERT_NE(wnd_->Create(nullptr, "Dovra", 0x96CA0000, 0, 0, 0, 800, 572), nullptr);
-    for (int i = 0; i < 200 && !wnd_->first_scan_done(); ++i) os::RunMessagesFor(5);
+    RunUntil([&] { return wnd_->first_scan_done(); });
     os::PumpMessages(50);
     path_ = GetUserDataFolder(nullptr) + "gm_edit.json";
     WriteProfile({kLeft, kRight, 0x200029});
@@ -618,7 +618,7 @@ TEST_F(EditorLaunchTest, InAGameModeViewTheLightingIsSentToTheViewedSlot) {
   wnd_->game_mode_state().m_bSpecialGmSelected = true;
   Reset();
   Click("krevoms_dkey_0");
-  for (int i = 0; i < 20 && log_.Count("ShowCoverInfo null,4") == 0; ++i) os::RunMessagesFor(5);
+  RunUntil([&] { return log_.Count("ShowCoverInfo null,4") > 0; });
   EXPECT_EQ(log_.Count("ShowCoverInfo null,4"), 1);
   wnd_->game_mode_state().m_bSpecialGmSelected = false;
   // The keyboard band: the block as the pages read it, from the profile before the editor,
@@ -640,7 +640,7 @@ TEST_F(EditorLaunchTest, InAGameModeViewTheLightingIsSentToTheViewedSlot) {
 
 TEST_F(EditorLaunchTest, TheKeyboardBandWritesTheKeyboardBlockToTheViewedSlot) {
   plugged_ = sim::PlugDevices(bus_, "keyboard");
-  for (int i = 0; i < 400 && !wnd_->channel(CMainWnd::kKeyboard).IsOpen(); ++i) os::RunMessagesFor(5);
+  RunUntil([&] { return wnd_->channel(CMainWnd::kKeyboard).IsOpen(); });
   ASSERT_TRUE(wnd_->channel(CMainWnd::kKeyboard).IsOpen());
   os::RunMessagesFor(100);
   std::array<uint8_t, 25>& block = wnd_->keyboard_block().bytes;
@@ -723,7 +723,7 @@ class LightButtonTest : public MainWndTest {
     wnd_ = std::make_unique<CMainWnd>(std::move(s));
     main_ = wnd_.get();
     ASSERT_NE(wnd_->Create(nullptr, "Dovra", 0x96CA0000, 0, 0, 0, 800, 572), nullptr);
-    for (int i = 0; i < 200 && !wnd_->first_scan_done(); ++i) os::RunMessagesFor(5);
+    RunUntil([&] { return wnd_->first_scan_done(); });
     const int m = CMainWnd::FindDeviceOptionRow(kBrandVendorId, kProductIdV22QN, DeviceTypeMouse, kSubTypeModelCommand);
     ASSERT_GE(m, 0);
     section_ = DeviceOptionTable[static_cast<size_t>(m)].profile_section;

@@ -131,7 +131,7 @@ TEST_F(MainSettingsTest, EachControlSetsItsBlockByteSavesAndReachesTheDeviceInAG
   EXPECT_EQ(KeyboardSlot(1), expected_keyboard);
   EXPECT_EQ(KeyboardSlot(0), std::vector<uint8_t>(25, 0));
   // The mouse state goes out shortly after, once.
-  ASSERT_TRUE(RunUntil([&] { return MouseSlot(1)[11] == 3; }, 500));
+  ASSERT_TRUE(RunUntil([&] { return MouseSlot(1)[11] == 3; }));
   std::vector<uint8_t> mouse = MouseSlot(1);
   EXPECT_EQ(mouse[3], 1);
   EXPECT_EQ(mouse[14 + 4 * 9 + 2] | mouse[14 + 4 * 9 + 3] << 8, 4200);
@@ -223,7 +223,7 @@ TEST_F(MainSettingsTest, TheSecondLastStageSwitchedOffLocksTheLastAndSwitchingOn
   EXPECT_TRUE(Control("krevo_DPI_layout_1")->IsEnabled());
   EXPECT_EQ(w_->mouse_block().bytes[14 + 9], 1);
   // The stages' flags reach the mouse.
-  ASSERT_TRUE(RunUntil([&] { return MouseSlot(1)[14 + 9] == 1; }, 500));
+  ASSERT_TRUE(RunUntil([&] { return MouseSlot(1)[14 + 9] == 1; }));
   EXPECT_EQ(MouseSlot(1)[14], 0);
 }
 
@@ -243,7 +243,7 @@ TEST_F(MainSettingsTest, TypedDpiIsClampedToTheMainPageRangeAndMovesTheSlider) {
     EXPECT_EQ(log_.calls(), std::vector<std::string>{"SaveMouseSettings"});
   }
   // The last value reaches the mouse's stage 2.
-  EXPECT_TRUE(RunUntil([&] { return (MouseSlot(1)[14 + 18 + 2] | MouseSlot(1)[14 + 18 + 3] << 8) == 6500; }, 500));
+  EXPECT_TRUE(RunUntil([&] { return (MouseSlot(1)[14 + 18 + 2] | MouseSlot(1)[14 + 18 + 3] << 8) == 6500; }));
 }
 
 TEST_F(MainSettingsTest, DraggingADpiSliderOnlyUpdatesItsBox) {

@@ -204,7 +204,7 @@ class MainWndTest : public ::testing::Test {
     os::PumpMessages(200);
     // The first full scan wakes the window (unless it starts in the tray); tests start after it.
     if (!start_hidden) {
-      for (int i = 0; i < 200 && !wnd_->first_scan_done(); ++i) os::RunMessagesFor(5);
+      RunUntil([&] { return wnd_->first_scan_done(); });
       os::PumpMessages(50);
     }
     return *wnd_;

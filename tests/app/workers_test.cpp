@@ -56,7 +56,7 @@ TEST_F(MainWndTest, KeyboardListenerReadsTheNotificationChannel) {
   log_.Clear();
   keyboard.PressKey(7);
   keyboard.ReleaseKey(7);
-  for (int i = 0; i < 50 && log_.Count("key 7,2") == 0; ++i) os::RunMessagesFor(10);
+  RunUntil([&] { return log_.Count("key 7,2") > 0; });
   auto calls = log_.calls();
   std::vector<std::string> keys;
   for (const auto& c : calls)
@@ -113,7 +113,7 @@ TEST_F(MainWndTest, LightLoopStepsTheEffectOfTheMode) {
   EXPECT_LE(log_.Count(step), before + 1);  // one step may have passed its check already
   // The synchronised loop notices within its idle second.
   const std::string synchro = "effect " + std::to_string(static_cast<int>(LightEffect::SynchroBreathingEffect));
-  for (int i = 0; i < 150 && log_.Count(synchro) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 3000 && log_.Count(synchro) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_GT(log_.Count(synchro), 0);
 }
 

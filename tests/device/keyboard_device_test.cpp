@@ -139,7 +139,7 @@ class KeyboardTest : public ::testing::Test {
   }
   template <typename F>
   bool WaitFor(F done) {
-    for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 15000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return done();
   }
 

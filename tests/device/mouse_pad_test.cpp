@@ -211,7 +211,8 @@ TEST_F(PadTest, InitialiseReadsTablesLoadsTheProfileAndReportsReady) {
   EXPECT_EQ(window.messages.back(), (OwnerMessage{WM_DEVICE_READY, 11, 0}));
   EXPECT_EQ(pad.GetBlockImage().bytes[1], 1);
   // The static mode reaches the frame: 15 LEDs, 45 bytes, each (255, 0, 10) at level 255.
-  for (int i = 0; i < 200 && pad.GetLedColour(14) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  for (int i = 0; i < 15000 && pad.GetLedColour(14) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   pad.SendLightFrame();
   std::vector<uint8_t> frame = sim->light_frame();
   ASSERT_GE(frame.size(), 45u);

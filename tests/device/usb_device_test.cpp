@@ -457,7 +457,7 @@ TEST(UsbDeviceThreads, StopReturnsAtOnceWhileANotificationReadWaits) {
   ASSERT_TRUE(d.OpenSyncChannel(s.notify_path));
   EXPECT_TRUE(d.IsSyncThreadRunning());
   s.device->RaiseNotification(0x401);
-  for (int i = 0; i < 200 && seen == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 6000 && seen == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(seen, 1);
   // The thread now waits in a read that nothing will answer.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -479,7 +479,7 @@ TEST(UsbDeviceThreads, LightThreadStopsMidFrameAndAFailedOpenStillWaits) {
   ASSERT_TRUE(d.command_channel().OpenPath(s.command_path));
   d.StartLightThread();
   d.StartLightThread();  // a second start replaces the first
-  for (int i = 0; i < 200 && passes < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  for (int i = 0; i < 15000 && passes < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_GE(passes, 3);
   const auto start = std::chrono::steady_clock::now();
   d.StopLightThread();

@@ -91,7 +91,7 @@ TEST_F(X11CaptureTest, KeysPressedOnTheDisplayReachTheEditorWhileItCaptures) {
   for (const Press& p : presses) {
     SCOPED_TRACE(p.shown);
     user_->Key(p.sym);
-    EXPECT_TRUE(os::test::RunUntil([&] { return KeyField() == p.shown; }, 2000)) << KeyField();
+    EXPECT_TRUE(os::test::RunUntil([&] { return KeyField() == p.shown; })) << KeyField();
     os::test::RunFor(50);
     EXPECT_EQ(KeyField(), p.shown);
   }

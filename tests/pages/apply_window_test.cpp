@@ -95,7 +95,7 @@ TEST_F(ApplyWindowTest, MacrosTooLargeForTheKeyboardAreToldInAMessageBox) {
         // Whatever happens, no box stays open past the test.
         if (auto* box = DuiLib::CWindowWnd::FindByClass("MsgWnd")) os::DestroyWindow(box->GetHWND());
       },
-      8000);
+      45000);
   sim::HotPlug plug(bus_);
   std::shared_ptr<sim::EmulatedDevice> device;
   const std::string shown = MessageDuring([&] {

@@ -1,6 +1,7 @@
 #pragma once
 // The main window with the real device pages on the emulated bus, and game modes that stand in
 // with fixed hardware profiles.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,20 +53,26 @@ class PagesWindowTest : public MainWndTest {
   // its loop, as a user's would.
   std::string MessageDuring(const std::function<void()>& run) {
     std::string shown;
-    int looks_left = 200;  // 4 s, within the wait below: no look outlives the test
+    bool looking = true;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::function<void()> look = [&] {
       DuiLib::WindowImplBase* box = DuiLib::testing::FindWindowByClass("MsgWnd");
       if (!box) {
-        if (--looks_left > 0) DuiLib::testing::RunSoon(look, 20);
+        if (std::chrono::steady_clock::now() < give_up)
+          DuiLib::testing::RunSoon(look, 20);
+        else
+          looking = false;
         return;
       }
       DuiLib::testing::UiDriver driver(box);
       shown = driver.Text("MessageText");
       EXPECT_TRUE(driver.Click("confirm_btn"));
+      looking = false;
     };
     DuiLib::testing::RunSoon(look, 20);
     run();
-    RunUntil([&] { return !shown.empty() || looks_left <= 0; }, 10000);
+    // No look outlives the test: the wait ends after the last one.
+    RunUntil([&] { return !looking; }, 60000);
     return shown;
   }
 

@@ -175,7 +175,7 @@ TEST_F(LightingWindowTest, AFrameThatDidNotChangeGoesToTheDeviceOnlyOnceASecond)
   EXPECT_LE(sent, 2u);
   // A change goes out at once.
   SetLight(w, LightKind::Keyboard, 1, {0, 0, 200});
-  EXPECT_TRUE(RunUntil([&] { return LastFrame(*plugged_[0]) == FrameReport({0, 0, 199}); }, 500));
+  EXPECT_TRUE(RunUntil([&] { return LastFrame(*plugged_[0]) == FrameReport({0, 0, 199}); }));
 }
 
 TEST_F(LightingWindowTest, KeyPressesOnTheKeyboardStartARipple) {

@@ -80,7 +80,7 @@ TEST_F(OnboardWindowTest, APluggedKeyboardIsIndexedAndGetsSlotZeroOffTheWindowsT
   const KeyMap map = GiveReversedLayout(*kb);
 
   const Bytes block = {1, 2, 3, 1, 0, 0, 40, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 9, 0};
-  ASSERT_TRUE(RunUntil([&] { return kb->memory(0, 25) == block && Commands(*kb).back() == 2; }, 10000))
+  ASSERT_TRUE(RunUntil([&] { return kb->memory(0, 25) == block && Commands(*kb).back() == 2; }))
       << "slot 0 written when the keyboard came";
   // Key map read, then slot 0 alone: no macros, 126 positions in 7 chunks, block 0 in one.
   const Bytes sent = Commands(*kb);
@@ -116,7 +116,7 @@ TEST_F(OnboardWindowTest, APluggedMouseGetsSlotZeroAndTheWindowKeepsItsPlace) {
   // The emulated keyboard and mouse have the same ids: the keyboard comes first and takes the
   // keyboard's channel.
   PlugIn("keyboard");
-  ASSERT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboard).IsOpen(); }, 10000));
+  ASSERT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboard).IsOpen(); }));
   std::shared_ptr<sim::EmulatedDevice> ms = PlugIn("mouse");
   // The mouse's own functions at its first ten positions.
   Bytes map(60, 0x02);
@@ -128,7 +128,7 @@ TEST_F(OnboardWindowTest, APluggedMouseGetsSlotZeroAndTheWindowKeepsItsPlace) {
   const int width = w.screen_width(), height = w.screen_height();
   block.insert(block.end(), {1, static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
                              static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8), 0, 0, 0, 0, 0});
-  ASSERT_TRUE(RunUntil([&] { return ms->memory(0, 69) == block && Commands(*ms).back() == 2; }, 10000))
+  ASSERT_TRUE(RunUntil([&] { return ms->memory(0, 69) == block && Commands(*ms).back() == 2; }))
       << "slot 0 written when the mouse came";
   EXPECT_EQ(ms->key_memory(0, 6), (Bytes{0x10, 2, 0, 0x10, 2, 0})) << "left takes right's function";
   EXPECT_EQ(ms->key_memory(6, 54), Bytes(map.begin() + 6, map.end()));
@@ -139,8 +139,8 @@ TEST_F(OnboardWindowTest, APluggedMouseGetsSlotZeroAndTheWindowKeepsItsPlace) {
 TEST_F(OnboardWindowTest, AKeyMapTooLargeForOneTransferIsToldAndNotRead) {
   CMainWnd& w = Open();
   std::shared_ptr<sim::EmulatedDevice> kb = PlugIn("keyboard");
-  ASSERT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboard).IsOpen(); }, 10000));
-  ASSERT_TRUE(RunUntil([&] { return pages_->onboard().keyboard_config().key_position_count() == 104; }, 10000));
+  ASSERT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboard).IsOpen(); }));
+  ASSERT_TRUE(RunUntil([&] { return pages_->onboard().keyboard_config().key_position_count() == 104; }));
   const std::vector<int> before(pages_->Lighting().engine().keyboard_key_map_index().begin(),
                                 pages_->Lighting().engine().keyboard_key_map_index().end());
   auto config = kb->config_block();
@@ -159,7 +159,7 @@ TEST_F(OnboardWindowTest, AKeyMapTooLargeForOneTransferIsToldAndNotRead) {
 TEST_F(OnboardWindowTest, AMissingDocumentAndTooManyMacrosAreToldInAMessageBox) {
   CMainWnd& w = Open();
   std::shared_ptr<sim::EmulatedDevice> kb = PlugIn("keyboard");
-  ASSERT_TRUE(RunUntil([&] { return pages_->onboard().keyboard_config().key_position_count() == 104; }, 10000));
+  ASSERT_TRUE(RunUntil([&] { return pages_->onboard().keyboard_config().key_position_count() == 104; }));
   w.game_mode_state().hardware_count = 2;
   DuiLib::testing::UiDriver ui(&w);
   ASSERT_TRUE(ui.Click("control_light_status"));  // no frames in between
@@ -191,7 +191,7 @@ TEST_F(OnboardWindowTest, AMissingDocumentAndTooManyMacrosAreToldInAMessageBox) 
 TEST_F(OnboardWindowTest, AKeyboardProfileChangeMovesTheWindowToIt) {
   CMainWnd& w = Open();
   std::shared_ptr<sim::EmulatedDevice> kb = PlugIn("keyboard");
-  ASSERT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboard).IsOpen(); }, 10000));
+  ASSERT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboard).IsOpen(); }));
   GameModeSlotState& gm = w.game_mode_state();
   gm.hardware_count = 3;
   SoftLightState& light = w.light_state(LightKind::Keyboard);

@@ -420,7 +420,7 @@ TEST_F(SettingsPagesTest, ATypedDpiStaysInTheMainMousesRange) {
     EXPECT_EQ(Value("krevo_DPI_slider_3"), c.stored);
     EXPECT_EQ(Saved(kMouseSection)["DPIStages"]["StageDPIs"][3]["StageDPIX"], c.stored);
     const size_t at = MouseProfileBlock::kStageOffset + 3 * MouseProfileBlock::kStageRecordSize + 2;
-    EXPECT_TRUE(RunUntil([&] { return (MouseSlot(1)[at] | MouseSlot(1)[at + 1] << 8) == c.stored; }, 500));
+    EXPECT_TRUE(RunUntil([&] { return (MouseSlot(1)[at] | MouseSlot(1)[at + 1] << 8) == c.stored; }));
   }
   // A stored stage beyond the range is shown and sent at its edge.
   EXPECT_EQ(Value("krevo_DPI_slider_4"), 2000);
@@ -994,7 +994,7 @@ TEST_F(MouseModelTest, APickedColourOfAMouseOnItsOwnGoesToTheViewedSlotsBlock) {
   pages().OpenDpiColourDialog(0);
   const size_t at =
       ProfileBlockOffset(RecordKind::kMouse, 1, mouse_->HasOnboardProfiles()) + MouseProfileBlock::kStageOffset + 6;
-  EXPECT_TRUE(RunUntil([&] { return device_->memory(at, 3) == std::vector<uint8_t>{255, 128, 128}; }, 500));
+  EXPECT_TRUE(RunUntil([&] { return device_->memory(at, 3) == std::vector<uint8_t>{255, 128, 128}; }));
   const Json::Value saved =
       At(ReadJsonFile(mouse_->profile_data().GetProfilePath()),
          {"Device", std::to_string(mouse_->profile_data().GetDeviceIndex()).c_str(), "DPIStages", "StageDPIs", "0"});

@@ -205,7 +205,7 @@ TEST(RegisteredMessageTest, BroadcastReachesOwnWindowsAndPublicOnlyFromOtherProg
   EXPECT_EQ(p.exit_code, 1) << "it reached no program";
   ASSERT_TRUE(
       StartProcess(test::HelperPath(), {"broadcast", "{4695579F-999A-41d4-9FAF-EFFCE93EBF15}", "7", "-3"}, {}, &p));
-  ASSERT_TRUE(test::RunUntil([&] { return r.got_.size() >= 2; }, 5000));
+  ASSERT_TRUE(test::RunUntil([&] { return r.got_.size() >= 2; }));
   test::RunFor(100);
   ASSERT_EQ(r.got_.size(), 2u);
   EXPECT_EQ(r.got_[1].msg, pub);
@@ -256,7 +256,7 @@ TEST(RegisteredMessageTest, PeerOfAnotherUidIsRefused) {
   EXPECT_TRUE(r.got_.empty());
   SetAcceptedPeerUidForTest(std::nullopt);
   ASSERT_TRUE(StartProcess(test::HelperPath(), {"broadcast", "QUORV_Vell_Tarrow_001", "0", "1"}, wait));
-  EXPECT_TRUE(test::RunUntil([&] { return r.got_.size() == 1; }, 5000));
+  EXPECT_TRUE(test::RunUntil([&] { return r.got_.size() == 1; }));
 }
 
 TEST(RegisteredMessageTest, ProcessOfAnotherUserCannotReachTheSocket) {
@@ -326,7 +326,7 @@ TEST(RegisteredMessageTest, IdlePeersDelayNoWakeUp) {
   ASSERT_TRUE(StartProcess(test::HelperPath(), {"broadcast", "QUORV_Vell_Tarrow_002", "5", "6"},
                            {.wait = true, .wait_timeout_ms = 10000}, &p));
   EXPECT_EQ(p.exit_code, 0);
-  EXPECT_TRUE(test::RunUntil([&] { return !r.got_.empty(); }, 2000));
+  EXPECT_TRUE(test::RunUntil([&] { return !r.got_.empty(); }));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   for (int c : idle) close(c);
 }

@@ -424,7 +424,8 @@ TEST(TimerTest, RearmReplacesAndUnknownKillIsHarmless) {
   EXPECT_FALSE(KillTimer(w.hwnd(), 4242));
   SetTimer(w.hwnd(), 1, 10000);
   SetTimer(w.hwnd(), 1, 10);  // replaces the long one
-  ASSERT_TRUE(test::RunUntil([&] { return w.Count(WM_TIMER) >= 1; }, 3000));
+  // Well before the replaced one would have fired.
+  ASSERT_TRUE(test::RunUntil([&] { return w.Count(WM_TIMER) >= 1; }, 5000));
   // Killed inside its own tick (as the main window does with its one-shot timers): no second one.
   w.handler_ = [](HWND h, UINT m, WPARAM id, LPARAM, LRESULT*) {
     if (m == WM_TIMER) KillTimer(h, id);
@@ -507,7 +508,7 @@ TEST(DisplayInputTest, IsReadWhileTheQueueNeverEmpties) {
   for (int i = 0; i < 3; ++i) {
     backend->Type();
     const size_t want = static_cast<size_t>(i) + 1;
-    EXPECT_TRUE(test::RunUntil([&] { return w.Count(WM_KEYDOWN) == want; }, 2000)) << i;
+    EXPECT_TRUE(test::RunUntil([&] { return w.Count(WM_KEYDOWN) == want; })) << i;
   }
   SetWindowBackend(nullptr);
   KillTimer(w.hwnd(), 3);

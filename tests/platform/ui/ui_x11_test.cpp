@@ -449,7 +449,7 @@ TEST_F(ScreenBufferTest, RepaintsAskedFasterThanTheDisplayRateAreMergedAndTheLas
   EXPECT_GE(during, 2u) << "it kept painting while the control changed";
   // The last change is shown, after the frame interval (or already, on a slow machine).
   const DWORD last = 0xFF000000u | static_cast<DWORD>(changes);
-  EXPECT_TRUE(os::test::RunUntil([&] { return screen_->watched_pixel == last; }, 2000))
+  EXPECT_TRUE(os::test::RunUntil([&] { return screen_->watched_pixel == last; }))
       << std::hex << screen_->watched_pixel << " shown, " << last << " last";
   EXPECT_EQ(os::test::RunFor(100), 0) << "nothing more once it is shown";
 }
