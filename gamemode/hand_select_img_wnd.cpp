@@ -46,7 +46,8 @@ void CHandSelectImgWnd::OnWindowInit(TNotifyUI&) {
 
 void CHandSelectImgWnd::OnClick(TNotifyUI& msg) {
   if (!msg.pSender) return;
-  const char* name = msg.pSender->GetName().GetData();
+  const DuiLib::CDuiString sender = msg.pSender->GetName();
+  const char* name = sender.GetData();
   if (strcasecmp(name, "closebtn") == 0) {
     Close(0);
   } else if (strcasecmp(name, "okbtn") == 0) {
