@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/main_wnd.h"
+#include "controls/translator_label.h"
 #include "device/device_identity.h"
 #include "device/device_tables.h"
 #include "device/headset_audio.h"
@@ -707,11 +708,7 @@ constexpr int kMouseKeyInfoKeys = 20;
 }  // namespace
 
 std::string CMainWnd::TranslateText(const std::string& key) {
-  DuiLib::CControlUI* probe = Find("str_test");
-  if (!probe) return key;
-  probe->SetResourceText(true);
-  probe->SetText(key.c_str());
-  return probe->GetText().str();
+  return TranslateThroughLabel(Find("str_test"), key.c_str());
 }
 
 const std::array<uint8_t, 512>* CMainWnd::MouseProfileKeyMap(int profile) const {

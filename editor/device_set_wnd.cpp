@@ -5,6 +5,7 @@
 #include "app/data_folders.h"
 #include "app/msg_wnd.h"
 #include "controls/host_controls.h"
+#include "controls/translator_label.h"
 #include "device/device_identity.h"
 #include "device/json_access.h"
 #include "device/json_file.h"
@@ -112,14 +113,7 @@ void CKrevoDeviceSetWnd::InitWindow() {
 }
 
 std::string CKrevoDeviceSetWnd::Translate(const char* key) {
-  CControlUI* text = m_pm.FindControl("str_test");
-  if (!text) return key;
-  const bool resource = text->IsResourceText();
-  text->SetResourceText(true);
-  text->SetText(key);
-  std::string shown = text->GetText().str();
-  text->SetResourceText(resource);
-  return shown;
+  return TranslateThroughLabel(m_pm.FindControl("str_test"), key);
 }
 
 void CKrevoDeviceSetWnd::OfferTab(const char* name) {

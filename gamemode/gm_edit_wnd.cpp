@@ -8,6 +8,7 @@
 
 #include "app/msg_wnd.h"
 #include "controls/picture_buttons.h"
+#include "controls/translator_label.h"
 #include "device/json_access.h"
 #include "device/json_file.h"
 #include "device/page_controls.h"
@@ -135,16 +136,7 @@ void CGMEditWnd::InitWindow() {
   if (m_sDefaultFolder.empty()) m_sDefaultFolder = GetDefaultDataFolder();
 }
 
-std::string CGMEditWnd::Translate(const char* key) {
-  CControlUI* text = Find("str_test");
-  if (!text) return key;
-  const bool resource = text->IsResourceText();
-  text->SetResourceText(true);
-  text->SetText(key);
-  std::string shown = text->GetText().str();
-  text->SetResourceText(resource);
-  return shown;
-}
+std::string CGMEditWnd::Translate(const char* key) { return TranslateThroughLabel(Find("str_test"), key); }
 
 void CGMEditWnd::SetDpi(int dpi) {
   m_nDpi = DialogDpi(dpi, "GM_EDIT_WND DPI SET ERROR");
