@@ -360,16 +360,17 @@ bool ParseLedEffectList(const Json::Value& list, std::span<LedEffectEntry> entri
       e.enabled = 0;
       continue;
     }
-    const auto byte = [&](const char* key) { return static_cast<uint8_t>(JsonInt(element, key) & 0xFF); };
+    // An LED's entry is a light step without its timing: the one step reader serves both.
+    const LightEffectStep step = ReadLightStep(element);
     e.enabled = 1;
-    e.kind = byte("LEDREGMode");
-    e.brightness = byte("LEDBrightness");
-    e.speed = byte("LEDSpeed");
-    e.direction = JsonBool(element, "LEDDirection") ? 1 : 0;
-    e.colour_cycle = JsonBool(element, "LEDMultiColor") ? 1 : 0;
-    e.red = byte("red");
-    e.green = byte("green");
-    e.blue = byte("blue");
+    e.kind = step.kind;
+    e.brightness = step.brightness;
+    e.speed = step.speed;
+    e.direction = step.direction;
+    e.colour_cycle = step.colour_cycle;
+    e.red = step.red;
+    e.green = step.green;
+    e.blue = step.blue;
   }
   return count <= entries.size();
 }
