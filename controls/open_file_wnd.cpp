@@ -125,6 +125,7 @@ bool COpenFileWnd::Enter(const std::string& folder) {
       // A name is shown as it is, never looked up as a text key.
       row->SetText((m_Entries[i].folder ? m_Entries[i].name + "/" : m_Entries[i].name).c_str());
       row->SetFixedHeight(kRowHeight);
+      row->SetAttribute("endellipsis", "true");
       list->Add(row);
     }
   }
@@ -212,6 +213,7 @@ void COpenFileWnd::OnItemSelect(TNotifyUI& msg) {
     const int sel = list ? list->GetCurSel() : -1;
     if (sel < 0 || sel >= static_cast<int>(m_Entries.size())) return;
     const fs::path picked = fs::path(m_sFolder) / m_Entries[sel].name;
+    ShowError(nullptr);
     if (CControlUI* edit = m_pm.FindControl("file_path_edit")) edit->SetText(picked.string().c_str());
   }
 }
