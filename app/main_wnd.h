@@ -455,12 +455,9 @@ class CMainWnd : public DuiLib::WindowImplBase,
   static void KeyboardEventThread(WorkerThreadParam* p);
   static void MouseEventThread(WorkerThreadParam* p);
   static void ReceiverEventThread(WorkerThreadParam* p);
-  static void KeyboardLightThread(WorkerThreadParam* p);
-  static void MouseLightThread(WorkerThreadParam* p);
-  static void PadLightThread(WorkerThreadParam* p);
-  static void HubLightThread(WorkerThreadParam* p);
-  static void HeadsetLightThread(WorkerThreadParam* p);
-  static void SynchroLightThread(WorkerThreadParam* p);
+  // The light loops of every kind and the synchronised one, on one thread: one wake-up serves
+  // every kind whose step or frame is due (a wake-up costs far more than a step).
+  static void LightClockThread(WorkerThreadParam* p);
   static void ProcessDetectionThread(WorkerThreadParam* p);
 
   // A listener's reaction to one notification code (the scene-advice counter is the thread's).
@@ -488,7 +485,12 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void ShowNoDeviceNotice(bool shown);
   // A click on the special game mode's card: its profile and colour shown in the game-mode view.
   bool AnyMouseChannelOpen() const;
-  void RunLightLoop(LightKind kind, Event& stop);
+  void RunLightClock(Event& stop);
+  // One kind's turn on the light clock at `now`: the steps due since its last turn, then its
+  // frame where it changed.
+  struct LightKindTurn;
+  void LightTurn(LightKind kind, LightKindTurn& turn, uint64_t now);
+  bool LightKindActive(LightKind kind) const;
   void RunListener(ListenerKind kind, Event& stop);
   void RunWindowInitSeeding();
   void LoadUsageSettings(const Json::Value& special);
@@ -658,7 +660,7 @@ class CMainWnd : public DuiLib::WindowImplBase,
   CMainPage m_MainPage;
   std::array<std::unique_ptr<HidCommandChannel>, kChannelCount> m_channels;
   // Per light loop (by kind) and per listener: set when what it waits for may have changed.
-  std::array<std::unique_ptr<Event>, kLightKindCount> m_LightWake;
+  LightWake m_LightWake;
   std::array<std::unique_ptr<Event>, 3> m_ListenerWake;
   // Per kind: previews asked for by a light step and not yet shown by the follow-up timer.
   std::array<std::atomic<bool>, kLightKindCount> m_FramePending{};

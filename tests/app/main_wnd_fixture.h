@@ -79,6 +79,11 @@ class RecordingPages : public DevicePageServices {
   }
   // Whether the per-LED runners have effects to step (tests may clear it).
   static inline std::atomic<bool> led_effects_{true};
+  bool HasCustomAnimation(LightKind) override { return custom_animation_; }
+  static inline std::atomic<bool> custom_animation_{true};
+  // The keyboard's blink step pauses before it computes, as the lighting's does.
+  static constexpr int kBlinkPauseMs = 100;
+  int StepPauseMs(LightEffect e) override { return e == LightEffect::KeyboardBlinkEffect ? kBlinkPauseMs : 0; }
 
   // Each logs its name and decimal arguments, e.g. "ApplyDpiStageValue 2,31".
   void LoadMouseLightSettings() override { log_.Add("LoadMouseLightSettings"); }
@@ -182,6 +187,7 @@ class MainWndTest : public ::testing::Test {
     RegisterGuidMessages();
     g_PowerGate = 1;
     RecordingPages::led_effects_ = true;
+    RecordingPages::custom_animation_ = true;
     RecordingPages::synchro_window_ = false;
   }
   void TearDown() override {
