@@ -346,7 +346,7 @@ void CGMEditWnd::ChoosePicture() {
 
 void CGMEditWnd::ChooseProgram() {
   std::string chosen;
-  if (!ShowOpenFileDialog({"Executable files", {"*"}, true}, m_hWnd, &chosen)) return;
+  if (!ShowOpenFileDialog({"file_dialog_programs", {"*"}, true}, m_hWnd, &chosen)) return;
   const std::string path = LinkedProgramPath(chosen);
   const std::string file = ProgramFileName(path);
   if (file.empty()) return;

@@ -6,6 +6,7 @@
 #include "app/device_option.h"
 #include "app/startup.h"
 #include "cloud/cloud_services.h"
+#include "controls/open_file_wnd.h"
 #include "controls/register_controls.h"
 #include "device/register_devices.h"
 #include "editor/editor_services.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   DuiLib::RegisterCustomControls();
   DuiLib::RegisterDeviceBarControls();
   kavulo::RegisterDeviceControls();
+  // Pictures and programs are picked in the program's own dialog.
+  kavulo::InstallOpenFileWindow();
   // On the emulated bus, devices can be plugged and pulled while the program runs (sim-plug).
   kavulo::sim::HotPlug hot_plug(kavulo::hid::GetSimBus());
   const char* bus = std::getenv("KAVULO_HID");

@@ -1,8 +1,8 @@
 #pragma once
-// The open-file dialog. The desktop here offers no dialog of its own: without an answerer the
-// dialog is cancelled at once (traced). Tests install an answerer that plays the user: it sees
-// what the dialog would show and picks a file or cancels; the dialog then holds the answer to
-// the rules the flags set, as the system's dialog does before it lets the user confirm.
+// The open-file dialog. The desktop here offers none of its own: the program installs its
+// on-screen dialog as the answerer, tests install one that plays the user. Without an answerer
+// the dialog is cancelled at once (traced). The answer is held to the rules the flags set, as the
+// system's dialog does before it lets the user confirm.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -46,6 +46,22 @@ std::vector<FileFilter> ParseFileFilter(std::string_view text);
 // folder exists; a filter of executables, a program. A relative answer is taken inside the initial folder (or the
 // current one).
 bool GetOpenFileName(const OpenFileRequest& request, std::string* path);
+
+enum class OpenFileCheck { kTaken, kEmpty, kNoFolder, kNoFile, kNoProgram };
+// The rules GetOpenFileName holds an answer to; `path` gets the full path when it is taken.
+OpenFileCheck CheckOpenFileAnswer(const OpenFileRequest& request, const std::string& answer, std::string* path);
+
+// A file the user may run, or a Windows program (run through Wine).
+bool IsProgramFile(const std::string& path);
+
+struct FolderEntry {
+  std::string name;
+  bool folder = false;
+};
+// What the dialog lists of a folder under a filter: its subfolders, then the files the filter
+// takes ("*.*" and "*" take every file, letter case ignored), each group by name ignoring case.
+// Hidden entries (a leading '.') are left out; false when the folder cannot be read.
+bool ListFolder(const std::string& folder, const FileFilter& filter, std::vector<FolderEntry>* entries);
 
 // Whether this desktop has an open-file dialog at all.
 bool HasOpenFileDialog();

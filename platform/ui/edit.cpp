@@ -61,8 +61,10 @@ void CEditUI::SetMinMaxNumber(int nMin, int nMax) {
 }
 void CEditUI::SetSel(int start, int end) {
   int n = static_cast<int>(SplitUtf8(m_sText.str()).size());
+  const bool was = m_bSelAll;
   m_bSelAll = start == 0 && (end < 0 || end >= n) && n > 0;
   m_nCaret = (end < 0 || end > n) ? n : end;
+  if (was != m_bSelAll) Invalidate();
 }
 void CEditUI::UserEdit(const std::string& text, int caret) {
   if (text == m_sText.str()) return;
@@ -224,6 +226,26 @@ void CEditUI::PaintText(HDC hDC) {
     RECT rc{m_rcItem.left + pad.left, m_rcItem.top + pad.top, m_rcItem.right - pad.right, m_rcItem.bottom - pad.bottom};
     CRenderEngine::DrawText(hDC, m_pManager, rc, masked.c_str(), m_dwTextColor ? m_dwTextColor : 0xFF000000, m_iFont,
                             m_uTextStyle);
+    return;
+  }
+  if (m_bFocused && m_pManager) {
+    RECT pad = GetTextPadding();
+    RECT rc{m_rcItem.left + pad.left, m_rcItem.top + pad.top, m_rcItem.right - pad.right, m_rcItem.bottom - pad.bottom};
+    const CDuiString text = GetDisplayText();
+    const SIZE size = CRenderEngine::GetTextSize(m_pManager, text, m_iFont);
+    // While typing, the end of a text wider than the field stays in view.
+    UINT style = m_uTextStyle;
+    if (size.cx > rc.right - rc.left) style = (style & ~(DT_CENTER | DT_END_ELLIPSIS)) | DT_RIGHT;
+    if (m_bSelAll) {
+      const int w = std::min<int>(size.cx, rc.right - rc.left);
+      const int top = (rc.top + rc.bottom - size.cy) / 2;
+      RECT sel{(style & DT_RIGHT) ? rc.right - w : rc.left, top, (style & DT_RIGHT) ? rc.right : rc.left + w,
+               top + size.cy};
+      CRenderEngine::DrawColor(
+          hDC, sel, CRenderEngine::AdjustAlpha(m_dwFocusBorderColor ? m_dwFocusBorderColor : 0xFF3399FF, 0x60));
+    }
+    CRenderEngine::DrawText(hDC, m_pManager, rc, text, GetAdjustColor(m_dwTextColor ? m_dwTextColor : 0xFF000000),
+                            m_iFont, style);
     return;
   }
   CLabelUI::PaintText(hDC);

@@ -95,7 +95,7 @@ TEST_F(GameModeCommandsTest, AddingAHardwareGameModeLinkedToAProgramThatThenSwit
   ASSERT_TRUE(ClickZone("krevo_gm_hard_add", &CWPButton::PictureZone));
   ASSERT_TRUE(shown);
   EXPECT_EQ(asked_, (std::vector<std::string>{"HandImage Files(*.png,*.jpg,etc)", "HandImage Files(*.png,*.jpg,etc)",
-                                              "Executable files"}));
+                                              "file_dialog_programs"}));
   // The new entry closes the hardware block; the software entry it displaced moves to the end.
   EXPECT_EQ(Names(),
             (std::vector<std::string>{"Mode hw0*", "Mode hw1*", "Mode hw2*", "Racer*", "Mode sw1", "Mode sw0"}));
