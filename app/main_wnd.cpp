@@ -134,6 +134,7 @@ void CMainWnd::Construct() {
     c->SetChangeNotice([this] { WakeWorkerLoops(); });
   }
   m_ChannelRows.fill(-1);
+  for (auto& started : m_ChannelStarted) started = true;
   m_MainPage.SetPaintMgr(&m_pm);
   AddVirtualWnd("mainpage", &m_MainPage);
 }

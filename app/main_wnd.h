@@ -320,8 +320,9 @@ class CMainWnd : public DuiLib::WindowImplBase,
   const std::vector<CZolvarisUSBDevice*>& keyboards() const override { return m_Keyboards; }
   const std::vector<CZolvarisUSBDevice*>& pads() const override { return m_Pads; }
   // One pass of the device detection (a full scan of the HID collections); the detection
-  // thread calls it every ~100 ms.
-  void DeviceScanPass(Event& stop);
+  // thread calls it whenever collections came or went. True when the pass could not look at
+  // everything, so the next one must not wait for such a notice.
+  bool DeviceScanPass(Event& stop);
 
   // The sub-layout that could not be built, empty when the whole skin was.
   const std::string& skin_error() const { return m_sSkinError; }
@@ -361,6 +362,13 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void SetStartHidden(bool on) { m_bStartHidden = on; }
   bool first_scan_done() const { return m_bFirstScanDone.load(); }
   void MarkFirstScanDone() { m_bFirstScanDone = true; }
+  // The channel is open and its start finished: the opened timer of the keyboard, mouse,
+  // receiver, pad or hub, the headset's presence timer, ran since it was last armed.
+  bool IsChannelStarted(Channel c) const;
+  // A channel's start timer (an opened timer or the headset's presence timer): arming it marks
+  // its channels' start pending, its firing finished.
+  void ArmStartTimer(uintptr_t id, int ms);
+  void MarkStartFinished(uintptr_t id);
   bool init_done() const override { return m_bInitDone; }
   bool calibrating() const override { return m_nCalibrating != 0; }
   int window_active() const { return m_nWindowActive; }
@@ -667,6 +675,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // The device-list row each channel was opened on (-1: none): rows 0, 4 and 5 share the
   // keyboard's channel, and only the row that holds its path may close it.
   std::array<int, kChannelCount> m_ChannelRows;
+  // Per channel: no start timer is armed and unfired (IsChannelStarted).
+  std::array<std::atomic<bool>, kChannelCount> m_ChannelStarted;
   // The device list (rows of the HID interface table), shared with the detection thread, which
   // keeps its pass (and the pass its probe) for the life of the window.
   DeviceList m_DeviceList;

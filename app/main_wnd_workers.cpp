@@ -10,6 +10,7 @@
 #include "device/light_tick_counter.h"
 #include "platform/core/clock.h"
 #include "platform/core/trace.h"
+#include "platform/hid/hid.h"
 
 namespace kavulo {
 namespace {
@@ -154,8 +155,10 @@ constexpr uint64_t kLightMostTicksPerTurn = 32;
 constexpr int kListenerRetryMs = 100;
 // An update check pass that left its request standing runs again after this long.
 constexpr int kUpdateRecheckPauseMs = 100;
-// The detection's poll period.
+// The detection's pace when a pass left something to look at again.
 constexpr int kScanPeriodMs = 100;
+// Where no notice of devices coming and going can be had, the detection looks at this pace.
+constexpr int kScanFallbackMs = 1000;
 
 }  // namespace
 
@@ -573,9 +576,19 @@ void CMainWnd::ProcessDetectionThread(WorkerThreadParam* p) {
 void CMainWnd::DeviceCaptureThread(WorkerThreadParam* p) {
   os::SendAbortScope abort(*p->stop_event);
   CMainWnd& self = *p->owner;
-  do {
-    self.DeviceScanPass(*p->stop_event);
-  } while (!p->stop_event->Wait(kScanPeriodMs));
+  // Taken before the first pass, so that what comes or goes during a pass wakes the next one.
+  const std::unique_ptr<hid::HidChangeWatch> watch = hid::GetHidBackend().WatchChanges();
+  static std::atomic<bool> fallback_traced{false};
+  if (!watch && !fallback_traced.exchange(true))
+    DebugTrace("no notice of devices coming and going: the detection looks every %d ms", kScanFallbackMs);
+  for (;;) {
+    const bool again = self.DeviceScanPass(*p->stop_event);
+    if (!watch) {
+      if (p->stop_event->Wait(again ? kScanPeriodMs : kScanFallbackMs)) break;
+    } else if (watch->Wait(*p->stop_event, again ? kScanPeriodMs : kInfinite) == hid::HidChangeWatch::Wake::kStopped) {
+      break;
+    }
+  }
   DebugTrace("抓取设备线程设定退出");
 }
 

@@ -235,6 +235,14 @@ class MainWndTest : public ::testing::Test {
     gm.viewed_slot = 1;
     gm.active_slot = 1;
   }
+  // Every open channel with an opened timer has run it (the headset's 5 s presence timer aside).
+  // The fixed devices claim their rows by order, whatever they are: a headset may open the mouse's.
+  static bool OpenedChannelsStarted(CMainWnd& w) {
+    for (CMainWnd::Channel c :
+         {CMainWnd::kKeyboard, CMainWnd::kWiredMouse, CMainWnd::kReceiver, CMainWnd::kPad, CMainWnd::kHub})
+      if (w.channel(c).IsOpen() && !w.IsChannelStarted(c)) return false;
+    return true;
+  }
   void PlugAll() { plugged_ = sim::PlugDevices(bus_, "keyboard,mouse,receiver,pad,hub,headset"); }
   // The device pages are a game mode's settings ("krevo_bar" page 1), shown as a click on a game
   // mode's card shows them; the window opens on the game modes.
