@@ -312,6 +312,12 @@ TEST_F(LightClockTest, AUserLightWithNothingToPlayRests) {
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   EXPECT_EQ(log_.Count(player), 0);
   EXPECT_LE(log_.Count("frame 0"), frames + 1);  // a keep-alive may fall in
+  // A key wakes the keyboard's turn at once, not at its keep-alive a second after the last frame.
+  const int before_key = log_.Count("frame 0");
+  const Clock::time_point key = Clock::now();
+  os::SendMessage(window_->GetHWND(), WM_MAIN_KEY_SYNC_MSG, 7, 1);
+  ASSERT_TRUE(wait_for("frame 0", before_key + 1));
+  EXPECT_LT(Clock::now() - key, std::chrono::milliseconds(500));
   // Something to play: the player runs on every tick from the wake-up on.
   RecordingPages::custom_animation_ = true;
   light.Changed();
