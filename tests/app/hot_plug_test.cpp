@@ -340,5 +340,30 @@ TEST_F(MainWndTest, BarEntriesNamedBlankByTheTableShowTheirKind) {
   }
 }
 
+// Six devices at once (mouse, keyboard, pad, headset, hub and a model): every entry lies whole
+// inside the bar.
+TEST_F(MainWndTest, SixBarEntriesFitTheBar) {
+  CMainWnd& w = Open();
+  auto& pm = w.GetPaintManager();
+  auto* bar = static_cast<DuiLib::CContainerUI*>(pm.FindControl("device_select_layout")->GetInterface("Container"));
+  ASSERT_NE(bar, nullptr);
+  // The model entries come from the same layout as the fixed ones.
+  while (bar->GetCount() < 6) {
+    DuiLib::CDialogBuilder builder;
+    DuiLib::CControlUI* model =
+        builder.Create(DuiLib::STRINGorID(DeviceOptionTable[5].option_layout), DuiLib::STRINGorID(""), nullptr, &pm);
+    ASSERT_NE(model, nullptr);
+    bar->Add(model);
+  }
+  for (int i = 0; i < 6; ++i) bar->GetItemAt(i)->SetVisible(true);
+  pm.UpdateLayout();
+  const DuiLib::RECT bar_rc = bar->GetPos();
+  for (int i = 0; i < 6; ++i) {
+    const DuiLib::RECT r = bar->GetItemAt(i)->GetPos();
+    EXPECT_GT(r.right - r.left, 0) << i;
+    EXPECT_LE(r.right, bar_rc.right) << i;
+  }
+}
+
 }  // namespace
 }  // namespace kavulo::test
