@@ -205,7 +205,13 @@ void CDeviceOptionUI::SetPageName(const char* name, int index) {
 }
 
 void CDeviceOptionUI::SetDeviceName(const char* text) {
-  if (CLabelUI* label = NameLabel()) label->SetText(text ? text : "");
+  CLabelUI* label = NameLabel();
+  if (!label) return;
+  const std::string name = text ? text : "";
+  // Kinds the table names with a blank are named by their kind, in the user's language.
+  const bool blank = name.find_first_not_of(' ') == std::string::npos;
+  label->SetResourceText(blank && !tooltip_.empty());
+  label->SetText(blank && !tooltip_.empty() ? tooltip_.c_str() : name.c_str());
 }
 
 void CDeviceOptionUI::SetDevice(kavulo::CZolvarisUSBDevice* device) {
@@ -233,6 +239,11 @@ void CMpDevicePowerUI::DoEvent(TEventUI& event) { CHorizontalLayoutUI::DoEvent(e
 void CMpDevicePowerUI::ShowPowerLayout(bool show) {
   if (!m_pManager) return;
   if (CControlUI* layout = m_pManager->FindSubControlByName(this, "device_power_Layout")) layout->SetVisible(show);
+}
+
+bool CMpDevicePowerUI::IsPowerLayoutShown() {
+  CControlUI* layout = m_pManager ? m_pManager->FindSubControlByName(this, "device_power_Layout") : nullptr;
+  return layout && layout->IsOwnVisible();
 }
 
 void CMpDevicePowerUI::SetKind(int kind, int value) {

@@ -83,6 +83,8 @@ class CMpDevicePowerUI : public CHorizontalLayoutUI, public kavulo::IDevicePower
   void DoEvent(TEventUI& event) override;
 
   void ShowPowerLayout(bool show) override;
+  // Whether the row has a power reading to show (a device without one leaves it empty).
+  bool IsPowerLayoutShown();
   void SetKind(int kind, int value);
   int GetKind() const { return kind_; }
   // Shows a power record; what the record lacks reads as 0.

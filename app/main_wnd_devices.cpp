@@ -211,6 +211,17 @@ void SelectPage(DuiLib::CControlUI* c, int page) {
   if (auto* t = c ? static_cast<DuiLib::CTabLayoutUI*>(c->GetInterface("TabLayout")) : nullptr) t->SelectItem(page);
 }
 
+// Shows page `page` of the power rows, or nothing (`page` < 0). A row without a power reading
+// would stand as an empty band above the device page: the power rows take no room then.
+void ShowPowerPage(DuiLib::CControlUI* rows, int page) {
+  if (!rows) return;
+  auto* tabs = static_cast<DuiLib::CTabLayoutUI*>(rows->GetInterface("TabLayout"));
+  DuiLib::CControlUI* row = tabs && page >= 0 ? tabs->GetItemAt(page) : nullptr;
+  auto* power = row ? static_cast<DuiLib::CMpDevicePowerUI*>(row->GetInterface("MpDevicePower")) : nullptr;
+  if (page >= 0) SelectPage(rows, page);
+  rows->SetVisible(page >= 0 && (!power || power->IsPowerLayoutShown()));
+}
+
 }  // namespace
 
 bool CMainWnd::HasOnboardProfiles(int model) {
@@ -430,12 +441,7 @@ bool CMainWnd::ShowEntryPage(DuiLib::CDeviceOptionUI* entry) {
   const std::string& name = entry->GetPageName();
   DuiLib::CControlUI* page = name.empty() ? nullptr : Find(name.c_str());
   if (!page) return false;
-  if (entry->GetPageIndex() < 0) {
-    page->SetVisible(false);
-  } else {
-    page->SetVisible(true);
-    SelectPage(page, entry->GetPageIndex());
-  }
+  ShowPowerPage(page, entry->GetPageIndex());
   return true;
 }
 
@@ -783,10 +789,7 @@ void CMainWnd::OnDeviceTab(const ControlEvent& e) {
   static constexpr int kPowerPageOf[] = {0, -1, 1, -1, -1};  // by device page; -1: hidden
   const int device_page = e.arg;
   const int power_page = kPowerPageOf[static_cast<size_t>(device_page)];
-  if (auto* power = static_cast<DuiLib::CTabLayoutUI*>(Find("krevo_device_power_switch"))) {
-    power->SetVisible(power_page >= 0);
-    if (power_page >= 0) power->SelectItem(power_page);
-  }
+  ShowPowerPage(Find("krevo_device_power_switch"), power_page);
   if (auto* pages = static_cast<DuiLib::CTabLayoutUI*>(Find("krevo_device_switch"))) pages->SelectItem(device_page);
 }
 

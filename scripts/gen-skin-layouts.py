@@ -201,7 +201,7 @@ def main_layout():
       <Label name="title_label" text="app_title" resourcetext="true" font="4" textcolor="{TEXT}"/>
       <Label name="gm_name_label" width="160" textcolor="{ACCENT}" visible="false"/>
 {title_buttons}    </HorizontalLayout>
-    <HorizontalLayout name="device_select_layout" height="64" bkcolor="{PANEL}" inset="16,8,16,8" childpadding="8"/>
+    <HorizontalLayout name="device_select_layout" height="64" bkcolor="{PANEL}" inset="16,8,16,8" childpadding="8" hscrollbar="true"/>
     <HorizontalLayout name="status_row" height="32" inset="16,4,16,4" childpadding="8">
       <Label name="No_device_Link" text="no_device_text" resourcetext="true" textcolor="{DIM}"/>
       <Button name="nodevice_ok_btn" text="msgbox_confirm" resourcetext="true" width="56" style="title_button"/>

@@ -295,7 +295,11 @@ TEST_F(MainWndTest, DeviceTabsSwitchThePageAndThePowerRow) {
     bool power_shown;
     int power_page, device_page;
   };
-  for (const Case& c : {Case{"mp_tab", true, 1, 2}, Case{"kb_tab", false, 1, 1}, Case{"ms_tab", true, 0, 0},
+  // The pad's power row has a reading to show; the mouse's is empty and takes no room.
+  auto* pad_row = static_cast<DuiLib::CMpDevicePowerUI*>(power->GetItemAt(1)->GetInterface("MpDevicePower"));
+  ASSERT_NE(pad_row, nullptr);
+  pad_row->ShowPowerLayout(true);
+  for (const Case& c : {Case{"mp_tab", true, 1, 2}, Case{"kb_tab", false, 1, 1}, Case{"ms_tab", false, 0, 0},
                         Case{"hd_tab", false, 0, 3}, Case{"hub_tab", false, 0, 4},
                         // Names match whatever their case.
                         Case{"MP_Tab", true, 1, 2}, Case{"Kb_TAB", false, 1, 1}}) {
@@ -308,6 +312,56 @@ TEST_F(MainWndTest, DeviceTabsSwitchThePageAndThePowerRow) {
     EXPECT_EQ(power->GetCurSel(), c.power_page);
     EXPECT_EQ(pages->GetCurSel(), c.device_page);
     root->Remove(tab);
+  }
+}
+
+// The kinds the device table names with a blank show their kind's name in the language; the
+// models keep the table's name.
+TEST_F(MainWndTest, BarEntriesNamedBlankByTheTableShowTheirKind) {
+  CMainWnd& w = Open();
+  struct Case {
+    int entry;
+    const char* key;  // empty: the table's name as it stands
+    const char* text;
+  };
+  for (const Case& c : {Case{0, "", "Vorgan 410"}, Case{2, "soft_mp_device_name_text", nullptr},
+                        Case{3, "hd_device_name_text", nullptr}, Case{4, "hub_device_name_text", nullptr}}) {
+    SCOPED_TRACE(c.entry);
+    DuiLib::CDeviceOptionUI* e = w.DeviceEntry(c.entry);
+    ASSERT_NE(e, nullptr);
+    auto* label = w.GetPaintManager().FindSubControlByName(e, "device_select_name");
+    ASSERT_NE(label, nullptr);
+    if (c.text) {
+      EXPECT_EQ(label->GetText(), c.text);
+    } else {
+      EXPECT_EQ(label->GetTextKey(), c.key);
+      EXPECT_EQ(label->GetText(), DuiLib::CResourceManager::GetInstance().GetText(c.key));
+    }
+  }
+}
+
+// Six devices at once (mouse, keyboard, pad, headset, hub and a model): every entry lies whole
+// inside the bar.
+TEST_F(MainWndTest, SixBarEntriesFitTheBar) {
+  CMainWnd& w = Open();
+  auto& pm = w.GetPaintManager();
+  auto* bar = static_cast<DuiLib::CContainerUI*>(pm.FindControl("device_select_layout")->GetInterface("Container"));
+  ASSERT_NE(bar, nullptr);
+  // The model entries come from the same layout as the fixed ones.
+  while (bar->GetCount() < 6) {
+    DuiLib::CDialogBuilder builder;
+    DuiLib::CControlUI* model =
+        builder.Create(DuiLib::STRINGorID(DeviceOptionTable[5].option_layout), DuiLib::STRINGorID(""), nullptr, &pm);
+    ASSERT_NE(model, nullptr);
+    bar->Add(model);
+  }
+  for (int i = 0; i < 6; ++i) bar->GetItemAt(i)->SetVisible(true);
+  pm.UpdateLayout();
+  const DuiLib::RECT bar_rc = bar->GetPos();
+  for (int i = 0; i < 6; ++i) {
+    const DuiLib::RECT r = bar->GetItemAt(i)->GetPos();
+    EXPECT_GT(r.right - r.left, 0) << i;
+    EXPECT_LE(r.right, bar_rc.right) << i;
   }
 }
 
