@@ -900,7 +900,8 @@ def editor_window(title_key, title_extra, body, footer):
 
     def title_button(name, picture, visible=True):
         hidden = "" if visible else ' visible="false"'
-        return (f'<Button name="{name}" style="title_button" foreimage="{attr(icon.format(picture))}" '
+        return (f'<Button name="{name}" tooltip="{name}_tip" resourcetext="true" style="title_button" '
+                f'foreimage="{attr(icon.format(picture))}" '
                 f'hotforeimage="{attr(icon.format(picture + "_hot"))}"{hidden}/>')
     return (f'<Window size="800,572" caption="0,0,0,48" roundcorner="6,6">\n'
             f'  <Font id="0" name="DejaVu Sans" size="15" default="true"/>\n'
@@ -914,7 +915,7 @@ def editor_window(title_key, title_extra, body, footer):
             f'      {title_button("minbtn", "minimise")}\n'
             f'      {title_button("maxbtn", "maximise", False)}\n'
             f'      {title_button("restorebtn", "restore", False)}\n'
-            f'      <Button name="closebtn" style="close_button"/>\n'
+            f'      <Button name="closebtn" tooltip="closebtn_tip" resourcetext="true" style="close_button"/>\n'
             f'    </HorizontalLayout>\n{body}'
             f'    <HorizontalLayout height="60" inset="16,12,16,12" childpadding="12">\n{footer}'
             f'    </HorizontalLayout>\n'
@@ -1081,7 +1082,7 @@ def pallet_dialog_layout():
               f'  <VerticalLayout name="root" bkcolor="{BG}" bordersize="1" bordercolor="{LINE}" borderround="6,6">\n'
               f'    <HorizontalLayout height="48" bkcolor="{PANEL}" inset="16,8,8,8" childpadding="4">\n'
               f'      <Label text="pallet_title" resourcetext="true" font="4" textcolor="{TEXT}"/>\n'
-              f'      <Button name="closebtn" style="close_button"/>\n'
+              f'      <Button name="closebtn" tooltip="closebtn_tip" resourcetext="true" style="close_button"/>\n'
               f'    </HorizontalLayout>\n{body}'
               f'    <HorizontalLayout height="60" inset="16,12,16,12" childpadding="12">\n'
               f'      <Control/>\n      <Button name="okbtn" style="ok_button"/>\n'

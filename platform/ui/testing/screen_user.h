@@ -1,6 +1,8 @@
 #pragma once
 // A user in front of a test's X server: looks at the screen and moves the pointer and presses
 // keys through XTest, on a connection of its own.
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,10 +46,27 @@ class ScreenUser {
     XTestFakeButtonEvent(dpy_, button, down ? True : False, CurrentTime);
     XFlush(dpy_);
   }
+  // A press and release where the pointer is, whole once no client holds the pointer any
+  // longer: a window manager's click grab holds the release back, and a pointer moved meanwhile
+  // would carry the release away from the control.
   void Click(int x, int y, unsigned button = 1) {
     MoveTo(x, y);
     Button(button, true);
     Button(button, false);
+    WaitUntilPointerFree();
+  }
+  bool WaitUntilPointerFree(int ms = 20000) {
+    for (int waited = 0;; waited += 5) {
+      const int grabbed =
+          XGrabPointer(dpy_, DefaultRootWindow(dpy_), False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
+      if (grabbed == GrabSuccess) {
+        XUngrabPointer(dpy_, CurrentTime);
+        XSync(dpy_, False);
+        return true;
+      }
+      if (waited >= ms) return false;
+      usleep(5000);
+    }
   }
   void Key(KeySym sym, bool shift = false) {
     KeyCode shift_code = XKeysymToKeycode(dpy_, XK_Shift_L);
