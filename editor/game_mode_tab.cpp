@@ -101,6 +101,7 @@ void CKrevoDeviceSetWnd::AddGameModeCard(int index) {
   card->SetAttribute("style", "m_gm_btn_style");
   card->SetFixedHeight(cards->GetFixedHeight() / 2);
   card->SetFixedWidth(cards->GetFixedWidth() / 3);
+  card->SetTextStyle(card->GetTextStyle() | DT_END_ELLIPSIS);
   card->SetCardType(CWPButton::kGameModeCard);
   card->SetGameImage(JsonString(e, "GameImagePath").c_str());
   card->SetIndicatorColour(IsHardwareEntry(e) ? EntryColour(e) : 0);

@@ -780,7 +780,7 @@ def editor_styles():
                                    if not k.startswith(("wp", "gmadd", "edittext"))) +
                           f' bordersize="4" bordercolor="{BG}"',
         "hardware_gm_list_style": f'height="30" textcolor="{TEXT}" selectedtextcolor="{ACCENT}" textpadding="26,0,8,0" '
-                                  f'align="left" group="devset_gm_slots" '
+                                  f'align="left" group="devset_gm_slots" endellipsis="true" '
                                   f'normalimage="{check.format("")}" selectedimage="{check.format("_on")}"',
         "gm_tab_label": f'width="96" height="32" textcolor="{DIM}" font="8" resourcetext="true"',
         "gm_tab_button": f'height="32" textcolor="{TEXT}" bkcolor="{PANEL}" hotbkcolor="{PANEL_HOT}" '
@@ -948,19 +948,23 @@ FUNCTION_NAMES = (["mouse_key_left", "mouse_key_right", "mouse_key_middle", "mou
 
 def game_mode_tab():
     return (f'        <HorizontalLayout name="game_mode_page" inset="16,12,16,0" childpadding="16">\n'
-            f'          <TileLayout name="game_mode_list_layout" width="456" height="300" columns="3" vscrollbar="true"/>\n'
+            f'          <VerticalLayout width="456" childpadding="8">\n'
+            f'            <TileLayout name="game_mode_list_layout" width="456" height="300" columns="3" vscrollbar="true"/>\n'
+            f'            <List name="hardware_gm_list" height="144" bkcolor="{PANEL}" bordersize="1" bordercolor="{LINE}" '
+            f'borderround="6,6" inset="8,0,8,0" vscrollbar="true" visible="false"/>\n'
+            f'          </VerticalLayout>\n'
             f'          <VerticalLayout childpadding="8">\n'
             f'            <HorizontalLayout height="96" childpadding="12">\n'
             f'              <HandImgButton name="game_mode_handimage_btn" width="96" height="96" bkcolor="{PANEL}" '
             f'hotbkcolor="{PANEL_HOT}" borderround="6,6" bordersize="1" bordercolor="{LINE}"/>\n'
             f'              <VerticalLayout childpadding="8">\n'
-            f'                <Label text="devset_gm_picture" height="20" textcolor="{DIM}" font="8" resourcetext="true" wordbreak="true"/>\n'
+            f'                <Label text="devset_gm_picture" height="40" textcolor="{DIM}" font="8" resourcetext="true" wordbreak="true"/>\n'
             f'                <HorizontalLayout height="32" childpadding="8"><Label text="gm_edit_colour_text" style="gm_tab_label"/>'
             f'<Button name="lighting_btn" width="48" height="32" borderround="6,6" bordersize="1" bordercolor="{LINE}"/></HorizontalLayout>\n'
             f'              </VerticalLayout>\n'
             f'            </HorizontalLayout>\n'
             f'            <Label text="gm_edit_name_text" style="section_label"/>\n'
-            f'            <Edit name="game_mode_name_edit" style="value_edit" numberonly="false" maxchar="30" resourcetext="false"/>\n'
+            f'            <Edit name="game_mode_name_edit" style="value_edit" width="0" numberonly="false" maxchar="30" resourcetext="false"/>\n'
             f'            <Label name="game_mode_name_label" height="16" textcolor="#FFF2A541" font="8" resourcetext="true" visible="false"/>\n'
             f'            <Label text="gm_edit_program_text" style="section_label"/>\n'
             f'            <HorizontalLayout height="32" childpadding="8"><Edit name="linkname_edit" style="value_edit" width="0" '
@@ -968,11 +972,9 @@ def game_mode_tab():
             f'<Button name="linkfile_edit" style="gm_tab_button" width="80" text="gm_edit_browse_text"/></HorizontalLayout>\n'
             f'            <HorizontalLayout height="28" childpadding="8"><Option name="hardwarecheck" text="gm_hardware_text" style="gm_place_option"/>'
             f'<Option name="softwarecheck" text="gm_software_text" style="gm_place_option"/></HorizontalLayout>\n'
-            f'            <List name="hardware_gm_list" height="100" bkcolor="{PANEL}" bordersize="1" bordercolor="{LINE}" '
-            f'borderround="6,6" inset="8,0,8,0" vscrollbar="true" visible="false"/>\n'
             f'            <Control/>\n'
             f'            <HorizontalLayout height="36"><Control/><Button name="save_game_mode_changer_btn" style="gm_tab_button" '
-            f'width="132" text="devset_gm_save" textcolor="{BG}" bkcolor="{ACCENT}" hotbkcolor="{ACCENT_HOT}" '
+            f'width="160" text="devset_gm_save" textcolor="{BG}" bkcolor="{ACCENT}" hotbkcolor="{ACCENT_HOT}" '
             f'pushedbkcolor="#FF229A8F" bordersize="0"/></HorizontalLayout>\n'
             f'          </VerticalLayout>\n'
             f'        </HorizontalLayout>\n')

@@ -45,6 +45,12 @@ class OpenFileWndTest : public ::testing::Test {
   }
   // Shows the dialog and lets `act` play the user once it is up.
   std::optional<std::string> Run(const std::function<void(UiDriver&)>& act) {
+    // A dialog a failed step left open ends after a generous while, never hanging the test.
+    DuiLib::testing::RunSoon(
+        [] {
+          if (auto* w = DuiLib::testing::FindWindowByClass("OpenFileWnd")) w->Close(0);
+        },
+        60000);
     DuiLib::testing::RunSoon([&] {
       auto* window = DuiLib::testing::FindWindowByClass("OpenFileWnd");
       ASSERT_NE(window, nullptr);

@@ -300,6 +300,33 @@ TEST_F(EditorGameModeTabTest, TheLinkNameIsTheFileNameOfEitherKindOfPath) {
   EXPECT_EQ(Entries()[0]["AppName"].asString(), cases[2].shown);
 }
 
+// The LED colour chosen in the palette is the one saved; a palette closed keeps the old one.
+TEST_F(EditorGameModeTabTest, TheLedColourChosenInThePaletteIsSaved) {
+  OpenWith(List(2, 0));
+  uint32_t chosen = 0, kept = 0, shown = 0;
+  OpenTab([&](UiDriver& ui, CKrevoDeviceSetWnd&) {
+    WhenShown("UIPalletDialog", [&](DuiLib::WindowImplBase* pallet) {
+      UiDriver p(pallet);
+      p.Pump(20);
+      EXPECT_TRUE(p.Click("color_option_0"));
+      chosen = p.Find("color_option_0")->GetBkColor();
+      EXPECT_TRUE(p.Click("okbtn"));
+    });
+    ASSERT_TRUE(ui.Click("lighting_btn"));
+    shown = ui.Find("lighting_btn")->GetBkColor();
+    WhenShown("UIPalletDialog",
+              [&](DuiLib::WindowImplBase* pallet) { EXPECT_TRUE(UiDriver(pallet).Click("closebtn")); });
+    ASSERT_TRUE(ui.Click("lighting_btn"));
+    kept = ui.Find("lighting_btn")->GetBkColor();
+    ASSERT_TRUE(ui.Click("save_game_mode_changer_btn"));
+  });
+  ASSERT_NE(chosen, 0u);
+  EXPECT_EQ(shown, chosen);
+  EXPECT_EQ(kept, chosen);
+  EXPECT_EQ(EntryColour(Entries()[0]), chosen);
+  EXPECT_EQ(EntryColour(Entries()[1]), EntryColour(List(2, 0)["gamemodeinfo"][1]));
+}
+
 // Another writer changed the list after the tab loaded it: the save keeps that change.
 TEST_F(EditorGameModeTabTest, ASaveKeepsWhatWasWrittenMeanwhileAndRefusesAnEntryThatIsGone) {
   OpenWith(List(3, 1));

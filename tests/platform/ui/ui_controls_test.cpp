@@ -114,6 +114,34 @@ TEST(UiLayout, VerticalStretchSharesTheRestAndRespectsMinMax) {
   EXPECT_EQ(uitest::S(pm.FindControl("s2")->GetPos()), "0,60,50,80");
 }
 
+// Cells a column wide in rows of three; a child without a height is as high as the cell is wide,
+// one narrower than the cell keeps its width, a hidden one takes no cell; rows beyond scroll.
+TEST(UiLayout, ATileLayoutFillsRowsOfCellsAndScrollsTheRest) {
+  CPaintManagerUI pm;
+  CDialogBuilder b;
+  CControlUI* root = b.Create(
+      "<TileLayout columns=\"3\" childpadding=\"10\"><Control name=\"a\" height=\"40\"/>"
+      "<Control name=\"b\" height=\"60\"/><Control name=\"c\"/><Control name=\"d\" height=\"40\"/>"
+      "<Control name=\"hidden\" visible=\"false\" height=\"40\"/><Control name=\"f\" width=\"50\" "
+      "height=\"40\"/></TileLayout>",
+      STRINGorID(""), nullptr, &pm);
+  ASSERT_NE(root, nullptr);
+  pm.AttachDialog(root);
+  pm.SetClientSize(SIZE{320, 100});
+  pm.UpdateLayout();
+  EXPECT_EQ(uitest::S(pm.FindControl("a")->GetPos()), "0,0,100,40");
+  EXPECT_EQ(uitest::S(pm.FindControl("b")->GetPos()), "110,0,210,60");
+  EXPECT_EQ(uitest::S(pm.FindControl("c")->GetPos()), "220,0,320,100");
+  EXPECT_EQ(uitest::S(pm.FindControl("d")->GetPos()), "0,110,100,150");
+  EXPECT_EQ(uitest::S(pm.FindControl("f")->GetPos()), "110,110,160,150");
+  auto* tiles = static_cast<CContainerUI*>(root->GetInterface("TileLayout"));
+  ASSERT_NE(tiles, nullptr);
+  EXPECT_EQ(tiles->GetScrollRange().cy, 50);
+  tiles->SetScrollPos(SIZE{0, 80});  // beyond the end: to the end
+  pm.UpdateLayout();
+  EXPECT_EQ(uitest::S(pm.FindControl("d")->GetPos()), "0,60,100,100");
+}
+
 class Gauge : public CControlUI {
  public:
   const char* GetClass() const override { return "Gauge"; }

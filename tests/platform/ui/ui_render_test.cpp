@@ -326,4 +326,47 @@ TEST(UiRender, RecordingCanvasKeepsTheOrderOfThePaintSlots) {
   EXPECT_THAT(seen, ::testing::ElementsAre("fill:0,0,50,50", "fill:0,0,25,50", "text", "border"));
 }
 
+// While it has the focus, an edit keeps the end of a text wider than itself in view, and a whole
+// selection shows behind the text, so that a user sees that typing replaces it.
+TEST(UiRender, AFocusedEditShowsTheEndOfItsTextAndAWholeSelection) {
+  CPaintManagerUI pm;
+  CDialogBuilder b;
+  pm.AttachDialog(
+      b.Create("<Window size=\"120,30\"><Edit name=\"e\" focusbordercolor=\"#FF2EC4B6\" "
+               "textcolor=\"#FFE8EAED\"/></Window>",
+               STRINGorID(""), nullptr, &pm));
+  auto* edit = static_cast<CEditUI*>(pm.FindControl("e")->GetInterface("Edit"));
+  ASSERT_NE(edit, nullptr);
+  const std::string long_text = "/home/user/a/folder/deep/below/with/a/long/name.png";
+  struct Case {
+    std::string text;
+    bool focus, select_all;
+    bool right_aligned, selection;
+  };
+  const Case cases[] = {
+      {long_text, false, false, false, false}, {long_text, true, false, true, false},
+      {long_text, true, true, true, true},     {"short", true, true, false, true},
+      {"short", true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + (c.focus ? " focused" : "") + (c.select_all ? " selected" : ""));
+    edit->SetText(c.text.c_str());
+    if (c.focus)
+      edit->SetFocus();
+    else
+      pm.SetFocus(nullptr);
+    edit->SetSel(c.select_all ? 0 : -1, -1);
+    CRecordingCanvas canvas;
+    pm.Paint(&canvas);
+    const auto texts = canvas.Find(Op::Text, c.text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ((texts[0].style & DT_RIGHT) != 0, c.right_aligned);
+    const auto fills = canvas.Find(Op::FillRect);
+    const bool selection = std::any_of(fills.begin(), fills.end(), [](const CRecordingCanvas::Entry& e) {
+      return (e.color & 0xFFFFFF) == 0x2EC4B6 && (e.color >> 24) < 0xFF;
+    });
+    EXPECT_EQ(selection, c.selection);
+  }
+}
+
 }  // namespace
