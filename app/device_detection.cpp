@@ -131,6 +131,7 @@ DeviceCapturePass::DeviceCapturePass(DeviceList& list, DeviceCaptureSink& sink, 
     : list_(list), sink_(sink), backend_(backend), probe_(backend) {}
 
 void DeviceCapturePass::Run() {
+  another_look_ = false;
   if (!list_.IsDeviceListComplete()) Enumerate();
   CheckHeadset();
   ProbeRemovals();
@@ -140,6 +141,7 @@ void DeviceCapturePass::Enumerate() {
   // A failed enumeration is tried again on the next pass, so devices keep coming and going.
   if (!probe_.BeginEnumeration()) {
     ++failed_enumerations_;
+    another_look_ = true;
     DebugTrace("device enumeration failed; retried on the next pass");
     probe_.FreePathList();
     return;
@@ -152,7 +154,10 @@ void DeviceCapturePass::Enumerate() {
     probe.collection = ParseCollection(path);
     probe.path = path;
     if (!list_.FindSupportedInterface(probe)) continue;
-    if (!probe_.Open(probe.path, 1, 0, 1, 0)) continue;
+    if (!probe_.Open(probe.path, 1, 0, 1, 0)) {
+      another_look_ = true;
+      continue;
+    }
     probe.vendor_id = probe_.attributes().vendor_id;
     probe.product_id = probe_.attributes().product_id;
     probe.usage_page = probe_.usage_page();

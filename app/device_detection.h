@@ -90,6 +90,9 @@ class DeviceCapturePass {
   bool first_scan_pending() const { return first_scan_pending_; }
   // Enumerations that failed (each is retried by the next pass).
   int failed_enumerations() const { return failed_enumerations_; }
+  // The last pass could not look at everything (its enumeration failed, or a supported
+  // collection did not open): no notice will come for that, so the next pass must not wait for one.
+  bool wants_another_look() const { return another_look_; }
 
  private:
   void Enumerate();
@@ -102,6 +105,7 @@ class DeviceCapturePass {
   HidDeviceAccess probe_;
   bool first_scan_pending_ = true;
   int failed_enumerations_ = 0;
+  bool another_look_ = false;
 };
 
 }  // namespace kavulo

@@ -97,6 +97,7 @@ void CDeviceOptionUI::OnTimer(UINT id) {
 }
 
 void CDeviceOptionUI::StartDeviceTimer() {
+  if (device_) device_->MarkStartPending();
   if (m_pManager) m_pManager->SetTimer(this, kavulo::TIMER_OPTION_START, kavulo::kOptionStartDelayMs);
 }
 

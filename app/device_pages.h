@@ -87,16 +87,40 @@ enum class LightEffect {
   SynchroLightsOffEffect,
 };
 
+// The light loop's wake-up: one event for its thread, and per kind a flag saying the kind asked
+// (a key or a settings change), so that one wait serves every kind.
+class LightWake {
+ public:
+  void Wake(LightKind kind) {
+    asked_[static_cast<size_t>(kind)].store(true);
+    event_.Set();
+  }
+  void WakeAll() {
+    for (auto& a : asked_) a.store(true);
+    event_.Set();
+  }
+  // Whether the kind asked since the last call.
+  bool Take(LightKind kind) { return asked_[static_cast<size_t>(kind)].exchange(false); }
+  Event& event() { return event_; }
+
+ private:
+  Event event_{Event::Reset::Auto};
+  std::array<std::atomic<bool>, kLightKindCount> asked_{};
+};
+
 // The software light state of one kind, laid out like the kind's profile block head; the light
 // threads read the mode (byte 1) and the speed index (byte 3) while the pages write it.
 struct SoftLightState {
   static constexpr size_t kModeByte = ProfileHeadByte::kMode, kSpeedByte = ProfileHeadByte::kSpeed;
   std::array<std::atomic<uint8_t>, 21> bytes{};
-  // The event a writer sets after it changed the bytes: a light loop with a still effect sleeps
-  // until then (or its keep-alive) instead of looking for changes.
-  void SetChangeEvent(Event* event) { change_event_.store(event); }
+  // The wake-up a writer gives after it changed the bytes: a light loop with a still effect sleeps
+  // until then (or its keep-alive) instead of looking for changes. Set before the loop starts.
+  void SetChangeWake(LightWake* wake, LightKind kind) {
+    kind_ = kind;
+    change_wake_.store(wake);
+  }
   void Changed() const {
-    if (Event* e = change_event_.load()) e->Set();
+    if (LightWake* w = change_wake_.load()) w->Wake(kind_);
   }
   uint8_t profile() const { return bytes[ProfileHeadByte::kProfile].load(std::memory_order_relaxed); }
   void SetProfile(uint8_t profile) { bytes[ProfileHeadByte::kProfile].store(profile, std::memory_order_relaxed); }
@@ -131,7 +155,8 @@ struct SoftLightState {
   }
 
  private:
-  std::atomic<Event*> change_event_{nullptr};
+  std::atomic<LightWake*> change_wake_{nullptr};
+  LightKind kind_ = LightKind::Keyboard;
 };
 
 // The values of the main window's own mouse page.
@@ -263,6 +288,12 @@ class DevicePageServices {
   // Whether the kind's per-LED runner has effects to step; while it has none, the kind's light
   // loop may sleep from one effect step to the next.
   virtual bool HasLedEffects(LightKind) { return true; }
+  // Whether the kind's user light player has anything to play; while it has not, a kind in a user
+  // light mode rests like a still effect.
+  virtual bool HasCustomAnimation(LightKind) { return true; }
+  // The pause an effect step takes before it computes, ms: the light loop waits it out and then
+  // runs the step, whose own pause then does nothing.
+  virtual int StepPauseMs(LightEffect) { return 0; }
   virtual void RepaintSynchroLightWindow() {}
   virtual bool HasSynchroLightWindow() { return false; }
   // The headset's audio library: bound at start-up; the light switched off at the end.

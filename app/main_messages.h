@@ -114,6 +114,9 @@ inline constexpr int kLightFollowUpMs = 5;
 inline constexpr int kLightPreviewMs = 16;
 // A frame that did not change goes to its device again after this long (a keep-alive).
 inline constexpr int kLightKeepAliveMs = 1000;
+// The light loop wakes at most this often for frames (50 a second; each wake-up costs more than
+// all the steps it serves); a key or a settings change wakes it at once.
+inline constexpr int kLightFramePeriodMs = 20;
 inline constexpr int kSendMouseStateMs = 10;
 inline constexpr int kSpecialGmAnimationMs = 2;
 inline constexpr int kScheduleClockMs = 5000;

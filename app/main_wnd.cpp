@@ -127,16 +127,14 @@ void CMainWnd::Construct() {
   m_services.pages->Attach(*this);
   m_services.game_modes->Attach(*this);
   m_services.cloud->Attach(*this);
-  for (size_t k = 0; k < m_LightWake.size(); ++k) {
-    m_LightWake[k] = std::make_unique<Event>(Event::Reset::Auto);
-    m_softLight[k].SetChangeEvent(m_LightWake[k].get());
-  }
+  for (size_t k = 0; k < m_softLight.size(); ++k) m_softLight[k].SetChangeWake(&m_LightWake, static_cast<LightKind>(k));
   for (auto& e : m_ListenerWake) e = std::make_unique<Event>(Event::Reset::Auto);
   for (auto& c : m_channels) {
     c = std::make_unique<HidCommandChannel>();
     c->SetChangeNotice([this] { WakeWorkerLoops(); });
   }
   m_ChannelRows.fill(-1);
+  for (auto& started : m_ChannelStarted) started = true;
   m_MainPage.SetPaintMgr(&m_pm);
   AddVirtualWnd("mainpage", &m_MainPage);
 }
@@ -498,6 +496,8 @@ bool CMainWnd::HandlePrivateMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
       return true;
     case WM_MAIN_KEY_SYNC_MSG:
       m_services.pages->OnKeySyncMessage(wParam, lParam);
+      // Key-reactive effects show the key with their next step, not a frame period later.
+      m_LightWake.Wake(LightKind::Keyboard);
       return true;
     case WM_MAIN_SYNCHRO_REFRESH_MSG:
       m_services.pages->OnSynchroRefresh(wParam, lParam);

@@ -320,8 +320,9 @@ class CMainWnd : public DuiLib::WindowImplBase,
   const std::vector<CZolvarisUSBDevice*>& keyboards() const override { return m_Keyboards; }
   const std::vector<CZolvarisUSBDevice*>& pads() const override { return m_Pads; }
   // One pass of the device detection (a full scan of the HID collections); the detection
-  // thread calls it every ~100 ms.
-  void DeviceScanPass(Event& stop);
+  // thread calls it whenever collections came or went. True when the pass could not look at
+  // everything, so the next one must not wait for such a notice.
+  bool DeviceScanPass(Event& stop);
 
   // The sub-layout that could not be built, empty when the whole skin was.
   const std::string& skin_error() const { return m_sSkinError; }
@@ -361,6 +362,13 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void SetStartHidden(bool on) { m_bStartHidden = on; }
   bool first_scan_done() const { return m_bFirstScanDone.load(); }
   void MarkFirstScanDone() { m_bFirstScanDone = true; }
+  // The channel is open and its start finished: the opened timer of the keyboard, mouse,
+  // receiver, pad or hub, the headset's presence timer, ran since it was last armed.
+  bool IsChannelStarted(Channel c) const;
+  // A channel's start timer (an opened timer or the headset's presence timer): arming it marks
+  // its channels' start pending, its firing finished.
+  void ArmStartTimer(uintptr_t id, int ms);
+  void MarkStartFinished(uintptr_t id);
   bool init_done() const override { return m_bInitDone; }
   bool calibrating() const override { return m_nCalibrating != 0; }
   int window_active() const { return m_nWindowActive; }
@@ -455,12 +463,9 @@ class CMainWnd : public DuiLib::WindowImplBase,
   static void KeyboardEventThread(WorkerThreadParam* p);
   static void MouseEventThread(WorkerThreadParam* p);
   static void ReceiverEventThread(WorkerThreadParam* p);
-  static void KeyboardLightThread(WorkerThreadParam* p);
-  static void MouseLightThread(WorkerThreadParam* p);
-  static void PadLightThread(WorkerThreadParam* p);
-  static void HubLightThread(WorkerThreadParam* p);
-  static void HeadsetLightThread(WorkerThreadParam* p);
-  static void SynchroLightThread(WorkerThreadParam* p);
+  // The light loops of every kind and the synchronised one, on one thread: one wake-up serves
+  // every kind whose step or frame is due (a wake-up costs far more than a step).
+  static void LightClockThread(WorkerThreadParam* p);
   static void ProcessDetectionThread(WorkerThreadParam* p);
 
   // A listener's reaction to one notification code (the scene-advice counter is the thread's).
@@ -488,7 +493,12 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void ShowNoDeviceNotice(bool shown);
   // A click on the special game mode's card: its profile and colour shown in the game-mode view.
   bool AnyMouseChannelOpen() const;
-  void RunLightLoop(LightKind kind, Event& stop);
+  void RunLightClock(Event& stop);
+  // One kind's turn on the light clock at `now`: the steps due since its last turn, then its
+  // frame where it changed.
+  struct LightKindTurn;
+  void LightTurn(LightKind kind, LightKindTurn& turn, uint64_t now);
+  bool LightKindActive(LightKind kind) const;
   void RunListener(ListenerKind kind, Event& stop);
   void RunWindowInitSeeding();
   void LoadUsageSettings(const Json::Value& special);
@@ -658,13 +668,15 @@ class CMainWnd : public DuiLib::WindowImplBase,
   CMainPage m_MainPage;
   std::array<std::unique_ptr<HidCommandChannel>, kChannelCount> m_channels;
   // Per light loop (by kind) and per listener: set when what it waits for may have changed.
-  std::array<std::unique_ptr<Event>, kLightKindCount> m_LightWake;
+  LightWake m_LightWake;
   std::array<std::unique_ptr<Event>, 3> m_ListenerWake;
   // Per kind: previews asked for by a light step and not yet shown by the follow-up timer.
   std::array<std::atomic<bool>, kLightKindCount> m_FramePending{};
   // The device-list row each channel was opened on (-1: none): rows 0, 4 and 5 share the
   // keyboard's channel, and only the row that holds its path may close it.
   std::array<int, kChannelCount> m_ChannelRows;
+  // Per channel: no start timer is armed and unfired (IsChannelStarted).
+  std::array<std::atomic<bool>, kChannelCount> m_ChannelStarted;
   // The device list (rows of the HID interface table), shared with the detection thread, which
   // keeps its pass (and the pass its probe) for the life of the window.
   DeviceList m_DeviceList;

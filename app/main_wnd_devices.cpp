@@ -69,7 +69,7 @@ class MainWndCaptureSink : public DeviceCaptureSink {
       int first = 0, count = 0;
       const bool found = w_.CountConnectedDevices(first, count);
       w_.DeviceSelectChanger(3, true, !found);
-      os::SetTimer(w_.GetHWND(), TIMER_MAIN_HEADSET_PRESENT, kHeadsetPresentDelayMs);
+      w_.ArmStartTimer(TIMER_MAIN_HEADSET_PRESENT, kHeadsetPresentDelayMs);
       w_.WakeMainWindow(0);
     });
   }
@@ -90,12 +90,13 @@ class MainWndCaptureSink : public DeviceCaptureSink {
 
 }  // namespace
 
-void CMainWnd::DeviceScanPass(Event&) {
+bool CMainWnd::DeviceScanPass(Event&) {
   if (!m_pCapturePass) {
     m_pCaptureSink = std::make_unique<MainWndCaptureSink>(*this);
     m_pCapturePass = std::make_unique<DeviceCapturePass>(m_DeviceList, *m_pCaptureSink);
   }
   m_pCapturePass->Run();
+  return m_pCapturePass->wants_another_look();
 }
 
 DuiLib::CContainerUI* CMainWnd::DeviceBar() {
@@ -608,7 +609,7 @@ void CMainWnd::OnDeviceAdded(WPARAM wParam, LPARAM) {
           const bool any = CountConnectedDevices(first, count);
           DeviceSelectChanger(f->entry, true, !any);
         }
-        if (f->timer) os::SetTimer(m_hWnd, f->timer, kDeviceOpenedDelayMs);
+        if (f->timer) ArmStartTimer(f->timer, kDeviceOpenedDelayMs);
       }
     }
   } else {

@@ -158,8 +158,41 @@ LRESULT CMainWnd::OnTimerEvent(UINT, WPARAM wParam, LPARAM, bool& bHandled) {
     default:
       break;
   }
+  MarkStartFinished(id);
   return 0;
 }
+
+namespace {
+
+// The channels whose start each start timer finishes.
+struct StartTimer {
+  uintptr_t id;
+  std::initializer_list<CMainWnd::Channel> channels;
+};
+const StartTimer kStartTimers[] = {
+    {TIMER_MAIN_KEYBOARD_OPENED, {CMainWnd::kKeyboard}},
+    {TIMER_MAIN_MOUSE_OPENED, {CMainWnd::kWiredMouse, CMainWnd::kReceiver}},
+    {TIMER_MAIN_PAD_OPENED, {CMainWnd::kPad}},
+    {TIMER_MAIN_HUB_OPENED, {CMainWnd::kHub}},
+    {TIMER_MAIN_HEADSET_PRESENT, {CMainWnd::kHeadsetLight}},
+};
+
+}  // namespace
+
+void CMainWnd::ArmStartTimer(uintptr_t id, int ms) {
+  for (const StartTimer& t : kStartTimers)
+    if (t.id == id)
+      for (Channel c : t.channels) m_ChannelStarted[c] = false;
+  os::SetTimer(m_hWnd, id, ms);
+}
+
+void CMainWnd::MarkStartFinished(uintptr_t id) {
+  for (const StartTimer& t : kStartTimers)
+    if (t.id == id)
+      for (Channel c : t.channels) m_ChannelStarted[c] = true;
+}
+
+bool CMainWnd::IsChannelStarted(Channel c) const { return m_channels[c]->IsOpen() && m_ChannelStarted[c].load(); }
 
 void CMainWnd::OnLightFollowUp(uintptr_t id) {
   static constexpr std::pair<uintptr_t, LightKind> kRows[] = {

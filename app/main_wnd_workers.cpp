@@ -4,11 +4,13 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "app/main_wnd.h"
 #include "device/light_tick_counter.h"
 #include "platform/core/clock.h"
 #include "platform/core/trace.h"
+#include "platform/hid/hid.h"
 
 namespace kavulo {
 namespace {
@@ -146,12 +148,17 @@ constexpr int kLightStartDelayMs = 3000;
 // The longest sleep of a light loop between two steps of a moving effect: a new mode or speed is
 // seen this soon also where its writer sets no change event.
 constexpr uint64_t kLightLongestSleepMs = 100;
+// The most ticks a kind runs in one turn: about twice what a frame period holds at the 2 ms tick,
+// so a long stall is not run through step by step.
+constexpr uint64_t kLightMostTicksPerTurn = 32;
 // A listener whose read failed on an open channel tries again after this long.
 constexpr int kListenerRetryMs = 100;
 // An update check pass that left its request standing runs again after this long.
 constexpr int kUpdateRecheckPauseMs = 100;
-// The detection's poll period.
+// The detection's pace when a pass left something to look at again.
 constexpr int kScanPeriodMs = 100;
+// Where no notice of devices coming and going can be had, the detection looks at this pace.
+constexpr int kScanFallbackMs = 1000;
 
 }  // namespace
 
@@ -186,12 +193,13 @@ void CMainWnd::StartWorkerThreads() {
   UpdateRecheckEvent().ResetEvent();
   using Proc = void (*)(WorkerThreadParam*);
   static constexpr std::pair<int, Proc> kThreads[] = {
-      {kSlotDeviceCapture, &DeviceCaptureThread}, {kSlotUpdateCheck, &UpdateCheckThread},
-      {kSlotMouseEvent, &MouseEventThread},       {kSlotReceiverEvent, &ReceiverEventThread},
-      {kSlotKeyboardEvent, &KeyboardEventThread}, {kSlotKeyboardLight, &KeyboardLightThread},
-      {kSlotMouseLight, &MouseLightThread},       {kSlotPadLight, &PadLightThread},
-      {kSlotSynchroLight, &SynchroLightThread},   {kSlotHubLight, &HubLightThread},
-      {kSlotHeadsetLight, &HeadsetLightThread},   {kSlotProcessDetection, &ProcessDetectionThread},
+      {kSlotDeviceCapture, &DeviceCaptureThread},
+      {kSlotUpdateCheck, &UpdateCheckThread},
+      {kSlotMouseEvent, &MouseEventThread},
+      {kSlotReceiverEvent, &ReceiverEventThread},
+      {kSlotKeyboardEvent, &KeyboardEventThread},
+      {kSlotKeyboardLight, &LightClockThread},
+      {kSlotProcessDetection, &ProcessDetectionThread},
   };
   for (int slot = 0; slot < kWorkerSlotCount; ++slot) {
     auto& thread = m_Workers.threads[static_cast<size_t>(slot)];
@@ -295,120 +303,202 @@ void CMainWnd::RunListener(ListenerKind kind, Event& stop) {
                                                       : "2.4G鼠标同步线程设定测试退出1");
 }
 
-void CMainWnd::RunLightLoop(LightKind kind, Event& stop) {
+struct CMainWnd::LightKindTurn {
+  static constexpr uint64_t kNever = UINT64_MAX;
+  LightTickCounter counter;
+  bool idle = true;
+  // A key or a settings change: a turn now, and the next step served when due, off the frame grid.
+  bool woken = false;
+  bool urgent = false;
+  // Stepped since its frame last went out (or the wire was busy then).
+  bool frame_stale = false;
+  // A step waiting out its pause, and when the pause ends (0: none).
+  LightEffect paused_effect{};
+  uint64_t paused_until = 0;
+  // When the kind next needs a turn.
+  uint64_t next_at = 0;
+};
+
+bool CMainWnd::LightKindActive(LightKind kind) const {
+  bool open = false, synchro = false;
+  switch (kind) {
+    case LightKind::Mouse: {
+      const bool wired = m_channels[kWiredMouse]->IsOpen(), receiver = m_channels[kReceiver]->IsOpen();
+      open = wired || receiver;
+      synchro =
+          open && (!wired || m_channels[kWiredMouse]->IsSynchro()) && (!receiver || m_channels[kReceiver]->IsSynchro());
+      break;
+    }
+    case LightKind::Synchro: {
+      bool any_open = false, any_marked = false;
+      for (Channel c : {kReceiver, kWiredMouse, kPad, kKeyboard, kHub, kHeadsetLight}) {
+        any_open = any_open || m_channels[c]->IsOpen();
+        any_marked = any_marked || (m_channels[c]->IsOpen() && m_channels[c]->IsSynchro());
+      }
+      open = any_open && any_marked;
+      break;
+    }
+    default: {
+      const Channel c = kind == LightKind::Keyboard ? kKeyboard
+                        : kind == LightKind::Pad    ? kPad
+                        : kind == LightKind::Hub    ? kHub
+                                                    : kHeadsetLight;
+      open = m_channels[c]->IsOpen();
+      synchro = open && m_channels[c]->IsSynchro();
+      break;
+    }
+  }
+  // Nothing to step while the channel is closed, the synchronised lighting has the kind, or the
+  // program leaves the lighting to others (no frame would go out).
+  return open && !synchro && m_nLightingControl.load() != 0;
+}
+
+void CMainWnd::LightTurn(LightKind kind, LightKindTurn& t, uint64_t now) {
+  using Turn = LightKindTurn;
   const LoopKind loop = LoopOf(kind);
-  if (kind != LightKind::Synchro && stop.Wait(kLightStartDelayMs)) {
-    DebugTrace("%s", loop.exit_trace);
+  const bool woken = std::exchange(t.woken, false);
+  if (!LightKindActive(kind)) {
+    // Asleep until a wake-up says that changed.
+    t = Turn{};
+    t.next_at = Turn::kNever;
     return;
   }
-  Event& wake = *m_LightWake[static_cast<size_t>(kind)];
-  // The effect speeds count ticks of one pass each (a pass: 1 ms and the kind's tick sleep); the
-  // loop sleeps from step to step and counts the ticks by the clock.
-  LightTickCounter counter{NowMs(), 0, static_cast<uint64_t>(1 + loop.tick_ms)};
+  if (woken) t.urgent = true;
   auto& pages = *m_services.pages;
-  int wait_ms = 1 + loop.tick_ms;
-  bool idle = true;
-  // A frame that found the wire busy: it goes out when the wire is free, also without a step.
-  bool frame_waits = false;
-  while (WaitAny({&stop, &wake}, wait_ms) != 0) {
-    bool open = false, synchro = false;
-    switch (kind) {
-      case LightKind::Mouse: {
-        bool wired = m_channels[kWiredMouse]->IsOpen(), receiver = m_channels[kReceiver]->IsOpen();
-        open = wired || receiver;
-        synchro = open && (!wired || m_channels[kWiredMouse]->IsSynchro()) &&
-                  (!receiver || m_channels[kReceiver]->IsSynchro());
-        break;
-      }
-      case LightKind::Synchro: {
-        bool any_open = false, any_marked = false;
-        for (Channel c : {kReceiver, kWiredMouse, kPad, kKeyboard, kHub, kHeadsetLight}) {
-          any_open = any_open || m_channels[c]->IsOpen();
-          any_marked = any_marked || (m_channels[c]->IsOpen() && m_channels[c]->IsSynchro());
-        }
-        open = any_open && any_marked;
-        break;
-      }
-      default: {
-        Channel c = kind == LightKind::Keyboard ? kKeyboard
-                    : kind == LightKind::Pad    ? kPad
-                    : kind == LightKind::Hub    ? kHub
-                                                : kHeadsetLight;
-        open = m_channels[c]->IsOpen();
-        synchro = open && m_channels[c]->IsSynchro();
-        break;
-      }
-    }
-    // Nothing to step while the channel is closed, the synchronised lighting has the kind, or the
-    // program leaves the lighting to others (no frame would go out): asleep until that changes.
-    if (!open || synchro || m_nLightingControl.load() == 0) {
-      idle = true;
-      frame_waits = false;
-      wait_ms = kInfinite;
-      continue;
-    }
-    const uint64_t now = NowMs();
-    if (idle) {
-      counter = LightTickCounter{now, 0, counter.period};
-      idle = false;
+  const uint64_t period = static_cast<uint64_t>(1 + loop.tick_ms);
+  bool stepped = false;
+  // A step that waited out its pause runs now; the ticks count again from the pause's end.
+  if (t.paused_until != 0 && now >= t.paused_until) {
+    pages.RunEffect(t.paused_effect);
+    stepped = true;
+    t.counter = LightTickCounter{t.paused_until, 0, period};
+    t.paused_until = 0;
+  }
+  uint64_t next = Turn::kNever;
+  if (t.paused_until != 0) {
+    next = t.paused_until;
+  } else {
+    uint64_t elapsed = 0;
+    if (t.idle) {
+      t.counter = LightTickCounter{now, 0, period};
+      t.idle = false;
     } else {
-      counter.Slept(now);
+      elapsed = t.counter.Take(now);
     }
     const SoftLightState& state = m_softLight[static_cast<int>(kind)];
-    int mode = state.mode(), speed = state.speed();
+    const int mode = state.mode(), speed = state.speed();
     const Row* row = nullptr;
     for (const Row& r : LightModeTable(kind))
       if (r.mode == mode) row = &r;
-    int due = 0;
-    bool stepped = false;
-    if (row && row->row < 0) {
-      pages.RunEffect(row->effect);
-      stepped = true;
-    } else if (row) {
-      due = LightSpeedThreshold(kind, row->row, speed);
-      if (counter.ticks >= due) {
+    const int due = row && row->row >= 0 ? LightSpeedThreshold(kind, row->row, speed) : 0;
+    const bool led_effects = loop.per_led && pages.HasLedEffects(kind);
+    const bool player = !row && loop.custom && pages.HasCustomAnimation(kind);
+    const bool still = !led_effects && !player && (!row || row->row < 0 || IsStillEffect(row->effect));
+    if (still) {
+      // Stepped once, a still effect rests until a change or its keep-alive; a user light with
+      // nothing to play only keeps its frame alive.
+      t.counter.ticks =
+          static_cast<int>(std::min<uint64_t>(uint64_t(t.counter.ticks) + elapsed, LightTickCounter::kMaxTicks));
+      if (row && (row->row < 0 || t.counter.ticks >= due)) {
         pages.RunEffect(row->effect);
-        counter.ticks = 0;
+        t.counter.ticks = 0;
         stepped = true;
       }
-    } else if (loop.custom) {
-      pages.RunEffect(*loop.custom);
-      stepped = true;
-    }
-    const bool led_effects = loop.per_led && pages.HasLedEffects(kind);
-    if (led_effects) {
-      pages.RunEffect(*loop.per_led);
-      stepped = true;
-    }
-    if (kind == LightKind::Mouse && counter.ticks >= 255) counter.ticks = 0;
-    // The loop sends its frames itself: a window timer between step and wire would wake a second
-    // thread for every step.
-    int wire_free_ms = -1;
-    if (stepped || frame_waits) wire_free_ms = SendLightFrames(kind);
-    frame_waits = wire_free_ms >= 0;
-    if (stepped && PreviewsShown()) RequestLightFrame(kind);
-    // A moving effect sleeps until its next step is due. A still one, once stepped, sleeps until
-    // its settings change (their writers set the wake event) or its frame is due again as the
-    // keep-alive. Players and per-LED effects run on every pass.
-    wait_ms = 1 + loop.tick_ms;
-    if (row && !led_effects) {
-      const bool still = row->row < 0 || IsStillEffect(row->effect);
-      if (still && stepped) {
-        wait_ms = kLightKeepAliveMs;
+      if (!row) t.frame_stale = true;
+      next = row && !stepped ? now + t.counter.MsUntil(due, now) : now + kLightKeepAliveMs;
+    } else {
+      // Every tick since the last turn, as the loop of one pass a tick would have run them; a
+      // stall longer than the bound drops its oldest ticks rather than spinning through them.
+      const uint64_t ticks = std::min(elapsed, kLightMostTicksPerTurn);
+      for (uint64_t i = 0; i < ticks; ++i) {
+        t.counter.Tick();
+        if (row && t.counter.ticks >= due) {
+          if (const int pause = pages.StepPauseMs(row->effect); pause > 0) {
+            // The loop of the Parts sleeps here, counting no ticks: the rest of them fall in
+            // the pause.
+            const uint64_t tick_at = t.counter.remembered - (ticks - 1 - i) * period;
+            t.paused_effect = row->effect;
+            t.paused_until = tick_at + static_cast<uint64_t>(pause);
+            break;
+          }
+          pages.RunEffect(row->effect);
+          t.counter.ticks = 0;
+          stepped = true;
+        } else if (player) {
+          pages.RunEffect(*loop.custom);
+          stepped = true;
+        }
+        if (led_effects) {
+          pages.RunEffect(*loop.per_led);
+          stepped = true;
+        }
+        if (kind == LightKind::Mouse && t.counter.ticks >= 255) t.counter.ticks = 0;
+      }
+      if (t.paused_until != 0) {
+        next = t.paused_until;
       } else {
-        // A step due at every tick still waits for the next tick.
-        const uint64_t until = counter.MsUntil(std::max(due, counter.ticks + 1), NowMs());
-        wait_ms = static_cast<int>(std::clamp<uint64_t>(until, 1, kLightLongestSleepMs));
+        // A step due at every tick still waits for the next tick; a new mode or speed is seen
+        // within the longest sleep also where its writer sets no wake-up.
+        const int step_due = row && !player && !led_effects ? std::max(due, t.counter.ticks + 1) : t.counter.ticks + 1;
+        next = now + std::clamp<uint64_t>(t.counter.MsUntil(step_due, now), 1, kLightLongestSleepMs);
       }
     }
-    if (frame_waits) wait_ms = std::min(wait_ms, std::max(1, wire_free_ms));
   }
-  DebugTrace("%s", loop.exit_trace);
+  if (stepped) {
+    t.frame_stale = true;
+    if (PreviewsShown()) RequestLightFrame(kind);
+  }
+  if (t.frame_stale) {
+    // The loop sends its frames itself: a window timer between step and wire would wake a
+    // second thread for every frame. A busy wire keeps the frame for a turn when it is free.
+    if (const int wire_free_ms = SendLightFrames(kind); wire_free_ms >= 0) {
+      next = std::min(next, now + static_cast<uint64_t>(std::max(1, wire_free_ms)));
+    } else {
+      t.frame_stale = false;
+      if (stepped) t.urgent = false;
+    }
+  }
+  t.next_at = next;
+}
+
+void CMainWnd::RunLightClock(Event& stop) {
+  using Turn = LightKindTurn;
+  std::array<Turn, kLightKindCount> turns;
+  // The kinds' loops begin 3 s after the threads, the synchronised one at once.
+  const uint64_t begin = NowMs() + kLightStartDelayMs;
+  for (size_t k = 0; k < turns.size(); ++k)
+    turns[k].next_at = static_cast<LightKind>(k) == LightKind::Synchro ? 0 : begin;
+  int wait_ms = 0;
+  while (WaitAny({&stop, &m_LightWake.event()}, wait_ms) != 0) {
+    const uint64_t now = NowMs();
+    for (size_t k = 0; k < turns.size(); ++k) {
+      Turn& t = turns[k];
+      const bool started = static_cast<LightKind>(k) == LightKind::Synchro || now >= begin;
+      const bool woken = m_LightWake.Take(static_cast<LightKind>(k));
+      if (!started) continue;
+      t.woken = t.woken || woken;
+      if (t.woken || now >= t.next_at) LightTurn(static_cast<LightKind>(k), t, now);
+    }
+    // The next wake-up: the soonest turn, but no sooner than a frame period from this one unless
+    // a key or change asked for it.
+    uint64_t at = Turn::kNever;
+    for (size_t k = 0; k < turns.size(); ++k) {
+      const Turn& t = turns[k];
+      const bool started = static_cast<LightKind>(k) == LightKind::Synchro || now >= begin;
+      const uint64_t next = !started ? begin : t.urgent ? t.next_at : std::max(t.next_at, now + kLightFramePeriodMs);
+      at = std::min(at, next);
+    }
+    const uint64_t after = NowMs();
+    wait_ms =
+        at == Turn::kNever ? kInfinite : static_cast<int>(at > after ? std::min<uint64_t>(at - after, INT32_MAX) : 0);
+  }
+  for (LightKind k :
+       {LightKind::Keyboard, LightKind::Mouse, LightKind::Pad, LightKind::Synchro, LightKind::Hub, LightKind::Headset})
+    DebugTrace("%s", LoopOf(k).exit_trace);
 }
 
 void CMainWnd::WakeWorkerLoops() {
-  for (auto& e : m_LightWake)
-    if (e) e->Set();
+  m_LightWake.WakeAll();
   for (auto& e : m_ListenerWake)
     if (e) e->Set();
 }
@@ -460,14 +550,7 @@ void CMainWnd::MouseEventThread(WorkerThreadParam* p) {
 void CMainWnd::ReceiverEventThread(WorkerThreadParam* p) {
   p->owner->RunListener(ListenerKind::Receiver, *p->stop_event);
 }
-void CMainWnd::KeyboardLightThread(WorkerThreadParam* p) {
-  p->owner->RunLightLoop(LightKind::Keyboard, *p->stop_event);
-}
-void CMainWnd::MouseLightThread(WorkerThreadParam* p) { p->owner->RunLightLoop(LightKind::Mouse, *p->stop_event); }
-void CMainWnd::PadLightThread(WorkerThreadParam* p) { p->owner->RunLightLoop(LightKind::Pad, *p->stop_event); }
-void CMainWnd::HubLightThread(WorkerThreadParam* p) { p->owner->RunLightLoop(LightKind::Hub, *p->stop_event); }
-void CMainWnd::HeadsetLightThread(WorkerThreadParam* p) { p->owner->RunLightLoop(LightKind::Headset, *p->stop_event); }
-void CMainWnd::SynchroLightThread(WorkerThreadParam* p) { p->owner->RunLightLoop(LightKind::Synchro, *p->stop_event); }
+void CMainWnd::LightClockThread(WorkerThreadParam* p) { p->owner->RunLightClock(*p->stop_event); }
 
 void CMainWnd::UpdateCheckThread(WorkerThreadParam* p) {
   os::SendAbortScope abort(*p->stop_event);
@@ -493,9 +576,19 @@ void CMainWnd::ProcessDetectionThread(WorkerThreadParam* p) {
 void CMainWnd::DeviceCaptureThread(WorkerThreadParam* p) {
   os::SendAbortScope abort(*p->stop_event);
   CMainWnd& self = *p->owner;
-  do {
-    self.DeviceScanPass(*p->stop_event);
-  } while (!p->stop_event->Wait(kScanPeriodMs));
+  // Taken before the first pass, so that what comes or goes during a pass wakes the next one.
+  const std::unique_ptr<hid::HidChangeWatch> watch = hid::GetHidBackend().WatchChanges();
+  static std::atomic<bool> fallback_traced{false};
+  if (!watch && !fallback_traced.exchange(true))
+    DebugTrace("no notice of devices coming and going: the detection looks every %d ms", kScanFallbackMs);
+  for (;;) {
+    const bool again = self.DeviceScanPass(*p->stop_event);
+    if (!watch) {
+      if (p->stop_event->Wait(again ? kScanPeriodMs : kScanFallbackMs)) break;
+    } else if (watch->Wait(*p->stop_event, again ? kScanPeriodMs : kInfinite) == hid::HidChangeWatch::Wake::kStopped) {
+      break;
+    }
+  }
   DebugTrace("抓取设备线程设定退出");
 }
 

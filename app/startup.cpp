@@ -103,14 +103,30 @@ struct Fonts {
 
 }  // namespace
 
-int WinMain(const std::string& command_line, MainWindowServices services, const ControlCreators& creators) {
-  if (!RegisterShellMessage()) return 0;
+InstanceClaim ClaimSingleInstance() {
+  InstanceClaim claim;
+  // Listening before the lock is taken: a copy that finds the lock can always reach this one.
+  if (!RegisterShellMessage()) return claim;
   bool already = false;
-  std::unique_ptr<os::InstanceLock> lock = os::InstanceLock::Create(kProgramInstanceLockName, &already);
-  if (lock && already) {
+  claim.lock = os::InstanceLock::Create(kProgramInstanceLockName, &already);
+  if (claim.lock && already) {
     os::BroadcastRegisteredMessage(ProgramMessages().shell.load(), 0, 1);
-    return 0;
+    claim.lock.reset();
+    return claim;
   }
+  claim.go_on = true;
+  return claim;
+}
+
+int WinMain(const std::string& command_line, MainWindowServices services, const ControlCreators& creators) {
+  InstanceClaim claim = ClaimSingleInstance();
+  if (!claim.go_on) return 0;
+  return WinMain(command_line, std::move(services), creators, std::move(claim));
+}
+
+int WinMain(const std::string& command_line, MainWindowServices services, const ControlCreators& creators,
+            InstanceClaim claim) {
+  std::unique_ptr<os::InstanceLock> lock = std::move(claim.lock);
   if (RequireUserDataFolder().empty()) return 1;
   // A program nobody can see must not run on: a display asked for and not there ends it here.
   if (std::string error; !DuiLib::SelectScreenFromEnvironment(&error)) {

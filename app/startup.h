@@ -8,6 +8,7 @@
 
 #include "app/main_wnd.h"
 #include "device/program_names.h"
+#include "platform/os/instance.h"
 #include "platform/os/sleep_watch.h"
 
 namespace kavulo {
@@ -74,8 +75,20 @@ std::unique_ptr<os::SleepWatcher> FollowSystemSleep(os::HWND main, std::string b
 
 // The user data folder; empty, after saying so on stderr, when no private one can be had.
 std::string RequireUserDataFolder();
+
+// The single-instance check. Made before anything else (devices, skin, fonts): a second start
+// only wakes the running copy and ends.
+struct InstanceClaim {
+  bool go_on = false;                      // false: the running copy was woken, or the wake-up message cannot be had
+  std::unique_ptr<os::InstanceLock> lock;  // null when the lock could not be made
+};
+InstanceClaim ClaimSingleInstance();
+
 // The program from start to end; returns the exit code: 0, 1 when the skin cannot be built or
 // there is no user data folder, 2 when the display asked for cannot be used.
 int WinMain(const std::string& command_line, MainWindowServices services = {}, const ControlCreators& creators = {});
+// The same once ClaimSingleInstance said to go on.
+int WinMain(const std::string& command_line, MainWindowServices services, const ControlCreators& creators,
+            InstanceClaim claim);
 
 }  // namespace kavulo

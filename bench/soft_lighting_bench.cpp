@@ -209,7 +209,8 @@ LightKind KindOf(E e) {
   return LightKind::Synchro;
 }
 
-// The lighting services, noting the light threads (by their CPU clocks) and when steps ran.
+// The lighting services, noting the light threads (by their CPU clocks), the steps of each kind
+// and the frames that went to the wire.
 class MeasuredPages : public LightingPageServices {
  public:
   void RunEffect(LightEffect e) override {
@@ -223,11 +224,13 @@ class MeasuredPages : public LightingPageServices {
       clocks_.push_back(clock);
     }
     steps_.fetch_add(1, std::memory_order_relaxed);
-    if (record_times_.load()) {
-      std::lock_guard lock(mu_);
-      times_[kind].push_back(std::chrono::steady_clock::now());
-    }
+    kind_steps_[kind].fetch_add(1, std::memory_order_relaxed);
     LightingPageServices::RunEffect(e);
+  }
+  int SendLightFrame(LightKind k) override {
+    const int r = LightingPageServices::SendLightFrame(k);
+    if (r != kDeviceFrameLater) frames_[static_cast<size_t>(k)].fetch_add(1, std::memory_order_relaxed);
+    return r;
   }
   double LightThreadsCpuSeconds() {
     std::lock_guard lock(mu_);
@@ -242,20 +245,14 @@ class MeasuredPages : public LightingPageServices {
     std::lock_guard lock(mu_);
     return clocks_.size();
   }
-  // The mean time between two steps of a kind, in ms.
-  double MeanStepMs(LightKind kind) {
-    std::lock_guard lock(mu_);
-    const auto& t = times_[static_cast<size_t>(kind)];
-    if (t.size() < 2) return 0;
-    return std::chrono::duration<double, std::milli>(t.back() - t.front()).count() / static_cast<double>(t.size() - 1);
-  }
-  std::atomic<bool> record_times_{false};
+  long steps(LightKind kind) const { return kind_steps_[static_cast<size_t>(kind)].load(); }
+  long frames(LightKind kind) const { return frames_[static_cast<size_t>(kind)].load(); }
   std::atomic<long> steps_{0};
 
  private:
   std::mutex mu_;
   std::vector<clockid_t> clocks_;
-  std::array<std::vector<std::chrono::steady_clock::time_point>, kLightKindCount> times_;
+  std::array<std::atomic<long>, kLightKindCount> kind_steps_{}, frames_{};
 };
 
 // The main window headless on six emulated devices, the hub's light channel opened as its
@@ -289,9 +286,15 @@ struct Window {
     hid::SetHidBackendForTest(nullptr);
     os::SetSettingsFileForTest({});
   }
-  // Until every kind's light thread has stepped once (they start 3 s after the window).
+  // Until every kind has stepped once (the light loops start 3 s after the window).
   void WaitForLightThreads() {
-    os::test::RunUntil([&] { return pages->thread_count() >= 5; }, 8000);
+    os::test::RunUntil(
+        [&] {
+          for (size_t k = 0; k < 5; ++k)
+            if (pages->steps(LightKind(k)) == 0) return false;
+          return true;
+        },
+        8000);
   }
 };
 
@@ -328,6 +331,7 @@ void BM_LightThreadsCpuShare(benchmark::State& state) {
     state.counters["us_per_step"] = steps > 0 ? 1e6 * cpu / static_cast<double>(steps) : 0;
     state.counters["steps_per_s"] = static_cast<double>(steps) / wall;
   }
+  // The threads that ran steps (one light clock serves every kind).
   state.counters["threads"] = static_cast<double>(win.pages->thread_count());
   state.counters["shown"] = win.w->PreviewsShown() ? 1 : 0;
   state.SetLabel(std::string(changing ? "spectrum, goal 1 %" : "static, goal near 0") +
@@ -335,10 +339,12 @@ void BM_LightThreadsCpuShare(benchmark::State& state) {
 }
 BENCHMARK(BM_LightThreadsCpuShare)->ArgsProduct({{0, 1}, {1, 0}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The floor under the figure above: a thread that only wakes from a timed wait on its stop event,
-// as often as the five light threads step together with the spectrum (336 a second), and does
-// nothing else. Its share of one core is what the wake-ups alone cost on this machine.
+// The floor under the figure above: a thread that only wakes from a timed wait on its stop event
+// every 3 ms, as often as the five kinds step together with the spectrum (336 a second), or every
+// 20 ms, as often as the light clock wakes for their frames, and does nothing else. Its share of
+// one core is what the wake-ups alone cost on this machine.
 void BM_BareWakeUpsAtTheStepRate(benchmark::State& state) {
+  const int period_ms = static_cast<int>(state.range(0));
   Event stop;
   std::atomic<long> wakes{0};
   clockid_t clock{};
@@ -346,7 +352,7 @@ void BM_BareWakeUpsAtTheStepRate(benchmark::State& state) {
   std::thread t([&] {
     pthread_getcpuclockid(pthread_self(), &clock);
     ready = true;
-    while (stop.Wait(3) == false) ++wakes;
+    while (stop.Wait(period_ms) == false) ++wakes;
   });
   while (!ready) std::this_thread::yield();
   auto seconds = [&] {
@@ -369,26 +375,46 @@ void BM_BareWakeUpsAtTheStepRate(benchmark::State& state) {
   stop.Set();
   t.join();
 }
-BENCHMARK(BM_BareWakeUpsAtTheStepRate)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareWakeUpsAtTheStepRate)->Arg(3)->Arg(kLightFramePeriodMs)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The time between two steps divided by the mode's tick threshold: one tick in ms (goal 5 ms for
-// the keyboard, 2 ms for the others, within 10 %).
+// The steps of each kind counted over 3 s on the steady clock, as the time of one tick: the wall
+// time over the steps and the mode's tick threshold (goal 5 ms for the keyboard, 2 ms for the
+// others, within 10 %); and apart from them the frames a second that went to each wire (at most
+// the light clock's frame rate, 50).
 void BM_LightTickCadence(benchmark::State& state) {
   Window win;
-  // Spectrum at speed 0 (keyboard 12 ticks, mouse 12, pad, hub and headset 21).
+  // Spectrum at speed 0 (keyboard 12 ticks, mouse 12, pad, hub and headset 21), or at speed 2
+  // (keyboard 5, mouse 6, the others 7): more steps than frames.
+  const uint8_t speed = static_cast<uint8_t>(state.range(0));
   const uint8_t modes[5] = {7, 5, 4, 4, 3};
-  const int thresholds[5] = {12, 12, 21, 21, 21};
-  for (size_t k = 0; k < 5; ++k) SetLight(win.w->light_state(LightKind(k)), modes[k], 0, 0);
+  const int thresholds[2][5] = {{12, 12, 21, 21, 21}, {5, 6, 7, 7, 7}};
+  const int(&threshold)[5] = thresholds[speed == 0 ? 0 : 1];
+  for (size_t k = 0; k < 5; ++k) SetLight(win.w->light_state(LightKind(k)), modes[k], 0, speed);
   win.WaitForLightThreads();
+  std::array<long, 5> steps{}, frames{};
+  double wall = 0;
   for (auto _ : state) {
-    win.pages->record_times_ = true;
+    for (size_t k = 0; k < 5; ++k) {
+      steps[k] = -win.pages->steps(LightKind(k));
+      frames[k] = -win.pages->frames(LightKind(k));
+    }
+    const auto t0 = std::chrono::steady_clock::now();
     os::RunMessagesFor(3000);
-    win.pages->record_times_ = false;
+    wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    for (size_t k = 0; k < 5; ++k) {
+      steps[k] += win.pages->steps(LightKind(k));
+      frames[k] += win.pages->frames(LightKind(k));
+    }
   }
-  const char* names[5] = {"keyboard_tick_ms", "mouse_tick_ms", "pad_tick_ms", "hub_tick_ms", "headset_tick_ms"};
-  for (size_t k = 0; k < 5; ++k) state.counters[names[k]] = win.pages->MeanStepMs(LightKind(k)) / thresholds[k];
+  const char* names[5] = {"keyboard", "mouse", "pad", "hub", "headset"};
+  for (size_t k = 0; k < 5; ++k) {
+    const std::string name = names[k];
+    state.counters[name + "_tick_ms"] = steps[k] > 0 ? wall / static_cast<double>(steps[k]) / threshold[k] : 0;
+    state.counters[name + "_frames_per_s"] = 1000.0 * static_cast<double>(frames[k]) / wall;
+  }
+  state.SetLabel("speed " + std::to_string(speed) + ", goal 5 / 2 ms +-10 %, frames <= 50/s");
 }
-BENCHMARK(BM_LightTickCadence)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LightTickCadence)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // From the stop to every worker ended, with the keyboard in blink (its step waits 100 ms) and the
 // others stepping (goal: each light thread within 150 ms).

@@ -23,10 +23,17 @@ struct LightTickCounter {
     }
   }
   // A sleep until `now`: the ticks that its passes would have counted.
-  void Slept(uint64_t now) {
+  void Slept(uint64_t now) { ticks = static_cast<int>(std::min<uint64_t>(uint64_t(ticks) + Take(now), kMaxTicks)); }
+  // The ticks whose time came since the last counted one, taken off the clock but not added to
+  // the count: a loop that runs them one by one adds them itself.
+  uint64_t Take(uint64_t now) {
     const uint64_t k = now > remembered ? (now - remembered) / period : 0;
-    ticks = static_cast<int>(std::min<uint64_t>(uint64_t(ticks) + k, kMaxTicks));
     remembered += period * k;
+    return k;
+  }
+  // One tick more, held at kMaxTicks.
+  void Tick() {
+    if (ticks < kMaxTicks) ++ticks;
   }
   // Milliseconds from `now` until the count reaches `due` (0 when it has).
   uint64_t MsUntil(int due, uint64_t now) const {

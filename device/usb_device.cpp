@@ -622,7 +622,17 @@ void CZolvarisUSBDevice::KillOwnerTimer(DuiLib::UINT id) {
   if (owner && owner->GetManager()) owner->GetManager()->KillTimer(owner, id);
 }
 
-void CZolvarisUSBDevice::StartDeviceTimers() { ArmOwnerTimer(TIMER_OPTION_START, kOptionStartDelayMs); }
+void CZolvarisUSBDevice::NoteProfileApplyDelivered(uint64_t ticket) {
+  // A later apply that replaced an earlier one answers for both.
+  uint64_t seen = applies_delivered_.load();
+  while (seen < ticket && !applies_delivered_.compare_exchange_weak(seen, ticket)) {
+  }
+}
+
+void CZolvarisUSBDevice::StartDeviceTimers() {
+  MarkStartPending();
+  ArmOwnerTimer(TIMER_OPTION_START, kOptionStartDelayMs);
+}
 
 void CZolvarisUSBDevice::StopDeviceTimers() {
   for (DuiLib::UINT id = TIMER_OPTION_FRAME; id <= TIMER_OPTION_FAST_POLL; ++id) KillOwnerTimer(id);
@@ -634,6 +644,7 @@ bool CZolvarisUSBDevice::OnOwnerTimer(DuiLib::UINT id) {
   switch (id) {
     case TIMER_OPTION_START:
       InitialiseDevice();
+      initialised_ = true;
       ArmOwnerTimer(TIMER_OPTION_FRAME, kOptionFrameMs);
       if (show_power_ && IsConnected()) ArmOwnerTimer(TIMER_OPTION_SLOW_POLL, kOptionSlowPollMs);
       if (IsDriverMode()) ArmOwnerTimer(TIMER_OPTION_FAST_POLL, kOptionFastPollFirstMs);

@@ -218,6 +218,14 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   bool OnOwnerTimer(DuiLib::UINT id);
   // Arms the start timer (500 ms); the owner calls it when the command channel opens.
   void StartDeviceTimers();
+  // The start finished: the start timer's work (InitialiseDevice, WM_DEVICE_READY handled) ran
+  // since the timer was last armed, and every profile apply asked for has been delivered. An
+  // owner that arms the timer itself marks the start pending first.
+  bool IsStarted() const { return initialised_.load() && applies_delivered_.load() >= applies_asked_.load(); }
+  void MarkStartPending() { initialised_ = false; }
+  // A profile apply of this object was queued: its ticket comes back once its outcome is delivered.
+  uint64_t NoteProfileApplyAsked() { return ++applies_asked_; }
+  void NoteProfileApplyDelivered(uint64_t ticket);
   // Kills every device timer of the owner control (device removed).
   void StopDeviceTimers();
   bool IsConnected() const { return command_channel_.IsOpen(); }
@@ -351,6 +359,8 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   std::vector<std::array<int, 15>> speed_table_;
   DuiLib::CSelectPanelUI* select_panel_ = nullptr;
   std::atomic<DuiLib::CControlUI*> owner_control_{nullptr};
+  std::atomic<bool> initialised_{false};
+  std::atomic<uint64_t> applies_asked_{0}, applies_delivered_{0};
   IDevicePowerIndicator* power_indicator_ = nullptr;
   os::HWND owner_window_ = nullptr;
   std::string profile_name_;

@@ -44,6 +44,10 @@ DUI_ON_MSGTYPE(DUI_MSGTYPE_TEXTCHANGED, OnTextChanged)
 DUI_ON_MSGTYPE(DUI_MSGTYPE_VALUECHANGED, OnValueChanged)
 DUI_ON_MSGTYPE(DUI_MSGTYPE_COLORCHANGED, OnColorChanged)
 DUI_ON_MSGTYPE(DUI_MSGTYPE_KILLFOCUS, OnKillFocus)
+// A game-mode card answers a click on any of its zones: the tab draws none of them.
+DUI_ON_MSGTYPE("click_wpselect", OnClick)
+DUI_ON_MSGTYPE("click_wpedit", OnClick)
+DUI_ON_MSGTYPE("click_wpremove", OnClick)
 DUI_END_MESSAGE_MAP()
 
 CKrevoDeviceSetWnd::CKrevoDeviceSetWnd(int skin)
@@ -195,6 +199,7 @@ void CKrevoDeviceSetWnd::OnWindowInit(TNotifyUI&) {
         if (auto* option = static_cast<COptionUI*>(c->GetInterface("Option"))) option->Selected(true, false);
       SelectFunctionPage(3);
     }
+    LoadGameModes(0);
   }
 }
 
@@ -208,6 +213,7 @@ void CKrevoDeviceSetWnd::SetKeyCapture(bool on) {
 void CKrevoDeviceSetWnd::OnSelectChanged(TNotifyUI& msg) {
   if (m_KeyTab.OnSelectChanged(msg.pSender)) return;
   if (m_Lighting.OnSelectChanged(msg.pSender)) return;
+  if (OnGameModeSelectChanged(msg.pSender)) return;
   if (Named(msg.pSender, "light_select_option")) {
     auto* option = static_cast<COptionUI*>(msg.pSender->GetInterface("Option"));
     if (!option || !option->IsSelected()) return;
@@ -228,7 +234,9 @@ void CKrevoDeviceSetWnd::OnColorChanged(TNotifyUI& msg) { m_Lighting.OnColorChan
 
 void CKrevoDeviceSetWnd::OnItemSelect(TNotifyUI& msg) { m_KeyTab.OnItemSelect(msg.pSender); }
 
-void CKrevoDeviceSetWnd::OnTextChanged(TNotifyUI& msg) { m_KeyTab.OnTextChanged(msg.pSender); }
+void CKrevoDeviceSetWnd::OnTextChanged(TNotifyUI& msg) {
+  if (!OnGameModeTextChanged(msg.pSender)) m_KeyTab.OnTextChanged(msg.pSender);
+}
 
 void CKrevoDeviceSetWnd::OnKillFocus(TNotifyUI& msg) { m_KeyTab.OnKillFocus(msg.pSender); }
 
@@ -251,6 +259,8 @@ void CKrevoDeviceSetWnd::OnClick(TNotifyUI& msg) {
         m_Lighting.SaveAreaLighting(m_sProfilePath, std::span<const uint8_t>(m_LedSelection.data(), m_nLedCount));
     }
     Close(1);
+  } else if (OnGameModeClick(msg.pSender)) {
+    // handled by the game-mode tab
   } else if (!m_Lighting.OnClick(msg.pSender)) {
     WindowImplBase::OnClick(msg);
   }

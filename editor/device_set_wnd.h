@@ -13,6 +13,7 @@
 #include "device/device_hook.h"
 #include "editor/keys/key_tab.h"
 #include "editor/lighting/lighting_tab.h"
+#include "platform/os/file_dialog.h"
 
 namespace kavulo {
 
@@ -40,6 +41,22 @@ class CKrevoDeviceSetWnd : public DeviceFunctionEditor {
   bool all_leds_selected() const { return m_bAllLedsSelected; }
   const std::array<uint8_t, 512>& led_selection() const { return m_LedSelection; }
   size_t led_count() const { return m_nLedCount; }
+
+  // The game-mode tab: the list "krevo_gm.config" as cards, one entry shown and saved.
+  int LoadGameModes(int index);
+  void AddGameModeCard(int index);
+  void AddHardwareSlot(const std::string& name);
+  void ShowGameMode(int index);
+  // 1 saved, 0 refused (or not written).
+  int SaveGameMode(int index);
+  void ChooseGameImage();
+  void ShowGameImage(const std::string& path);
+  void ChooseLinkedProgram();
+  void SetLinkName(const std::string& path);
+  bool IsProgramLinked(const std::string& path) const;
+  bool ChooseFileDialog(const os::FileFilter& filter, os::HWND owner, std::string* path);
+  int selected_game_mode() const { return m_nSelectedGameMode; }
+  int hardware_game_mode_count() const { return m_nGmHardwareCount; }
 
   DUI_DECLARE_MESSAGE_MAP()
 
@@ -77,6 +94,12 @@ class CKrevoDeviceSetWnd : public DeviceFunctionEditor {
   void SetKeyCapture(bool on);
   // A text key in the window's language ("str_test").
   std::string Translate(const char* key);
+  // The game-mode tab's handlers; false when the sender is none of its controls.
+  bool OnGameModeClick(DuiLib::CControlUI* sender);
+  bool OnGameModeSelectChanged(DuiLib::CControlUI* sender);
+  bool OnGameModeTextChanged(DuiLib::CControlUI* sender);
+  void ShowGameModeControls();
+  void PickGameModeColour();
 
   int m_nSkin;
   KeyAssignmentTab m_KeyTab;
@@ -97,6 +120,17 @@ class CKrevoDeviceSetWnd : public DeviceFunctionEditor {
   std::string m_sMacroConfigPath, m_sLightConfigPath;
   // The light library's entry of this device ("LightInfo"[device index]), for the lighting tab.
   Json::Value m_LightLibrary;
+
+  // Game-mode tab state: the list as loaded, the programs linked by any entry, and the entry shown.
+  Json::Value m_GameModeList;
+  std::string m_sGameModePath;
+  std::vector<std::string> m_LinkedPrograms;
+  int m_nGmHardwareCount = 0;
+  bool m_bGmHardwareEntry = false, m_bGmHardwareChoice = false;
+  bool m_bGmLinked = false;
+  std::string m_sGmAppPath, m_sGmAppName, m_sGmImage, m_sGmName;
+  int m_nGmRed = 0, m_nGmGreen = 0x99, m_nGmBlue = 0xFF;
+  int m_nSelectedGameMode = 0;
 };
 
 }  // namespace kavulo

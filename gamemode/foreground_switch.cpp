@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "gamemode/game_mode_store.h"
+#include "pages/game_mode_store.h"
 #include "platform/core/trace.h"
 
 namespace kavulo {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/game_modes.h"
-#include "gamemode/game_mode_store.h"
+#include "pages/game_mode_store.h"
 #include "platform/os/foreground_probe.h"
 
 namespace kavulo {

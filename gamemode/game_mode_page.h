@@ -9,7 +9,7 @@
 
 #include "app/game_modes.h"
 #include "gamemode/foreground_switch.h"
-#include "gamemode/game_mode_store.h"
+#include "pages/game_mode_store.h"
 
 namespace DuiLib {
 class CContainerUI;

@@ -13,11 +13,10 @@
 #include "device/json_file.h"
 #include "device/page_controls.h"
 #include "device/text_convert.h"
-#include "gamemode/game_mode_store.h"
 #include "gamemode/hand_select_img_wnd.h"
+#include "pages/game_mode_store.h"
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
-#include "platform/os/file_dialog.h"
 
 namespace kavulo {
 
@@ -49,17 +48,6 @@ void Check(CControlUI* c, bool on) {
   if (auto* o = As<COptionUI>(c, "Option")) o->Selected(on, false);
 }
 
-// The system's open-file dialog with one filter, owned by `owner`.
-bool ShowOpenFileDialog(const os::FileFilter& filter, HWND owner, std::string* path) {
-  os::OpenFileRequest request;
-  request.owner = owner;
-  request.filters = {filter};
-  request.filter_index = 1;
-  request.default_extension = "*.*";
-  request.flags = os::OFN_EXPLORER | os::OFN_FILEMUSTEXIST | os::OFN_PATHMUSTEXIST | os::OFN_READONLY;
-  return os::GetOpenFileName(request, path);
-}
-
 }  // namespace
 
 std::string NewGameModeStem(LocalTime t, const std::function<bool(const std::string&)>& taken) {
@@ -82,33 +70,6 @@ std::string NewGameModeStem(LocalTime t, const std::function<bool(const std::str
     gmtime_r(&next, &tm);
     t = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
   }
-}
-
-std::string LinkedProgramPath(const std::string& chosen) {
-  // ".../drive_c/Games/x.exe" and ".../dosdevices/c:/Games/x.exe" name C:\Games\x.exe.
-  for (const char* marker : {"/drive_", "/dosdevices/"}) {
-    const size_t at = chosen.rfind(marker);
-    if (at == std::string::npos) continue;
-    const size_t letter = at + std::strlen(marker);
-    const bool dos = marker[1] == 'd' && marker[2] == 'o';
-    if (letter >= chosen.size() || !std::isalpha(static_cast<unsigned char>(chosen[letter]))) continue;
-    size_t rest = letter + 1;
-    if (dos) {
-      if (rest >= chosen.size() || chosen[rest] != ':') continue;
-      ++rest;
-    }
-    if (rest >= chosen.size() || chosen[rest] != '/') continue;
-    std::string windows(1, static_cast<char>(std::toupper(static_cast<unsigned char>(chosen[letter]))));
-    windows += ":";
-    for (size_t i = rest; i < chosen.size(); ++i) windows += chosen[i] == '/' ? '\\' : chosen[i];
-    return windows;
-  }
-  return chosen;
-}
-
-std::string ProgramFileName(const std::string& path) {
-  const size_t at = path.find_last_of("/\\");
-  return at == std::string::npos ? std::string() : path.substr(at + 1);
 }
 
 DUI_BEGIN_MESSAGE_MAP(CGMEditWnd, GameModeDialog)
@@ -334,7 +295,7 @@ void CGMEditWnd::SetPicture(const std::string& path) {
 
 void CGMEditWnd::ChoosePicture() {
   std::string path;
-  if (!ShowOpenFileDialog({"HandImage Files(*.png,*.jpg,etc)", {"*.png", "*.jpg", "*.bmp"}}, m_hWnd, &path)) return;
+  if (!ShowGameModeFileDialog({"HandImage Files(*.png,*.jpg,etc)", {"*.png", "*.jpg", "*.bmp"}}, m_hWnd, &path)) return;
   CHandSelectImgWnd preview;
   if (preview.Create(m_hWnd, "HandSelectImgWnd", WS_POPUP | WS_VISIBLE, WS_EX_TOOLWINDOW, 0, 0, 400, 460)) {
     preview.SetImage(path, m_nDpi);
@@ -346,7 +307,7 @@ void CGMEditWnd::ChoosePicture() {
 
 void CGMEditWnd::ChooseProgram() {
   std::string chosen;
-  if (!ShowOpenFileDialog({"file_dialog_programs", {"*"}, true}, m_hWnd, &chosen)) return;
+  if (!ShowGameModeFileDialog({"file_dialog_programs", {"*"}, true}, m_hWnd, &chosen)) return;
   const std::string path = LinkedProgramPath(chosen);
   const std::string file = ProgramFileName(path);
   if (file.empty()) return;

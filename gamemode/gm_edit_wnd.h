@@ -18,11 +18,6 @@ inline constexpr const char* kNoGameImage = "gamemode/no_image.png";
 // The stem of a new game mode: the local time to the millisecond, moved on one millisecond at a
 // time while `taken` says a stem is in use.
 std::string NewGameModeStem(LocalTime now, const std::function<bool(const std::string&)>& taken);
-// What is stored of a program the user picked: a file inside a Wine prefix's drive folders by its
-// Windows path (as the running program is seen), anything else as it is.
-std::string LinkedProgramPath(const std::string& chosen);
-// The file-name part of a path ('/' or '\' separated); empty when it has no separator.
-std::string ProgramFileName(const std::string& path);
 
 class CGMEditWnd : public GameModeDialog {
  public:

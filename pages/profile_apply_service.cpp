@@ -37,12 +37,15 @@ std::thread::id ProfileApplyService::worker_thread_id() {
 }
 
 ProfileApplyService::Job ProfileApplyService::ApplyJob(const void* device,
-                                                       std::function<ProfileApplyOutcome(const Event* stop)> apply) {
-  return {device, [this, apply = std::move(apply)](const Event* stop) -> Continuation {
+                                                       std::function<ProfileApplyOutcome(const Event* stop)> apply,
+                                                       std::function<void()> delivered) {
+  return {device,
+          [this, apply = std::move(apply), delivered = std::move(delivered)](const Event* stop) -> Continuation {
             ProfileApplyOutcome outcome = apply(stop);
             if (outcome.stopped) DebugTrace("profile apply stopped after %zu writes", outcome.writes.size());
-            return [this, outcome = std::move(outcome)] {
+            return [this, outcome = std::move(outcome), delivered] {
               if (on_done_) on_done_(outcome);
+              if (delivered) delivered();
             };
           }};
 }
@@ -50,9 +53,15 @@ ProfileApplyService::Job ProfileApplyService::ApplyJob(const void* device,
 void ProfileApplyService::ApplyDeviceProfile(CZolvarisUSBDevice* device, ProfileApplyInputs inputs,
                                              GameLibraryInputs library) {
   if (!device) return;
-  Queue(ApplyJob(device, [device, gate = device->use_gate(), in = std::move(inputs), library](const Event* stop) {
-    return kavulo::ApplyDeviceProfile(*device, gate, in, library, stop);
-  }));
+  const uint64_t ticket = device->NoteProfileApplyAsked();
+  auto gate = device->use_gate();
+  Queue(ApplyJob(
+      device,
+      [device, gate, in = std::move(inputs), library](const Event* stop) {
+        return kavulo::ApplyDeviceProfile(*device, gate, in, library, stop);
+      },
+      // On the window's thread, which destroys device objects: the gate tells whether it still lives.
+      [device, gate, ticket] { gate->Run([&] { device->NoteProfileApplyDelivered(ticket); }); }));
 }
 
 void ProfileApplyService::ApplyOnboardGameModeProfile(int n, ProfileApplyInputs inputs, GameLibraryInputs library) {

@@ -53,7 +53,9 @@ class ProfileApplyService {
     std::function<Continuation(const Event* stop)> run;
   };
   // An apply whose outcome goes to the handler.
-  Job ApplyJob(const void* device, std::function<ProfileApplyOutcome(const Event* stop)> apply);
+  // `delivered` runs after the handler.
+  Job ApplyJob(const void* device, std::function<ProfileApplyOutcome(const Event* stop)> apply,
+               std::function<void()> delivered = {});
   void Queue(Job job);
   void Work(Event& stop);
   void DeliverOutcomes();

@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
   // Before any thread starts, so that a termination signal reaches the program's own shut-down.
   os::BlockTerminationSignals();
   os::SetCommandLine(argc, argv);
+  // A second start hands over to the running copy before it builds anything.
+  kavulo::InstanceClaim claim = kavulo::ClaimSingleInstance();
+  if (!claim.go_on) return 0;
   // KAVULO_HID=sim:... plugs emulated devices into the in-process bus before anything looks.
   auto plugged = kavulo::sim::PlugDevicesFromEnvironment();
   // The program's own controls and the device objects are known to the factory before any
@@ -44,5 +47,5 @@ int main(int argc, char** argv) {
   services.editor = kavulo::MakeEditorServices();
   services.game_modes = kavulo::MakeGameModeServices();
   services.cloud = kavulo::MakeCloudServices();
-  return kavulo::WinMain(os::GetCommandLine(), std::move(services));
+  return kavulo::WinMain(os::GetCommandLine(), std::move(services), {}, std::move(claim));
 }

@@ -101,8 +101,8 @@ def card_picture(name):
     return f"file='gamemode/{name}.png'"
 
 
-def game_mode_styles():
-    card = {
+def game_mode_card():
+    return {
         "bkcolor": PANEL, "hotbkcolor": PANEL_HOT, "pushedbkcolor": LINE, "disabledtextcolor": DIM,
         "gmnametextcolor": TEXT, "hottextcolor": ACCENT, "font": "0", "resourcetext": "true",
         "edittext": "gm_card_settings_text",
@@ -116,6 +116,10 @@ def game_mode_styles():
         "wpeditimage": card_picture("card_settings"), "wpeditnormalimage": card_picture("card_settings"),
         "wpedithotimage": card_picture("card_settings_hot"),
     }
+
+
+def game_mode_styles():
+    card = game_mode_card()
     dot = {"width": "16", "height": "16", "bkcolor": LINE, "hotbkcolor": DIM, "selectedbkcolor": ACCENT,
            "borderround": "8,8"}
 
@@ -771,6 +775,20 @@ def editor_styles():
                        f'itemselectedbkcolor="{PANEL_HOT}"',
         "light_list": f'bkcolor="{PANEL}" bordersize="1" bordercolor="{LINE}" borderround="6,6" inset="8,4,8,4" '
                       f'vscrollbar="true" itemhotbkcolor="{PANEL_HOT}" itemselectedbkcolor="{PANEL_HOT}"',
+        # The game-mode tab: its cards and the hardware slot rows.
+        "m_gm_btn_style": " ".join(f'{k}="{v}"' for k, v in game_mode_card().items()
+                                   if not k.startswith(("wp", "gmadd", "edittext"))) +
+                          f' bordersize="4" bordercolor="{BG}"',
+        "hardware_gm_list_style": f'height="30" textcolor="{TEXT}" selectedtextcolor="{ACCENT}" textpadding="26,0,8,0" '
+                                  f'align="left" group="devset_gm_slots" '
+                                  f'normalimage="{check.format("")}" selectedimage="{check.format("_on")}"',
+        "gm_tab_label": f'width="96" height="32" textcolor="{DIM}" font="8" resourcetext="true"',
+        "gm_tab_button": f'height="32" textcolor="{TEXT}" bkcolor="{PANEL}" hotbkcolor="{PANEL_HOT}" '
+                         f'pushedbkcolor="{LINE}" bordersize="1" bordercolor="{LINE}" borderround="6,6" font="8" '
+                         f'resourcetext="true"',
+        "gm_place_option": f'width="120" height="28" textcolor="{DIM}" hottextcolor="{TEXT}" selectedtextcolor="{ACCENT}" '
+                           f'textpadding="22,0,0,0" align="left" font="8" resourcetext="true" group="devset_gm_place" '
+                           f'normalimage="{check.format("")}" selectedimage="{check.format("_on")}"',
     }
     return "".join(f'  <Style name="{n}" value="{attr(v)}"/>\n' for n, v in styles.items())
 
@@ -882,7 +900,8 @@ def editor_window(title_key, title_extra, body, footer):
 
     def title_button(name, picture, visible=True):
         hidden = "" if visible else ' visible="false"'
-        return (f'<Button name="{name}" style="title_button" foreimage="{attr(icon.format(picture))}" '
+        return (f'<Button name="{name}" tooltip="{name}_tip" resourcetext="true" style="title_button" '
+                f'foreimage="{attr(icon.format(picture))}" '
                 f'hotforeimage="{attr(icon.format(picture + "_hot"))}"{hidden}/>')
     return (f'<Window size="800,572" caption="0,0,0,48" roundcorner="6,6">\n'
             f'  <Font id="0" name="DejaVu Sans" size="15" default="true"/>\n'
@@ -896,7 +915,7 @@ def editor_window(title_key, title_extra, body, footer):
             f'      {title_button("minbtn", "minimise")}\n'
             f'      {title_button("maxbtn", "maximise", False)}\n'
             f'      {title_button("restorebtn", "restore", False)}\n'
-            f'      <Button name="closebtn" style="close_button"/>\n'
+            f'      <Button name="closebtn" tooltip="closebtn_tip" resourcetext="true" style="close_button"/>\n'
             f'    </HorizontalLayout>\n{body}'
             f'    <HorizontalLayout height="60" inset="16,12,16,12" childpadding="12">\n{footer}'
             f'    </HorizontalLayout>\n'
@@ -925,6 +944,38 @@ FUNCTION_NAMES = (["mouse_key_left", "mouse_key_right", "mouse_key_middle", "mou
                    "wed_favorite", "web_search", "media_mypc", "media_calc", "media_mail"] +
                   ["custem_cut", "custem_copy", "custem_paste", "custem_undo", "custem_select_all", "custem_find",
                    "custem_new", "custem_save", "custem_open", "Lightning_Manager"])
+
+
+def game_mode_tab():
+    return (f'        <HorizontalLayout name="game_mode_page" inset="16,12,16,0" childpadding="16">\n'
+            f'          <TileLayout name="game_mode_list_layout" width="456" height="300" columns="3" vscrollbar="true"/>\n'
+            f'          <VerticalLayout childpadding="8">\n'
+            f'            <HorizontalLayout height="96" childpadding="12">\n'
+            f'              <HandImgButton name="game_mode_handimage_btn" width="96" height="96" bkcolor="{PANEL}" '
+            f'hotbkcolor="{PANEL_HOT}" borderround="6,6" bordersize="1" bordercolor="{LINE}"/>\n'
+            f'              <VerticalLayout childpadding="8">\n'
+            f'                <Label text="devset_gm_picture" height="20" textcolor="{DIM}" font="8" resourcetext="true" wordbreak="true"/>\n'
+            f'                <HorizontalLayout height="32" childpadding="8"><Label text="gm_edit_colour_text" style="gm_tab_label"/>'
+            f'<Button name="lighting_btn" width="48" height="32" borderround="6,6" bordersize="1" bordercolor="{LINE}"/></HorizontalLayout>\n'
+            f'              </VerticalLayout>\n'
+            f'            </HorizontalLayout>\n'
+            f'            <Label text="gm_edit_name_text" style="section_label"/>\n'
+            f'            <Edit name="game_mode_name_edit" style="value_edit" numberonly="false" maxchar="30" resourcetext="false"/>\n'
+            f'            <Label name="game_mode_name_label" height="16" textcolor="#FFF2A541" font="8" resourcetext="true" visible="false"/>\n'
+            f'            <Label text="gm_edit_program_text" style="section_label"/>\n'
+            f'            <HorizontalLayout height="32" childpadding="8"><Edit name="linkname_edit" style="value_edit" width="0" '
+            f'numberonly="false" readonly="true" resourcetext="false" maxchar="260"/>'
+            f'<Button name="linkfile_edit" style="gm_tab_button" width="80" text="gm_edit_browse_text"/></HorizontalLayout>\n'
+            f'            <HorizontalLayout height="28" childpadding="8"><Option name="hardwarecheck" text="gm_hardware_text" style="gm_place_option"/>'
+            f'<Option name="softwarecheck" text="gm_software_text" style="gm_place_option"/></HorizontalLayout>\n'
+            f'            <List name="hardware_gm_list" height="100" bkcolor="{PANEL}" bordersize="1" bordercolor="{LINE}" '
+            f'borderround="6,6" inset="8,0,8,0" vscrollbar="true" visible="false"/>\n'
+            f'            <Control/>\n'
+            f'            <HorizontalLayout height="36"><Control/><Button name="save_game_mode_changer_btn" style="gm_tab_button" '
+            f'width="132" text="devset_gm_save" textcolor="{BG}" bkcolor="{ACCENT}" hotbkcolor="{ACCENT_HOT}" '
+            f'pushedbkcolor="#FF229A8F" bordersize="0"/></HorizontalLayout>\n'
+            f'          </VerticalLayout>\n'
+            f'        </HorizontalLayout>\n')
 
 
 def device_set_layout():
@@ -1000,7 +1051,7 @@ def device_set_layout():
                             ' bindtablayoutname="device_funtion_select" bindtabindex="3"')])
     device_light, area_light = lighting_pages()
     body = (f'    <TabLayout name="device_funtion_select">\n{keys_page}{macro_page}{device_light}'
-            f'        <VerticalLayout name="game_mode_page" inset="16,12,16,0"/>\n'
+            f'{game_mode_tab()}'
             f'{area_light}'
             f'    </TabLayout>\n')
     footer = '      <Control/>\n      <Button name="Okbtn" style="ok_button"/>\n'
@@ -1029,7 +1080,7 @@ def pallet_dialog_layout():
               f'  <VerticalLayout name="root" bkcolor="{BG}" bordersize="1" bordercolor="{LINE}" borderround="6,6">\n'
               f'    <HorizontalLayout height="48" bkcolor="{PANEL}" inset="16,8,8,8" childpadding="4">\n'
               f'      <Label text="pallet_title" resourcetext="true" font="4" textcolor="{TEXT}"/>\n'
-              f'      <Button name="closebtn" style="close_button"/>\n'
+              f'      <Button name="closebtn" tooltip="closebtn_tip" resourcetext="true" style="close_button"/>\n'
               f'    </HorizontalLayout>\n{body}'
               f'    <HorizontalLayout height="60" inset="16,12,16,12" childpadding="12">\n'
               f'      <Control/>\n      <Button name="okbtn" style="ok_button"/>\n'

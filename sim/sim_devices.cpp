@@ -118,14 +118,18 @@ std::vector<std::shared_ptr<EmulatedDevice>> PlugDevices(hid::SimBus& bus, const
     std::string name = Trim(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
     if (!name.empty()) {
       auto device = MakeEmulatedDevice(name);
+      // The headset's sound and light functions are the headset library's: it reports it. It
+      // does so before the plug is announced, so the detection pass that the plug wakes sees it.
+      const bool headset = device && device->model().kind == DeviceKind::kHeadset;
+      if (headset) outside::SetHeadsetStandInPresent(true);
       if (!device) {
         DebugTrace("no emulated device \"%s\"", name.c_str());
       } else if (bus.Plug(device)) {
         // A mouse's registers are reached through the HID filter for as long as it lives.
         if (device->registers()) outside::GetHidFilterStandIn()->Attach(device->registers());
-        // The headset's sound and light functions are the headset library's: it reports it.
-        if (device->model().kind == DeviceKind::kHeadset) outside::SetHeadsetStandInPresent(true);
         plugged.push_back(device);
+      } else if (headset) {
+        outside::SetHeadsetStandInPresent(false);
       }
     }
     if (comma == std::string::npos) break;
@@ -136,9 +140,10 @@ std::vector<std::shared_ptr<EmulatedDevice>> PlugDevices(hid::SimBus& bus, const
 
 void UnplugDevice(hid::SimBus& bus, const std::shared_ptr<EmulatedDevice>& device) {
   if (!device) return;
+  // Gone from the library before the unplug is announced (see PlugDevices).
+  if (device->model().kind == DeviceKind::kHeadset) outside::SetHeadsetStandInPresent(false);
   bus.Unplug(device.get());
   if (device->registers()) outside::GetHidFilterStandIn()->Detach(device->registers());
-  if (device->model().kind == DeviceKind::kHeadset) outside::SetHeadsetStandInPresent(false);
 }
 
 std::vector<std::shared_ptr<EmulatedDevice>> PlugDevicesFromEnvironment() {

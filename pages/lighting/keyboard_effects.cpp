@@ -13,7 +13,6 @@ using S = KeyboardEffectState;
 // Keyboard rows of the speed table that set the blink period (× 50 ms).
 constexpr size_t kBlinkRow = 2;
 constexpr int kBlinkPeriodUnitMs = 50;
-constexpr int kBlinkPauseMs = 100;
 
 // The neighbour cells of a key in the order the glow visits them, with what a press adds to
 // their level and a release takes from it.

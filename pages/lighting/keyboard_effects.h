@@ -43,6 +43,8 @@ class KeyboardEffects {
  public:
   // The keyboard's sleeps inside a step (the blink steps); a stop of the light thread cuts them.
   using Pause = std::function<void(int ms)>;
+  // What the blink steps pause before they compute.
+  static constexpr int kBlinkPauseMs = 100;
 
   KeyboardEffects(const SoftLightState& light, LightFrameView frame);
   void SetPause(Pause pause) { pause_ = std::move(pause); }

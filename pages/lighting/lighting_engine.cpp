@@ -137,6 +137,12 @@ void LightingEngine::RunEffect(LightEffect effect) {
   }
 }
 
+int LightingEngine::StepPauseMs(LightEffect effect) {
+  return effect == LightEffect::KeyboardBlinkEffect || effect == LightEffect::KeyboardFourColourBlinkEffect
+             ? KeyboardEffects::kBlinkPauseMs
+             : 0;
+}
+
 void LightingEngine::SetKeyboardKeyMapIndex(std::span<const int> index) {
   keyboard_key_map_index_.fill(kNoKeyPosition);
   std::copy_n(index.begin(), std::min(index.size(), keyboard_key_map_index_.size()), keyboard_key_map_index_.begin());

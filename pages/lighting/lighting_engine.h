@@ -64,6 +64,10 @@ class LightingEngine {
   void RunEffect(LightEffect effect);
   // Per-LED entries are not run by this engine yet.
   bool HasLedEffects(LightKind) const { return false; }
+  // The user light players play nothing yet.
+  bool HasCustomAnimation(LightKind) const { return false; }
+  // The pause a step takes before it computes (the keyboard's blink steps), ms.
+  static int StepPauseMs(LightEffect effect);
 
   // A key the keyboard reports at key-map `position` (type 1 pressed, 2 released): the first
   // logical key whose key-map index entry is that position reacts; none, nothing.

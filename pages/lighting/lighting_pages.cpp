@@ -64,7 +64,11 @@ LightingPages& LightingPageServices::Lighting() {
   return *lighting_;
 }
 
-LightingPages::LightingPages(PageHost& host) : host_(host), engine_(WindowStates(host)) {}
+LightingPages::LightingPages(PageHost& host) : host_(host), engine_(WindowStates(host)) {
+  // The light clock waits out the blink steps' pause (StepPauseMs) before it runs them: a sleep
+  // inside a step would hold back every other kind.
+  engine_.keyboard().SetPause([](int) {});
+}
 
 void LightingPages::OnKeySyncMessage(WPARAM position, LPARAM type) {
   engine_.OnKeySyncMessage(static_cast<unsigned>(position), static_cast<int>(type));

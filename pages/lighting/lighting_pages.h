@@ -52,6 +52,8 @@ class LightingPageServices : public DevicePageServices {
  public:
   void RunEffect(LightEffect e) override { Lighting().engine().RunEffect(e); }
   bool HasLedEffects(LightKind k) override { return Lighting().engine().HasLedEffects(k); }
+  bool HasCustomAnimation(LightKind k) override { return Lighting().engine().HasCustomAnimation(k); }
+  int StepPauseMs(LightEffect e) override { return LightingEngine::StepPauseMs(e); }
   void OnKeySyncMessage(WPARAM p, LPARAM t) override { Lighting().OnKeySyncMessage(p, t); }
   int SendLightFrame(LightKind k) override { return Lighting().SendLightFrame(k); }
   void ShowLightPreviews(LightKind k) override { Lighting().ShowLightPreviews(k); }

@@ -22,6 +22,53 @@ IoStatus HidDevice::ReadUnlessAborted(uint8_t* buffer, size_t length, size_t* by
   }
 }
 
+struct ChangeNotifier::Watchers {
+  std::mutex mu;
+  std::vector<Event*> events;
+};
+
+namespace {
+
+class NotifiedWatch : public HidChangeWatch {
+ public:
+  explicit NotifiedWatch(std::shared_ptr<ChangeNotifier::Watchers> watchers) : watchers_(std::move(watchers)) {
+    std::lock_guard lock(watchers_->mu);
+    watchers_->events.push_back(&changed_);
+  }
+  ~NotifiedWatch() override {
+    std::lock_guard lock(watchers_->mu);
+    std::erase(watchers_->events, &changed_);
+  }
+  Wake Wait(Event& stop, int timeout_ms) override {
+    switch (WaitAny({&stop, &changed_}, timeout_ms)) {
+      case 0:
+        return Wake::kStopped;
+      case 1:
+        // A stop that came with the change still wins.
+        return stop.IsSet() ? Wake::kStopped : Wake::kChanged;
+      default:
+        return Wake::kTimedOut;
+    }
+  }
+
+ private:
+  std::shared_ptr<ChangeNotifier::Watchers> watchers_;
+  Event changed_{Event::Reset::Auto};
+};
+
+}  // namespace
+
+ChangeNotifier::ChangeNotifier() : watchers_(std::make_shared<Watchers>()) {}
+
+ChangeNotifier::~ChangeNotifier() = default;
+
+void ChangeNotifier::Notify() {
+  std::lock_guard lock(watchers_->mu);
+  for (Event* e : watchers_->events) e->Set();
+}
+
+std::unique_ptr<HidChangeWatch> ChangeNotifier::Watch() { return std::make_unique<NotifiedWatch>(watchers_); }
+
 namespace {
 
 std::mutex g_mu;

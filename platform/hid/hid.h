@@ -57,6 +57,34 @@ class HidDevice {
                          Event* cancel) = 0;
 };
 
+// Notice of collections coming and going, so that a finder sleeps until there is something new
+// to find instead of looking again and again.
+class HidChangeWatch {
+ public:
+  enum class Wake { kChanged, kStopped, kTimedOut };
+  virtual ~HidChangeWatch() = default;
+  // Returns once a collection came or went since the watch began or the last kChanged, `stop`
+  // is set (it wins over a change), or timeout_ms passed (kInfinite: never).
+  virtual Wake Wait(Event& stop, int timeout_ms) = 0;
+};
+
+// Hands out watches woken by Notify: for backends that make their own changes.
+class ChangeNotifier {
+ public:
+  ChangeNotifier();
+  ~ChangeNotifier();
+  ChangeNotifier(const ChangeNotifier&) = delete;
+  ChangeNotifier& operator=(const ChangeNotifier&) = delete;
+  void Notify();
+  // A watch may outlive the notifier; it then hears of nothing more.
+  std::unique_ptr<HidChangeWatch> Watch();
+
+  struct Watchers;
+
+ private:
+  std::shared_ptr<Watchers> watchers_;
+};
+
 class HidBackend {
  public:
   virtual ~HidBackend() = default;
@@ -64,6 +92,8 @@ class HidBackend {
   virtual bool Enumerate(std::vector<std::string>* paths) = 0;
   // Null when the path is unknown, gone or refused by the sharing rules.
   virtual std::unique_ptr<HidDevice> Open(const std::string& path, const OpenMode& mode) = 0;
+  // Null when this backend cannot tell: the finder then has to look at its own pace.
+  virtual std::unique_ptr<HidChangeWatch> WatchChanges() { return nullptr; }
 };
 
 // The backend of this run: the emulated bus when KAVULO_HID starts with "sim", else hidraw.

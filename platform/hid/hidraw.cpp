@@ -1,6 +1,7 @@
 #include "platform/hid/hidraw.h"
 
 #include <fcntl.h>
+#include <libudev.h>
 #include <linux/hidraw.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -19,6 +20,65 @@
 namespace kavulo::hid {
 namespace fs = std::filesystem;
 namespace {
+
+// Wakes on hidraw nodes added or removed. With a udev daemon its own events come after the
+// node's rules (access rights) are applied; without one the kernel's come at once, and a node not
+// yet open to us is looked at again by the finder's retry.
+class UdevWatch : public HidChangeWatch {
+ public:
+  static std::unique_ptr<UdevWatch> Open() {
+    std::unique_ptr<UdevWatch> w(new UdevWatch);
+    w->udev_ = udev_new();
+    if (!w->udev_) return nullptr;
+    std::error_code ec;
+    const char* source = fs::exists("/run/udev/control", ec) ? "udev" : "kernel";
+    w->monitor_ = udev_monitor_new_from_netlink(w->udev_, source);
+    if (!w->monitor_ || udev_monitor_filter_add_match_subsystem_devtype(w->monitor_, "hidraw", nullptr) < 0 ||
+        udev_monitor_enable_receiving(w->monitor_) < 0 || udev_monitor_get_fd(w->monitor_) < 0)
+      return nullptr;
+    return w;
+  }
+  ~UdevWatch() override {
+    if (monitor_) udev_monitor_unref(monitor_);
+    if (udev_) udev_unref(udev_);
+  }
+  Wake Wait(Event& stop, int timeout_ms) override {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+    for (;;) {
+      if (stop.IsSet()) return Wake::kStopped;
+      int wait = -1;
+      if (timeout_ms != kInfinite) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        wait = std::max(0, static_cast<int>(left.count()));
+      }
+      pollfd fds[2] = {{stop.descriptor(), POLLIN, 0}, {udev_monitor_get_fd(monitor_), POLLIN, 0}};
+      const int n = poll(fds, 2, wait);
+      if (n < 0 && errno != EINTR) {
+        // Nothing sound to wait on: behave as a slow look, never as a busy loop.
+        DebugTrace("udev monitor wait failed: errno %d", errno);
+        return stop.Wait(kBrokenWaitMs) ? Wake::kStopped : Wake::kChanged;
+      }
+      if (stop.IsSet()) return Wake::kStopped;
+      if (n > 0 && (fds[1].revents & POLLIN) && DrainAddedOrRemoved()) return Wake::kChanged;
+      if (wait == 0) return Wake::kTimedOut;
+    }
+  }
+
+ private:
+  static constexpr int kBrokenWaitMs = 1000;
+  UdevWatch() = default;
+  bool DrainAddedOrRemoved() {
+    bool changed = false;
+    while (udev_device* d = udev_monitor_receive_device(monitor_)) {
+      const char* action = udev_device_get_action(d);
+      if (action && (std::strcmp(action, "add") == 0 || std::strcmp(action, "remove") == 0)) changed = true;
+      udev_device_unref(d);
+    }
+    return changed;
+  }
+  udev* udev_ = nullptr;
+  udev_monitor* monitor_ = nullptr;
+};
 
 bool IsNodeName(const std::string& name) {
   if (name.size() <= 6 || name.size() > 12 || name.rfind("hidraw", 0) != 0) return false;
@@ -196,6 +256,8 @@ bool HidrawBackend::ParsePath(const std::string& path, std::string* node, int* c
   *collection = static_cast<int>(c);
   return true;
 }
+
+std::unique_ptr<HidChangeWatch> HidrawBackend::WatchChanges() { return UdevWatch::Open(); }
 
 bool HidrawBackend::Enumerate(std::vector<std::string>* paths) {
   paths->clear();

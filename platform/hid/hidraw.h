@@ -29,6 +29,8 @@ class HidrawBackend : public HidBackend {
   explicit HidrawBackend(HidrawOptions options = {});
   bool Enumerate(std::vector<std::string>* paths) override;
   std::unique_ptr<HidDevice> Open(const std::string& path, const OpenMode& mode) override;
+  // Null when no udev monitor can be opened.
+  std::unique_ptr<HidChangeWatch> WatchChanges() override;
 
   // "hidraw3" and 4 from "hid#vid_..&col04#hidraw3"; false for any other shape.
   static bool ParsePath(const std::string& path, std::string* node, int* collection);

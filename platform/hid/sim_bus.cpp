@@ -159,8 +159,11 @@ bool SimBus::Plug(const std::shared_ptr<SimEndpoint>& endpoint) {
     port->id = next_id_++;
     ports_[port->id] = port;
   }
-  std::lock_guard<std::mutex> lock(endpoint->bus_mu_);
-  endpoint->bus_ = this;
+  {
+    std::lock_guard<std::mutex> lock(endpoint->bus_mu_);
+    endpoint->bus_ = this;
+  }
+  changes_.Notify();
   return true;
 }
 
@@ -184,9 +187,14 @@ void SimBus::Unplug(SimEndpoint* endpoint) {
       }
     }
   }
-  std::lock_guard<std::mutex> lock(endpoint->bus_mu_);
-  endpoint->bus_ = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(endpoint->bus_mu_);
+    endpoint->bus_ = nullptr;
+  }
+  changes_.Notify();
 }
+
+std::unique_ptr<HidChangeWatch> SimBus::WatchChanges() { return changes_.Watch(); }
 
 void SimBus::UnplugAll() {
   std::vector<SimEndpoint*> all;

@@ -58,6 +58,8 @@ class SimBus : public HidBackend {
 
   bool Enumerate(std::vector<std::string>* paths) override;
   std::unique_ptr<HidDevice> Open(const std::string& path, const OpenMode& mode) override;
+  // Woken by every plug and unplug.
+  std::unique_ptr<HidChangeWatch> WatchChanges() override;
 
   struct Port;
   struct Handle;
@@ -68,6 +70,7 @@ class SimBus : public HidBackend {
   mutable std::mutex mu_;
   int next_id_ = 1;
   std::map<int, std::shared_ptr<Port>> ports_;
+  ChangeNotifier changes_;
 };
 
 // The process-wide bus that KAVULO_HID=sim selects.

@@ -33,6 +33,7 @@ const std::map<std::string, CControlUI* (*)()>& Builtins() {
       {"verticallayout", Make<CVerticalLayoutUI>},
       {"horizontallayout", Make<CHorizontalLayoutUI>},
       {"tablayout", Make<CTabLayoutUI>},
+      {"tilelayout", Make<CTileLayoutUI>},
       {"label", Make<CLabelUI>},
       {"text", Make<CTextUI>},
       {"button", Make<CButtonUI>},

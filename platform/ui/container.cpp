@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/ui/paint_manager.h"
@@ -415,6 +416,57 @@ void* CHorizontalLayoutUI::GetInterface(const char* n) {
 void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);
   LayOutInLine(false);
+}
+
+const char* CTileLayoutUI::GetClass() const { return "TileLayoutUI"; }
+void* CTileLayoutUI::GetInterface(const char* n) {
+  if (n && std::strcmp(n, "TileLayout") == 0) return this;
+  return CContainerUI::GetInterface(n);
+}
+void CTileLayoutUI::SetColumns(int columns) {
+  m_nColumns = std::max(1, columns);
+  NeedUpdate();
+}
+void CTileLayoutUI::SetAttribute(const char* n, const char* v) {
+  if (n && std::strcmp(n, "columns") == 0)
+    SetColumns(std::atoi(v ? v : "1"));
+  else
+    CContainerUI::SetAttribute(n, v);
+}
+void CTileLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
+  CControlUI::SetPos(rc, bNeedInvalidate);
+  const RECT in = InnerRect();
+  const SIZE avail{in.width(), in.height()};
+  const int cell = std::max(0, (in.width() - (m_nColumns - 1) * GetChildPadding()) / m_nColumns);
+  const int64_t start = int64_t{in.top} - m_szScrollPos.cy;
+  int64_t top = start, row_height = 0, needed = 0;
+  int column = 0;
+  for (int i = 0; i < GetCount(); ++i) {
+    CControlUI* c = m_items[static_cast<size_t>(i)];
+    if (!c->IsVisible()) continue;
+    if (c->IsFloat()) {
+      SetFloatPos(i);
+      continue;
+    }
+    const SIZE sz = c->EstimateSize(avail);
+    const int width = std::min(cell, sz.cx > 0 ? sz.cx : cell);
+    const int height = sz.cy > 0 ? sz.cy : cell;
+    const int left = in.left + column * (cell + GetChildPadding());
+    const int at = Coordinate(top);
+    c->SetPos(RECT{left, at, left + width, Coordinate(int64_t{at} + height)}, false);
+    row_height = std::max<int64_t>(row_height, height);
+    needed = std::max(needed, top + height - start);
+    if (++column == m_nColumns) {
+      column = 0;
+      top += row_height + GetChildPadding();
+      row_height = 0;
+    }
+  }
+  m_szContent = SIZE{avail.cx, Coordinate(needed)};
+  if (m_szScrollPos.cy > GetScrollRange().cy) {
+    m_szScrollPos.cy = GetScrollRange().cy;
+    SetPos(rc, bNeedInvalidate);
+  }
 }
 
 // ---- tab layout ----

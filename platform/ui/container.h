@@ -106,6 +106,21 @@ class CHorizontalLayoutUI : public CContainerUI {
   void SetPos(RECT rc, bool bNeedInvalidate = true) override;
 };
 
+// Children in rows of `columns` cells, each a column wide and as high as it asks (else as
+// wide); rows beyond the inside scroll vertically.
+class CTileLayoutUI : public CContainerUI {
+ public:
+  const char* GetClass() const override;
+  void* GetInterface(const char* pstrName) override;
+  void SetPos(RECT rc, bool bNeedInvalidate = true) override;
+  void SetAttribute(const char* pstrName, const char* pstrValue) override;
+  void SetColumns(int columns);
+  int GetColumns() const { return m_nColumns; }
+
+ private:
+  int m_nColumns = 1;
+};
+
 // Pages of which one is shown; laid out as any container, so the shown page fills the inside.
 class CTabLayoutUI : public CContainerUI {
  public:

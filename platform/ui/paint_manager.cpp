@@ -9,6 +9,7 @@
 #include "platform/os/cursor.h"
 #include "platform/os/window.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/tooltip.h"
 
 namespace DuiLib {
 namespace {
@@ -70,6 +71,7 @@ CPaintManagerUI::CPaintManagerUI() {
 
 CPaintManagerUI::~CPaintManagerUI() {
   RemoveAllTimers();
+  m_pToolTip.reset();
   {
     std::lock_guard lock(S().mu);
     auto& v = S().managers;
@@ -198,7 +200,10 @@ CControlUI* CPaintManagerUI::FindSubControlByClass(CControlUI* pParent, const ch
 }
 void CPaintManagerUI::ReapObjects(CControlUI* c) {
   if (c == m_pFocus) m_pFocus = nullptr;
-  if (c == m_pEventHover) m_pEventHover = nullptr;
+  if (c == m_pEventHover) {
+    m_pEventHover = nullptr;
+    HideToolTip();
+  }
   if (c == m_pEventClick) m_pEventClick = nullptr;
   if (c == m_pRoot) m_pRoot = nullptr;
   KillTimer(c);
@@ -214,7 +219,10 @@ void CPaintManagerUI::AddDelayedCleanup(CControlUI* c) {
     return false;
   };
   if (inside(m_pFocus)) m_pFocus = nullptr;
-  if (inside(m_pEventHover)) m_pEventHover = nullptr;
+  if (inside(m_pEventHover)) {
+    m_pEventHover = nullptr;
+    HideToolTip();
+  }
   if (inside(m_pEventClick)) m_pEventClick = nullptr;
   c->SetVisible(false);
   m_delayedCleanup.push_back(c);
@@ -357,6 +365,7 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
 }
 void CPaintManagerUI::SetHover(CControlUI* c, POINT pt) {
   if (c == m_pEventHover) return;
+  HideToolTip();
   if (m_pEventHover) {
     TEventUI e;
     e.Type = UIEVENT_MOUSELEAVE;
@@ -373,6 +382,28 @@ void CPaintManagerUI::SetHover(CControlUI* c, POINT pt) {
     e.ptMouse = pt;
     DispatchEvent(c, e);
   }
+  // Only a control that has something to say arms the timer: moving over the rest costs nothing.
+  if (m_hWndPaint && m_pEventHover && !m_pEventHover->GetToolTip().IsEmpty())
+    os::SetTimer(m_hWndPaint, kToolTipTimerId, m_iHoverTime);
+}
+
+// ---- tooltips ----
+void CPaintManagerUI::ShowToolTip() {
+  CControlUI* c = m_pEventHover;
+  if (!c || !m_hWndPaint || !c->IsVisible()) return;
+  std::string text = c->GetToolTip().str();
+  if (text.empty()) return;
+  os::Point at{m_ptLastMousePos.x, m_ptLastMousePos.y};
+  if (!os::ClientToScreen(m_hWndPaint, &at)) return;
+  if (!m_pToolTip) m_pToolTip = std::make_unique<CToolTipWnd>();
+  m_pToolTip->Show(m_hWndPaint, text, POINT{at.x, at.y}, GetUnscaledFontInfo(-1), m_dpi.GetDPI());
+}
+void CPaintManagerUI::HideToolTip() {
+  if (m_hWndPaint) os::KillTimer(m_hWndPaint, kToolTipTimerId);
+  if (m_pToolTip) m_pToolTip->Hide();
+}
+CDuiString CPaintManagerUI::GetShownToolTip() const {
+  return m_pToolTip && m_pToolTip->IsShown() ? CDuiString(m_pToolTip->GetText()) : CDuiString();
 }
 
 // ---- timers ----
@@ -521,6 +552,11 @@ bool CPaintManagerUI::HasFont(int id) const {
   return S().fonts.count(id) != 0;
 }
 TFontInfo CPaintManagerUI::GetFontInfo(int id) const {
+  TFontInfo f = GetUnscaledFontInfo(id);
+  f.iSize = m_dpi.Scale(f.iSize);
+  return f;
+}
+TFontInfo CPaintManagerUI::GetUnscaledFontInfo(int id) const {
   TFontInfo f;
   bool found = false;
   if (auto it = m_fonts.find(id); it != m_fonts.end()) {
@@ -537,7 +573,6 @@ TFontInfo CPaintManagerUI::GetFontInfo(int id) const {
     }
   }
   if (!found) f = m_defaultFont;
-  f.iSize = m_dpi.Scale(f.iSize);
   return f;
 }
 
@@ -703,6 +738,9 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       return OnKillFocusMessage();
     case os::WM_DESTROY:
       return OnDestroyMessage();
+    case os::WM_SHOWWINDOW:
+      if (wParam == 0) HideToolTip();
+      return false;
     default:
       return false;
   }
@@ -771,6 +809,12 @@ bool CPaintManagerUI::OnPaintMessage() {
 }
 
 bool CPaintManagerUI::OnTimerMessage(WPARAM wParam, LRESULT& lRes) {
+  if (wParam == kToolTipTimerId) {
+    os::KillTimer(m_hWndPaint, wParam);
+    ShowToolTip();
+    lRes = 0;
+    return true;
+  }
   if (wParam == kScreenPaintTimerId) {
     os::KillTimer(m_hWndPaint, wParam);
     ScreenPaint(this);
@@ -796,6 +840,7 @@ bool CPaintManagerUI::OnMouseMoveMessage(WPARAM wParam, LPARAM lParam) {
 bool CPaintManagerUI::OnLeftButtonDown(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   m_ptLastMousePos = pt;
+  HideToolTip();
   if (ScreenCaptionPress(this, pt)) return true;
   CControlUI* c = EnabledControlAt(pt);
   if (!c) return false;
@@ -821,6 +866,7 @@ bool CPaintManagerUI::OnLeftButtonUp(WPARAM wParam, LPARAM lParam) {
 bool CPaintManagerUI::OnRightButtonDown(WPARAM wParam, LPARAM lParam) {
   POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   m_ptLastMousePos = pt;
+  HideToolTip();
   CControlUI* c = EnabledControlAt(pt);
   if (!c) return false;
   TakeWindowFocus();
@@ -840,6 +886,7 @@ bool CPaintManagerUI::OnRightButtonUp(WPARAM wParam, LPARAM lParam) {
 }
 
 bool CPaintManagerUI::OnMouseWheelMessage(WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+  HideToolTip();
   CControlUI* c = m_pEventHover ? m_pEventHover : FindControl(m_ptLastMousePos);
   if (!c) return false;
   TEventUI e;
@@ -858,6 +905,7 @@ bool CPaintManagerUI::OnMouseLeaveMessage() {
 }
 
 bool CPaintManagerUI::OnKeyMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  if (uMsg == os::WM_KEYDOWN) HideToolTip();
   if (!m_pFocus) return false;
   TEventUI e;
   e.Type = uMsg == os::WM_KEYDOWN ? UIEVENT_KEYDOWN : uMsg == os::WM_KEYUP ? UIEVENT_KEYUP : UIEVENT_CHAR;
@@ -892,6 +940,7 @@ bool CPaintManagerUI::OnSetCursorMessage(LRESULT& lRes) {
 }
 
 bool CPaintManagerUI::OnKillFocusMessage() {
+  HideToolTip();
   ReleaseCapture();
   m_pEventClick = nullptr;
   return false;
@@ -899,6 +948,7 @@ bool CPaintManagerUI::OnKillFocusMessage() {
 
 bool CPaintManagerUI::OnDestroyMessage() {
   RemoveAllTimers();
+  HideToolTip();
   return false;
 }
 

@@ -28,6 +28,8 @@ inline constexpr UINT UIMSG_WINDOWINIT = 0x7FF0;             // posted so "windo
 // are small numbers, so the two never meet.
 inline constexpr uintptr_t kControlTimerFirstId = 0x4D550000;
 inline constexpr uintptr_t kControlTimerLastId = 0x4D55FFFF;
+// The one-shot timer that shows the hovered control's tooltip.
+inline constexpr uintptr_t kToolTipTimerId = 0x4D54FF01;
 
 class CDPI {
  public:
@@ -45,6 +47,8 @@ class CDPI {
  private:
   int m_nDPI = 96;
 };
+
+class CToolTipWnd;
 
 class CPaintManagerUI {
  public:
@@ -153,6 +157,16 @@ class CPaintManagerUI {
   void ReleaseCapture() { m_bMouseCapture = false; }
   POINT GetMousePos() const { return m_ptLastMousePos; }
 
+  // Tooltips: the hovered control's tooltip shows once the pointer rested on it for the hover
+  // time, and goes when the pointer leaves it, a button is pressed, the wheel turns or a key is
+  // pressed.
+  void SetHoverTime(int iTime) { m_iHoverTime = std::max(iTime, 1); }
+  int GetHoverTime() const { return m_iHoverTime; }
+  // The text of the tooltip shown now; empty when none is.
+  CDuiString GetShownToolTip() const;
+  // The tooltip's window once one was shown (tests look at where it is).
+  CToolTipWnd* GetToolTipWindow() const { return m_pToolTip.get(); }
+
   // Control timers. Safe from any thread; the control receives UIEVENT_TIMER on the window's
   // thread. Re-arming an id replaces it.
   bool SetTimer(CControlUI* pControl, UINT nTimerID, UINT uElapse);
@@ -220,6 +234,9 @@ class CPaintManagerUI {
   void EndDispatch();
   void SetHover(CControlUI* pControl, POINT pt);
   void FireControlTimer(WPARAM id);
+  TFontInfo GetUnscaledFontInfo(int id) const;
+  void ShowToolTip();
+  void HideToolTip();
 
   // One handler per window message; each returns whether the message is handled.
   bool RunMessageFilters(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
@@ -263,6 +280,8 @@ class CPaintManagerUI {
   SIZE m_szMinWindow;
   SIZE m_szMaxWindow;
   CDPI m_dpi;
+  int m_iHoverTime = 400;
+  std::unique_ptr<CToolTipWnd> m_pToolTip;
   int m_nDispatchDepth = 0;
   bool m_bWindowInitSent = false;
   std::vector<CControlUI*> m_delayedCleanup;

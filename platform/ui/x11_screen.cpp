@@ -167,6 +167,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
                            "_NET_WM_WINDOW_TYPE_DIALOG",
                            "_NET_WM_WINDOW_TYPE_NORMAL",
                            "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+                           "_NET_WM_WINDOW_TYPE_TOOLTIP",
                            "_MOTIF_WM_HINTS",
                            "_NET_WM_MOVERESIZE",
                            "_NET_SUPPORTED",
@@ -285,9 +286,12 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     if (g_display_lost) return;
     Win w;
     w.popup = (p.style & WS_POPUP) && (p.ex_style & WS_EX_TOOLWINDOW);
+    w.tip = w.popup && (p.ex_style & WS_EX_NOACTIVATE);
     XSetWindowAttributes attrs{};
-    attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
-                       LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+    attrs.event_mask = w.tip ? ExposureMask | StructureNotifyMask
+                             : ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                                   EnterWindowMask | LeaveWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask |
+                                   StructureNotifyMask;
     attrs.override_redirect = w.popup ? True : False;
     attrs.background_pixmap = None;  // the buffer paints every pixel; no flash of a background
     attrs.bit_gravity = NorthWestGravity;
@@ -301,7 +305,10 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     long motif[5] = {2, 0, 0, 0, 0};
     XChangeProperty(dpy_, w.xid, atoms_[kMotifHints], atoms_[kMotifHints], 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(motif), 5);
-    Atom type = w.popup ? atoms_[kTypePopupMenu] : p.parent ? atoms_[kTypeDialog] : atoms_[kTypeNormal];
+    Atom type = w.tip      ? atoms_[kTypeToolTip]
+                : w.popup  ? atoms_[kTypePopupMenu]
+                : p.parent ? atoms_[kTypeDialog]
+                           : atoms_[kTypeNormal];
     XChangeProperty(dpy_, w.xid, atoms_[kWindowType], XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&type), 1);
     long pid = static_cast<long>(getpid());
@@ -312,7 +319,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     if (p.parent)
       if (Win* owner = FindLocked(p.parent)) XSetTransientForHint(dpy_, w.xid, owner->xid);
     SetNormalHintsLocked(w.xid, w.geometry);
-    if (im_)
+    if (im_ && !w.tip)
       w.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, w.xid, XNFocusWindow,
                        w.xid, nullptr);
     SetTitleLocked(w, p.title);
@@ -473,6 +480,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     kTypeDialog,
     kTypeNormal,
     kTypePopupMenu,
+    kTypeToolTip,
     kMotifHints,
     kMoveResize,
     kSupported,
@@ -488,6 +496,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     os::Rect geometry;
     std::string title;
     bool popup = false;
+    bool tip = false;  // shows only: takes no input and never the focus
     bool mapped = false;
     bool iconic = false;
     bool topmost = false;

@@ -352,7 +352,9 @@ TEST_F(DeviceBarTest, RemovingTheSelectedGameLibraryMouseLeavesTheGameModeAndSto
     auto* mouse = dynamic_cast<CZolvarisMouseDevice*>(pulled);
     if (mouse) {
       // A mouse in driver mode sets its actions up when it starts: after that they are the test's.
-      if (mouse->IsDriverMode()) os::RunMessagesFor(600);
+      if (mouse->IsDriverMode()) {
+        ASSERT_TRUE(RunUntil([&] { return mouse->IsStarted(); }));
+      }
       mouse->StartButtonActionThread();
       mouse->StartMacroPlayback();
     }

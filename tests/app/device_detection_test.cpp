@@ -55,9 +55,11 @@ class FlakyBus : public hid::HidBackend {
   explicit FlakyBus(hid::SimBus& bus) : bus_(bus) {}
   bool Enumerate(std::vector<std::string>* paths) override { return !fail && bus_.Enumerate(paths); }
   std::unique_ptr<hid::HidDevice> Open(const std::string& path, const hid::OpenMode& mode) override {
+    if (refuse_reads && mode.read) return nullptr;
     return bus_.Open(path, mode);
   }
   bool fail = false;
+  bool refuse_reads = false;
 
  private:
   hid::SimBus& bus_;
@@ -265,12 +267,41 @@ TEST_F(DetectionTest, AFailedEnumerationIsTriedAgainOnTheNextPass) {
   p.Run();
   EXPECT_TRUE(s.Take().empty()) << "no first scan before an enumeration completed";
   EXPECT_EQ(p.failed_enumerations(), 1);
+  EXPECT_TRUE(p.wants_another_look()) << "no notice of a change will come for it";
   flaky.fail = false;
   p.Run();
   auto events = s.Take();
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.back(), "first scan");
   EXPECT_EQ(events.front().rfind("add", 0), 0u);
+  EXPECT_FALSE(p.wants_another_look());
+}
+
+// A collection that does not open yet (its access rights may come a moment after it appears)
+// asks for another look; an empty bus, or a list with nothing free, does not.
+TEST_F(DetectionTest, OnlyWhatCouldNotBeLookedAtAsksForAnotherLook) {
+  FlakyBus flaky(bus);
+  RecordingSink s;
+  DeviceList l;
+  DeviceCapturePass p(l, s, &flaky);
+  p.Run();
+  EXPECT_FALSE(p.wants_another_look()) << "an empty bus";
+  ASSERT_TRUE(plug.Plug("T607"));
+  flaky.refuse_reads = true;
+  p.Run();
+  EXPECT_TRUE(p.wants_another_look());
+  EXPECT_EQ(s.Take(), std::vector<std::string>{"first scan"});
+  flaky.refuse_reads = false;
+  p.Run();
+  EXPECT_FALSE(p.wants_another_look());
+  auto added = s.Take(), expected = RowsOf(kBrandVendorId, kProductIdT607);
+  std::sort(added.begin(), added.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(added, expected);
+  l.SetRows(std::vector<DeviceIdentity>(3, DeviceIdentity{.present = 1, .path = "taken"}));
+  flaky.refuse_reads = true;
+  p.Run();
+  EXPECT_FALSE(p.wants_another_look()) << "with every row taken nothing is enumerated";
 }
 
 TEST_F(DetectionTest, FirstScanIsReportedOnce) {

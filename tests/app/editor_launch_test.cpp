@@ -734,7 +734,7 @@ class LightButtonTest : public MainWndTest {
     ASSERT_TRUE(plug_.Plug("V22QN"));
     device_ = plug_.Find("V22QN");
     ASSERT_TRUE(os::test::RunUntil([&] { return wnd_->GetSelectedDeviceControl() == mouse_; }));
-    os::RunMessagesFor(600);  // started
+    ASSERT_TRUE(os::test::RunUntil([&] { return mouse_->IsStarted(); }));
   }
   // A panel of the mouse's LED buttons "light_<k>", every one inside the band.
   DuiLib::CControlUI* AddLightPanel(const char* name) {

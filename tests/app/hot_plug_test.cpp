@@ -1,13 +1,85 @@
 // Devices plugged and pulled while the main window runs: the real capture thread finds them on
 // the emulated bus, the window opens their channels and shows their entries, and starts them.
+#include <atomic>
 #include <chrono>
 
+#include "device/headset_audio.h"
 #include "device/usb_ids.h"
 #include "main_wnd_fixture.h"
+#include "platform/core/trace.h"
 #include "sim/hot_plug.h"
 
 namespace kavulo::test {
 namespace {
+
+// The test's bus, its enumerations counted; with or without its notice of changes.
+class CountingBus : public hid::HidBackend {
+ public:
+  explicit CountingBus(hid::SimBus& bus) : bus_(bus) {}
+  bool Enumerate(std::vector<std::string>* paths) override {
+    ++enumerations;
+    return bus_.Enumerate(paths);
+  }
+  std::unique_ptr<hid::HidDevice> Open(const std::string& path, const hid::OpenMode& mode) override {
+    return bus_.Open(path, mode);
+  }
+  std::unique_ptr<hid::HidChangeWatch> WatchChanges() override { return notices ? bus_.WatchChanges() : nullptr; }
+  std::atomic<int> enumerations{0};
+  bool notices = true;
+
+ private:
+  hid::SimBus& bus_;
+};
+
+// The window on the counting bus (which outlives the window's threads).
+class DetectionPaceTest : public MainWndTest {
+ protected:
+  void SetUp() override {
+    MainWndTest::SetUp();
+    hid::SetHidBackendForTest(&counting_);
+    ASSERT_EQ(LoadHeadsetAudioLibrary(kHeadsetAudioLibraryFile), 0);
+  }
+  void TearDown() override {
+    MainWndTest::TearDown();
+    UnloadHeadsetAudioLibrary();
+  }
+  CountingBus counting_{bus_};
+};
+
+// At rest the detection sleeps: it looks again only when a device comes or goes. (A poll would
+// show here at almost any load; a sleeping detection shows nothing at every load.)
+TEST_F(DetectionPaceTest, TheDetectionLooksOnlyWhenADeviceComesOrGoes) {
+  CMainWnd& w = Open();
+  const int at_rest = counting_.enumerations.load();
+  EXPECT_GE(at_rest, 1);
+  os::RunMessagesFor(400);
+  EXPECT_EQ(counting_.enumerations.load(), at_rest);
+
+  sim::HotPlug plug(bus_);
+  ASSERT_TRUE(plug.Plug("keyboard"));
+  EXPECT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboard).IsOpen(); }));
+  ASSERT_TRUE(plug.Unplug("keyboard"));
+  EXPECT_TRUE(RunUntil([&] { return !w.channel(CMainWnd::kKeyboard).IsOpen(); }));
+  // The headset lives in its library, not on the bus: its plug is noticed all the same.
+  ASSERT_TRUE(plug.Plug("headset"));
+  EXPECT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kHeadsetLight).IsOpen(); }));
+  ASSERT_TRUE(plug.Unplug("headset"));
+  EXPECT_TRUE(RunUntil([&] { return !w.channel(CMainWnd::kHeadsetLight).IsOpen(); }));
+}
+
+// A backend that cannot tell of changes is looked at on a slow pace, said once.
+TEST_F(DetectionPaceTest, WithoutNoticeTheDetectionStillFindsDevicesAndSaysWhy) {
+  counting_.notices = false;
+  TraceCapture trace;
+  CMainWnd& w = Open();
+  sim::HotPlug plug(bus_);
+  ASSERT_TRUE(plug.Plug("keyboard"));
+  EXPECT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboard).IsOpen(); }));
+  int said = 0;
+  for (const std::string& line : trace.lines())
+    said += line.find("no notice of devices coming and going") != std::string::npos;
+  EXPECT_EQ(said, 1);
+}
 
 TEST_F(MainWndTest, HotPlugShowsTheEntryOpensTheChannelStartsTheDeviceAndUndoesItOnRemoval) {
   CMainWnd& w = Open();
@@ -28,7 +100,9 @@ TEST_F(MainWndTest, HotPlugShowsTheEntryOpensTheChannelStartsTheDeviceAndUndoesI
   EXPECT_TRUE(RunUntil([&] { return w.channel(CMainWnd::kKeyboardNotify).IsOpen(); }));
   // The keyboard starts 500 ms after its channel opened: its pages are then filled.
   EXPECT_EQ(log_.Count("pages"), 0);
-  EXPECT_TRUE(RunUntil([&] { return log_.Count("pages") == 1; }));
+  EXPECT_FALSE(w.IsChannelStarted(CMainWnd::kKeyboard));
+  EXPECT_TRUE(RunUntil([&] { return w.IsChannelStarted(CMainWnd::kKeyboard); }));
+  EXPECT_EQ(log_.Count("pages"), 1);
   EXPECT_EQ(w.CountConnectedDevices(), 1);
 
   ASSERT_TRUE(sim::SendHotPlugRequest("keyboard", false));
@@ -57,6 +131,7 @@ TEST_F(MainWndTest, ASecondArrivalOfAnOpenFixedRowOpensNothingAndStartsNoTimer) 
     ++row;
   ASSERT_LE(row, 8u);
   os::SendMessage(w.GetHWND(), WM_MAIN_DEVICE_ADDED_MSG, row, 0);
+  EXPECT_TRUE(w.IsChannelStarted(CMainWnd::kKeyboard)) << "no start is pending again";
   os::RunMessagesFor(700);
   EXPECT_EQ(log_.Count("pages"), 1) << "the channel was open: its opened timer is not started again";
   EXPECT_TRUE(w.channel(CMainWnd::kKeyboard).IsOpen());

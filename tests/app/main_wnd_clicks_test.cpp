@@ -219,7 +219,7 @@ class DeferredClickTest : public ClicksTest {
     ASSERT_TRUE(plug_.Plug(model));
     device_ = plug_.Find(model);
     ASSERT_TRUE(os::test::RunUntil([&] { return w_->GetSelectedDeviceControl() == mouse_; }));
-    os::RunMessagesFor(700);  // started
+    ASSERT_TRUE(os::test::RunUntil([&] { return mouse_->IsStarted(); }));
     w_->game_mode_state() =
         GameModeSlotState{.viewed_slot = 1, .active_slot = 1, .hardware_count = 3, .game_mode_view = true};
     // Three stages on, two off.

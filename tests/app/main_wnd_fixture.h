@@ -79,6 +79,11 @@ class RecordingPages : public DevicePageServices {
   }
   // Whether the per-LED runners have effects to step (tests may clear it).
   static inline std::atomic<bool> led_effects_{true};
+  bool HasCustomAnimation(LightKind) override { return custom_animation_; }
+  static inline std::atomic<bool> custom_animation_{true};
+  // The keyboard's blink step pauses before it computes, as the lighting's does.
+  static constexpr int kBlinkPauseMs = 100;
+  int StepPauseMs(LightEffect e) override { return e == LightEffect::KeyboardBlinkEffect ? kBlinkPauseMs : 0; }
 
   // Each logs its name and decimal arguments, e.g. "ApplyDpiStageValue 2,31".
   void LoadMouseLightSettings() override { log_.Add("LoadMouseLightSettings"); }
@@ -182,6 +187,7 @@ class MainWndTest : public ::testing::Test {
     RegisterGuidMessages();
     g_PowerGate = 1;
     RecordingPages::led_effects_ = true;
+    RecordingPages::custom_animation_ = true;
     RecordingPages::synchro_window_ = false;
   }
   void TearDown() override {
@@ -228,6 +234,14 @@ class MainWndTest : public ::testing::Test {
     gm.hardware_count = 3;
     gm.viewed_slot = 1;
     gm.active_slot = 1;
+  }
+  // Every open channel with an opened timer has run it (the headset's 5 s presence timer aside).
+  // The fixed devices claim their rows by order, whatever they are: a headset may open the mouse's.
+  static bool OpenedChannelsStarted(CMainWnd& w) {
+    for (CMainWnd::Channel c :
+         {CMainWnd::kKeyboard, CMainWnd::kWiredMouse, CMainWnd::kReceiver, CMainWnd::kPad, CMainWnd::kHub})
+      if (w.channel(c).IsOpen() && !w.IsChannelStarted(c)) return false;
+    return true;
   }
   void PlugAll() { plugged_ = sim::PlugDevices(bus_, "keyboard,mouse,receiver,pad,hub,headset"); }
   // The device pages are a game mode's settings ("krevo_bar" page 1), shown as a click on a game

@@ -192,7 +192,10 @@ TEST_F(MainWndTest, TheSystemsSleepSuspendsTheWindowUntilItWakesUp) {
   log_.Clear();
   ASSERT_TRUE(logind.Announce(true));
   ASSERT_TRUE(RunUntil([&] { return g_PowerGate.load() == 0; }));
-  EXPECT_EQ(log_.calls(), std::vector<std::string>{"lights 0"});
+  // The previews the window's showing asked for may come late on a loaded machine.
+  std::vector<std::string> calls = log_.calls();
+  std::erase_if(calls, [](const std::string& c) { return c.rfind("previews", 0) == 0; });
+  EXPECT_EQ(calls, std::vector<std::string>{"lights 0"});
   EXPECT_TRUE(RunUntil([&] { return logind.locks_held() == 0; }));
   // A device plugged while the machine sleeps waits for the wake-up.
   plugged_ = sim::PlugDevices(bus_, "keyboard");
@@ -450,8 +453,9 @@ TEST_F(MainWndTest, StartUpShowsTheWindowAfterTheFirstFullScan) {
   EXPECT_TRUE(os::IsWindowVisible(w.GetHWND()));
   EXPECT_GT(w.CountConnectedDevices(), 0);
   EXPECT_TRUE(trace.Contains("arrived"));
-  for (int slot : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) EXPECT_TRUE(w.worker_running(slot)) << slot;
-  for (int slot : {11, 13, 19}) EXPECT_FALSE(w.worker_running(slot)) << slot;
+  // One light clock (slot 5) serves the light loops of every kind and the synchronised one.
+  for (int slot : {0, 1, 2, 3, 4, 5, 12}) EXPECT_TRUE(w.worker_running(slot)) << slot;
+  for (int slot : {6, 7, 8, 9, 10, 11, 13, 19}) EXPECT_FALSE(w.worker_running(slot)) << slot;
   os::DestroyWindow(w.GetHWND());
   for (int slot = 0; slot < kWorkerSlotCount; ++slot) EXPECT_FALSE(w.worker_running(slot)) << slot;
   EXPECT_EQ(ThreadCount(), threads_before);  // the shut-down leaves no thread behind

@@ -192,7 +192,7 @@ TEST_F(ModelPagesTest, DevicesWithoutIdsLeaveEveryModelAlone) {
       if (!w.device_list()[row].present) return false;
     return true;
   }));
-  os::RunMessagesFor(300);  // further passes of the detection
+  // Open waited for the first full scan: every collection was looked at.
   std::vector<int> connected;
   for (int e = 0; e < static_cast<int>(kDeviceOptionCount); ++e)
     if (w.DeviceEntry(e)->IsConnected()) connected.push_back(e);
@@ -457,7 +457,7 @@ class MouseSettingsTest : public ModelPagesTest {
     ASSERT_TRUE(plug_.Plug("V22QN"));
     device_ = plug_.Find("V22QN");
     ASSERT_TRUE(RunUntil([&] { return w_->GetSelectedDeviceControl() == mouse_; }));
-    os::RunMessagesFor(600);  // started
+    ASSERT_TRUE(RunUntil([&] { return mouse_->IsStarted(); }));
     ViewGameModeInUse(*w_);
   }
   DuiLib::CControlUI* Control(const std::string& name) {
@@ -610,7 +610,7 @@ class DriverModeMouseTest : public ModelPagesTest {
     ASSERT_TRUE(mouse_->IsDriverMode());
     ASSERT_TRUE(plug_.Plug("V21QN"));
     ASSERT_TRUE(RunUntil([&] { return w_->GetSelectedDeviceControl() == mouse_; }));
-    os::RunMessagesFor(700);  // started: the block is read
+    ASSERT_TRUE(RunUntil([&] { return mouse_->IsStarted(); }));  // the block is read
   }
 
   sim::HotPlug plug_{bus_};
@@ -783,8 +783,7 @@ class ConfigReadTest : public ModelPagesTest {
     w_ = &Open();
     EXPECT_TRUE(plug_.Plug(kind));
     auto device = plug_.Find(kind);
-    EXPECT_TRUE(RunUntil([&] { return w_->channel(CMainWnd::kKeyboard).IsOpen(); }));
-    os::RunMessagesFor(700);
+    EXPECT_TRUE(RunUntil([&] { return w_->IsChannelStarted(CMainWnd::kKeyboard) && OpenedChannelsStarted(*w_); }));
     if (c != CMainWnd::kKeyboard) {
       EXPECT_TRUE(w_->channel(c).OpenPath(sim::FindCollectionPath(bus_, *device, device->command_collection())));
     }

@@ -178,8 +178,7 @@ class ModelOnDisplayTest : public ProgramOnDisplayTest {
   }
   // The twin with a T607 plugged after it opened, as a plugged device comes, and the program on a
   // T607 of its own from the start, its requests recorded in `record_`: shown, and its device
-  // started (the device starts half a second after it arrived and loads its page from the
-  // profile then: its first light frame tells that it has).
+  // started (the twin's device object says so; the program's first light frame tells it).
   void StartOnKeyboardModel() {
     session_ = std::make_unique<DuiLib::testing::PrivateBus>(dir_.path().string());
     ASSERT_TRUE(session_->ok()) << "dbus-daemon is not installed (scripts/install-deps.sh installs it)";
@@ -190,10 +189,13 @@ class ModelOnDisplayTest : public ProgramOnDisplayTest {
       os::RunMessagesFor(5);
       return Entries().size() == 1;
     }));
-    os::RunMessagesFor(800);
     entry_ = static_cast<DuiLib::CDeviceOptionUI*>(Entries()[0]->GetInterface("DeviceOption"));
     keyboard_ = entry_ ? dynamic_cast<CZolvarisKeyboardDevice*>(entry_->GetDevice()) : nullptr;
     ASSERT_NE(keyboard_, nullptr);
+    ASSERT_TRUE(WaitFor([&] {
+      os::RunMessagesFor(5);
+      return keyboard_->IsStarted();
+    }));
     wnd_->GetPaintManager().UpdateLayout();
     program_ = std::make_unique<Child>(
         KAVULO_TEST_BIN_DIR "Kavulo", std::vector<std::string>{}, (dir_ / "err.txt").string(),

@@ -170,6 +170,25 @@ TEST(ShippedSkin, EveryLanguageHasEveryKeyTheSkinAndTheCodeName) {
       EXPECT_TRUE(keys[lang].count(key)) << lang << " lacks " << key << " (" << where << ")";
 }
 
+// Title-bar buttons are pictures only: each says what it does in a tooltip of the language.
+TEST(ShippedSkin, EveryTitleBarButtonHasATooltipKey) {
+  int seen = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(kSkin)) {
+    if (entry.path().extension() != ".xml") continue;
+    pugi::xml_document doc;
+    if (!doc.load_file(entry.path().c_str())) continue;
+    for (const char* name : {"menubtn", "minbtn", "maxbtn", "restorebtn", "closebtn", "gamemodebtn", "cloudbtn",
+                             "vigiloxasbtn", "skinbtn", "setbtn"})
+      for (pugi::xpath_node n : doc.select_nodes(("//Button[@name='" + std::string(name) + "']").c_str())) {
+        ++seen;
+        EXPECT_EQ(n.node().attribute("tooltip").value(), std::string(name) + "_tip")
+            << entry.path().filename() << " " << name;
+        EXPECT_STREQ(n.node().attribute("resourcetext").value(), "true") << entry.path().filename() << " " << name;
+      }
+  }
+  EXPECT_GT(seen, 30);
+}
+
 TEST(ShippedSkin, HoldsEveryPictureTheLayoutsAndTheCodeName) {
   const std::regex picture(R"re(([A-Za-z0-9_/.\-]+\.png))re");
   std::multimap<std::string, std::string> wanted = Matches(R"re(file='([A-Za-z0-9_/.\-]+\.png)')re");

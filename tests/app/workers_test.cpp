@@ -226,6 +226,98 @@ TEST_F(MainWndTest, AStillEffectStepsOnAChangeOrForItsKeepAlive) {
   EXPECT_GE(Clock::now() - changed, std::chrono::milliseconds(900));
 }
 
+// The window with the keyboard's and the pad's command channels open, each kind in the mode given
+// at speed 2, no per-LED effects.
+class LightClockTest : public MainWndTest {
+ protected:
+  bool OpenKeyboardAndPad(uint8_t keyboard_mode, uint8_t pad_mode) {
+    RecordingPages::led_effects_ = false;
+    PlugAll();
+    window_ = &Open();
+    auto& keyboard = *plugged_[0];
+    auto& pad = *plugged_[3];
+    const bool open =
+        window_->channel(CMainWnd::kKeyboard)
+            .OpenPath(sim::FindCollectionPath(bus_, keyboard, keyboard.command_collection())) &&
+        window_->channel(CMainWnd::kPad).OpenPath(sim::FindCollectionPath(bus_, pad, pad.command_collection()));
+    for (auto [kind, mode] : {std::pair{LightKind::Keyboard, keyboard_mode}, std::pair{LightKind::Pad, pad_mode}}) {
+      window_->light_state(kind).bytes[SoftLightState::kModeByte] = mode;
+      window_->light_state(kind).bytes[SoftLightState::kSpeedByte] = 2;
+    }
+    return open;
+  }
+  CMainWnd* window_ = nullptr;
+};
+
+// One light clock serves every kind: it wakes for frames, not for steps, and runs the steps due
+// since its last wake-up in one go, so an effect that steps at every tick sends fewer frames
+// than it steps (load can only make the frames fewer still).
+TEST_F(LightClockTest, SendsFewerFramesThanAFastEffectSteps) {
+  // Keyboard pattern sweep (row 4) at every tick of 5 ms, pad spectrum (row 4) every 7 ticks of 2 ms.
+  ASSERT_TRUE(OpenKeyboardAndPad(4, 4));
+  const std::string step = "effect " + std::to_string(static_cast<int>(LightEffect::KeyboardPatternSweepEffect));
+  const std::string pad_step = "effect " + std::to_string(static_cast<int>(LightEffect::PadSpectrumEffect));
+  // The loops start 3 s after the threads.
+  for (int i = 0; i < 2000 && (log_.Count(step) < 120 || log_.Count(pad_step) < 3); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const int steps = log_.Count(step), frames = log_.Count("frame 0");
+  ASSERT_GE(steps, 120);
+  EXPECT_GT(frames, 0);
+  EXPECT_LT(2 * frames, steps) << frames << " frames for " << steps << " steps";
+  EXPECT_GT(log_.Count("frame 2"), 0);
+}
+
+// A step that pauses before it computes (the keyboard's blink) is run once its pause is over, and
+// the pause holds back no other kind: the pad's frames go on meanwhile.
+TEST_F(LightClockTest, AStepsPauseHoldsBackNoOtherKind) {
+  // Keyboard blink (row 2: 5 ticks, then the pause), pad breathing (row 0: 7 ticks of 2 ms).
+  ASSERT_TRUE(OpenKeyboardAndPad(2, 0));
+  const std::string blink = "effect " + std::to_string(static_cast<int>(LightEffect::KeyboardBlinkEffect));
+  Clock::time_point first{};
+  for (int i = 0; i < 2000 && log_.Count(blink) < 5; ++i) {
+    if (first == Clock::time_point{} && log_.Count(blink) > 0) first = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const Clock::time_point fifth = Clock::now();
+  ASSERT_GE(log_.Count(blink), 5);
+  // Four gaps of at least the pause each (seen at most one poll late at either end).
+  EXPECT_GE(fifth - first, std::chrono::milliseconds(4 * RecordingPages::kBlinkPauseMs - 10));
+  // Between the first and the last blink step, more than two pad frames a gap; a pause slept on
+  // the clock would leave one.
+  int blinks = 0, pad_frames = 0, pad_frames_at_last = 0;
+  for (const std::string& c : log_.calls()) {
+    if (c == blink && ++blinks >= 5) {
+      pad_frames_at_last = pad_frames;
+      break;
+    }
+    if (blinks > 0 && c == "frame 2") ++pad_frames;
+  }
+  EXPECT_GT(pad_frames_at_last, 2 * (blinks - 1)) << pad_frames_at_last << " pad frames in " << blinks - 1 << " gaps";
+}
+
+// A kind in a user light mode runs its player on every tick only while the player has something
+// to play; with nothing, the kind rests like a still effect and only keeps its frame alive.
+TEST_F(LightClockTest, AUserLightWithNothingToPlayRests) {
+  RecordingPages::custom_animation_ = false;
+  ASSERT_TRUE(OpenKeyboardAndPad(20, 1));  // a user light; the pad static
+  SoftLightState& light = window_->light_state(LightKind::Keyboard);
+  const std::string player = "effect " + std::to_string(static_cast<int>(LightEffect::PlayKeyboardCustomAnimation));
+  auto wait_for = [&](const std::string& what, int count) {
+    for (int i = 0; i < 1000 && log_.Count(what) < count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return log_.Count(what) >= count;
+  };
+  ASSERT_TRUE(wait_for("frame 0", 1));  // the loops start 3 s after the threads
+  const int frames = log_.Count("frame 0");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(log_.Count(player), 0);
+  EXPECT_LE(log_.Count("frame 0"), frames + 1);  // a keep-alive may fall in
+  // Something to play: the player runs on every tick from the wake-up on.
+  RecordingPages::custom_animation_ = true;
+  light.Changed();
+  EXPECT_TRUE(wait_for(player, 20));
+}
+
 // The update check runs once at the start and then once per recheck asked for, with nothing in
 // between.
 class CountingCloud : public CloudUpdateServices {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "gamemode/gm_edit_wnd.h"
+#include "pages/game_mode_store.h"
 
 namespace kavulo {
 namespace {

@@ -20,15 +20,6 @@ namespace {
 using DuiLib::testing::UiDriver;
 using namespace std::chrono_literals;
 
-// Replaces what the edit holds, as a user would: to its end, erase, type.
-bool Retype(UiDriver& ui, const std::string& edit, const std::string& text) {
-  if (!ui.Click(edit)) return false;
-  ui.PressKey(DuiLib::VK_END);
-  for (int i = 0; i < 40; ++i) ui.PressKey(DuiLib::VK_BACK);
-  ui.TypeText(text);
-  return true;
-}
-
 class GameModeCommandsTest : public GameModePageTest {
  protected:
   void SetUp() override {

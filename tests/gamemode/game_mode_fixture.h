@@ -62,6 +62,15 @@ inline void WhenShown(std::string cls, std::function<void(DuiLib::WindowImplBase
       10);
 }
 
+// Replaces what the edit holds, as a user would: to its end, erase, type.
+inline bool Retype(DuiLib::testing::UiDriver& ui, const std::string& edit, const std::string& text) {
+  if (!ui.Click(edit)) return false;
+  ui.PressKey(DuiLib::VK_END);
+  for (int i = 0; i < 40; ++i) ui.PressKey(DuiLib::VK_BACK);
+  ui.TypeText(text);
+  return true;
+}
+
 // Answers the next message box with `button` and keeps the language key it showed.
 inline void AnswerBox(const char* button, std::string* key) {
   WhenShown("MsgWnd", [button, key](DuiLib::WindowImplBase* box) {

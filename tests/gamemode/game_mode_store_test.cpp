@@ -1,7 +1,7 @@
 // The game-mode store's rules on small lists (placement, removal, download append, selection),
 // and its files: profile documents kept while named, broken lists kept aside, and writers in two
 // processes that lose nothing.
-#include "gamemode/game_mode_store.h"
+#include "pages/game_mode_store.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,5 +1,6 @@
 #include "platform/ui/testing/ui_driver.h"
 
+#include <chrono>
 #include <map>
 
 #include "platform/os/window.h"
@@ -153,6 +154,13 @@ bool UiDriver::RightClick(const std::string& name) {
   Send(os::WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(pt.x, pt.y));
   Send(os::WM_RBUTTONUP, 0, MAKELPARAM(pt.x, pt.y));
   return true;
+}
+void UiDriver::Leave() { Send(WM_MOUSELEAVE, 0, 0); }
+std::string UiDriver::ToolTip() const { return pm_->GetShownToolTip().str(); }
+std::string UiDriver::WaitForToolTip(int max_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(max_ms);
+  while (ToolTip().empty() && std::chrono::steady_clock::now() < deadline) os::RunMessagesFor(5);
+  return ToolTip();
 }
 bool UiDriver::Hover(const std::string& name) {
   POINT pt;

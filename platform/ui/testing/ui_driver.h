@@ -53,6 +53,8 @@ class UiDriver {
   bool DoubleClick(const std::string& name);
   bool RightClick(const std::string& name);
   bool Hover(const std::string& name);
+  // The pointer leaves the window.
+  void Leave();
   bool MoveTo(POINT pt);
   bool Drag(POINT from, POINT to, int steps = 4);
   // Drags the slider's thumb to where `value` lies.
@@ -83,6 +85,10 @@ class UiDriver {
   int CurSel(const std::string& name) const;
   // Every text the window paints now, in paint order (what a user reads on screen).
   std::vector<std::string> PaintedTexts();
+  // The tooltip shown now; empty when none is.
+  std::string ToolTip() const;
+  // Handles messages until a tooltip shows (or `max_ms` passed) and returns its text.
+  std::string WaitForToolTip(int max_ms = 10000);
   const std::vector<SentNotify>& Notifications() const { return sent_; }
   // "type:sender" of every notification, in order.
   std::vector<std::string> Log() const;

@@ -111,10 +111,11 @@ class SettingsPagesTest : public MainWndTest {
       plugged_[1]->set_dpi_range(100, 16000);
     }
     w_ = &Open();
+    // Started: the mouse's configuration is read.
     ASSERT_TRUE(RunUntil([&] {
-      return w_->channel(CMainWnd::kKeyboard).IsOpen() && (!main_mouse || w_->channel(CMainWnd::kWiredMouse).IsOpen());
+      return w_->IsChannelStarted(CMainWnd::kKeyboard) &&
+             (!main_mouse || w_->IsChannelStarted(CMainWnd::kWiredMouse)) && OpenedChannelsStarted(*w_);
     }));
-    os::RunMessagesFor(700);  // the devices' opened timers: the mouse's configuration is read
     ASSERT_TRUE(RunUntil([&] { return w_->channel(CMainWnd::kHeadsetLight).IsOpen(); }));
     ShowDevicePages(*w_);
     ViewGameModeInUse(*w_);
@@ -893,7 +894,7 @@ class MouseModelTest : public SettingsPagesTest {
     DuiLib::CDeviceOptionUI* entry = w_->OptionEntry(static_cast<size_t>(row));
     ASSERT_NE(entry, nullptr);
     ASSERT_TRUE(RunUntil([&] { return entry->IsConnected(); }));
-    os::RunMessagesFor(700);  // started: its block is read
+    ASSERT_TRUE(RunUntil([&] { return entry->GetDevice()->IsStarted(); }));  // its block is read
     // The user chooses the model in the device bar: the fixed devices' entries are left.
     int index = 0;
     for (int i = 0; w_->DeviceEntry(i); ++i) {

@@ -249,5 +249,19 @@ TEST(Hidraw, QueryOnlyOpenReadsSysfsAndNeverTheNode) {
   EXPECT_EQ(backend.Open(path, {.read = false, .write = false}), nullptr);
 }
 
+// The udev watch sleeps until a node comes or goes; it ends at once on a stop and on time, never
+// spinning (nothing is plugged while it runs here).
+TEST(Hidraw, TheUdevWatchEndsOnItsStopAndOnTime) {
+  HidrawBackend backend;
+  auto watch = backend.WatchChanges();
+  if (!watch) GTEST_SKIP() << "no udev monitor can be opened here";
+  Event stop;
+  EXPECT_EQ(watch->Wait(stop, 0), HidChangeWatch::Wake::kTimedOut);
+  EXPECT_EQ(watch->Wait(stop, 30), HidChangeWatch::Wake::kTimedOut);
+  std::thread stopper([&] { stop.Set(); });
+  EXPECT_EQ(watch->Wait(stop, kInfinite), HidChangeWatch::Wake::kStopped);
+  stopper.join();
+}
+
 }  // namespace
 }  // namespace kavulo::hid

@@ -126,5 +126,55 @@ TEST(SimBus, RefusesBrokenDescriptor) {
   EXPECT_EQ(bus.endpoint_count(), 0u);
 }
 
+// A finder sleeps on its watch: every plug and unplug (also one the device does itself) wakes
+// every watch once, changes while nobody waits are kept for the next wait, and a stop wins.
+TEST(SimBus, ChangesWakeEveryWatch) {
+  using Wake = HidChangeWatch::Wake;
+  SimBus bus;
+  Event stop;
+  auto first = bus.WatchChanges(), second = bus.WatchChanges();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->Wait(stop, 0), Wake::kTimedOut);
+
+  auto ep = std::make_shared<EchoEndpoint>();
+  ASSERT_TRUE(bus.Plug(ep));
+  EXPECT_EQ(first->Wait(stop, 0), Wake::kChanged);
+  EXPECT_EQ(second->Wait(stop, 0), Wake::kChanged);
+  EXPECT_EQ(first->Wait(stop, 0), Wake::kTimedOut) << "one change wakes once";
+
+  // The device pulls itself while a finder waits on another thread.
+  std::vector<std::string> paths;
+  ASSERT_TRUE(bus.Enumerate(&paths));
+  auto command = bus.Open(paths[1], {});
+  ASSERT_TRUE(command);
+  std::thread finder([&] { EXPECT_EQ(first->Wait(stop, kInfinite), Wake::kChanged); });
+  ep->unplug = true;
+  uint8_t out[64] = {4};
+  size_t n = 0;
+  EXPECT_EQ(command->Write(out, 64, &n, 100, nullptr), IoStatus::kOk);
+  finder.join();
+
+  // Unplugging what is not plugged changes nothing.
+  bus.Unplug(ep.get());
+  EXPECT_EQ(first->Wait(stop, 0), Wake::kTimedOut);
+
+  ASSERT_TRUE(bus.Plug(std::make_shared<EchoEndpoint>()));
+  stop.Set();
+  EXPECT_EQ(first->Wait(stop, 0), Wake::kStopped);
+  EXPECT_EQ(second->Wait(stop, kInfinite), Wake::kStopped);
+}
+
+TEST(SimBus, AWatchMayOutliveItsBus) {
+  std::unique_ptr<HidChangeWatch> watch;
+  {
+    SimBus bus;
+    watch = bus.WatchChanges();
+    ASSERT_TRUE(bus.Plug(std::make_shared<EchoEndpoint>()));
+  }
+  Event stop;
+  EXPECT_EQ(watch->Wait(stop, 0), HidChangeWatch::Wake::kChanged) << "the plug and the bus's last unplug";
+  EXPECT_EQ(watch->Wait(stop, 0), HidChangeWatch::Wake::kTimedOut);
+}
+
 }  // namespace
 }  // namespace kavulo::hid

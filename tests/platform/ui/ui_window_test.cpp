@@ -12,6 +12,7 @@
 #include "platform/os/window.h"
 #include "platform/ui/scan_codes.h"
 #include "platform/ui/testing/ui_driver.h"
+#include "platform/ui/tooltip.h"
 #include "tests/platform/ui/ui_test_util.h"
 #include "tests/support/temp_dir.h"
 
@@ -765,6 +766,120 @@ TEST_F(WindowTest, PlainWindowBaseWithItsOwnPaintManager) {
   os::test::PumpUntilIdle();
   EXPECT_EQ(f.finals, 1);
   EXPECT_EQ(f.GetHWND(), nullptr);
+}
+
+// ---- tooltips ----
+class ToolTipTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    auto& rm = CResourceManager::GetInstance();
+    ASSERT_TRUE(rm.LoadLanguage("lan_en.xml"));
+    rm.SetLanguage("en");
+    CreateMain();
+    os::SetWindowPos(wnd_.GetHWND(), nullptr, 100, 100, 0, 0, os::SWP_NOSIZE | os::SWP_NOZORDER);
+    os::ShowWindow(wnd_.GetHWND(), os::ShowCommand::Show);
+    os::test::PumpUntilIdle();
+    pm().SetHoverTime(1);
+    pm().FindControl("langtext")->SetToolTip("tip_key");  // a language key: the label's text is one
+    pm().FindControl("check")->SetToolTip("Plain tip");
+  }
+  CPaintManagerUI& pm() { return wnd_.GetPaintManager(); }
+  // The tip of `name` after the pointer rested on it.
+  std::string HoverAndWait(UiDriver& d, const std::string& name) {
+    EXPECT_TRUE(d.Hover(name)) << name;
+    return d.WaitForToolTip();
+  }
+};
+
+TEST_F(ToolTipTest, ShowsTheHoveredControlsTextBelowThePointerWithoutTakingTheActivation) {
+  UiDriver d(&wnd_);
+  EXPECT_EQ(HoverAndWait(d, "langtext"), "A tip");
+  CToolTipWnd* tip = pm().GetToolTipWindow();
+  ASSERT_NE(tip, nullptr);
+  os::Rect rc;
+  ASSERT_TRUE(os::GetWindowRect(tip->GetHWND(), &rc));
+  const RECT item = pm().FindControl("langtext")->GetPos();
+  const int px = 100 + (item.left + item.right) / 2, py = 100 + (item.top + item.bottom) / 2;
+  EXPECT_EQ(rc.left, px);
+  EXPECT_GT(rc.top, py);  // never under the pointer
+  EXPECT_LT(rc.top, py + 40);
+  EXPECT_GT(rc.width(), 0);
+  EXPECT_EQ(os::GetForegroundWindow(), wnd_.GetHWND());
+  EXPECT_TRUE(os::IsTopmost(tip->GetHWND()));
+  // Another control with a tip: the new text, in the same window.
+  EXPECT_EQ(HoverAndWait(d, "check"), "Plain tip");
+  EXPECT_EQ(pm().GetToolTipWindow(), tip);
+  d.Leave();
+  EXPECT_EQ(d.ToolTip(), "");
+  EXPECT_FALSE(os::IsWindowVisible(tip->GetHWND()));
+}
+
+TEST_F(ToolTipTest, GoesOnEveryUserActionThatEndsTheRest) {
+  struct Case {
+    const char* what;
+    std::function<void(UiDriver&)> act;
+  };
+  const HWND h = wnd_.GetHWND();
+  const std::vector<Case> cases = {
+      {"moved to a control without a tip", [](UiDriver& d) { d.Hover("ok"); }},
+      {"left press",
+       [h](UiDriver&) {
+         os::SendMessage(h, os::WM_LBUTTONDOWN, MK_LBUTTON, 0);
+         os::SendMessage(h, os::WM_LBUTTONUP, 0, 0);
+       }},
+      {"right press", [h](UiDriver&) { os::SendMessage(h, os::WM_RBUTTONDOWN, 0, 0); }},
+      {"wheel", [h](UiDriver&) { os::SendMessage(h, os::WM_MOUSEWHEEL, 120u << 16, 0); }},
+      {"key", [](UiDriver& d) { d.PressKey(VK_SPACE); }},
+      {"window hidden", [h](UiDriver&) { os::ShowWindow(h, os::ShowCommand::Hide); }},
+      {"control removed",
+       [this](UiDriver&) {
+         CControlUI* c = pm().FindControl("check");
+         static_cast<CContainerUI*>(c->GetParent()->GetInterface("Container"))->Remove(c);
+       }},
+  };
+  UiDriver d(&wnd_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    os::ShowWindow(h, os::ShowCommand::Show);
+    d.Leave();
+    ASSERT_EQ(HoverAndWait(d, "check"), "Plain tip");
+    c.act(d);
+    d.Pump();
+    EXPECT_EQ(d.ToolTip(), "");
+  }
+}
+
+TEST_F(ToolTipTest, LeavingBeforeTheHoverTimeShowsNothingAndTheWindowTakesItAlong) {
+  pm().SetHoverTime(50);
+  UiDriver d(&wnd_);
+  ASSERT_TRUE(d.Hover("check"));
+  d.Hover("ok");  // no tip there; the armed one is dropped
+  os::RunMessagesFor(200);
+  EXPECT_EQ(d.ToolTip(), "");
+  EXPECT_EQ(HoverAndWait(d, "check"), "Plain tip");
+  HWND tip = pm().GetToolTipWindow()->GetHWND();
+  os::DestroyWindow(wnd_.GetHWND());
+  EXPECT_FALSE(os::IsWindow(tip));
+}
+
+TEST(ToolTipPlace, StaysInTheWorkAreaAndOffThePointer) {
+  struct Case {
+    POINT at;
+    SIZE size;
+    RECT expect;
+  };
+  const RECT area{0, 0, 800, 600};
+  const Case cases[] = {
+      {{100, 100}, {80, 20}, {100, 120, 180, 140}},  // below the pointer
+      {{100, 590}, {80, 20}, {100, 560, 180, 580}},  // bottom edge: above it
+      {{780, 100}, {80, 20}, {720, 120, 800, 140}},  // right edge: moved left
+      {{-50, 100}, {80, 20}, {0, 120, 80, 140}},     // pointer left of the area
+      {{100, 100}, {900, 700}, {0, 0, 900, 700}},    // larger than the area: its top-left corner
+  };
+  for (const Case& c : cases) {
+    RECT r = CToolTipWnd::Place(c.at, c.size, area, 20);
+    EXPECT_EQ(uitest::S(r), uitest::S(c.expect)) << c.at.x << "," << c.at.y;
+  }
 }
 
 }  // namespace

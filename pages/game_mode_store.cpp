@@ -1,6 +1,8 @@
-#include "gamemode/game_mode_store.h"
+#include "pages/game_mode_store.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -249,6 +251,43 @@ bool GameModeStore::StemInUse(const std::string& stem) const {
       if (JsonString(e, "game_uuid") == stem) return true;
   }
   return false;
+}
+
+std::string LinkedProgramPath(const std::string& chosen) {
+  // ".../drive_c/Games/x.exe" and ".../dosdevices/c:/Games/x.exe" name C:\Games\x.exe.
+  for (const char* marker : {"/drive_", "/dosdevices/"}) {
+    const size_t at = chosen.rfind(marker);
+    if (at == std::string::npos) continue;
+    const size_t letter = at + std::strlen(marker);
+    const bool dos = marker[1] == 'd' && marker[2] == 'o';
+    if (letter >= chosen.size() || !std::isalpha(static_cast<unsigned char>(chosen[letter]))) continue;
+    size_t rest = letter + 1;
+    if (dos) {
+      if (rest >= chosen.size() || chosen[rest] != ':') continue;
+      ++rest;
+    }
+    if (rest >= chosen.size() || chosen[rest] != '/') continue;
+    std::string windows(1, static_cast<char>(std::toupper(static_cast<unsigned char>(chosen[letter]))));
+    windows += ":";
+    for (size_t i = rest; i < chosen.size(); ++i) windows += chosen[i] == '/' ? '\\' : chosen[i];
+    return windows;
+  }
+  return chosen;
+}
+
+std::string ProgramFileName(const std::string& path) {
+  const size_t at = path.find_last_of("/\\");
+  return at == std::string::npos ? std::string() : path.substr(at + 1);
+}
+
+bool ShowGameModeFileDialog(const os::FileFilter& filter, os::HWND owner, std::string* path) {
+  os::OpenFileRequest request;
+  request.owner = owner;
+  request.filters = {filter};
+  request.filter_index = 1;
+  request.default_extension = "*.*";
+  request.flags = os::OFN_EXPLORER | os::OFN_FILEMUSTEXIST | os::OFN_PATHMUSTEXIST | os::OFN_READONLY;
+  return os::GetOpenFileName(request, path);
 }
 
 }  // namespace kavulo

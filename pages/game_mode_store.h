@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/game_modes.h"
+#include "platform/os/file_dialog.h"
 
 namespace kavulo {
 
@@ -38,6 +39,15 @@ int CorrectSelection(int index, int count);
 int SelectionIndex(const Json::Value& list, int count);
 // Index of another entry named `name` (letter case ignored), -1 when none; `except` is skipped.
 int FindEntryByName(const Json::Value& list, std::string_view name, int except = -1);
+
+// What is stored of a program the user picked: a file inside a Wine prefix's drive folders by its
+// Windows path (as the running program is seen), anything else as it is.
+std::string LinkedProgramPath(const std::string& chosen);
+// The file-name part of a path ('/' or '\\' separated); empty when it has no separator.
+std::string ProgramFileName(const std::string& path);
+
+// The open-file dialog of the game-mode editors: one filter, owned by `owner`; the file must exist.
+bool ShowGameModeFileDialog(const os::FileFilter& filter, os::HWND owner, std::string* path);
 
 // Places an entry the editor saved. `index` is the edited entry's place, -1 for a new entry;
 // `picked_row` the hardware slot picked in the editor, -1 when none was. Returns the entry's new
