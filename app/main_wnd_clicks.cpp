@@ -91,7 +91,10 @@ void CMainWnd::OnUiDpiButton(const ControlEvent& e) {
 void CMainWnd::OnKeyButton(const ControlEvent& e) { m_services.pages->OpenKeyEditor(e.index); }
 
 void CMainWnd::OnLightButton(const ControlEvent& e) {
-  if (m_nLightingControl.load() && e.sender->GetToolTip().str() == "logo") m_services.pages->OpenDeviceEditor(e.index);
+  if (!m_nLightingControl.load()) return;
+  auto* mouse = dynamic_cast<CZolvarisMouseDevice*>(GetSelectedDeviceControl());
+  if (e.sender->GetToolTip().str() == "logo" || (mouse && mouse->IsLogoButton(e.sender)))
+    m_services.pages->OpenDeviceEditor(e.index);
 }
 
 void CMainWnd::OnGameModeCard(const ControlEvent& e) {

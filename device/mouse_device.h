@@ -143,6 +143,8 @@ class CZolvarisMouseDevice : public CZolvarisUSBDevice {
   int GetDoubleClickMax();
   void SelectSettingsTab(int n);
   void ShowLightTips();
+  // The page's logo: its tooltip names it only until the light tips replace it.
+  bool IsLogoButton(const DuiLib::CControlUI* control) const { return control && control == logo_; }
   void UpdateKeyInfoItem(int button, const std::string& text);
   void BuildKeyInfoList();
   std::vector<MacroImageEvent> LoadMacroEvents(int index) const;

@@ -11,6 +11,14 @@ constexpr uint8_t kBegin = 1, kEnd = 2, kReadConfig = 3, kReadMemory = 5, kWrite
                   kWriteKeyMap = 9, kLightFrame = 18, kMacroImage = 21, kCalibrate = 25, kPowerStatus = 26,
                   kReadLightMap = 27, kPrepare = 28, kQueryLink = 0xAA;
 
+// A mouse's factory key table in scan order: each button's own function (type, value, extra),
+// back before forward and DPI cycle before up and down, as the buttons lie.
+const std::array<std::array<uint8_t, 3>, 20> kMouseFactoryCodes = {{
+    {0x10, 1, 0}, {0x10, 2, 0},  {0x10, 4, 0},   {0x10, 8, 0},   {0x10, 16, 0},  {0x13, 3, 0},   {0x13, 1, 0},
+    {0x13, 2, 0}, {0xA0, 27, 0}, {0x16, 144, 1}, {0x20, 1, 0},   {0x20, 8, 0},   {0x30, 35, 2},  {0xD0, 1, 0},
+    {0xD0, 2, 0}, {0xD0, 3, 0},  {0x30, 182, 0}, {0x30, 181, 0}, {0x30, 131, 1}, {0x30, 183, 0},
+}};
+
 // A keyboard's factory key table in scan order, row by row: plain keys (32, 0, HID usage),
 // modifiers (32, bit, 0), the function keys, then the macro keys and unused positions. A model
 // with fewer positions holds the first ones.
@@ -265,12 +273,12 @@ EmulatedDevice::EmulatedDevice(DeviceModel model)
   config_[13] = 0;  // highest level 255
   config_[14] = 100;
   config_[15] = 0;  // base 100
-  const bool keyboard = model_.kind == DeviceKind::kKeyboard;
+  const bool keyboard = model_.kind == DeviceKind::kKeyboard, mouse = model_.kind == DeviceKind::kMouse;
   for (size_t p = 0; p < model_.key_positions; ++p) {
     // Key table: one triple per position; every profile starts as the factory table.
-    const std::array<uint8_t, 3> code = keyboard && p < kKeyboardFactoryCodes.size()
-                                            ? kKeyboardFactoryCodes[p]
-                                            : std::array<uint8_t, 3>{0x02, static_cast<uint8_t>(p + 4), 0};
+    std::array<uint8_t, 3> code{0x02, static_cast<uint8_t>(p + 4), 0};
+    if (keyboard && p < kKeyboardFactoryCodes.size()) code = kKeyboardFactoryCodes[p];
+    if (mouse && p < kMouseFactoryCodes.size()) code = kMouseFactoryCodes[p];
     for (size_t profile = 0; profile < 10; ++profile) {
       std::copy(code.begin(), code.end(), key_memory_.begin() + static_cast<std::ptrdiff_t>(profile * 512 + 3 * p));
     }

@@ -570,6 +570,19 @@ TEST_F(MouseSettingsTest, ControlsAlsoSetTheMainMousePageValues) {
   WaitForInputSettingsThreads();
 }
 
+// The light tips put the light mode's name where the logo's tooltip named it: a click on the logo
+// still opens the lighting, and on another light does not.
+TEST_F(MouseSettingsTest, TheLogoOpensTheLightingAfterItsTipsAreShown) {
+  mouse_->ShowLightTips();
+  ASSERT_NE(Control("light_0")->GetToolTip().str(), "logo");
+  for (const char* light : {"light_0", "light_3"}) {
+    SCOPED_TRACE(light);
+    log_.Clear();
+    w_->GetPaintManager().SendNotify(Control(light), DuiLib::DUI_MSGTYPE_CLICK);
+    EXPECT_EQ(log_.Count("OpenDeviceEditor 0"), std::string(light) == "light_0" ? 1 : 0);
+  }
+}
+
 TEST_F(MouseSettingsTest, TheSettingOptionGoesToThePagesAndAStageShowsTheSpecialGameModesCover) {
   log_.Clear();
   DuiLib::COptionUI option;

@@ -8,6 +8,7 @@
 #include <systemd/sd-bus.h>
 
 #include <filesystem>
+#include <map>
 
 #include "device/device_records.h"
 #include "device/device_tables.h"
@@ -17,7 +18,7 @@
 #include "device/profile_data.h"
 #include "device/register_devices.h"
 #include "device/usb_ids.h"
-#include "editor/device_set_wnd.h"
+#include "editor/editor_services.h"
 #include "platform/ui/testing/session_bus.h"
 #include "sim/sim_devices.h"
 #include "tests/app/screen_fixture.h"
@@ -76,6 +77,9 @@ class StoryOnDisplayTest : public ProgramOnDisplayTest {
     ForgetDeviceControls();
   }
 
+  // The twin opens the editors a click opens, for where their controls are.
+  std::unique_ptr<FunctionEditorServices> MakeEditors() override { return MakeEditorServices(); }
+
   // The twin on the program's four devices, plugged before it opens as the program plugs them.
   void OpenTwinOnFour() {
     plugged_ = sim::PlugDevices(bus_, kDevices);
@@ -127,6 +131,59 @@ class StoryOnDisplayTest : public ProgramOnDisplayTest {
     EXPECT_TRUE(c && c->IsVisible()) << name;
     return c ? Centre(c->GetPos()) : DuiLib::POINT{};
   }
+  // Where the controls `names` lie (client coordinates) in the twin's modal window of class `cls`
+  // that a click at `pt` opens; the twin's window is cancelled again.
+  std::map<std::string, DuiLib::RECT> TwinDialog(DuiLib::POINT pt, const char* cls,
+                                                 const std::vector<std::string>& names) {
+    std::map<std::string, DuiLib::RECT> out;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLong);
+    std::function<void()> look = [&] {
+      auto* w = DuiLib::testing::FindWindowByClass(cls);
+      if (!w) {
+        if (std::chrono::steady_clock::now() < deadline) DuiLib::testing::RunSoon(look, 20);
+        return;
+      }
+      w->GetPaintManager().UpdateLayout();
+      for (const std::string& name : names)
+        if (DuiLib::CControlUI* c = w->GetPaintManager().FindControl(name.c_str()); c && c->IsVisible())
+          out[name] = c->GetPos();
+      w->Close(0);
+    };
+    DuiLib::testing::RunSoon(look, 20);
+    DuiLib::testing::UiDriver ui(wnd_.get());
+    ui.ClickAt(pt);
+    wnd_->GetPaintManager().MessageHandler(DuiLib::WM_MOUSELEAVE, 0, 0, ignored_);
+    ui.Pump(50);
+    return out;
+  }
+  // The program's window with that title, shown: its client's place on the screen.
+  bool WaitForWindow(const char* title, DuiLib::POINT* origin) {
+    return WaitFor(
+        [&] {
+          int width = 0, height = 0;
+          const Window w = user_->FindViewable(title);
+          return w && user_->ScreenRect(w, &origin->x, &origin->y, &width, &height);
+        },
+        kLong);
+  }
+  bool Gone(const char* title) {
+    return WaitFor([&] { return user_->FindViewable(title) == 0; }, kLong);
+  }
+  // Clicks the centre of `rc`, a control of a window whose client starts at `origin`.
+  void ClickIn(DuiLib::POINT origin, const DuiLib::RECT& rc) {
+    const DuiLib::POINT c = Centre(rc);
+    user_->Click(origin.x + c.x, origin.y + c.y);
+  }
+  // The program's trace without the bytes of each exchange, for a failure's message.
+  std::string Trace(size_t most = 6000) const {
+    std::istringstream in(program_->Stderr());
+    std::string out;
+    for (std::string line; std::getline(in, line);)
+      if ((line.size() < 11 || !std::isxdigit(static_cast<unsigned char>(line[8])) || line[10] != ' ') &&
+          line.find("readjsonFile") == std::string::npos && line.rfind("device: /", 0) != 0)
+        out += line + "\n";
+    return out.size() > most ? out.substr(out.size() - most) : out;
+  }
   std::string ProfilePath() const {
     return (dir_ / "data" / "Dovra" / fs::path(mouse_->profile_data().GetProfilePath()).filename()).string();
   }
@@ -142,6 +199,16 @@ class StoryOnDisplayTest : public ProgramOnDisplayTest {
     const uint32_t at =
         ProfileBlockOffset(RecordKind::kMouse, static_cast<uint8_t>(Slot()), mouse_->HasOnboardProfiles());
     return {w.memory.begin() + at, w.memory.begin() + at + MouseProfileBlock::kSize};
+  }
+  // Offsets of the key memory where `triple` is in `after` and was not in `before`.
+  static std::vector<size_t> NewTriples(const WireImage& before, const WireImage& after,
+                                        const std::array<uint8_t, 3>& triple) {
+    std::vector<size_t> out;
+    for (size_t i = 0; i + 3 <= after.keys.size(); ++i)
+      if (std::equal(triple.begin(), triple.end(), after.keys.begin() + static_cast<std::ptrdiff_t>(i)) &&
+          !std::equal(triple.begin(), triple.end(), before.keys.begin() + static_cast<std::ptrdiff_t>(i)))
+        out.push_back(i);
+    return out;
   }
   int Slot() const { return wnd_->game_mode_state().active_slot; }
 
@@ -180,6 +247,68 @@ TEST_F(StoryOnDisplayTest, SettingsClickedOnAMousesPageReachTheFileAndTheWireAnd
   saved.SetDeviceIndex(Section());
   saved.LoadDeviceSection(ProfilePath());
   EXPECT_EQ(MouseSystemSettings::FromWords(saved.ReadSystemStages()).polling_rate, polling);
+
+  // The DPI of the third stage, typed into its field; the field loses the keyboard to the tab.
+  constexpr int kStage = 2;
+  const int dpi = mouse_->GetDpiStageList().at(kStage).DpiX() == 2400 ? 3200 : 2400;
+  ClickBoth(OnPage("mouse_device_seting_option_1"));
+  user_->Click(at_.x + OnPage("DPI_edit_2").x, at_.y + OnPage("DPI_edit_2").y);
+  user_->Key(XK_End);
+  for (int i = 0; i < 5; ++i) user_->Key(XK_BackSpace);
+  ASSERT_TRUE(user_->Type(std::to_string(dpi)));
+  user_->Click(at_.x + OnPage("mouse_device_seting_option_1").x, at_.y + OnPage("mouse_device_seting_option_1").y);
+  const size_t dpi_byte = MouseProfileBlock::kStageOffset + kStage * MouseProfileBlock::kStageRecordSize + 2;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const auto block = Block(Wire());
+        return (block[dpi_byte] | block[dpi_byte + 1] << 8) == dpi;
+      },
+      kLong))
+      << Trace();
+  saved.LoadDeviceSection(ProfilePath());
+  ASSERT_GT(saved.ReadDpiStages().size(), static_cast<size_t>(kStage));
+  EXPECT_EQ(saved.ReadDpiStages()[kStage].DpiX(), dpi);
+
+  // A side button made a disabled one in the editor its click opens.
+  constexpr int kKey = 3;
+  constexpr unsigned kDisabled = 0xA00000;
+  ASSERT_NE(SavedSection()["KeyList"][kKey]["Assignment"].asUInt(), kDisabled);
+  ClickBoth(OnPage("mouse_device_seting_option_0"));
+  const DuiLib::POINT key = OnPage("key_3");
+  auto editor = TwinDialog(key, "DeviceSetWnd", {"check_function_9", "Okbtn"});
+  ASSERT_EQ(editor.size(), 2u);
+  const WireImage before_key = Wire();
+  user_->Click(at_.x + key.x, at_.y + key.y);
+  DuiLib::POINT origin{};
+  ASSERT_TRUE(WaitForWindow("DeviceSetWnd", &origin)) << Trace();
+  ClickIn(origin, editor["check_function_9"]);
+  ClickIn(origin, editor["Okbtn"]);
+  ASSERT_TRUE(Gone("DeviceSetWnd"));
+  EXPECT_TRUE(WaitFor([&] { return !NewTriples(before_key, Wire(), {0xA0, 0x00, 0x00}).empty(); }, kLong)) << Trace();
+  EXPECT_EQ(SavedSection()["KeyList"][kKey]["Assignment"].asUInt(), kDisabled);
+
+  // The logo's lighting: breathing in orange.
+  const DuiLib::POINT logo = OnPage("light_0");
+  auto lighting = TwinDialog(logo, "DeviceSetWnd", {"light_name_check_2", "default_color_option_1", "Okbtn"});
+  ASSERT_EQ(lighting.size(), 3u);
+  user_->Click(at_.x + logo.x, at_.y + logo.y);
+  ASSERT_TRUE(WaitForWindow("DeviceSetWnd", &origin)) << Trace();
+  ClickIn(origin, lighting["light_name_check_2"]);
+  ClickIn(origin, lighting["default_color_option_1"]);
+  ClickIn(origin, lighting["Okbtn"]);
+  ASSERT_TRUE(Gone("DeviceSetWnd"));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const auto block = Block(Wire());
+        return block[ProfileHeadByte::kRed] == 255 && block[ProfileHeadByte::kGreen] == 114 &&
+               block[ProfileHeadByte::kBlue] == 0;
+      },
+      kLong));
+  const Json::Value light = SavedSection()["LightInfo"];
+  EXPECT_EQ(light["SelectItem"].asInt(), 2);
+  EXPECT_EQ(light["Red"].asInt(), 255);
+  EXPECT_EQ(light["Green"].asInt(), 114);
+  EXPECT_EQ(light["Blue"].asInt(), 0);
   EXPECT_TRUE(Wire().sealed);
 }
 

@@ -2,7 +2,6 @@
 // presses Enter, and the request is answered with that path.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <functional>
 
@@ -17,26 +16,6 @@ namespace kavulo {
 namespace {
 
 using DuiLib::testing::ScreenUser;
-
-// The keys of a US keyboard that type `c`, as a user presses them.
-void TypeChar(ScreenUser& user, char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  if (std::islower(u)) return user.Key(XK_a + (c - 'a'));
-  if (std::isupper(u)) return user.Key(XK_a + (c - 'A'), true);
-  if (std::isdigit(u)) return user.Key(XK_0 + (c - '0'));
-  switch (c) {
-    case '/':
-      return user.Key(XK_slash);
-    case '.':
-      return user.Key(XK_period);
-    case '-':
-      return user.Key(XK_minus);
-    case '_':
-      return user.Key(XK_minus, true);
-    default:
-      ADD_FAILURE() << "no key for " << c;
-  }
-}
 
 // Runs `then` from the modal loop once `ready` holds; gives up (and closes the dialog) after a
 // generous deadline.
@@ -83,7 +62,7 @@ TEST(OpenFileOnScreenTest, APathTypedOnTheDisplayAndEnterAnswersTheRequest) {
   WhenReady(
       focused,
       [&] {
-        for (char c : wanted) TypeChar(user, c);
+        EXPECT_TRUE(user.Type(wanted));
         user.Key(XK_Return);
       },
       std::chrono::steady_clock::now() + std::chrono::seconds(30));

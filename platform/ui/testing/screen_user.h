@@ -3,6 +3,7 @@
 // keys through XTest, on a connection of its own.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -76,6 +77,30 @@ class ScreenUser {
     XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
     if (shift) XTestFakeKeyEvent(dpy_, shift_code, False, CurrentTime);
     XFlush(dpy_);
+  }
+  // Types `text` with the keys of a US keyboard (letters, digits and the path signs); false for a
+  // character it has no key for.
+  bool Type(const std::string& text) {
+    for (char c : text) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      if (std::islower(u))
+        Key(XK_a + (c - 'a'));
+      else if (std::isupper(u))
+        Key(XK_a + (c - 'A'), true);
+      else if (std::isdigit(u))
+        Key(XK_0 + (c - '0'));
+      else if (c == '/')
+        Key(XK_slash);
+      else if (c == '.')
+        Key(XK_period);
+      else if (c == '-')
+        Key(XK_minus);
+      else if (c == '_')
+        Key(XK_minus, true);
+      else
+        return false;
+    }
+    return true;
   }
   // Gives a spare key code the symbol (a letter no key of the keyboard has) and types it.
   void TypeSymbol(KeySym sym) {
