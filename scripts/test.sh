@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite (CI runs it on a fresh machine through .ci/run). Three
 # builds, each with only what its stages need:
-#   gcc    programs, tests and benchmarks with gcc; the whole suite.
+#   gcc    programs and tests with gcc; the whole suite.
 #   tsan   programs and tests with gcc and ThreadSanitizer; the whole suite.
 #   clang  programs, tests, benchmarks and fuzz targets with clang (warnings are errors there too),
 #          AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's coverage; the whole suite,
@@ -32,7 +32,7 @@ suite() { (cd "$1" && ctest --output-on-failure -j "$jobs"); }
 timed "dependencies and checks" bash -c 'scripts/install-deps.sh && scripts/check-layers.sh && scripts/check-format.sh'
 
 IFS=';' read -ra type <<<"$(flags RelWithDebInfo "-O2 -g1 -DNDEBUG")"
-timed "gcc build" scripts/build.sh build "${type[@]}" -DKAVULO_BENCH=ON
+timed "gcc build" scripts/build.sh build "${type[@]}" -DKAVULO_BENCH=OFF
 timed "gcc tests" suite build
 [ "${KAVULO_SKIP_SANITIZERS:-0}" = 1 ] && exit 0
 
