@@ -1,6 +1,7 @@
 #pragma once
 // The real program started by a benchmark in its private folders, on the emulated bus, headless
-// or on a display; ended by SIGTERM with the object. KAVULO_BENCH_BIN_DIR comes from the target.
+// or on a display, shown or in the tray; ended by SIGTERM with the object. KAVULO_BENCH_BIN_DIR
+// comes from the target.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,7 +18,7 @@ namespace kavulo::bench {
 
 struct Program {
   pid_t pid = -1;
-  Program(const std::string& devices, const std::string& display) {
+  Program(const std::string& devices, const std::string& display, bool in_tray = false) {
     PrivateFolders();
     const std::string program = std::string(KAVULO_BENCH_BIN_DIR) + "Kavulo";
     std::vector<std::string> env{"KAVULO_HID=" + devices};
@@ -30,8 +31,8 @@ struct Program {
     std::vector<char*> envp;
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::string arg0 = program;
-    char* argv[] = {arg0.data(), nullptr};
+    std::string arg0 = program, tray = "/F";
+    char* argv[] = {arg0.data(), in_tray ? tray.data() : nullptr, nullptr};
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid = -1;
   }
   ~Program() {

@@ -1,7 +1,7 @@
 // The real program left alone, as a user leaves it: its CPU share of one core and its wake-ups
 // (context switches of all its threads) over 10 s once the light loops run, and its resident
 // memory after 60 s; with six emulated devices or none, headless or with its window on Xvfb (the
-// X server's CPU counted with it).
+// X server's CPU counted with it), the window shown or started hidden in the tray.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -76,13 +76,13 @@ std::unique_ptr<DuiLib::testing::Xvfb> StartServer(benchmark::State& state) {
   return nullptr;
 }
 
-// Arguments: devices (0 or 6), display (0 headless, 1 Xvfb).
+// Arguments: devices (0 or 6), display (0 headless, 1 Xvfb), tray (1: started hidden in it).
 void BM_IdleProgram(benchmark::State& state) {
-  const bool six = state.range(0) == 6, shown = state.range(1) == 1;
+  const bool six = state.range(0) == 6, shown = state.range(1) == 1, in_tray = state.range(2) == 1;
   std::unique_ptr<DuiLib::testing::Xvfb> server = shown ? StartServer(state) : nullptr;
   if (shown && !server) return;
   for (auto _ : state) {
-    Program program(six ? kSixDevices : "sim:", shown ? server->display() : "");
+    Program program(six ? kSixDevices : "sim:", shown ? server->display() : "", in_tray);
     if (program.pid <= 0) {
       state.SkipWithError("cannot start Kavulo");
       break;
@@ -98,10 +98,15 @@ void BM_IdleProgram(benchmark::State& state) {
     state.counters["wakeups_per_s"] = static_cast<double>(Switches(program.pid) - switches0) / wall;
     if (shown) state.counters["x_server_cpu_percent"] = 100.0 * (CpuSeconds(server->pid()) - x0) / wall;
   }
-  state.SetLabel(std::string(six ? "six devices" : "no device") + (shown ? ", window on Xvfb" : ", headless") +
-                 (six ? "; goal 0.2 %, 50/s" : "; goal 0.05 %, 10/s"));
+  // The goals are the tray's; a shown window is held to the tray's wake-ups here.
+  state.SetLabel(std::string(six ? "six devices" : "no device") + (shown ? ", Xvfb" : ", headless") +
+                 (in_tray ? ", in the tray" : ", window shown") + (six ? "; goal 0.2 %, 50/s" : "; goal 0.05 %, 10/s"));
 }
-BENCHMARK(BM_IdleProgram)->ArgsProduct({{0, 6}, {0, 1}})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_IdleProgram)
+    ->ArgsProduct({{0, 6}, {0, 1}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // Resident memory at 10 s and at 60 s with six devices (growth: goal flat, under 1 MB in 30 min).
 void BM_ResidentMemoryAfterAMinute(benchmark::State& state) {

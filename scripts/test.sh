@@ -26,9 +26,8 @@ timed() {
 }
 # The build type and its compile flags, for C and C++.
 flags() { echo "-DCMAKE_BUILD_TYPE=$1;-DCMAKE_C_FLAGS_${1^^}=$2;-DCMAKE_CXX_FLAGS_${1^^}=$2"; }
-# A test that fails is run once more before it fails the suite: a few timing tests still miss
-# their waits on a loaded or sanitized run; one that fails twice is a finding.
-suite() { (cd "$1" && ctest --output-on-failure -j "$jobs" --repeat until-pass:2); }
+# A test that fails fails the suite: tests wait on conditions, not on time.
+suite() { (cd "$1" && ctest --output-on-failure -j "$jobs"); }
 
 timed "dependencies and checks" bash -c 'scripts/install-deps.sh && scripts/check-layers.sh && scripts/check-format.sh'
 
