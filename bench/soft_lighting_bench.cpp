@@ -4,11 +4,13 @@
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <new>
@@ -209,8 +211,91 @@ LightKind KindOf(E e) {
   return LightKind::Synchro;
 }
 
-// The lighting services, noting the light threads (by their CPU clocks), the steps of each kind
-// and the frames that went to the wire.
+double ThreadCpuSeconds(clockid_t clock) {
+  timespec ts{};
+  return clock_gettime(clock, &ts) == 0 ? static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9 : 0;
+}
+
+// Where the calling thread adds up the CPU time it spent inside the emulated devices and the
+// device calls that took (null: it is not measured). The devices run on the writer's thread,
+// where a real run has the kernel and the device doing that work: it is no cost of the program's.
+struct BusTime {
+  std::atomic<int64_t> ns{0};
+  std::atomic<long> calls{0};
+};
+thread_local BusTime* t_bus = nullptr;
+
+template <class Io>
+hid::IoStatus Metered(int timeout_ms, Io io) {
+  BusTime* into = t_bus;
+  // A look for stale replies (no wait) finds nothing in the emulated devices: left with the
+  // program, it spares two clock reads.
+  if (!into || timeout_ms == 0) return io();
+  const double t0 = ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+  const hid::IoStatus s = io();
+  into->ns.fetch_add(static_cast<int64_t>(1e9 * (ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID) - t0)),
+                     std::memory_order_relaxed);
+  into->calls.fetch_add(1, std::memory_order_relaxed);
+  return s;
+}
+
+// What one read of the thread CPU clock costs here (a system call): each metered call adds two,
+// about one inside the measured span and one outside it.
+double ClockReadSeconds() {
+  constexpr int kReads = 20000;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < kReads; ++i) benchmark::DoNotOptimize(ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID));
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / kReads;
+}
+
+class MeteredDevice : public hid::HidDevice {
+ public:
+  explicit MeteredDevice(std::unique_ptr<hid::HidDevice> device) : device_(std::move(device)) {}
+  const hid::Attributes& attributes() const override { return device_->attributes(); }
+  const hid::CollectionModel& model() const override { return device_->model(); }
+  hid::IoStatus Read(uint8_t* buffer, size_t length, size_t* bytes_read, int timeout_ms, Event* cancel) override {
+    return Metered(timeout_ms, [&] { return device_->Read(buffer, length, bytes_read, timeout_ms, cancel); });
+  }
+  hid::IoStatus ReadUnlessAborted(uint8_t* buffer, size_t length, size_t* bytes_read, int timeout_ms, Event* cancel,
+                                  Event* abort) override {
+    return Metered(timeout_ms,
+                   [&] { return device_->ReadUnlessAborted(buffer, length, bytes_read, timeout_ms, cancel, abort); });
+  }
+  hid::IoStatus Write(const uint8_t* buffer, size_t length, size_t* bytes_written, int timeout_ms,
+                      Event* cancel) override {
+    return Metered(timeout_ms, [&] { return device_->Write(buffer, length, bytes_written, timeout_ms, cancel); });
+  }
+
+ private:
+  std::unique_ptr<hid::HidDevice> device_;
+};
+
+// The emulated bus as the program's backend, its devices metered.
+class MeteredBus : public hid::HidBackend {
+ public:
+  explicit MeteredBus(hid::SimBus& bus) : bus_(bus) {}
+  bool Enumerate(std::vector<std::string>* paths) override { return bus_.Enumerate(paths); }
+  std::unique_ptr<hid::HidDevice> Open(const std::string& path, const hid::OpenMode& mode) override {
+    auto device = bus_.Open(path, mode);
+    return device ? std::make_unique<MeteredDevice>(std::move(device)) : nullptr;
+  }
+  std::unique_ptr<hid::HidChangeWatch> WatchChanges() override { return bus_.WatchChanges(); }
+
+ private:
+  hid::SimBus& bus_;
+};
+
+// The voluntary context switches of a thread of this process: its wake-ups from waits.
+long WakeUps(pid_t tid) {
+  std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return 0;
+}
+
+// The lighting services, noting the light threads (by their CPU clocks and thread ids, their
+// time inside the emulated devices), the steps of each kind and the frames that went to the wire.
 class MeasuredPages : public LightingPageServices {
  public:
   void RunEffect(LightEffect e) override {
@@ -220,8 +305,10 @@ class MeasuredPages : public LightingPageServices {
       known = true;
       clockid_t clock{};
       pthread_getcpuclockid(pthread_self(), &clock);
+      t_bus = &bus_;
       std::lock_guard lock(mu_);
       clocks_.push_back(clock);
+      tids_.push_back(gettid());
     }
     steps_.fetch_add(1, std::memory_order_relaxed);
     kind_steps_[kind].fetch_add(1, std::memory_order_relaxed);
@@ -235,10 +322,15 @@ class MeasuredPages : public LightingPageServices {
   double LightThreadsCpuSeconds() {
     std::lock_guard lock(mu_);
     double total = 0;
-    for (clockid_t c : clocks_) {
-      timespec ts{};
-      if (clock_gettime(c, &ts) == 0) total += static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-    }
+    for (clockid_t c : clocks_) total += ThreadCpuSeconds(c);
+    return total;
+  }
+  double LightThreadsBusSeconds() const { return static_cast<double>(bus_.ns.load()) / 1e9; }
+  long LightThreadsBusCalls() const { return bus_.calls.load(); }
+  long LightThreadsWakeUps() {
+    std::lock_guard lock(mu_);
+    long total = 0;
+    for (pid_t t : tids_) total += WakeUps(t);
     return total;
   }
   size_t thread_count() {
@@ -252,6 +344,8 @@ class MeasuredPages : public LightingPageServices {
  private:
   std::mutex mu_;
   std::vector<clockid_t> clocks_;
+  std::vector<pid_t> tids_;
+  BusTime bus_;
   std::array<std::atomic<long>, kLightKindCount> kind_steps_{}, frames_{};
 };
 
@@ -259,11 +353,13 @@ class MeasuredPages : public LightingPageServices {
 // detection would.
 struct Window {
   hid::SimBus bus;
+  MeteredBus metered{bus};
   std::vector<std::shared_ptr<sim::EmulatedDevice>> devices;
   MeasuredPages* pages = nullptr;
   std::unique_ptr<CMainWnd> w;
   Window() {
     bench::StartHeadlessWindowProcess(bus);
+    hid::SetHidBackendForTest(&metered);
     devices = sim::PlugDevices(bus, "keyboard,mouse,receiver,pad,hub,headset");
     for (auto& d : devices) d->set_recording(false);
     MainWindowServices s;
@@ -301,6 +397,13 @@ struct Window {
 // All light threads of the five kinds together at their cadence over 3 s, with a changing effect
 // (0: spectrum everywhere, speed 2) or a static one (1), the window shown (1) or hidden (0): the
 // share of one core (goal: at most 1 % changing, near 0 static).
+// The figures come from the light threads' own CPU clocks (pthread_getcpuclockid of each thread
+// that ran a step) over the wall time: cpu_percent is all of it; bus_cpu_percent the part spent
+// inside the emulated devices, which answer each frame chunk on the writer's thread (the thread's
+// CPU clock read around every device call, less one clock read per call); program_cpu_percent
+// the rest less the other clock read per call: the program's own share, the goal's figure (the
+// headset's stand-in library, called on the same thread, stays in it). wakes_per_s counts the
+// threads' voluntary context switches.
 void BM_LightThreadsCpuShare(benchmark::State& state) {
   Window win;
   const bool changing = state.range(0) == 0, shown = state.range(1) == 1;
@@ -310,31 +413,38 @@ void BM_LightThreadsCpuShare(benchmark::State& state) {
   win.WaitForLightThreads();
   // Hidden (in the tray), the window's thread has no previews to show.
   if (!shown) win.w->ShowWindow(false);
-  auto process_cpu = [] {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
-  };
+  auto process_cpu = [] { return ThreadCpuSeconds(CLOCK_PROCESS_CPUTIME_ID); };
+  const double clock_read = ClockReadSeconds();
   for (auto _ : state) {
-    const double cpu0 = win.pages->LightThreadsCpuSeconds(), process0 = process_cpu();
-    const long steps0 = win.pages->steps_.load();
+    MeasuredPages& pages = *win.pages;
+    const double cpu0 = pages.LightThreadsCpuSeconds(), bus0 = pages.LightThreadsBusSeconds(), process0 = process_cpu();
+    const long steps0 = pages.steps_.load(), wakes0 = pages.LightThreadsWakeUps(),
+               calls0 = pages.LightThreadsBusCalls();
     const auto t0 = std::chrono::steady_clock::now();
     os::RunMessagesFor(3000);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     // The whole process as well: the window's thread and the emulated devices' answers to the
     // frames are part of what a step costs.
     state.counters["process_cpu_percent"] = 100.0 * (process_cpu() - process0) / wall;
-    const double cpu = win.pages->LightThreadsCpuSeconds() - cpu0;
-    const long steps = win.pages->steps_.load() - steps0;
+    const double cpu = pages.LightThreadsCpuSeconds() - cpu0;
+    const long steps = pages.steps_.load() - steps0, wakes = pages.LightThreadsWakeUps() - wakes0;
+    const double metering = clock_read * static_cast<double>(pages.LightThreadsBusCalls() - calls0);
+    const double bus = pages.LightThreadsBusSeconds() - bus0 - metering;
+    const double program = cpu - bus - 2 * metering;
     state.counters["cpu_percent"] = 100.0 * cpu / wall;
-    // The light threads' time per step, their waits included.
+    state.counters["bus_cpu_percent"] = 100.0 * bus / wall;
+    state.counters["program_cpu_percent"] = 100.0 * program / wall;
+    // The light threads' time per step, their waits and the devices included.
     state.counters["us_per_step"] = steps > 0 ? 1e6 * cpu / static_cast<double>(steps) : 0;
     state.counters["steps_per_s"] = static_cast<double>(steps) / wall;
+    state.counters["wakes_per_s"] = static_cast<double>(wakes) / wall;
+    // The program's own time per wake-up, to set beside BM_BareWakeUpsAtTheStepRate's.
+    state.counters["us_per_wake"] = wakes > 0 ? 1e6 * program / static_cast<double>(wakes) : 0;
   }
   // The threads that ran steps (one light clock serves every kind).
   state.counters["threads"] = static_cast<double>(win.pages->thread_count());
   state.counters["shown"] = win.w->PreviewsShown() ? 1 : 0;
-  state.SetLabel(std::string(changing ? "spectrum, goal 1 %" : "static, goal near 0") +
+  state.SetLabel(std::string(changing ? "spectrum, program goal 1 %" : "static, program goal near 0") +
                  (shown ? ", window shown" : ", window hidden"));
 }
 BENCHMARK(BM_LightThreadsCpuShare)->ArgsProduct({{0, 1}, {1, 0}})->Iterations(1)->Unit(benchmark::kMillisecond);
