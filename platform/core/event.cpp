@@ -70,19 +70,29 @@ bool Event::Wait(int timeout_ms) {
 }
 
 int WaitAny(std::span<Event* const> events, int timeout_ms) {
-  std::vector<pollfd> fds(events.size());
+  // Worker loops wait many times a second: the usual handful of events needs no heap.
+  constexpr size_t kOnStack = 8;
+  pollfd on_stack[kOnStack];
+  std::vector<pollfd> on_heap;
+  pollfd* fds = on_stack;
+  if (events.size() > kOnStack) {
+    on_heap.resize(events.size());
+    fds = on_heap.data();
+  }
   for (size_t i = 0; i < events.size(); ++i) fds[i] = {events[i]->descriptor(), POLLIN, 0};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {
     int wait = timeout_ms < 0 ? -1 : RemainingMs(deadline);
-    int n = poll(fds.data(), fds.size(), wait);
+    int n = poll(fds, events.size(), wait);
     if (n < 0 && errno != EINTR) return kWaitTimeout;
     if (n > 0) {
-      for (size_t i = 0; i < fds.size(); ++i) {
+      for (size_t i = 0; i < events.size(); ++i) {
         // Another waiter may have taken an auto-reset event first; then keep waiting.
         if ((fds[i].revents & POLLIN) && events[i]->TryConsume()) return static_cast<int>(i);
       }
     }
+    // The poll waited out the rest of the time (rounded up) and looked at every event at its end.
+    if (n == 0) return kWaitTimeout;
     if (timeout_ms >= 0 && RemainingMs(deadline) == 0) {
       // One last look: an event set right at the deadline still counts.
       for (size_t i = 0; i < events.size(); ++i)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -68,6 +70,19 @@ TEST(EventTest, WaitAnyWakesOnSetFromAnotherThreadAndTimesOut) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(WaitAny({&stop, &work}, 30), kWaitTimeout);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
+}
+
+// A long list of events (more than a waiter keeps at hand) is watched whole.
+TEST(EventTest, WaitAnyWatchesEveryEventOfALongList) {
+  std::vector<std::unique_ptr<Event>> owned;
+  std::vector<Event*> events;
+  for (int i = 0; i < 12; ++i) events.push_back(owned.emplace_back(std::make_unique<Event>()).get());
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitAny(events, 20), kWaitTimeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+  std::thread setter([&] { events[11]->Set(); });
+  EXPECT_EQ(WaitAny(events, 5000), 11);
+  setter.join();
 }
 
 // Short waits really wait: a loop of 1 ms waits is a paced loop, not a busy one.
