@@ -15,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/main_wnd.h"
@@ -38,10 +39,13 @@ namespace {
 // Heap allocations of the process while counting is on.
 std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
+// A thread's own count (the light clock's, outside the emulated devices), where one is set.
+thread_local std::atomic<long>* t_allocations = nullptr;
 }  // namespace
 
 void* operator new(size_t size) {
   if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (t_allocations) t_allocations->fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
@@ -231,8 +235,10 @@ hid::IoStatus Metered(int timeout_ms, Io io) {
   // A look for stale replies (no wait) finds nothing in the emulated devices: left with the
   // program, it spares two clock reads.
   if (!into || timeout_ms == 0) return io();
+  std::atomic<long>* allocations = std::exchange(t_allocations, nullptr);
   const double t0 = ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   const hid::IoStatus s = io();
+  t_allocations = allocations;
   into->ns.fetch_add(static_cast<int64_t>(1e9 * (ThreadCpuSeconds(CLOCK_THREAD_CPUTIME_ID) - t0)),
                      std::memory_order_relaxed);
   into->calls.fetch_add(1, std::memory_order_relaxed);
@@ -306,6 +312,7 @@ class MeasuredPages : public LightingPageServices {
       clockid_t clock{};
       pthread_getcpuclockid(pthread_self(), &clock);
       t_bus = &bus_;
+      t_allocations = &allocations_;
       std::lock_guard lock(mu_);
       clocks_.push_back(clock);
       tids_.push_back(gettid());
@@ -327,6 +334,7 @@ class MeasuredPages : public LightingPageServices {
   }
   double LightThreadsBusSeconds() const { return static_cast<double>(bus_.ns.load()) / 1e9; }
   long LightThreadsBusCalls() const { return bus_.calls.load(); }
+  long LightThreadsAllocations() const { return allocations_.load(); }
   long LightThreadsWakeUps() {
     std::lock_guard lock(mu_);
     long total = 0;
@@ -346,6 +354,7 @@ class MeasuredPages : public LightingPageServices {
   std::vector<clockid_t> clocks_;
   std::vector<pid_t> tids_;
   BusTime bus_;
+  std::atomic<long> allocations_{0};
   std::array<std::atomic<long>, kLightKindCount> kind_steps_{}, frames_{};
 };
 
@@ -419,7 +428,7 @@ void BM_LightThreadsCpuShare(benchmark::State& state) {
     MeasuredPages& pages = *win.pages;
     const double cpu0 = pages.LightThreadsCpuSeconds(), bus0 = pages.LightThreadsBusSeconds(), process0 = process_cpu();
     const long steps0 = pages.steps_.load(), wakes0 = pages.LightThreadsWakeUps(),
-               calls0 = pages.LightThreadsBusCalls();
+               calls0 = pages.LightThreadsBusCalls(), allocations0 = pages.LightThreadsAllocations();
     const auto t0 = std::chrono::steady_clock::now();
     os::RunMessagesFor(3000);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -440,6 +449,8 @@ void BM_LightThreadsCpuShare(benchmark::State& state) {
     state.counters["wakes_per_s"] = static_cast<double>(wakes) / wall;
     // The program's own time per wake-up, to set beside BM_BareWakeUpsAtTheStepRate's.
     state.counters["us_per_wake"] = wakes > 0 ? 1e6 * program / static_cast<double>(wakes) : 0;
+    // Heap allocations of the light threads outside the emulated devices (goal: none).
+    state.counters["allocations_per_s"] = static_cast<double>(pages.LightThreadsAllocations() - allocations0) / wall;
   }
   // The threads that ran steps (one light clock serves every kind).
   state.counters["threads"] = static_cast<double>(win.pages->thread_count());
