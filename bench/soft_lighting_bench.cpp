@@ -449,7 +449,9 @@ void BM_LightThreadsCpuShare(benchmark::State& state) {
     state.counters["wakes_per_s"] = static_cast<double>(wakes) / wall;
     // The program's own time per wake-up, to set beside BM_BareWakeUpsAtTheStepRate's.
     state.counters["us_per_wake"] = wakes > 0 ? 1e6 * program / static_cast<double>(wakes) : 0;
-    // Heap allocations of the light threads outside the emulated devices (goal: none).
+    // Heap allocations of the light threads outside the emulated devices. The steps and frames
+    // take none (BM_StepAndFrameAllocations); what is left is the headset stand-in library's log
+    // of every call and, with the window shown, a new entry in the window's timers per preview.
     state.counters["allocations_per_s"] = static_cast<double>(pages.LightThreadsAllocations() - allocations0) / wall;
   }
   // The threads that ran steps (one light clock serves every kind).
