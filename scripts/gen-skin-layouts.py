@@ -139,7 +139,7 @@ def game_mode_page():
           <Option name="Q740_gm_tab_option" text="gm_Q740library_text" visible="false" enabled="false" bindtablayoutname="krevo_gm_page_bar_tab" bindtabindex="2" {view_tab}/>
         </HorizontalLayout>
         <TabLayout name="krevo_gm_page_bar_tab">
-          <HorizontalLayout name="krevo_Hardware_gm_bar" height="322" childpadding="13" hscrollbar="true"/>
+          <HorizontalLayout name="krevo_Hardware_gm_bar" height="164" childpadding="13"/>
           <VerticalLayout childpadding="4">
             <HorizontalLayout name="krevo_gm_page_bar" height="16"/>
             <TabLayout name="krevo_gm_bar"/>
