@@ -167,6 +167,31 @@ TEST_F(GameModePageTest, EveryViewShowsItsCardsAndDeviceEntriesWhole) {
   check("settings of the first game mode");
 }
 
+// The bar offers the devices of the view: a mouse with a game library in the library view, the
+// other devices in the two others, whichever tab the user picks.
+TEST_F(GameModePageTest, TheViewTabsOfferTheirOwnDevicesInTheBar) {
+  plugged_ = sim::PlugDevices(bus_, "keyboard,V21QN");
+  CMainWnd& w = OpenWith(List(2, 0));
+  ASSERT_NE(V21QN(), nullptr);
+  const int model =
+      CMainWnd::FindDeviceOptionRow(kBrandVendorId, kProductIdV21QN, DeviceTypeMouse, kSubTypeModelCommand);
+  DuiLib::CDeviceOptionUI* library_mouse = w.OptionEntry(static_cast<size_t>(model));
+  DuiLib::CDeviceOptionUI* keyboard = w.DeviceEntry(1);
+  ASSERT_TRUE(library_mouse && keyboard);
+  ASSERT_TRUE(RunUntil([&] { return keyboard->IsConnected(); }));
+  DuiLib::testing::UiDriver d(&w);
+  ASSERT_TRUE(d.IsVisible("Q740_gm_tab_option"));
+  for (const char* tab :
+       {"Q740_gm_tab_option", "Software_gm_tab_option", "Q740_gm_tab_option", "Hardware_gm_tab_option"}) {
+    ASSERT_TRUE(d.Click(tab));
+    const bool library = std::string(tab) == "Q740_gm_tab_option";
+    EXPECT_EQ(library_mouse->IsVisible(), library) << tab;
+    EXPECT_EQ(library_mouse->IsSelected(), library) << tab;
+    EXPECT_EQ(keyboard->IsVisible(), !library) << tab;
+    EXPECT_TRUE(keyboard->IsConnected()) << tab;
+  }
+}
+
 TEST_F(GameModePageTest, LeavingWithTheAdvisorsGameModeInForceKeepsItShown) {
   plugged_ = sim::PlugDevices(bus_, "T607");
   CMainWnd& w = OpenWith(List(2, 0));
