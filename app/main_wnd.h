@@ -578,6 +578,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void OnGameModeCard(const ControlEvent& e);
   void OnGameLibraryCard(const ControlEvent& e);
   void OnGameModeCardEvent(const ControlEvent& e);
+  // The page of "krevo_gm_page_bar_tab" that holds the game library.
+  static constexpr int kGameLibraryView = 2;
   void OnGameModeTabOption(const ControlEvent& e);
   // A click on the special game mode's card: its profile and colour shown in the game-mode view.
   void ShowSpecialGameMode(const ControlEvent& e);

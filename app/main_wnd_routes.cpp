@@ -58,6 +58,7 @@ std::span<const CMainWnd::Route> CMainWnd::Routes() {
       {"click_wpselect", kAny, nullptr, &W::OnGameModeCardEvent, kSelectCard},
       {kSelect, kWhole, "Hardware_gm_tab_option", &W::OnGameModeTabOption, 0},
       {kSelect, kWhole, "Software_gm_tab_option", &W::OnGameModeTabOption, 1},
+      {kSelect, kWhole, "Q740_gm_tab_option", &W::OnGameModeTabOption, W::kGameLibraryView},
 
       // Device pictures of the main window's pages, and the device pages' key and light buttons:
       // the function editor. A band ends over a picture or a light panel.

@@ -391,8 +391,11 @@ void CMainWnd::OnRepeatRateSlider(const ControlEvent&) {
 }
 
 void CMainWnd::OnGameModeTabOption(const ControlEvent& e) {
-  if (IsSelectedOption(e.sender))
-    if (auto* tab = static_cast<DuiLib::CTabLayoutUI*>(Find("krevo_gm_page_bar_tab"))) tab->SelectItem(e.arg);
+  if (!IsSelectedOption(e.sender)) return;
+  if (auto* tab = static_cast<DuiLib::CTabLayoutUI*>(Find("krevo_gm_page_bar_tab"))) tab->SelectItem(e.arg);
+  // Otherwise the bar keeps the devices of the view left: the library's mice would be offered in
+  // no view at all.
+  ShowHardwareGameModeDevices(e.arg == kGameLibraryView);
 }
 
 }  // namespace kavulo

@@ -117,32 +117,44 @@ void CWPButton::SetAttribute(const char* n, const char* v) {
     CButtonUI::SetAttribute(n, v);
 }
 
+int CWPButton::Fit(int v) const {
+  // The zones are drawn for a card of the design size; a card given another size keeps their
+  // proportions, so a smaller card shows its whole picture rather than a sliver of it.
+  const int design_w = Scale(kDesignWidth), design_h = Scale(kDesignHeight);
+  const int w = m_rcItem.right - m_rcItem.left, h = m_rcItem.bottom - m_rcItem.top;
+  const int scaled = Scale(v);
+  if (w <= 0 || h <= 0 || design_w <= 0 || design_h <= 0) return scaled;
+  // Of the two ratios the smaller one, compared without rounding.
+  const bool by_width = static_cast<long long>(w) * design_h <= static_cast<long long>(h) * design_w;
+  const long long num = by_width ? w : h, den = by_width ? design_w : design_h;
+  return static_cast<int>((scaled * num + den / 2) / den);
+}
+
 RECT CWPButton::PictureZone() const {
-  return RECT{m_rcItem.left + Scale(10), m_rcItem.top + Scale(40), m_rcItem.right - Scale(10),
-              m_rcItem.bottom - Scale(80)};
+  return RECT{m_rcItem.left + Fit(10), m_rcItem.top + Fit(40), m_rcItem.right - Fit(10), m_rcItem.bottom - Fit(80)};
 }
 RECT CWPButton::OverlayZone() const {
-  return RECT{m_rcItem.left, m_rcItem.top + Scale(30), m_rcItem.right, m_rcItem.bottom - Scale(70)};
+  return RECT{m_rcItem.left, m_rcItem.top + Fit(30), m_rcItem.right, m_rcItem.bottom - Fit(70)};
 }
 RECT CWPButton::RemoveZone() const {
-  const int left = m_rcItem.right - Scale(65);
-  return RECT{left, m_rcItem.top + Scale(2), left + Scale(25), m_rcItem.top + Scale(27)};
+  const int left = m_rcItem.right - Fit(65);
+  return RECT{left, m_rcItem.top + Fit(2), left + Fit(25), m_rcItem.top + Fit(27)};
 }
 RECT CWPButton::EditZone() const {
-  const int left = m_rcItem.right - Scale(35);
-  return RECT{left, m_rcItem.top + Scale(2), left + Scale(25), m_rcItem.top + Scale(27)};
+  const int left = m_rcItem.right - Fit(35);
+  return RECT{left, m_rcItem.top + Fit(2), left + Fit(25), m_rcItem.top + Fit(27)};
 }
 RECT CWPButton::SelectZone() const {
-  const int left = m_rcItem.left + Scale(30);
-  return RECT{left, m_rcItem.top + Scale(190), left + Scale(162), m_rcItem.top + Scale(234)};
+  const int left = m_rcItem.left + Fit(30);
+  return RECT{left, m_rcItem.top + Fit(190), left + Fit(162), m_rcItem.top + Fit(234)};
 }
 RECT CWPButton::NameZone() const {
   const RECT picture = PictureZone();
-  return RECT{picture.left, picture.bottom + Scale(8), picture.right, m_rcItem.bottom};
+  return RECT{picture.left, picture.bottom + Fit(8), picture.right, m_rcItem.bottom};
 }
 RECT CWPButton::SwatchZone() const {
   const RECT picture = PictureZone();
-  return RECT{picture.left, picture.top, picture.left + Scale(22), picture.top + Scale(22)};
+  return RECT{picture.left, picture.top, picture.left + Fit(22), picture.top + Fit(22)};
 }
 
 void CWPButton::DoEvent(TEventUI& event) {

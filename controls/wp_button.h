@@ -10,6 +10,8 @@ class CWPButton : public CButtonUI {
   // The kinds of card.
   enum CardType { kBlank = 0, kAddCard = 1, kGameModeCard = 2, kSpecialCard = 3 };
   static constexpr DWORD kDefaultLedColor = 0xFF0099FF;
+  // The size the zones are given for; a card of another size scales them with it.
+  static constexpr int kDesignWidth = 222, kDesignHeight = 322;
 
   const char* GetClass() const override;
   void* GetInterface(const char* pstrName) override;
@@ -44,7 +46,7 @@ class CWPButton : public CButtonUI {
   void SetSelectText(const char* text);
   void SetSelectFont(int font);
 
-  // The zones, from the card's place and the window's DPI.
+  // The zones, from the card's place and size and the window's DPI.
   RECT PictureZone() const;
   RECT OverlayZone() const;
   RECT RemoveZone() const;
@@ -55,6 +57,8 @@ class CWPButton : public CButtonUI {
 
  private:
   void Set(CDuiString& member, const char* value);
+  // A length of the design-size card, for this card's DPI and size.
+  int Fit(int v) const;
   int m_nCardType = kBlank;
   CDuiString m_sGameImage, m_sSelectImage, m_sAddImage, m_sAddHotImage, m_sAddPushedImage, m_sToolbarImage;
   CDuiString m_sFavImage, m_sFavNormalImage, m_sFavHotImage;

@@ -16,8 +16,10 @@ namespace kavulo {
 namespace {
 
 constexpr int kHardwarePlaces = 7;
-constexpr int kCardWidth = 222;
-constexpr int kRowHeight = 322;
+// Half the card's design size: in the 800 x 572 window six cards with their gaps fill the 768 px
+// between the margins, and two rows the height left below the bars, a power row included.
+constexpr int kCardWidth = 113;
+constexpr int kRowHeight = 164;
 constexpr int kCardGap = 13;
 constexpr int kCardsPerRow = 6;
 constexpr int kCardsPerPage = 2 * kCardsPerRow;
@@ -129,17 +131,12 @@ void GameModePage::BuildPages(const PagedCardNames& names, const Json::Value& li
     pages_tab->Add(page);
     page->SetName((names.layout_prefix + ("_" + std::to_string(l))).c_str());
     page->SetChildPadding(3);
-    // Two rows of cards are taller than the window: the page scrolls.
-    page->SetAttribute("vscrollbar", "true");
-    page->SetScrollLine(kRowHeight / 4);
     for (int m = 0; m < 2; ++m) {
       auto* row = new DuiLib::CHorizontalLayoutUI;
       page->Add(row);
       row->SetName((names.layout_prefix + ("_" + std::to_string(l) + "_" + std::to_string(m))).c_str());
       row->SetFixedHeight(kRowHeight);
       row->SetChildPadding(kCardGap);
-      row->SetAttribute("hscrollbar", "true");
-      row->SetScrollLine(kCardWidth / 2);
       for (int col = 0; col < kCardsPerRow; ++col) {
         const bool last_page = kCardsPerPage * l + kCardsPerRow * m + col >= full;
         const bool add_here = m == 0 ? col == row0 : col == row1 && row0 == kCardsPerRow;

@@ -104,7 +104,7 @@ def card_picture(name):
 def game_mode_card():
     return {
         "bkcolor": PANEL, "hotbkcolor": PANEL_HOT, "pushedbkcolor": LINE, "disabledtextcolor": DIM,
-        "gmnametextcolor": TEXT, "hottextcolor": ACCENT, "font": "0", "resourcetext": "true",
+        "gmnametextcolor": TEXT, "hottextcolor": ACCENT, "font": "8", "resourcetext": "true",
         "edittext": "gm_card_settings_text",
         "hotimage": card_picture("card_hot"), "gmselectimage": card_picture("card_mark"),
         "gmaddimage": card_picture("card_add"), "gmaddhotimage": card_picture("card_add_hot"),
@@ -139,7 +139,7 @@ def game_mode_page():
           <Option name="Q740_gm_tab_option" text="gm_Q740library_text" visible="false" enabled="false" bindtablayoutname="krevo_gm_page_bar_tab" bindtabindex="2" {view_tab}/>
         </HorizontalLayout>
         <TabLayout name="krevo_gm_page_bar_tab">
-          <HorizontalLayout name="krevo_Hardware_gm_bar" height="322" childpadding="13" hscrollbar="true"/>
+          <HorizontalLayout name="krevo_Hardware_gm_bar" height="164" childpadding="13"/>
           <VerticalLayout childpadding="4">
             <HorizontalLayout name="krevo_gm_page_bar" height="16"/>
             <TabLayout name="krevo_gm_bar"/>
@@ -948,8 +948,8 @@ FUNCTION_NAMES = (["mouse_key_left", "mouse_key_right", "mouse_key_middle", "mou
 
 def game_mode_tab():
     return (f'        <HorizontalLayout name="game_mode_page" inset="16,12,16,0" childpadding="16">\n'
-            f'          <VerticalLayout width="456" childpadding="8">\n'
-            f'            <TileLayout name="game_mode_list_layout" width="456" height="300" columns="3" vscrollbar="true"/>\n'
+            f'          <VerticalLayout width="330" childpadding="8">\n'
+            f'            <TileLayout name="game_mode_list_layout" width="330" height="320" columns="3" vscrollbar="true"/>\n'
             f'            <List name="hardware_gm_list" height="144" bkcolor="{PANEL}" bordersize="1" bordercolor="{LINE}" '
             f'borderround="6,6" inset="8,0,8,0" vscrollbar="true" visible="false"/>\n'
             f'          </VerticalLayout>\n'

@@ -21,9 +21,11 @@ namespace kavulo::hid {
 namespace fs = std::filesystem;
 namespace {
 
-// Wakes on hidraw nodes added or removed. With a udev daemon its own events come after the
-// node's rules (access rights) are applied; without one the kernel's come at once, and a node not
-// yet open to us is looked at again by the finder's retry.
+// Wakes on hidraw nodes added or removed, and on sound cards: a headset whose sound and light go
+// through its audio library may bring no HID collection, and the finder looks for it on the same
+// wake. With a udev daemon its own events come after the node's rules (access rights) are applied;
+// without one the kernel's come at once, and a node not yet open to us is looked at again by the
+// finder's retry.
 class UdevWatch : public HidChangeWatch {
  public:
   static std::unique_ptr<UdevWatch> Open() {
@@ -34,6 +36,7 @@ class UdevWatch : public HidChangeWatch {
     const char* source = fs::exists("/run/udev/control", ec) ? "udev" : "kernel";
     w->monitor_ = udev_monitor_new_from_netlink(w->udev_, source);
     if (!w->monitor_ || udev_monitor_filter_add_match_subsystem_devtype(w->monitor_, "hidraw", nullptr) < 0 ||
+        udev_monitor_filter_add_match_subsystem_devtype(w->monitor_, "sound", nullptr) < 0 ||
         udev_monitor_enable_receiving(w->monitor_) < 0 || udev_monitor_get_fd(w->monitor_) < 0)
       return nullptr;
     return w;

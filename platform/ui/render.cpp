@@ -250,6 +250,17 @@ void CCairoCanvas::DrawText(const RECT& rc, const std::string& text, const TFont
   cairo_font_extents_t fe;
   cairo_font_extents(cr, &fe);
   auto lines = SplitLines(text, font, rc.width(), style);
+  if ((style & DT_END_ELLIPSIS) && lines.size() > 1 && fe.height > 0) {
+    // A line the rectangle cannot hold whole would show cut through: the last whole line takes
+    // the rest of the text and ends it with the ellipsis.
+    const size_t fit = std::max<size_t>(1, static_cast<size_t>(rc.height() / fe.height));
+    if (lines.size() > fit) {
+      std::string rest = lines[fit - 1];
+      for (size_t i = fit; i < lines.size(); ++i) rest += " " + lines[i];
+      lines.resize(fit);
+      lines.back() = std::move(rest);
+    }
+  }
   double total = fe.height * lines.size();
   double y = rc.top;
   if (style & DT_VCENTER)

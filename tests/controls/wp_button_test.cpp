@@ -108,6 +108,39 @@ TEST_F(CardTest, ABlankCardIsHiddenAndDisabled) {
   EXPECT_EQ(ClickAt(Inside(card_->PictureZone())), std::vector<std::string>{});
 }
 
+// A card of another size than 222 x 322 scales its zones by the smaller of its two ratios to
+// that size: a card of the same proportions keeps a square picture, and no zone leaves the card.
+TEST_F(CardTest, ZonesFollowTheCardsSize) {
+  struct Case {
+    int width, height;
+    RECT picture;  // relative to the card
+  };
+  const Case cases[] = {
+      {222, 322, {10, 40, 212, 242}},
+      {111, 161, {5, 20, 106, 121}},
+      {113, 164, {5, 20, 108, 123}},
+      {222, 161, {5, 20, 217, 121}},  // wider than the design: the height sets the scale
+  };
+  for (const Case& c : cases) {
+    card_->SetFixedWidth(c.width);
+    card_->SetFixedHeight(c.height);
+    pm_.UpdateLayout();
+    const RECT card = card_->GetPos();
+    ASSERT_EQ(card.right - card.left, c.width);
+    const RECT p = card_->PictureZone();
+    EXPECT_TRUE((RECT{p.left - card.left, p.top - card.top, p.right - card.left, p.bottom - card.top} == c.picture))
+        << c.width << "x" << c.height << ": " << p.left - card.left << "," << p.top - card.top << ","
+        << p.right - card.left << "," << p.bottom - card.top;
+    for (RECT (CWPButton::*zone)() const : {&CWPButton::OverlayZone, &CWPButton::RemoveZone, &CWPButton::EditZone,
+                                            &CWPButton::SelectZone, &CWPButton::NameZone, &CWPButton::SwatchZone}) {
+      const RECT z = (card_->*zone)();
+      EXPECT_TRUE(z.left >= card.left && z.top >= card.top && z.right <= card.right && z.bottom <= card.bottom &&
+                  z.left < z.right && z.top < z.bottom)
+          << c.width << "x" << c.height;
+    }
+  }
+}
+
 TEST_F(CardTest, PicturesComeFromTheSkinOrFromTheirOwnPath) {
   card_->SetCardType(CWPButton::kGameModeCard);
   EXPECT_TRUE(IsImageInResourcePath("skin_pic.png"));

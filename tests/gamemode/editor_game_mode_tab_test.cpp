@@ -82,6 +82,10 @@ TEST_F(EditorGameModeTabTest, TheListShowsAsCardsWithTheHardwareRowsAndTheFirstE
                 ASSERT_NE(card, nullptr) << i;
                 EXPECT_EQ(card->GetFixedWidth(), cards->GetFixedWidth() / 3);
                 EXPECT_EQ(card->GetFixedHeight(), cards->GetFixedHeight() / 2);
+                // The picture fills a square of the card, never a band across it.
+                ui.manager()->UpdateLayout();
+                const DuiLib::RECT p = card->PictureZone();
+                EXPECT_NEAR(p.bottom - p.top, p.right - p.left, 4) << i;
                 EXPECT_EQ(card->GetUserData().str(), list["gamemodeinfo"][i]["game_uuid"].asString());
                 // Only a hardware entry carries its LED colour.
                 EXPECT_EQ(card->GetLedColor(), i < 2 ? EntryColour(list["gamemodeinfo"][i]) : 0u) << i;

@@ -113,6 +113,85 @@ TEST_F(GameModePageTest, ACardsSettingsAndBackToTheOverview) {
   EXPECT_EQ(w.shown_profile_stem(), "sw1");
 }
 
+// The shown controls under `c` that stick out of their parent or of the window.
+void CollectClipped(DuiLib::CControlUI* c, const DuiLib::RECT& window, std::vector<std::string>* out) {
+  if (!c->IsVisible()) return;
+  const DuiLib::RECT rc = c->GetPos();
+  auto inside = [&rc](const DuiLib::RECT& outer) {
+    return rc.left >= outer.left && rc.top >= outer.top && rc.right <= outer.right && rc.bottom <= outer.bottom;
+  };
+  DuiLib::CControlUI* parent = c->GetParent();
+  if (rc.right > rc.left && rc.bottom > rc.top && (!inside(window) || (parent && !inside(parent->GetPos()))))
+    out->push_back((c->GetName().IsEmpty() ? std::string(c->GetClass()) : c->GetName().str()) + " at " +
+                   std::to_string(rc.left) + "," + std::to_string(rc.top) + "-" + std::to_string(rc.right) + "," +
+                   std::to_string(rc.bottom));
+  if (auto* box = static_cast<DuiLib::CContainerUI*>(c->GetInterface("Container")))
+    for (int i = 0; i < box->GetCount(); ++i) CollectClipped(box->GetItemAt(i), window, out);
+}
+
+// Every card of each view and every device's bar entry is drawn whole, with more devices than
+// the bar holds at full width.
+TEST_F(GameModePageTest, EveryViewShowsItsCardsAndDeviceEntriesWhole) {
+  plugged_ = sim::PlugDevices(bus_, "keyboard,mouse,T607,V22QN,V25QN,pad,headset");
+  CMainWnd& w = OpenWith(List(4, 11));
+  ASSERT_TRUE(RunUntil([&] {
+    int connected = 0;
+    auto* bar = static_cast<DuiLib::CContainerUI*>(w.FindControl("device_select_layout")->GetInterface("Container"));
+    for (int i = 0; i < bar->GetCount(); ++i) {
+      auto* e = static_cast<DuiLib::CDeviceOptionUI*>(bar->GetItemAt(i)->GetInterface("DeviceOption"));
+      connected += e && e->IsConnected();
+    }
+    return connected == 7;
+  })) << "the seven devices were never all in the bar";
+  auto check = [&](const char* view) {
+    auto& pm = w.GetPaintManager();
+    pm.UpdateLayout();
+    const DuiLib::SIZE size = pm.GetClientSize();
+    const DuiLib::RECT window{0, 0, size.cx, size.cy};
+    std::vector<std::string> clipped;
+    for (const char* part : {"device_select_layout", "krevo_bar"})
+      CollectClipped(w.FindControl(part), window, &clipped);
+    EXPECT_EQ(clipped, std::vector<std::string>{}) << view;
+    auto* bar = static_cast<DuiLib::CContainerUI*>(w.FindControl("device_select_layout")->GetInterface("Container"));
+    int shown = 0;
+    for (int i = 0; i < bar->GetCount(); ++i) shown += bar->GetItemAt(i)->IsVisible();
+    EXPECT_EQ(shown, 7) << view << ": every device has its entry";
+  };
+  DuiLib::testing::UiDriver d(&w);
+  check("hardware game modes");
+  ASSERT_TRUE(d.Click("Software_gm_tab_option"));
+  check("software game modes");
+  EXPECT_EQ(Places("krevo_gm_page_layout_0_1"), "H10 H11 H12 H13 H14 A");
+  ASSERT_TRUE(d.Click("Hardware_gm_tab_option"));
+  ASSERT_TRUE(ClickZone("krevo_gm_button_0", &CWPButton::SelectZone));
+  check("settings of the first game mode");
+}
+
+// The bar offers the devices of the view: a mouse with a game library in the library view, the
+// other devices in the two others, whichever tab the user picks.
+TEST_F(GameModePageTest, TheViewTabsOfferTheirOwnDevicesInTheBar) {
+  plugged_ = sim::PlugDevices(bus_, "keyboard,V21QN");
+  CMainWnd& w = OpenWith(List(2, 0));
+  ASSERT_NE(V21QN(), nullptr);
+  const int model =
+      CMainWnd::FindDeviceOptionRow(kBrandVendorId, kProductIdV21QN, DeviceTypeMouse, kSubTypeModelCommand);
+  DuiLib::CDeviceOptionUI* library_mouse = w.OptionEntry(static_cast<size_t>(model));
+  DuiLib::CDeviceOptionUI* keyboard = w.DeviceEntry(1);
+  ASSERT_TRUE(library_mouse && keyboard);
+  ASSERT_TRUE(RunUntil([&] { return keyboard->IsConnected(); }));
+  DuiLib::testing::UiDriver d(&w);
+  ASSERT_TRUE(d.IsVisible("Q740_gm_tab_option"));
+  for (const char* tab :
+       {"Q740_gm_tab_option", "Software_gm_tab_option", "Q740_gm_tab_option", "Hardware_gm_tab_option"}) {
+    ASSERT_TRUE(d.Click(tab));
+    const bool library = std::string(tab) == "Q740_gm_tab_option";
+    EXPECT_EQ(library_mouse->IsVisible(), library) << tab;
+    EXPECT_EQ(library_mouse->IsSelected(), library) << tab;
+    EXPECT_EQ(keyboard->IsVisible(), !library) << tab;
+    EXPECT_TRUE(keyboard->IsConnected()) << tab;
+  }
+}
+
 TEST_F(GameModePageTest, LeavingWithTheAdvisorsGameModeInForceKeepsItShown) {
   plugged_ = sim::PlugDevices(bus_, "T607");
   CMainWnd& w = OpenWith(List(2, 0));

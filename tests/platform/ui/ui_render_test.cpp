@@ -308,6 +308,32 @@ TEST(UiRender, LongTextsEndWithAnEllipsisAtACharacterBoundary) {
   EXPECT_EQ(EllipsizeText("abc", font, 0), "...");
 }
 
+// A wrapped text that ends with an ellipsis shows whole lines only; without the ellipsis the
+// next line shows cut by the rectangle.
+TEST(UiRender, WrappedTextWithAnEllipsisShowsWholeLinesOnly) {
+  TFontInfo font;
+  font.iSize = 14;
+  const int line = MeasureText("Hg", font).cy;
+  ASSERT_GT(line, 0);
+  const RECT rc = MakeRect(0, 0, 120, line * 3 / 2);
+  auto ink_rows = [&](UINT style, int from, int to) {
+    CCairoCanvas c(120, 2 * line);
+    c.FillRect(MakeRect(0, 0, 120, 2 * line), 0xFFFFFFFF);
+    c.DrawText(rc, "alpha beta gamma delta epsilon zeta eta theta", font, 0xFF000000, style);
+    int rows = 0;
+    for (int y = from; y < to; ++y)
+      for (int x = 0; x < 120; ++x)
+        if ((c.GetPixel(x, y) & 0xFF) < 0x80) {
+          ++rows;
+          break;
+        }
+    return rows;
+  };
+  EXPECT_GT(ink_rows(DT_WORDBREAK | DT_END_ELLIPSIS, 0, line), 0);
+  EXPECT_EQ(ink_rows(DT_WORDBREAK | DT_END_ELLIPSIS, line, rc.bottom), 0);
+  EXPECT_GT(ink_rows(DT_WORDBREAK, line, rc.bottom), 0);
+}
+
 TEST(UiRender, RecordingCanvasKeepsTheOrderOfThePaintSlots) {
   CPaintManagerUI pm;
   CDialogBuilder b;
