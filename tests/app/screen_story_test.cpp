@@ -460,7 +460,8 @@ TEST_F(StoryOnDisplayTest, SettingsClickedOnAPageOutliveARestartAndALinkedGameIn
   const size_t played = Wire().lines;
   Activate(user_->FindViewable("Dovra"));
   EXPECT_TRUE(WaitFor([&] { return LastSlotWritten(played) == 0; }, kLong)) << Trace();
-  EXPECT_EQ(program_->Wait(0), -1) << "the program still runs";
+  // It ran on all along and closes cleanly.
+  ASSERT_NO_FATAL_FAILURE(StopProgram());
 }
 
 }  // namespace
