@@ -12,6 +12,7 @@
 
 #include "device/device_records.h"
 #include "device/device_tables.h"
+#include "device/json_access.h"
 #include "device/json_file.h"
 #include "device/mouse_device.h"
 #include "device/mouse_records.h"
@@ -446,7 +447,9 @@ TEST_F(StoryOnDisplayTest, SettingsClickedOnAPageOutliveARestartAndALinkedGameIn
   ClickIn(origin, editor_at["ok_btn1"]);
   ASSERT_TRUE(Gone("GmEditWnd")) << Trace();
   const fs::path list = dir_ / "data" / "Dovra" / "krevo_gm.config";
-  EXPECT_TRUE(WaitFor([&] { return ReadJsonFile(list)["gamemodeinfo"][kLinked]["AppPath"].asString() == game; }, kLong))
+  EXPECT_TRUE(WaitFor(
+      [&] { return JsonString(JsonAt(JsonArray(ReadJsonFile(list), "gamemodeinfo"), kLinked), "AppPath") == game; },
+      kLong))
       << Trace();
 
   // The game in front: its slot on the devices within a pass pause and a second (generous here).
