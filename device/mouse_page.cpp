@@ -346,7 +346,8 @@ void CZolvarisMouseDevice::UpdateKeyInfoItem(int i, const std::string& text) {
   if (!row) return;
   row->GetItemAt(0)->SetText(button->GetUserToolTitle().GetData());
   row->GetItemAt(1)->SetText(button->GetToolTip().GetData());
-  row->SetVisible(button->IsVisible());
+  // The button's own flag: the list may be filled while the page is hidden.
+  row->SetVisible(button->IsOwnVisible());
 }
 
 void CZolvarisMouseDevice::BuildKeyInfoList() {

@@ -12,6 +12,7 @@
 
 #include "device/device_records.h"
 #include "device/device_tables.h"
+#include "device/json_access.h"
 #include "device/json_file.h"
 #include "device/mouse_device.h"
 #include "device/mouse_records.h"
@@ -84,6 +85,9 @@ class StoryOnDisplayTest : public ProgramOnDisplayTest {
   void OpenTwinOnFour() {
     plugged_ = sim::PlugDevices(bus_, kDevices);
     Open();
+    FindMouse();
+  }
+  void FindMouse() {
     for (auto* e : Entries()) {
       auto* option = static_cast<DuiLib::CDeviceOptionUI*>(e->GetInterface("DeviceOption"));
       auto* mouse = option ? dynamic_cast<CZolvarisMouseDevice*>(option->GetDevice()) : nullptr;
@@ -211,6 +215,82 @@ class StoryOnDisplayTest : public ProgramOnDisplayTest {
     return out;
   }
   int Slot() const { return wnd_->game_mode_state().active_slot; }
+  DuiLib::CWPButton* Card(int n) {
+    wnd_->GetPaintManager().UpdateLayout();
+    DuiLib::CControlUI* c = wnd_->FindControl(("krevo_gm_button_" + std::to_string(n)).c_str());
+    return c ? static_cast<DuiLib::CWPButton*>(c->GetInterface("WPButton")) : nullptr;
+  }
+  bool Selected(const char* name) {
+    auto* c = wnd_->GetPaintManager().FindSubControlByName(mouse_, name);
+    auto* option = c ? static_cast<DuiLib::COptionUI*>(c->GetInterface("Option")) : nullptr;
+    return option && option->IsSelected();
+  }
+  // The twin closed and opened again, as the program was, on the program's profile `file`.
+  void ReopenTwinOn(const std::string& file) {
+    const std::string own = mouse_->profile_data().GetProfilePath();
+    Destroy();
+    fs::copy_file(file, own + ".new", fs::copy_options::overwrite_existing);
+    fs::rename(own + ".new", own);
+    entry_ = nullptr;
+    mouse_ = nullptr;
+    Open();
+    FindMouse();
+  }
+  // The client window (a window manager frames it) of the process `pid`.
+  Window ClientOf(pid_t pid) {
+    Display* dpy = user_->display();
+    for (long w : user_->Property(DefaultRootWindow(dpy), "_NET_CLIENT_LIST")) {
+      const std::vector<long> owner = user_->Property(static_cast<Window>(w), "_NET_WM_PID");
+      if (!owner.empty() && owner[0] == pid) return static_cast<Window>(w);
+    }
+    return 0;
+  }
+  // Asks the window manager to bring `w` to the front, as a task bar does, and waits until it has.
+  void Activate(Window w) {
+    Display* dpy = user_->display();
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(dpy);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          const auto active = user_->Property(DefaultRootWindow(dpy), "_NET_ACTIVE_WINDOW");
+          return !active.empty() && static_cast<Window>(active[0]) == w;
+        },
+        kLong));
+  }
+  // Whether the keyboard goes to `top` or a window inside it.
+  bool HasFocus(Window top) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(user_->display(), &focus, &revert);
+    for (Window w = focus; w && top;) {
+      if (w == top) return true;
+      Window root = 0, parent = 0, *children = nullptr;
+      unsigned n = 0;
+      if (!XQueryTree(user_->display(), w, &root, &parent, &children, &n)) return false;
+      if (children) XFree(children);
+      if (parent == root) return false;
+      w = parent;
+    }
+    return false;
+  }
+  // The last on-board profile the mouse model was told to use from line `from` on; -1 for none.
+  int LastSlotWritten(size_t from) {
+    int slot = -1;
+    size_t n = 0;
+    for (const RecordedRequestLine& line : RecordedLines(record_)) {
+      const std::vector<uint8_t>& r = line.bytes;
+      if (n++ >= from && line.model == kModel && r[3] == kWriteMemory && r[4] == 1 && r[5] == 0 && r[6] == 0)
+        slot = r[8];
+    }
+    return slot;
+  }
 
   static constexpr char kDevices[] = "keyboard,mouse,T607,V22QN";
   static constexpr int kLong = 30000 * kSlowdown;
@@ -223,7 +303,7 @@ class StoryOnDisplayTest : public ProgramOnDisplayTest {
   CZolvarisMouseDevice* mouse_ = nullptr;
 };
 
-TEST_F(StoryOnDisplayTest, SettingsClickedOnAMousesPageReachTheFileAndTheWireAndComeBackAfterARestart) {
+TEST_F(StoryOnDisplayTest, SettingsClickedOnAPageOutliveARestartAndALinkedGameInFrontSwitchesTheDevices) {
   OpenTwinOnFour();
   ASSERT_NE(mouse_, nullptr);
   ASSERT_NO_FATAL_FAILURE(StartProgram());
@@ -284,7 +364,13 @@ TEST_F(StoryOnDisplayTest, SettingsClickedOnAMousesPageReachTheFileAndTheWireAnd
   ClickIn(origin, editor["check_function_9"]);
   ClickIn(origin, editor["Okbtn"]);
   ASSERT_TRUE(Gone("DeviceSetWnd"));
-  EXPECT_TRUE(WaitFor([&] { return !NewTriples(before_key, Wire(), {0xA0, 0x00, 0x00}).empty(); }, kLong)) << Trace();
+  std::vector<size_t> disabled;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return !(disabled = NewTriples(before_key, Wire(), {0xA0, 0x00, 0x00})).empty();
+      },
+      kLong))
+      << Trace();
   EXPECT_EQ(SavedSection()["KeyList"][kKey]["Assignment"].asUInt(), kDisabled);
 
   // The logo's lighting: breathing in orange.
@@ -310,6 +396,75 @@ TEST_F(StoryOnDisplayTest, SettingsClickedOnAMousesPageReachTheFileAndTheWireAnd
   EXPECT_EQ(light["Green"].asInt(), 114);
   EXPECT_EQ(light["Blue"].asInt(), 0);
   EXPECT_TRUE(Wire().sealed);
+
+  // Ended as the system ends programs and started again on the same folders: the mouse model,
+  // fresh as after a power cycle, gets all four again.
+  ASSERT_NO_FATAL_FAILURE(StopProgram());
+  const size_t restart = Wire().lines;
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  auto resent = [&] {
+    const WireImage w = Wire(restart);
+    const auto block = Block(w);
+    const bool keys = std::all_of(disabled.begin(), disabled.end(), [&](size_t at) {
+      return w.keys[at] == 0xA0 && w.keys[at + 1] == 0 && w.keys[at + 2] == 0;
+    });
+    return block[MouseProfileBlock::kPollingRateByte] == polling &&
+           (block[dpi_byte] | block[dpi_byte + 1] << 8) == dpi && block[ProfileHeadByte::kRed] == 255 &&
+           block[ProfileHeadByte::kGreen] == 114 && block[ProfileHeadByte::kBlue] == 0 && keys && w.sealed;
+  };
+  EXPECT_TRUE(WaitFor(resent, kLong)) << Trace();
+
+  // And shows them: its mouse page as the twin, opened anew on the same file, shows it.
+  ReopenTwinOn(ProfilePath());
+  ClickBoth(SettingsZoneOfTheCardInForce());
+  ClickBoth(Centre(entry_->GetPos()));
+  ClickBoth(OnPage("mouse_device_seting_option_1"));
+  EXPECT_EQ(wnd_->GetPaintManager().FindSubControlByName(mouse_, "DPI_edit_2")->GetText().str(), std::to_string(dpi));
+  EXPECT_TRUE(ScreenShows(page));
+  ClickBoth(OnPage("mouse_device_seting_option_2"));
+  EXPECT_TRUE(Selected(option.c_str()));
+  EXPECT_TRUE(ScreenShows(page));
+  ClickBoth(Centre(Pos("gamemodebtn")));
+
+  // The second game mode linked to the stand-in game in its editor: the card's edit zone, the
+  // program's browse button, the path typed into the open-file dialog, OK.
+  const std::string game = fs::canonical(KAVULO_TEST_BIN_DIR "tests/foreground_window").string();
+  constexpr int kLinked = 1;
+  ASSERT_NE(Slot(), kLinked);
+  const DuiLib::POINT edit = Centre(Card(kLinked)->EditZone());
+  auto editor_at = TwinDialog(edit, "GMEditWnd", {"linkfile_edit", "ok_btn1"});
+  ASSERT_EQ(editor_at.size(), 2u);
+  user_->Click(at_.x + edit.x, at_.y + edit.y);
+  ASSERT_TRUE(WaitForWindow("GmEditWnd", &origin)) << Trace();
+  ClickIn(origin, editor_at["linkfile_edit"]);
+  DuiLib::POINT files{};
+  ASSERT_TRUE(WaitForWindow("OpenFileWnd", &files)) << Trace();
+  // The path field has the keyboard and its text selected: typing replaces it.
+  ASSERT_TRUE(WaitFor([&] { return HasFocus(user_->FindViewable("OpenFileWnd")); }, kLong));
+  ASSERT_TRUE(user_->Type(game));
+  user_->Key(XK_Return);
+  ASSERT_TRUE(Gone("OpenFileWnd")) << Trace();
+  ClickIn(origin, editor_at["ok_btn1"]);
+  ASSERT_TRUE(Gone("GmEditWnd")) << Trace();
+  const fs::path list = dir_ / "data" / "Dovra" / "krevo_gm.config";
+  EXPECT_TRUE(WaitFor(
+      [&] { return JsonString(JsonAt(JsonArray(ReadJsonFile(list), "gamemodeinfo"), kLinked), "AppPath") == game; },
+      kLong))
+      << Trace();
+
+  // The game in front: its slot on the devices within a pass pause and a second (generous here).
+  const size_t linked = Wire().lines;
+  Child front(game, {}, (dir_ / "game_err.txt").string(), {"DISPLAY=" + server_->display()});
+  Window game_window = 0;
+  ASSERT_TRUE(WaitFor([&] { return (game_window = ClientOf(front.pid)) != 0; }, kLong));
+  Activate(game_window);
+  EXPECT_TRUE(WaitFor([&] { return LastSlotWritten(linked) == kLinked; }, kLong)) << Trace();
+  // The program's own window in front again: the slot the game replaced.
+  const size_t played = Wire().lines;
+  Activate(user_->FindViewable("Dovra"));
+  EXPECT_TRUE(WaitFor([&] { return LastSlotWritten(played) == 0; }, kLong)) << Trace();
+  // It ran on all along and closes cleanly.
+  ASSERT_NO_FATAL_FAILURE(StopProgram());
 }
 
 }  // namespace

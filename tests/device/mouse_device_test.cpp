@@ -410,6 +410,24 @@ TEST_F(MouseTest, KeyInformationTexts) {
   EXPECT_EQ(text(15), "mode_switch_text");
 }
 
+// The list may be filled while the page is not shown (a device starts behind another's page): a
+// row follows whether its button is part of the page, so the rows show once the page does.
+TEST_F(MouseTest, KeyInformationRowsFollowTheirButtonsWhetherThePageIsShownOrNot) {
+  Make("V23QN");
+  std::ofstream(GetUserDataFolder() + "mouse_profile.json")
+      << R"({"Device":[{},{"KeyList":[{"Assignment":2097408},{"Assignment":2097412},{"Assignment":1049600}]}]})";
+  mouse->LoadProfile();
+  Find("key_1")->SetVisible(false);
+  mouse->SetVisible(false);
+  mouse->BuildKeyInfoList();
+  mouse->SetVisible(true);
+  auto* list = dynamic_cast<DuiLib::CListUI*>(Find("device_setkeyinfo_list"));
+  ASSERT_EQ(list->GetCount(), 3);
+  EXPECT_TRUE(list->GetItemAt(0)->IsVisible());
+  EXPECT_FALSE(list->GetItemAt(1)->IsVisible()) << "a button the model hides has no row";
+  EXPECT_TRUE(list->GetItemAt(2)->IsVisible());
+}
+
 class DriverMouseTest : public MouseTest {
  protected:
   void SetUp() override {
