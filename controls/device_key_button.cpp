@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls/attribute_names.h"
 #include "platform/ui/paint_manager.h"
 
 namespace DuiLib {
-
-namespace {
-bool NameIs(const char* name, const char* expected) { return name && CDuiString(name).CompareNoCase(expected) == 0; }
-}  // namespace
 
 // ---- Key button ----
 

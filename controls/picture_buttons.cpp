@@ -4,13 +4,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "controls/attribute_names.h"
 #include "platform/ui/paint_manager.h"
 
 namespace DuiLib {
 
 namespace {
 
-bool NameIs(const char* name, const char* expected) { return name && CDuiString(name).CompareNoCase(expected) == 0; }
 bool InterfaceIs(const char* name, const char* expected) { return name && std::strcmp(name, expected) == 0; }
 
 // Mouse enter and leave of both picture buttons: hot state, notification, repaint; the base

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "controls/attribute_names.h"
 #include "controls/picture_buttons.h"
 #include "platform/ui/paint_manager.h"
 #include "platform/ui/resource.h"
@@ -11,8 +12,6 @@
 namespace DuiLib {
 
 namespace {
-
-bool NameIs(const char* name, const char* expected) { return name && CDuiString(name).CompareNoCase(expected) == 0; }
 
 // Hexadecimal with an optional leading '#'; six digits are an opaque colour.
 DWORD HexColor(const char* value) {

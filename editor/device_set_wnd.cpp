@@ -30,7 +30,7 @@ constexpr DpiRange kLayoutDpiShiftRange{200, 6500};
 constexpr const char* kTabOptions[] = {"button_select_option", "macro_select_option", "light_select_option",
                                        "game_select_option"};
 
-bool Named(CControlUI* c, const char* name) { return c && c->GetName().CompareNoCase(name) == 0; }
+bool HasName(CControlUI* c, const char* name) { return c && c->GetName().CompareNoCase(name) == 0; }
 
 }  // namespace
 
@@ -214,7 +214,7 @@ void CKrevoDeviceSetWnd::OnSelectChanged(TNotifyUI& msg) {
   if (m_KeyTab.OnSelectChanged(msg.pSender)) return;
   if (m_Lighting.OnSelectChanged(msg.pSender)) return;
   if (OnGameModeSelectChanged(msg.pSender)) return;
-  if (Named(msg.pSender, "light_select_option")) {
+  if (HasName(msg.pSender, "light_select_option")) {
     auto* option = static_cast<COptionUI*>(msg.pSender->GetInterface("Option"));
     if (!option || !option->IsSelected()) return;
     SelectFunctionPage(LightingPage());
@@ -242,12 +242,12 @@ void CKrevoDeviceSetWnd::OnKillFocus(TNotifyUI& msg) { m_KeyTab.OnKillFocus(msg.
 
 void CKrevoDeviceSetWnd::OnClick(TNotifyUI& msg) {
   if (!msg.pSender) return;
-  if (Named(msg.pSender, "closebtn")) {
+  if (HasName(msg.pSender, "closebtn")) {
     m_KeyTab.StopCapture();
     Close(0);
-  } else if (Named(msg.pSender, "menubtn")) {
+  } else if (HasName(msg.pSender, "menubtn")) {
     // nothing
-  } else if (Named(msg.pSender, "Okbtn")) {
+  } else if (HasName(msg.pSender, "Okbtn")) {
     if (m_nFeatureMask & kKeysAndMacros) {
       Json::Value written = m_KeyTab.Save(m_sProfilePath, m_nDeviceIndex, m_nKeyIndex);
       if (!written.isNull()) m_Profile = std::move(written);

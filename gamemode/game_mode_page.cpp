@@ -35,15 +35,15 @@ const PagedCardNames kLibraryNames = {
     "krevo_Q740_gm_page_layout", kLibraryCardPrefix,  kLibraryAddCardName};
 
 template <typename T>
-T* As(DuiLib::CControlUI* c, const char* iface) {
+T* Cast(DuiLib::CControlUI* c, const char* iface) {
   return c ? static_cast<T*>(c->GetInterface(iface)) : nullptr;
 }
 
 void SelectPage(DuiLib::CControlUI* c, int page) {
-  if (auto* tabs = As<DuiLib::CTabLayoutUI>(c, "TabLayout")) tabs->SelectItem(page);
+  if (auto* tabs = Cast<DuiLib::CTabLayoutUI>(c, "TabLayout")) tabs->SelectItem(page);
 }
 
-void Show(DuiLib::CControlUI* c, bool visible) {
+void ShowControl(DuiLib::CControlUI* c, bool visible) {
   if (c) c->SetVisible(visible);
 }
 
@@ -55,7 +55,7 @@ GameModePage::GameModePage(GameModeHost& host) : GameModePage(host, GameModeStor
 GameModePage::GameModePage(GameModeHost& host, GameModeStore store) : host_(host), store_(std::move(store)) {}
 
 DuiLib::CWPButton* GameModePage::Card(const std::string& name) const {
-  return As<DuiLib::CWPButton>(host_.FindControl(name.c_str()), "WPButton");
+  return Cast<DuiLib::CWPButton>(host_.FindControl(name.c_str()), "WPButton");
 }
 
 std::vector<std::string> GameModePage::HardwareGameModeStems() const {
@@ -98,8 +98,8 @@ void GameModePage::CenterTabs(DuiLib::CContainerUI* bar, int pages) {
 }
 
 void GameModePage::BuildPages(const PagedCardNames& names, const Json::Value& list, int first) {
-  auto* tab_bar = As<DuiLib::CContainerUI>(host_.FindControl(names.tab_bar), "Container");
-  auto* pages_tab = As<DuiLib::CTabLayoutUI>(host_.FindControl(names.pages), "TabLayout");
+  auto* tab_bar = Cast<DuiLib::CContainerUI>(host_.FindControl(names.tab_bar), "Container");
+  auto* pages_tab = Cast<DuiLib::CTabLayoutUI>(host_.FindControl(names.pages), "TabLayout");
   if (!tab_bar || !pages_tab) {
     DebugTrace("the game-mode page lacks %s or %s", names.tab_bar, names.pages);
     return;
@@ -175,11 +175,11 @@ void GameModePage::BuildGameModePage() {
   gm.hardware_count = hw;
   gm.active_slot = SelectionIndex(list_, hw);
 
-  auto* software_pages = As<DuiLib::CContainerUI>(host_.FindControl("krevo_gm_bar"), "Container");
+  auto* software_pages = Cast<DuiLib::CContainerUI>(host_.FindControl("krevo_gm_bar"), "Container");
   if (software_pages) software_pages->RemoveAll();
   DebugTrace("开始布局1");
   links_ = LinksFromGameModes(list_, hw);
-  auto* bar = As<DuiLib::CContainerUI>(host_.FindControl("krevo_Hardware_gm_bar"), "Container");
+  auto* bar = Cast<DuiLib::CContainerUI>(host_.FindControl("krevo_Hardware_gm_bar"), "Container");
   if (bar) {
     bar->RemoveAll();
     bar->SetChildPadding(kCardGap);
@@ -209,7 +209,7 @@ void GameModePage::BuildGameModePage() {
   BuildPages(kSoftwareNames, list_, hw);
 
   if (host_.FindSoftwareModeModel()) {
-    if (hw < kMaxHardwareEntries) Show(Card(kHardwareAddCardName), true);
+    if (hw < kMaxHardwareEntries) ShowControl(Card(kHardwareAddCardName), true);
   } else {
     // Devices without on-board profiles keep one profile: only the first game mode applies.
     for (int k = 0; k < hw; ++k) {
@@ -218,7 +218,7 @@ void GameModePage::BuildGameModePage() {
         if (k > 0) card->SetVisible(false);
       }
     }
-    Show(Card(kHardwareAddCardName), false);
+    ShowControl(Card(kHardwareAddCardName), false);
   }
   BuildGameLibraryPage();
   host_.UpdateGameModeTabs(false);
@@ -355,7 +355,7 @@ DuiLib::CWPButton* GameModePage::OpenCardSettings(const std::string& name) {
   }
   SelectPage(host_.FindControl("krevo_bar"), 1);
   host_.game_mode_state().m_bSpecialGmSelected = false;
-  Show(host_.FindControl("gamemodebtn"), true);
+  ShowControl(host_.FindControl("gamemodebtn"), true);
   SetNameLabel(card->GetModeName().str(), true);
   GiveMiceTheName();
   return card;
@@ -404,7 +404,7 @@ void GameModePage::LeaveGameModeView() {
   gm.game_mode_view = gm.viewed_slot == -1 || gm.viewed_slot < gm.hardware_count;
   gm.shown_library_slot = gm.library_slot;
   MarkDriverMiceCurrent(true);
-  Show(host_.FindControl("gamemodebtn"), false);
+  ShowControl(host_.FindControl("gamemodebtn"), false);
   if (DuiLib::CControlUI* label = host_.FindControl("gm_name_label")) {
     label->SetText("");
     label->SetVisible(false);

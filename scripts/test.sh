@@ -26,8 +26,9 @@ timed() {
 }
 # The build type and its compile flags, for C and C++.
 flags() { echo "-DCMAKE_BUILD_TYPE=$1;-DCMAKE_C_FLAGS_${1^^}=$2;-DCMAKE_CXX_FLAGS_${1^^}=$2"; }
-# A test that fails fails the suite: tests wait on conditions, not on time.
-suite() { (cd "$1" && ctest --output-on-failure -j "$jobs"); }
+# A test that fails fails the suite: tests wait on conditions, not on time. Two tests a core: half
+# of a test's time is waiting on its child processes, displays and devices.
+suite() { (cd "$1" && ctest --output-on-failure -j "$((2 * jobs))"); }
 
 timed "dependencies and checks" bash -c 'scripts/install-deps.sh && scripts/check-layers.sh && scripts/check-format.sh'
 

@@ -18,9 +18,9 @@ namespace C = AssignmentControl;
 using Step = AssignmentStep;
 using Kind = AssignmentStep::Kind;
 
-std::string Numbered(const char* prefix, int n) { return prefix + std::to_string(n); }
+std::string NumberedName(const char* prefix, int n) { return prefix + std::to_string(n); }
 
-Step SelectOption(int n) { return {Kind::kSelect, Numbered(C::kFunctionOptionPrefix, n), n, {}}; }
+Step SelectOption(int n) { return {Kind::kSelect, NumberedName(C::kFunctionOptionPrefix, n), n, {}}; }
 Step Select(std::string control) { return {Kind::kSelect, std::move(control), 0, {}}; }
 Step SetText(const char* control, std::string text) { return {Kind::kSetText, control, 0, std::move(text)}; }
 Step SelectTab(const char* control, int page) { return {Kind::kSelectTab, control, page, {}}; }
@@ -68,7 +68,7 @@ void ShowCombination(KeyCode code, std::vector<Step>& steps) {
   steps.push_back(SelectOption(AssignmentOption::kCombination));
   // Several left-hand modifiers: the option alone.
   if (check == 5) return;
-  steps.push_back(Select(Numbered(C::kModifierCheckPrefix, check)));
+  steps.push_back(Select(NumberedName(C::kModifierCheckPrefix, check)));
   ShowCombinationKey(code.b2, steps);
 }
 

@@ -22,8 +22,8 @@ using Notice = ProfileApplyOutcome::Notice;
 using What = ProfileWrite::What;
 
 constexpr char kSpecialGameModes[] = "krevo_special_gm.config";
-constexpr char kSpecialSelection[] = "SpecialGmSelectIndex";
-constexpr int kKeyboardSection = 0, kMouseSection = 1;
+constexpr char kSpecialListSelection[] = "SpecialGmSelectIndex";
+constexpr int kKeyboardDeviceSection = 0, kMouseDeviceSection = 1;
 constexpr uint32_t kKeyMapStride = 512;
 
 // ---- Building, on the window's thread ----
@@ -112,7 +112,7 @@ std::optional<std::vector<SlotDocument>> ReadSlotDocuments(int slot, bool all, c
     return std::nullopt;
   }
   const Json::Value& entry =
-      JsonAt(JsonArray(specials, kGameModes), static_cast<size_t>(JsonInt(specials, kSpecialSelection)));
+      JsonAt(JsonArray(specials, kGameModes), static_cast<size_t>(JsonInt(specials, kSpecialListSelection)));
   if (!take(special_written ? slot : kFirstSpecialSlot, special_written, JsonString(entry, kGameUuid)))
     return std::nullopt;
   return docs;
@@ -272,7 +272,7 @@ OnboardBuild BuildKeyboardOnboardWrite(int slot, bool all, const OnboardInputs& 
     if (key_positions[k] >= 0 && key_positions[k] < count)
       maps.key_position[k] = static_cast<uint8_t>(key_positions[k]);
   KeyRules rules;
-  rules.section = kKeyboardSection;
+  rules.section = kKeyboardDeviceSection;
   rules.key_count = kLogicalKeyCount;
   rules.positioned = [&](size_t k) { return maps.key_position[k] != kNoKeySlot; };
   rules.default_code = [](size_t k) { return KeyboardKeyCodes[k]; };
@@ -326,7 +326,7 @@ OnboardBuild BuildMouseOnboardWrite(int slot, const OnboardInputs& in, const Mou
     if (has_code && key_index[j] >= 0 && key_index[j] < count) positions[j] = static_cast<uint8_t>(key_index[j]);
   }
   KeyRules rules;
-  rules.section = kMouseSection;
+  rules.section = kMouseDeviceSection;
   rules.key_count = kMouseKeyCodeCount;
   rules.positioned = [&](size_t j) { return positions[j] != kNoButtonPosition; };
   rules.default_code = [](size_t j) { return KeyCode{MouseKeyCodes[j][0], MouseKeyCodes[j][1], MouseKeyCodes[j][2]}; };

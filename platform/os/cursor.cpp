@@ -26,7 +26,7 @@ constexpr std::array<CursorShape, 14> kCursors = {{
     {IDC_HAND, "hand"},
 }};
 
-std::atomic<HCURSOR> g_cursor{&kCursors[0]};
+std::atomic<HCURSOR> g_shape{&kCursors[0]};
 
 }  // namespace
 
@@ -48,12 +48,12 @@ uintptr_t CursorIdFromName(std::string_view name) {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-  HCURSOR previous = g_cursor.exchange(cursor);
+  HCURSOR previous = g_shape.exchange(cursor);
   if (previous != cursor)
     if (auto backend = GetWindowBackend()) backend->CursorChanged(cursor);
   return previous;
 }
 
-HCURSOR GetCursor() { return g_cursor.load(); }
+HCURSOR GetCursor() { return g_shape.load(); }
 
 }  // namespace os

@@ -71,14 +71,14 @@ std::string Key(const std::string& name) {
   return k;
 }
 
-std::mutex g_mu;
+std::mutex g_control_mu;
 std::map<std::string, std::shared_ptr<ControlDeviceHost>>& Hosts() {
   static auto* hosts = new std::map<std::string, std::shared_ptr<ControlDeviceHost>>;
   return *hosts;
 }
 
 std::shared_ptr<ControlDeviceHost> FindHost(const std::string& name) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_control_mu);
   auto it = Hosts().find(Key(name));
   return it == Hosts().end() ? nullptr : it->second;
 }
@@ -557,13 +557,13 @@ uint64_t HandleOf(const kavulo::Event& event) { return static_cast<uint64_t>(eve
 
 bool RegisterControlDevice(const std::string& name, std::shared_ptr<ControlDeviceHost> host) {
   if (name.empty() || !host) return false;
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_control_mu);
   return Hosts().emplace(Key(name), std::move(host)).second;
 }
 
 void UnregisterControlDevice(const std::string& name) {
   StopServingControlDevice(name);
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_control_mu);
   Hosts().erase(Key(name));
 }
 

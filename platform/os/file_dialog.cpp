@@ -13,7 +13,7 @@
 namespace os {
 namespace {
 
-std::mutex g_mu;
+std::mutex g_dialog_mu;
 OpenFileAnswerer g_answerer;
 
 std::string Trim(std::string_view s) {
@@ -107,12 +107,12 @@ std::vector<FileFilter> ParseFileFilter(std::string_view text) {
 }
 
 bool HasOpenFileDialog() {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_dialog_mu);
   return static_cast<bool>(g_answerer);
 }
 
 OpenFileAnswerer SetOpenFileAnswerer(OpenFileAnswerer answerer) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_dialog_mu);
   OpenFileAnswerer old = std::move(g_answerer);
   g_answerer = std::move(answerer);
   return old;
@@ -121,7 +121,7 @@ OpenFileAnswerer SetOpenFileAnswerer(OpenFileAnswerer answerer) {
 bool GetOpenFileName(const OpenFileRequest& request, std::string* path) {
   OpenFileAnswerer answerer;
   {
-    std::lock_guard lock(g_mu);
+    std::lock_guard lock(g_dialog_mu);
     answerer = g_answerer;
   }
   if (!answerer) {

@@ -20,7 +20,7 @@ extern char** environ;
 namespace os {
 namespace {
 
-std::mutex g_mu;
+std::mutex g_process_mu;
 std::set<int>& Unwaited() {
   static auto* pids = new std::set<int>;
   return *pids;
@@ -84,11 +84,11 @@ bool StartProcess(const std::string& path, const std::vector<std::string>& args,
   if (options.wait) {
     info.exited = WaitForProcess(pid, options.wait_timeout_ms, &info.exit_code);
     if (!info.exited) {
-      std::lock_guard lock(g_mu);
+      std::lock_guard lock(g_process_mu);
       Unwaited().insert(pid);
     }
   } else {
-    std::lock_guard lock(g_mu);
+    std::lock_guard lock(g_process_mu);
     Unwaited().insert(pid);
   }
   if (started) *started = info;
@@ -102,7 +102,7 @@ bool WaitForProcess(int pid, int timeout_ms, int* exit_code) {
     int status = 0;
     pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == pid) {
-      std::lock_guard lock(g_mu);
+      std::lock_guard lock(g_process_mu);
       Unwaited().erase(pid);
       if (exit_code) *exit_code = DecodeStatus(status);
       return true;
@@ -114,7 +114,7 @@ bool WaitForProcess(int pid, int timeout_ms, int* exit_code) {
 }
 
 void ReapExitedProcesses() {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_process_mu);
   for (auto it = Unwaited().begin(); it != Unwaited().end();) {
     int status;
     pid_t r = waitpid(*it, &status, WNOHANG);
@@ -123,13 +123,13 @@ void ReapExitedProcesses() {
 }
 
 void SetCommandLine(int argc, const char* const* argv) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_process_mu);
   Args().clear();
   for (int i = 1; i < argc; ++i) Args().emplace_back(argv[i] ? argv[i] : "");
 }
 
 std::string GetCommandLine() {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_process_mu);
   std::string out;
   for (const auto& a : Args()) {
     if (!out.empty()) out += ' ';
@@ -139,7 +139,7 @@ std::string GetCommandLine() {
 }
 
 std::vector<std::string> GetCommandLineArgs() {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_process_mu);
   return Args();
 }
 

@@ -18,7 +18,7 @@ namespace os {
 namespace fs = std::filesystem;
 namespace {
 
-std::mutex g_mu;
+std::mutex g_settings_mu;
 fs::path g_override;
 
 // The store's folder made ready for its lock file and its writes; false without a store path.
@@ -137,7 +137,7 @@ Store LoadLocked() {
 
 fs::path SettingsFilePath() {
   {
-    std::lock_guard lock(g_mu);
+    std::lock_guard lock(g_settings_mu);
     if (!g_override.empty()) return g_override;
   }
   fs::path base;
@@ -153,7 +153,7 @@ fs::path SettingsFilePath() {
 }
 
 void SetSettingsFileForTest(const fs::path& path) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_settings_mu);
   g_override = path;
 }
 

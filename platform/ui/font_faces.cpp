@@ -116,13 +116,13 @@ class FaceChoice {
   FaceRef fallback_;
 };
 
-std::mutex g_mu;
+std::mutex g_faces_mu;
 std::map<std::string, std::unique_ptr<FaceChoice>>& Choices() {
   static auto* choices = new std::map<std::string, std::unique_ptr<FaceChoice>>;
   return *choices;
 }
 
-// Requires g_mu.
+// Requires g_faces_mu.
 FaceChoice& ChoiceFor(const TFontInfo& font, const std::string& language) {
   std::string key = std::string(font.sFontName.GetData()) + '\n' + (font.bBold ? 'b' : '-') +
                     (font.bItalic ? 'i' : '-') + '\n' + language;
@@ -135,7 +135,7 @@ FaceChoice& ChoiceFor(const TFontInfo& font, const std::string& language) {
 
 std::vector<TextRun> TextRuns(const TFontInfo& font, const std::string& language, std::string_view text) {
   std::vector<TextRun> runs;
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_faces_mu);
   FaceChoice& choice = ChoiceFor(font, language);
   int current = -1;
   for (size_t i = 0; i < text.size();) {
@@ -153,12 +153,12 @@ std::vector<TextRun> TextRuns(const TFontInfo& font, const std::string& language
 }
 
 FaceRef PrimaryFace(const TFontInfo& font, const std::string& language) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_faces_mu);
   return ChoiceFor(font, language).Face(0);
 }
 
 void ForgetFontFaces() {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_faces_mu);
   Choices().clear();
 }
 

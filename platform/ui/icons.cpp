@@ -6,7 +6,7 @@
 
 namespace DuiLib {
 namespace {
-std::mutex g_mu;
+std::mutex g_icons_mu;
 std::map<UINT, std::vector<UiImage>>& Pictures() {
   static std::map<UINT, std::vector<UiImage>> pictures;
   return pictures;
@@ -14,7 +14,7 @@ std::map<UINT, std::vector<UiImage>>& Pictures() {
 }  // namespace
 
 void SetIconPictures(UINT id, std::vector<UiImage> sizes) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_icons_mu);
   if (sizes.empty())
     Pictures().erase(id);
   else
@@ -22,7 +22,7 @@ void SetIconPictures(UINT id, std::vector<UiImage> sizes) {
 }
 
 std::vector<UiImage> IconPictures(UINT id) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_icons_mu);
   auto it = Pictures().find(id);
   return it == Pictures().end() ? std::vector<UiImage>{} : it->second;
 }

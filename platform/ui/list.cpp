@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ui/controls_internal.h"
 #include "platform/ui/paint_manager.h"
 
 namespace DuiLib {
 namespace {
 
-bool Is(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
+using controls_detail::Is;
 IListItemUI* AsItem(CControlUI* c) { return c ? static_cast<IListItemUI*>(c->GetInterface("ListItem")) : nullptr; }
 
 }  // namespace

@@ -8,11 +8,12 @@
 #include "platform/core/trace.h"
 #include "platform/os/window.h"
 #include "platform/ui/builder.h"
+#include "platform/ui/controls_internal.h"
 
 namespace DuiLib {
 namespace {
 
-bool Is(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
+using controls_detail::Is;
 
 std::mutex g_menus_mu;
 std::vector<CMenuWnd*>& Menus() {

@@ -36,7 +36,7 @@ struct Added {
   bool registered;  // false when the file is one fontconfig already offers
 };
 
-std::mutex g_mu;
+std::mutex g_fonts_mu;
 std::vector<Added>& Files() {
   static auto* files = new std::vector<Added>;
   return *files;
@@ -62,7 +62,7 @@ bool SetHoldsFile(FcFontSet* set, const std::string& path) {
 }
 
 // fontconfig keeps application fonts as one set that can only be cleared whole: the set is
-// rebuilt from the files still wanted. Requires g_mu.
+// rebuilt from the files still wanted. Requires g_fonts_mu.
 bool RebuildLocked() {
   FcConfig* config = FcConfigGetCurrent();
   FcConfigAppFontClear(config);
@@ -84,7 +84,7 @@ bool AddPrivateFontFile(const std::string& path) {
     kavulo::DebugTrace("font %s not added: no such file", path.c_str());
     return false;
   }
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_fonts_mu);
   for (const auto& f : Files())
     if (f.path == path) return true;
   for (const auto& f : Files())
@@ -111,7 +111,7 @@ bool AddPrivateFontFile(const std::string& path) {
 }
 
 bool RemovePrivateFontFile(const std::string& path) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_fonts_mu);
   auto it = std::find_if(Files().begin(), Files().end(), [&](const Added& f) { return f.path == path; });
   if (it == Files().end()) return false;
   const bool registered = it->registered;
@@ -130,7 +130,7 @@ bool RemovePrivateFontFile(const std::string& path) {
 }
 
 void ReleaseFontCaches() {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_fonts_mu);
   Files().clear();
   ForgetFontFaces();
   cairo_debug_reset_static_data();

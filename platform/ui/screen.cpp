@@ -31,7 +31,7 @@ struct Surface {
   std::chrono::steady_clock::time_point last_present{};
 };
 
-std::mutex g_mu;
+std::mutex g_screen_mu;
 std::map<HWND, Surface>& Surfaces() {
   static auto* s = new std::map<HWND, Surface>;
   return *s;
@@ -56,7 +56,7 @@ struct PaintRequest {
   int delay_ms = 0;
 };
 
-// Requires g_mu.
+// Requires g_screen_mu.
 PaintRequest NeedPaintLocked(Surface& s) {
   if (s.paint_posted) return {};
   s.paint_posted = true;
@@ -98,7 +98,7 @@ int DoubleClickTime() {
 void SetScreen(std::shared_ptr<IScreen> screen) {
   std::shared_ptr<IScreen> old;
   {
-    std::lock_guard lock(g_mu);
+    std::lock_guard lock(g_screen_mu);
     old = std::move(g_screen);
     g_screen = std::move(screen);
     g_screen_raw.store(g_screen.get(), std::memory_order_release);
@@ -145,7 +145,7 @@ void ScreenInvalidate(CPaintManagerUI* pm, const RECT& rc) {
   const bool shown = os::IsWindowVisible(hwnd) && !os::IsIconic(hwnd);
   PaintRequest request;
   {
-    std::lock_guard lock(g_mu);
+    std::lock_guard lock(g_screen_mu);
     Surface& s = Surfaces()[hwnd];
     AddDirty(s, rc);
     if (shown) request = NeedPaintLocked(s);
@@ -157,7 +157,7 @@ void ScreenInvalidateWindow(HWND hwnd) {
   if (!GetScreen() || !hwnd) return;
   PaintRequest request;
   {
-    std::lock_guard lock(g_mu);
+    std::lock_guard lock(g_screen_mu);
     Surface& s = Surfaces()[hwnd];
     s.painted = false;
     request = NeedPaintLocked(s);
@@ -170,7 +170,7 @@ void ScreenExposed(HWND hwnd, const RECT& rc) {
   if (!screen || !hwnd) return;
   PaintRequest request;
   {
-    std::lock_guard lock(g_mu);
+    std::lock_guard lock(g_screen_mu);
     Surface& s = Surfaces()[hwnd];
     if (s.painted && s.buffer && IsRectEmpty(s.dirty)) {
       // The buffer already holds the picture: show it again, nothing is repainted.
@@ -184,7 +184,7 @@ void ScreenExposed(HWND hwnd, const RECT& rc) {
 }
 
 void ScreenForget(HWND hwnd) {
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_screen_mu);
   Surfaces().erase(hwnd);
 }
 
@@ -197,7 +197,7 @@ void ScreenPaint(CPaintManagerUI* pm) {
   CCairoCanvas* canvas;
   RECT dirty;
   {
-    std::lock_guard lock(g_mu);
+    std::lock_guard lock(g_screen_mu);
     Surface& s = Surfaces()[hwnd];
     // Also for a window without area: a later invalidation must bring a paint again.
     s.paint_posted = false;
@@ -218,7 +218,7 @@ void ScreenPaint(CPaintManagerUI* pm) {
   canvas->Clear(dirty);
   pm->Paint(canvas, dirty);
   canvas->PopClip();
-  std::lock_guard lock(g_mu);
+  std::lock_guard lock(g_screen_mu);
   auto it = Surfaces().find(hwnd);
   if (it == Surfaces().end() || it->second.buffer.get() != canvas) return;
   it->second.painted = true;

@@ -707,7 +707,6 @@ TEST(LedSelection, NamesTheLedsByTheirPictureOrTakesEveryKeyButton) {
   EXPECT_EQ(CMainWnd::CollectLedSelection(&panel, 1, true, nullptr, &key, {nullptr, false}).size(), 1u);
 }
 
-}  // namespace
 // The light buttons of the selected model's own page open the lighting editor for the whole
 // device; once it saved, the device re-reads its profile and, in a game-mode view, is written.
 class LightButtonTest : public MainWndTest {
@@ -799,4 +798,5 @@ TEST_F(LightButtonTest, TheWholeMouseMarkedOpensItsLightingAndASaveReachesTheVie
   EXPECT_EQ(seen_.opened, 3);
 }
 
+}  // namespace
 }  // namespace kavulo::test

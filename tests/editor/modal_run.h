@@ -1,6 +1,7 @@
 #pragma once
 // A dialog shown modally in a test: `act` runs once its window is initialised, and the loop ends
-// after five seconds whatever the test does.
+// after a minute whatever the test does: a bound on a dialog a failed step left open, far beyond
+// what a loaded machine under a sanitizer takes.
 #include <functional>
 #include <memory>
 
@@ -15,7 +16,7 @@ inline int RunModal(DuiLib::WindowImplBase& window, const std::function<void(Dui
       [hwnd] {
         if (os::IsWindow(hwnd)) os::DestroyWindow(hwnd);
       },
-      5000);
+      60000);
   auto running = std::make_shared<bool>(true);
   DuiLib::testing::RunSoonAfterInit(&window, [&window, &act, hwnd, running] {
     if (!*running || !os::IsWindow(hwnd)) return;

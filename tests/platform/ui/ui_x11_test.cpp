@@ -356,8 +356,6 @@ TEST(X11LostDisplayDeathTest, TheProgramLeavesItsLoopWithAMessageWhenTheServerEn
       ::testing::ExitedWithCode(3), "connection to the display was lost");
 }
 
-}  // namespace
-
 // The buffer logic against a screen of the test's own: what gets repainted and shown.
 class RecordingScreen : public IScreen {
  public:
@@ -480,3 +478,5 @@ TEST_F(ScreenBufferTest, APressOnTheCaptionMovesTheWindowAndAPressOnItsButtonsDo
   os::SendMessage(wnd_.GetHWND(), os::WM_LBUTTONDOWN, MK_LBUTTON, At("ok"));  // below the caption
   EXPECT_EQ(screen_->moves.size(), 1u);
 }
+
+}  // namespace
