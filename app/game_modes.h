@@ -159,8 +159,10 @@ class GameModeServices {
   virtual void AddGameMode(DuiLib::CControlUI*) {}
   virtual void EditGameMode(DuiLib::CControlUI*) {}
   virtual void SelectGameMode(DuiLib::CControlUI*) {}
+  // What a detection pass returns instead of a pause: nothing can switch until the devices change.
+  static constexpr int kUntilDevicesChange = -2;
   // One pass of the foreground-process detection; returns the pause before the next in ms, -1
-  // when there is no next.
+  // when there is no next, kUntilDevicesChange to rest until a device comes or goes.
   virtual int ProcessDetectionPass() { return -1; }
   virtual std::unique_ptr<UsageAdvisorWindow> MakeUsageAdvisorWindow() { return nullptr; }
   // The game-mode views of the pages.

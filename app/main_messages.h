@@ -96,12 +96,15 @@ enum : uintptr_t {
   TIMER_MAIN_DEFERRED_CLICK = 1033,
   // Ends a sensor calibration that the mouse never reports on.
   TIMER_MAIN_CALIBRATION_TIMEOUT = 1034,
+  // Ends the short stay on top that brings a woken window to the front.
+  TIMER_MAIN_FRONT_STAY_OVER = 1035,
 };
 
 // Periods of the timers, in milliseconds, where the table fixes one.
 inline constexpr int kDeviceOpenedDelayMs = 500;
 inline constexpr int kHeadsetPresentDelayMs = 5000;
 inline constexpr int kPlaceWindowDelayMs = 100;
+inline constexpr int kFrontStayMs = 10;
 inline constexpr int kCoverPlaceWindowDelayMs = 5000;
 inline constexpr int kWiredMouseProfileDelayMs = 50;
 inline constexpr int kReceiverProfileDelayMs = 100;

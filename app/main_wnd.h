@@ -661,6 +661,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   std::array<SoftLightState, kLightKindCount> m_softLight;
   std::atomic<bool> m_bStartHidden{false};
   std::atomic<bool> m_bFirstScanDone{false};
+  // Set by every device arrival: the foreground detection rests on it while nothing can switch.
+  Event m_DevicesChanged{Event::Reset::Auto};
   std::array<DuiLib::CControlUI*, 9> m_pTitleButtons{};
   DuiLib::CMenuWnd* m_pMenu = nullptr;
   // The open menu's window: a menu deletes itself with its window, so the pointer is good only

@@ -602,6 +602,7 @@ void CMainWnd::OnDeviceAdded(WPARAM wParam, LPARAM) {
   const size_t row = static_cast<size_t>(wParam);
   if (row >= m_DeviceList.size()) return;
   DebugTrace("device row %zu arrived", row);
+  m_DevicesChanged.Set();
   const DeviceIdentity id = m_DeviceList.Row(row);
   if (row <= kLastFixedRow) {
     const FixedRow* f = FixedRowOf(id);

@@ -1,9 +1,7 @@
 // The main window's timers, tray icon and menu, wake-up, language and placement on a monitor.
 #include <json/value.h>
 
-#include <chrono>
 #include <ctime>
-#include <thread>
 #include <utility>
 
 #include "app/data_folders.h"
@@ -32,8 +30,9 @@ Json::Value ReadLanguageList() { return ReadJsonFile(GetDefaultDataFolder() + "L
 void RestoreToFront(HWND h) {
   os::SendMessage(h, os::WM_SYSCOMMAND, os::SC_RESTORE, 0);
   os::SetWindowPos(h, os::HWND_TOPMOST, 0, 0, 0, 0, os::SWP_NOMOVE | os::SWP_NOSIZE);
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  os::SetWindowPos(h, os::HWND_NOTOPMOST, 0, 0, 0, 0, os::SWP_NOMOVE | os::SWP_NOSIZE);
+  // The stay on top ends by a timer, not a pause: a wake-up per device arrival would otherwise
+  // hold the window's thread (and the first paint) 10 ms each.
+  os::SetTimer(h, TIMER_MAIN_FRONT_STAY_OVER, kFrontStayMs);
 }
 
 }  // namespace
@@ -106,6 +105,9 @@ LRESULT CMainWnd::OnTimerEvent(UINT, WPARAM wParam, LPARAM, bool& bHandled) {
       break;
     case TIMER_MAIN_CALIBRATION_TIMEOUT:
       AbortCalibration("no result in time");
+      break;
+    case TIMER_MAIN_FRONT_STAY_OVER:
+      os::SetWindowPos(m_hWnd, os::HWND_NOTOPMOST, 0, 0, 0, 0, os::SWP_NOMOVE | os::SWP_NOSIZE);
       break;
     case TIMER_MAIN_KEYBOARD_LIGHT_FOLLOWUP:
     case TIMER_MAIN_MOUSE_LIGHT_FOLLOWUP:

@@ -568,7 +568,11 @@ void CMainWnd::ProcessDetectionThread(WorkerThreadParam* p) {
   os::SendAbortScope abort(*p->stop_event);
   for (;;) {
     const int pause = p->owner->m_services.game_modes->ProcessDetectionPass();
-    if (p->stop_event->Wait(pause < 0 ? kInfinite : pause)) break;
+    if (pause == GameModeServices::kUntilDevicesChange) {
+      if (WaitAny({p->stop_event, &p->owner->m_DevicesChanged}, kInfinite) == 0) break;
+    } else if (p->stop_event->Wait(pause < 0 ? kInfinite : pause)) {
+      break;
+    }
   }
   DebugTrace("进程侦测线程退出");
 }

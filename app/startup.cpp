@@ -89,13 +89,16 @@ namespace {
 struct Fonts {
   std::array<std::unique_ptr<PrivateFontLoader>, 4> loaders;
   Fonts() {
-    for (size_t i = 0; i < 4; ++i) {
-      loaders[i] = std::make_unique<PrivateFontLoader>();
-      loaders[i]->Load(kPrivateFonts[i]);
-    }
+    for (auto& loader : loaders) loader = std::make_unique<PrivateFontLoader>();
+    // Added while the display, the daemon and the skin get ready (reading the font settings
+    // and files is the slowest step of a start); text is measured and drawn only after.
+    DuiLib::AddFontsAside([this] {
+      for (size_t i = 0; i < 4; ++i) loaders[i]->Load(kPrivateFonts[i]);
+    });
   }
   // Removed last to first; then nothing draws text any more.
   ~Fonts() {
+    DuiLib::AwaitFontsAside();
     for (size_t i = 4; i-- > 0;) loaders[i].reset();
     DuiLib::ReleaseFontCaches();
   }
@@ -127,6 +130,7 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
 int WinMain(const std::string& command_line, MainWindowServices services, const ControlCreators& creators,
             InstanceClaim claim) {
   std::unique_ptr<os::InstanceLock> lock = std::move(claim.lock);
+  Fonts fonts;
   if (RequireUserDataFolder().empty()) return 1;
   // A program nobody can see must not run on: a display asked for and not there ends it here.
   if (std::string error; !DuiLib::SelectScreenFromEnvironment(&error)) {
@@ -135,7 +139,6 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   }
   // On a display the desktop's own keyboard and pointer settings follow the pages.
   if (DuiLib::GetScreen()) UseDesktopInputSettings(nullptr);
-  Fonts fonts;
   // Without a lock the daemon would restore the hardware at once: it is not started then.
   if (lock)
     StartRestoreDaemon();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@ struct Program {
   pid_t pid = -1;
   Program(const std::string& devices, const std::string& display, bool in_tray = false) {
     PrivateFolders();
-    const std::string program = std::string(KAVULO_BENCH_BIN_DIR) + "Kavulo";
+    // Another build's programs, to measure two side by side in one run.
+    const char* other = std::getenv("KAVULO_BENCH_PROGRAM_DIR");
+    const std::string program = std::string(other && *other ? other : KAVULO_BENCH_BIN_DIR) + "Kavulo";
     std::vector<std::string> env{"KAVULO_HID=" + devices};
     env.push_back(display.empty() ? "KAVULO_UI=headless" : "KAVULO_UI=x11");
     if (!display.empty()) env.push_back("DISPLAY=" + display);

@@ -79,6 +79,12 @@ void GameModes::SelectGameMode(DuiLib::CControlUI* card) {
 
 int GameModes::ProcessDetectionPass() {
   std::lock_guard lock(pass_mu_);
+  // Without a device that keeps on-board profiles no switch has an effect: the display is not
+  // asked until one comes.
+  bool can_switch = true;
+  if (const os::HWND window = g_MainWindowHandle.load();
+      window && os::RunOnWindowThread(window, [&] { can_switch = host().FindSoftwareModeModel(); }) && !can_switch)
+    return kUntilDevicesChange;
   if (!foreground_) {
     if (!probe_) probe_ = os::MakeX11ForegroundProbe();
     foreground_ = std::make_unique<ForegroundSwitch>(std::move(probe_), [this](const std::string& path) {

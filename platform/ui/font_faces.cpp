@@ -1,4 +1,5 @@
 #include "platform/ui/font_faces.h"
+#include "platform/ui/private_fonts.h"
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -135,6 +136,8 @@ FaceChoice& ChoiceFor(const TFontInfo& font, const std::string& language) {
 
 std::vector<TextRun> TextRuns(const TFontInfo& font, const std::string& language, std::string_view text) {
   std::vector<TextRun> runs;
+  // Before the lock: the font work aside takes it to forget the faces it made stale.
+  AwaitFontsAside();
   std::lock_guard lock(g_faces_mu);
   FaceChoice& choice = ChoiceFor(font, language);
   int current = -1;
@@ -153,6 +156,7 @@ std::vector<TextRun> TextRuns(const TFontInfo& font, const std::string& language
 }
 
 FaceRef PrimaryFace(const TFontInfo& font, const std::string& language) {
+  AwaitFontsAside();
   std::lock_guard lock(g_faces_mu);
   return ChoiceFor(font, language).Face(0);
 }

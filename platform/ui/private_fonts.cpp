@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/core/trace.h"
 #include "platform/ui/font_faces.h"
@@ -76,7 +78,33 @@ bool RebuildLocked() {
   return all;
 }
 
+struct FontsAside {
+  std::mutex mu;
+  std::thread worker;
+  std::atomic<bool> pending{false};
+};
+FontsAside& Aside() {
+  static auto* aside = new FontsAside;
+  return *aside;
+}
+
 }  // namespace
+
+void AddFontsAside(std::function<void()> work) {
+  AwaitFontsAside();
+  FontsAside& a = Aside();
+  std::lock_guard lock(a.mu);
+  a.pending = true;
+  a.worker = std::thread(std::move(work));
+}
+
+void AwaitFontsAside() {
+  FontsAside& a = Aside();
+  if (!a.pending.load(std::memory_order_acquire)) return;
+  std::lock_guard lock(a.mu);
+  if (a.worker.joinable()) a.worker.join();
+  a.pending = false;
+}
 
 bool AddPrivateFontFile(const std::string& path) {
   FileId id;
@@ -111,6 +139,7 @@ bool AddPrivateFontFile(const std::string& path) {
 }
 
 bool RemovePrivateFontFile(const std::string& path) {
+  AwaitFontsAside();
   std::lock_guard lock(g_fonts_mu);
   auto it = std::find_if(Files().begin(), Files().end(), [&](const Added& f) { return f.path == path; });
   if (it == Files().end()) return false;
@@ -130,6 +159,7 @@ bool RemovePrivateFontFile(const std::string& path) {
 }
 
 void ReleaseFontCaches() {
+  AwaitFontsAside();
   std::lock_guard lock(g_fonts_mu);
   Files().clear();
   ForgetFontFaces();

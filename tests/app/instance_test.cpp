@@ -50,8 +50,11 @@ TEST(SingleInstance, SecondStartWakesTheFirstAndEnds) {
 
 TEST(SingleInstance, AMissingSkinEndsStartUpWithAMessage) {
   TempDir dir;
-  std::filesystem::copy_file(kBin + "Kavulo", dir / "Kavulo");
-  std::filesystem::permissions(dir / "Kavulo", std::filesystem::perms::owner_all);
+  // Kavulo and the window program it becomes on a first start.
+  for (const char* program : {"Kavulo", "kavulo-window"}) {
+    std::filesystem::copy_file(kBin + program, dir / program);
+    std::filesystem::permissions(dir / program, std::filesystem::perms::owner_all);
+  }
   dir.Write("skin/res.xml", "<Res><Xml name=\"XML_MAIN\" path=\"missing.xml\"/></Res>");
   Child program((dir / "Kavulo").string(), {}, (dir / "err.txt").string());
   EXPECT_EQ(program.Wait(5000), 1);

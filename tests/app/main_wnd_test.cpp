@@ -429,6 +429,9 @@ TEST_F(MainWndTest, StartInTheTrayNeedsTwoWakeUpsButASecondStartShows) {
   EXPECT_FALSE(os::IsWindowVisible(w.GetHWND()));
   w.WakeMainWindow(0);
   EXPECT_TRUE(os::IsWindowVisible(w.GetHWND()));
+  // Brought to the front: on top for a moment only.
+  EXPECT_TRUE(os::IsTopmost(w.GetHWND()));
+  EXPECT_TRUE(RunUntil([&] { return !os::IsTopmost(w.GetHWND()); }));
   // Started in the tray again: a second start of the program shows the window at once.
   w.ShowWindow(false);
   w.SetStartHidden(true);

@@ -82,14 +82,32 @@ TEST_F(ForegroundDevicesTest, TheDetectionThreadSwitchesOnItsOwn) {
   EXPECT_EQ(w.game_mode_state().active_slot, 1);
 }
 
+// Started without devices, the window's detection thread rests; a device with on-board profiles
+// plugged later wakes it, and the program in front switches it.
+TEST_F(ForegroundDevicesTest, TheRestingDetectionWakesWhenADeviceComes) {
+  CMainWnd& w = OpenWith(LinkedList());
+  PutInFront("/opt/games/alpha");
+  EXPECT_EQ(Pass(), GameModeServices::kUntilDevicesChange);
+  plugged_ = sim::PlugDevices(bus_, "T607");
+  EXPECT_TRUE(RunUntil([&] { return w.game_mode_state().active_slot == 1; }, 60000));
+  EXPECT_TRUE(RunUntil(
+      [&] {
+        const std::vector<int> writes = ProfileWrites(*plugged_[0]);
+        return !writes.empty() && writes.back() == 1;
+      },
+      30000));
+}
+
 TEST_F(ForegroundDevicesTest, NoSwitchWithoutOnboardProfilesOrWhileTheMouseHoldsASpecialMode) {
   {
     plugged_ = sim::PlugDevices(bus_, "V21QN");  // keeps one profile only
     CMainWnd& w = OpenWith(LinkedList());
     ASSERT_TRUE(V21QN());
     PutInFront("/opt/games/alpha");
-    EXPECT_EQ(Pass(), 4000);
+    // Nothing could switch: the display is not asked, and the detection rests until a device comes.
+    EXPECT_EQ(Pass(), GameModeServices::kUntilDevicesChange);
     EXPECT_EQ(w.game_mode_state().active_slot, 0);
+    EXPECT_EQ(front_->probes, 0);
     Destroy();
     for (auto& d : plugged_) bus_.Unplug(d.get());
   }

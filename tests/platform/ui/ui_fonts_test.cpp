@@ -4,9 +4,11 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "platform/ui/font_faces.h"
+#include "platform/ui/private_fonts.h"
 #include "tests/platform/ui/ui_test_util.h"
 #include "tests/support/temp_dir.h"
 
@@ -220,6 +222,20 @@ TEST_F(PrivateFontFiles, AnInstalledFontIsNotReadAgainAndANonFontIsRefused) {
   EXPECT_FALSE(AddPrivateFontFile((dir_ / "Missing.ttf").string()));
   EXPECT_FALSE(AddPrivateFontFile(dir_.path().string()));
   EXPECT_EQ(ApplicationFonts(), before);
+}
+
+// A face looked up while font files are being added aside waits for them: it is taken from the
+// finished set, never from the one before.
+TEST_F(PrivateFontFiles, FaceLookupsWaitForTheFontsAddedAside) {
+  const int before = ApplicationFonts();
+  fs::copy_file(kSystemFont, dir_ / "Aside.ttf");
+  const std::string path = (dir_ / "Aside.ttf").string();
+  std::atomic<bool> added{false};
+  AddFontsAside([&] { added = AddPrivateFontFile(path); });
+  EXPECT_NE(PrimaryFace(Font("DejaVu Sans"), "en").get(), nullptr);
+  EXPECT_TRUE(added.load());
+  EXPECT_EQ(ApplicationFonts(), before + 1);
+  EXPECT_TRUE(RemovePrivateFontFile(path));
 }
 
 }  // namespace
