@@ -108,8 +108,8 @@ void CZolvarisMouseDevice::BindMouseControls() {
     if (!select_panel_) select_panel_ = static_cast<DuiLib::CSelectPanelUI*>(panel->GetInterface("SelectPanel"));
     for (int c = 0; c < panel->GetCount(); ++c) {
       DuiLib::CControlUI* child = panel->GetItemAt(c);
-      if (!child || std::strcmp(child->GetClass(), "DeviceKeyButton") != 0) continue;
-      auto* button = static_cast<DuiLib::CDeviceKeyButtonUI*>(child);
+      auto* button = child ? static_cast<DuiLib::CDeviceKeyButtonUI*>(child->GetInterface("DeviceKeyButton")) : nullptr;
+      if (!button) continue;
       DuiLib::CDuiString prefix;
       int n = 0;
       if (SplitIndexedName(button->GetName(), prefix, n) && n >= 0) {

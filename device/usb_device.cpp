@@ -175,8 +175,9 @@ void CZolvarisUSBDevice::BindKeyButtons(DuiLib::CContainerUI* parent, bool led_n
   if (!parent) return;
   for (int c = 0; c < parent->GetCount(); ++c) {
     DuiLib::CControlUI* child = parent->GetItemAt(c);
-    if (!child || std::strcmp(child->GetClass(), "DeviceKeyButton") != 0) continue;
-    auto* button = static_cast<DuiLib::CDeviceKeyButtonUI*>(child);
+    // By interface, not by class name: another control may give the same class name.
+    auto* button = child ? static_cast<DuiLib::CDeviceKeyButtonUI*>(child->GetInterface("DeviceKeyButton")) : nullptr;
+    if (!button) continue;
     DuiLib::CDuiString prefix;
     int n = 0;
     if (SplitIndexedName(button->GetName(), prefix, n)) {

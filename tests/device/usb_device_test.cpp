@@ -102,6 +102,11 @@ DuiLib::CDeviceKeyButtonUI* AddButton(DuiLib::CContainerUI* parent, const char* 
   return b;
 }
 
+class ForeignKeyButton : public DuiLib::CButtonUI {
+ public:
+  const char* GetClass() const override { return "DeviceKeyButton"; }
+};
+
 TEST(UsbDeviceTest, BindingTakesButtonsByNameAndUserDataWithinRange) {
   TestDevice d;
   d.SetName("keyboard.xml");
@@ -116,6 +121,10 @@ TEST(UsbDeviceTest, BindingTakesButtonsByNameAndUserDataWithinRange) {
   AddButton(panel, "key", "light_9");      // no index, LED out of range
   AddButton(panel, "key_-1", "light_-3");  // negative indices
   auto* l1 = AddButton(panel, "x_1", "Light_1");
+  // Another control that only calls itself a key button is left alone (it was cast and written to).
+  auto* other = new ForeignKeyButton;
+  other->SetName("key_3");
+  panel->Add(other);
   d.BindPageControls();
   EXPECT_EQ(d.GetSelectPanel(), panel);
   EXPECT_EQ(d.GetKeyButton(0), k0);
