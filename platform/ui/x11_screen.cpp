@@ -229,10 +229,15 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     XFlush(dpy_);
   }
   void BeginCaptionMove(HWND hwnd, POINT) override {
-    std::lock_guard lock(mu_);
+    std::unique_lock lock(mu_);
     Win* w = FindLocked(hwnd);
     if (!w || g_display_lost) return;
+    // The press is taken from the queue after the pointer events read with it in the same pass:
+    // under load the button may be up already, or the pointer moved on.
+    const bool held = button1_down_;
     if (WmSupportsLocked(atoms_[kMoveResize])) {
+      // A move asked for with the button up would follow the pointer until the next click.
+      if (!held) return;
       // The window manager moves it (and snaps, and knows the monitors).
       XUngrabPointer(dpy_, CurrentTime);
       XEvent ev{};
@@ -249,12 +254,19 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
       XFlush(dpy_);
       return;
     }
+    lock.unlock();
     // No window manager to do it: the window follows the pointer until the button comes up.
-    drag_ = hwnd;
     os::Rect r;
     os::GetWindowRect(hwnd, &r);
     drag_origin_ = {r.left, r.top};
     drag_press_ = press_root_;
+    drag_ = held ? hwnd : nullptr;
+    // Catches up with where the pointer is, or was when the button came up.
+    if (last_root_.x != press_root_.x || last_root_.y != press_root_.y) MoveDragged(hwnd, last_root_);
+  }
+  void MoveDragged(HWND hwnd, os::Point root) {
+    os::SetWindowPos(hwnd, nullptr, drag_origin_.x + root.x - drag_press_.x, drag_origin_.y + root.y - drag_press_.y, 0,
+                     0, os::SWP_NOSIZE | os::SWP_NOZORDER | os::SWP_NOACTIVATE);
   }
   void SetIcon(HWND hwnd, const std::vector<UiImage>& sizes) override {
     // Each size as width, height and its pixels, one after the other.
@@ -828,11 +840,10 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     os::SetWindowPos(hwnd, nullptr, r.left, r.top, r.width(), r.height(), os::SWP_NOZORDER | os::SWP_NOACTIVATE);
   }
   void OnMotion(HWND hwnd, const XMotionEvent& m) {
+    last_root_ = {m.x_root, m.y_root};
     if (drag_ == hwnd) {
       if (m.state & Button1Mask) {
-        os::SetWindowPos(hwnd, nullptr, drag_origin_.x + m.x_root - drag_press_.x,
-                         drag_origin_.y + m.y_root - drag_press_.y, 0, 0,
-                         os::SWP_NOSIZE | os::SWP_NOZORDER | os::SWP_NOACTIVATE);
+        MoveDragged(hwnd, last_root_);
         return;
       }
       drag_ = nullptr;
@@ -842,6 +853,8 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
   }
   void OnButton(HWND hwnd, const XButtonEvent& b, bool press) {
     if (press) press_root_ = {b.x_root, b.y_root};
+    last_root_ = {b.x_root, b.y_root};
+    if (b.button == Button1) button1_down_ = press;
     if (!press && drag_ == hwnd && b.button == Button1) {
       drag_ = nullptr;
       os::PostMessage(hwnd, os::WM_LBUTTONUP, KeyState(b.state) & ~WPARAM{MK_LBUTTON}, PointParam(b.x, b.y));
@@ -949,7 +962,8 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
   HWND focused_ = nullptr;
   unsigned long focus_serial_ = 0;
   // Only the dispatching thread uses these.
-  os::Point press_root_;
+  os::Point press_root_, last_root_;
+  bool button1_down_ = false;
   HWND drag_ = nullptr;
   os::Point drag_origin_, drag_press_;
   HWND last_press_window_ = nullptr;

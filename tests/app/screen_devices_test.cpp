@@ -88,6 +88,15 @@ TEST_F(ProgramOnDisplayTest, TheDeviceEntriesShowWhereTheLayoutPutsThemAndAnswer
   user_->Button(1, false);
   ASSERT_TRUE(WaitFor([&] { return WaitForProgramWindow(100) && at_.x == x0 - 50 && at_.y == y0 + 40; }))
       << at_.x << "," << at_.y;
+  // A flick, pressed, moved and let go before the program takes the press: the window still ends
+  // where the pointer let go (it stayed put when the button was up before the move began).
+  const int x1 = at_.x, y1 = at_.y;
+  user_->MoveTo(x1 + 300, y1 + 20);
+  user_->Button(1, true);
+  user_->MoveTo(x1 + 330, y1 + 45);
+  user_->Button(1, false);
+  ASSERT_TRUE(WaitFor([&] { return WaitForProgramWindow(100) && at_.x == x1 + 30 && at_.y == y1 + 25; }))
+      << at_.x << "," << at_.y;
   // And shows the same there.
   EXPECT_TRUE(ScreenShows(entries[0]));
 
