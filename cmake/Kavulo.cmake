@@ -20,18 +20,23 @@ function(kavulo_library name)
   kavulo_trace_layer(${name})
 endfunction()
 
-# kavulo_test(name SOURCES ... DEPS ...): a GoogleTest executable registered with CTest.
-# Every test runs with its own data folders so that no test touches the user's own.
+# kavulo_test(name SOURCES ... DEPS ... [PROCESSORS n]): a GoogleTest executable registered with
+# CTest. Every test runs with its own data folders so that no test touches the user's own. A test
+# that runs whole programs on a display of its own takes n of ctest's slots, so a parallel run
+# leaves it the time its waits were written for.
 include(GoogleTest)
 function(kavulo_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PROCESSORS" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_PROCESSORS)
+    set(ARG_PROCESSORS 1)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kavulo_testsupport GTest::gmock GTest::gtest GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KAVULO_BIN_DIR}/tests)
   kavulo_trace_layer(${name} test)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
-    PROPERTIES TIMEOUT 120 ENVIRONMENT "KAVULO_TEST=1")
+    PROPERTIES TIMEOUT 120 ENVIRONMENT "KAVULO_TEST=1" PROCESSORS ${ARG_PROCESSORS})
 endfunction()
 
 # kavulo_bench(name SOURCES ... DEPS ...): a Google Benchmark executable.
