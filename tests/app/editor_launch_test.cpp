@@ -376,8 +376,7 @@ TEST_F(EditorLaunchTest, TheLastLeftButtonKeyKeepsItsFunction) {
     std::string text;
     bool cancel_shown = true;
     if (!c.opens)
-      RunSoon([&] {
-        DuiLib::WindowImplBase* box = FindWindowByClass("MsgWnd");
+      DuiLib::testing::RunWhenShown("MsgWnd", [&](DuiLib::WindowImplBase* box) {
         ASSERT_NE(box, nullptr);
         DuiLib::testing::UiDriver d(box);
         text = d.Text("MessageText");

@@ -266,8 +266,7 @@ TEST_F(LightingTabTest, ResettingTheSwatchesAsksFirst) {
     SCOPED_TRACE(confirm);
     ASSERT_TRUE(WriteJsonFile(swatches, Parse(R"({"coloroptioninfo": {"areacoloroption": [{"color": "FF010101"}]}})")));
     Open({}, [&](UiDriver& d, CKrevoDeviceSetWnd& editor) {
-      RunSoon([confirm] {
-        DuiLib::WindowImplBase* box = DuiLib::testing::FindWindowByClass("MsgWnd");
+      DuiLib::testing::RunWhenShown("MsgWnd", [confirm](DuiLib::WindowImplBase* box) {
         ASSERT_NE(box, nullptr);
         UiDriver(box).Click(confirm ? "confirm_btn" : "cancel_btn");
       });

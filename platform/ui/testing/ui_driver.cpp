@@ -59,6 +59,29 @@ void RunSoon(std::function<void()> task, int delay_ms) {
   os::SetTimer(h, id, delay_ms > 0 ? delay_ms : 1);
 }
 
+namespace {
+void LookForWindow(std::string class_name, std::function<void(WindowImplBase*)> task,
+                   std::chrono::steady_clock::time_point give_up) {
+  if (WindowImplBase* window = FindWindowByClass(class_name)) {
+    RunSoonAfterInit(window, [window, task = std::move(task)] { task(window); });
+    return;
+  }
+  if (std::chrono::steady_clock::now() >= give_up) {
+    task(nullptr);
+    return;
+  }
+  RunSoon([class_name = std::move(class_name), task = std::move(task),
+           give_up]() mutable { LookForWindow(std::move(class_name), std::move(task), give_up); },
+          10);
+}
+}  // namespace
+
+void RunWhenShown(const std::string& class_name, std::function<void(WindowImplBase*)> task, int timeout_ms) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  RunSoon(
+      [class_name, task = std::move(task), give_up]() mutable { LookForWindow(class_name, std::move(task), give_up); });
+}
+
 void RunSoonAfterInit(WindowImplBase* window, std::function<void()> task) {
   const HWND hwnd = window->GetHWND();
   RunSoon([window, hwnd, task = std::move(task)]() mutable {

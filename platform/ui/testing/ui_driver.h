@@ -28,6 +28,9 @@ void RunSoon(std::function<void()> task, int delay_ms = 0);
 void RunSoonAfterInit(WindowImplBase* window, std::function<void()> task);
 // The live window of this thread with that window class, or null.
 WindowImplBase* FindWindowByClass(const std::string& class_name);
+// Runs `task` like RunSoon with the window of class `class_name` once it is there and initialised
+// (a box a click opens comes up after the click's own messages), or with null after `timeout_ms`.
+void RunWhenShown(const std::string& class_name, std::function<void(WindowImplBase*)> task, int timeout_ms = 30000);
 
 class UiDriver {
  public:
