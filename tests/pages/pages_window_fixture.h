@@ -54,22 +54,13 @@ class PagesWindowTest : public MainWndTest {
   std::string MessageDuring(const std::function<void()>& run) {
     std::string shown;
     bool looking = true;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::function<void()> look = [&] {
-      DuiLib::WindowImplBase* box = DuiLib::testing::FindWindowByClass("MsgWnd");
-      if (!box) {
-        if (std::chrono::steady_clock::now() < give_up)
-          DuiLib::testing::RunSoon(look, 20);
-        else
-          looking = false;
-        return;
-      }
+    DuiLib::testing::RunWhenShown("MsgWnd", [&](DuiLib::WindowImplBase* box) {
+      looking = false;
+      if (!box) return;
       DuiLib::testing::UiDriver driver(box);
       shown = driver.Text("MessageText");
       EXPECT_TRUE(driver.Click("confirm_btn"));
-      looking = false;
-    };
-    DuiLib::testing::RunSoon(look, 20);
+    });
     run();
     // No look outlives the test: the wait ends after the last one.
     RunUntil([&] { return !looking; }, 60000);

@@ -63,7 +63,15 @@ namespace {
 void LookForWindow(std::string class_name, std::function<void(WindowImplBase*)> task,
                    std::chrono::steady_clock::time_point give_up) {
   if (WindowImplBase* window = FindWindowByClass(class_name)) {
-    RunSoonAfterInit(window, [window, task = std::move(task)] { task(window); });
+    const HWND hwnd = window->GetHWND();
+    // A window gone before its init is looked for again, never handed over.
+    RunSoonAfterInit(window,
+                     [window, hwnd, class_name = std::move(class_name), task = std::move(task), give_up]() mutable {
+                       if (os::IsWindow(hwnd))
+                         task(window);
+                       else
+                         LookForWindow(std::move(class_name), std::move(task), give_up);
+                     });
     return;
   }
   if (std::chrono::steady_clock::now() >= give_up) {
