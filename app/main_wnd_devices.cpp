@@ -447,6 +447,9 @@ bool CMainWnd::ShowEntryPage(DuiLib::CDeviceOptionUI* entry) {
 
 void CMainWnd::DeviceSelectChanger(int n_nSelectItem, bool n_bControlEnble, bool n_bControlSelectChanger) {
   DuiLib::CDeviceOptionUI* entry = DeviceEntry(n_nSelectItem);
+  // The second link of a device already shown (its cable beside its receiver) arrives on the
+  // same entry: the entry keeps its selection, or the bar would show none while its page stays.
+  const bool keeps_selection = entry && n_bControlEnble && !n_bControlSelectChanger && entry->IsConnected();
   if (entry) {
     entry->SetVisible(n_bControlEnble);
     // The game library shows only the devices with on-board game modes.
@@ -462,7 +465,7 @@ void CMainWnd::DeviceSelectChanger(int n_nSelectItem, bool n_bControlEnble, bool
     tab->SelectItem(tab_index);
     if (!ShowEntryPage(entry)) return;
   }
-  if (entry) entry->SetSelected(n_bControlSelectChanger);
+  if (entry && !keeps_selection) entry->SetSelected(n_bControlSelectChanger);
   UpdateGameModeTabs(true);
   int connected = 0, synced = 0;
   DuiLib::CContainerUI* bar = DeviceBar();

@@ -265,6 +265,31 @@ TEST_F(DeviceBarTest, RetiredSelectionGoesToADeviceWithProfilesWhileThereIsOne) 
   }
 }
 
+// An arrival shows its entry unselected unless nothing else is connected; a second link of a
+// device already shown (its cable beside its receiver) arrives on the same entry and must not
+// take its selection away, while retiring the entry does.
+TEST_F(DeviceBarTest, ASecondLinkOfTheSelectedDeviceKeepsItsEntrySelected) {
+  CMainWnd& w = OpenStill();
+  SetRows({kReceiverRow, kWiredMouseRow, kFixedKeyboardRow});
+  constexpr int kMouseEntry = 0, kKeyboardEntry = 1;
+  DuiLib::CDeviceOptionUI* mouse = w.DeviceEntry(kMouseEntry);
+  DuiLib::CDeviceOptionUI* keyboard = w.DeviceEntry(kKeyboardEntry);
+  ASSERT_TRUE(mouse && keyboard);
+  w.DeviceSelectChanger(kMouseEntry, true, true);  // the receiver, first of all
+  w.DeviceSelectChanger(kKeyboardEntry, true, false);
+  EXPECT_TRUE(keyboard->IsConnected());
+  EXPECT_FALSE(keyboard->IsSelected());
+  ASSERT_TRUE(mouse->IsSelected());
+
+  w.DeviceSelectChanger(kMouseEntry, true, false);  // the cable
+  EXPECT_TRUE(mouse->IsSelected());
+  EXPECT_FALSE(keyboard->IsSelected());
+
+  w.DeviceSelectChanger(kMouseEntry, false, false);
+  EXPECT_FALSE(mouse->IsConnected());
+  EXPECT_FALSE(mouse->IsSelected());
+}
+
 TEST_F(DeviceBarTest, ShowSoftwareModeDevicesCountsEachDeviceOnceAndResetsTheSlots) {
   CMainWnd& w = OpenStill();
   AddGameModePage();

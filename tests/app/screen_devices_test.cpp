@@ -156,7 +156,8 @@ TEST_F(ProgramOnDisplayTest, UnderOpenboxEveryClickOnADeviceEntryIsAnswered) {
     const int other = 1 - now;
     user_->Click(x + Centre(entries[other]).x, y + Centre(entries[other]).y);
     // The pointer leaves once the entry shows it (hovered or selected), as a hand would.
-    ASSERT_TRUE(WaitFor([&] { return selected(other); })) << "the click is not seen";
+    ASSERT_TRUE(WaitFor([&] { return selected(other); })) << "the click is not seen\n"
+                                                          << program.Stderr().substr(0, 4000);
     user_->MoveTo(2, 2);
     ASSERT_TRUE(WaitFor([&] { return selected(other) && !selected(now); })) << program.Stderr().substr(0, 2000);
   }
