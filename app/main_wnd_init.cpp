@@ -33,6 +33,8 @@ void CMainWnd::OnWindowInit() {
   if (UINT owner = ids.lighting_owner.load()) os::BroadcastRegisteredMessage(owner, 1, 1);
 
   ApplyLanguage(LoadLanguageSetting());
+  // The first paint's fonts are worked out aside while the device items are built.
+  m_pm.PrepareFontFacesAside();
   const std::string user = GetUserDataFolder(m_hWnd);
   const std::string defaults = GetDefaultDataFolder();
   DebugTrace("添加鼠标垫完成");
