@@ -33,6 +33,8 @@ void CMainWnd::OnWindowInit() {
   if (UINT owner = ids.lighting_owner.load()) os::BroadcastRegisteredMessage(owner, 1, 1);
 
   ApplyLanguage(LoadLanguageSetting());
+  // The first paint's fonts are worked out aside while the device items are built.
+  m_pm.PrepareFontFacesAside();
   const std::string user = GetUserDataFolder(m_hWnd);
   const std::string defaults = GetDefaultDataFolder();
   DebugTrace("添加鼠标垫完成");
@@ -59,12 +61,16 @@ void CMainWnd::OnWindowInit() {
 
 void CMainWnd::LoadLightNames() {
   // The user's own mouse light modes, named after the default ones in the key information.
-  const Json::Value user = ReadJsonFile(GetUserDataFolder(m_hWnd) + "krevo_light.config");
+  const std::shared_ptr<const Json::Value> user_document =
+      ReadJsonDocument(GetUserDataFolder(m_hWnd) + "krevo_light.config");
+  const Json::Value& user = *user_document;
   m_MouseCustomLightNames.clear();
   if (user.isObject() && user["LightInfo"].isArray() && user["LightInfo"].size() > 1)
     AppendNames(user["LightInfo"][1], "LightName", m_MouseCustomLightNames);
-  Json::Value lights = ReadJsonFile(GetDefaultDataFolder() + "krevo_default_light.json");
-  if (lights.isNull() || !lights.isObject()) return;
+  const std::shared_ptr<const Json::Value> document =
+      ReadJsonDocument(GetDefaultDataFolder() + "krevo_default_light.json");
+  const Json::Value& lights = *document;
+  if (!lights.isObject()) return;
   auto element = [&](const char* key, Json::ArrayIndex i) -> const Json::Value& {
     const Json::Value& a = lights[key];
     return a.isArray() && i < a.size() ? a[i] : Json::Value::nullSingleton();
@@ -76,9 +82,9 @@ void CMainWnd::LoadLightNames() {
 }
 
 void CMainWnd::LoadMacroNames() {
-  Json::Value macros = ReadJsonFile(GetUserDataFolder(m_hWnd) + "krevo_macro.config");
+  const std::shared_ptr<const Json::Value> macros = ReadJsonDocument(GetUserDataFolder(m_hWnd) + "krevo_macro.config");
   m_MacroNames.clear();
-  if (macros.isObject()) AppendNames(macros["MacroInfo"], "MacroName", m_MacroNames);
+  if (macros->isObject()) AppendNames((*macros)["MacroInfo"], "MacroName", m_MacroNames);
 }
 
 }  // namespace kavulo

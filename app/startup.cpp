@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "platform/core/files.h"
 #include "platform/core/trace.h"
@@ -132,21 +133,32 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   std::unique_ptr<os::InstanceLock> lock = std::move(claim.lock);
   Fonts fonts;
   if (RequireUserDataFolder().empty()) return 1;
-  // A program nobody can see must not run on: a display asked for and not there ends it here.
-  if (std::string error; !DuiLib::SelectScreenFromEnvironment(&error)) {
-    std::fprintf(stderr, "Kavulo: %s; the program ends.\n", error.c_str());
+  // The display is opened (and, on one, the desktop's own keyboard and pointer settings, which
+  // the pages follow, are read) and the daemon started while the skin's resources are read:
+  // neither needs the other.
+  std::string screen_error;
+  bool screen_ok = false;
+  std::thread display([&screen_error, &screen_ok, held = lock != nullptr] {
+    // A program nobody can see must not run on: a display asked for and not there ends it below.
+    screen_ok = DuiLib::SelectScreenFromEnvironment(&screen_error);
+    if (!screen_ok) return;
+    if (DuiLib::GetScreen()) UseDesktopInputSettings(nullptr);
+    // Without a lock the daemon would restore the hardware at once: it is not started then.
+    if (held)
+      StartRestoreDaemon();
+    else
+      DebugTrace("the single-instance lock could not be made; the restore daemon is not started");
+  });
+  DuiLib::CPaintManagerUI::SetInstance(nullptr);
+  const bool resources_read = InitUiResources(creators);
+  RegisterGuidMessages();
+  display.join();
+  if (!screen_ok) {
+    std::fprintf(stderr, "Kavulo: %s; the program ends.\n", screen_error.c_str());
+    DuiLib::CResourceManager::GetInstance().Release();
     return 2;
   }
-  // On a display the desktop's own keyboard and pointer settings follow the pages.
-  if (DuiLib::GetScreen()) UseDesktopInputSettings(nullptr);
-  // Without a lock the daemon would restore the hardware at once: it is not started then.
-  if (lock)
-    StartRestoreDaemon();
-  else
-    DebugTrace("the single-instance lock could not be made; the restore daemon is not started");
-  DuiLib::CPaintManagerUI::SetInstance(nullptr);
-  if (!InitUiResources(creators)) DebugTrace("skin resource map res.xml not read");
-  RegisterGuidMessages();
+  if (!resources_read) DebugTrace("skin resource map res.xml not read");
 
   auto main = std::make_unique<CMainWnd>(std::move(services));
   // The switch is read before the window exists, so the first scan already sees it.

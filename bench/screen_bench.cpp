@@ -1,15 +1,18 @@
 // The real program as a user starts and uses it on a display (Xvfb with openbox): from the start
-// to its window on the screen, the CPU a second start takes to hand over to the running one, and
+// to its window's first frame on the screen, the CPU a second start takes to hand over to the running one, and
 // from a click on another device entry to the screen showing the answer, with six emulated
 // devices whose lights run.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "app/device_option.h"
 #include "app/main_wnd.h"
@@ -44,9 +47,12 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
   return done();
 }
 
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 800;
+
 // A display with a window manager, or the benchmark skipped.
 struct Desktop {
-  std::unique_ptr<Xvfb> server = std::make_unique<Xvfb>(1280, 800);
+  std::unique_ptr<Xvfb> server = std::make_unique<Xvfb>(kScreenWidth, kScreenHeight);
   std::unique_ptr<Openbox> wm;
   std::unique_ptr<ScreenUser> user;
   explicit Desktop(benchmark::State& state) {
@@ -64,6 +70,22 @@ struct Desktop {
   bool ok() const { return user && user->ok(); }
 };
 
+// The window is viewable and its first frame is on the screen: its caption strip holds the
+// skin's drawing (a window not yet painted shows what lay beneath it, the server's two-colour
+// root at most; the frame goes to the screen whole, in one piece).
+bool ShowsItsFirstFrame(ScreenUser& user) {
+  const Window w = user.FindViewable("Dovra");
+  int x = 0, y = 0, width = 0, height = 0;
+  if (!w || !user.ScreenRect(w, &x, &y, &width, &height)) return false;
+  x = std::max(x, 0);
+  y = std::max(y, 0);
+  width = std::min(width, kScreenWidth - x);
+  height = std::min({height, kScreenHeight - y, 32});
+  if (width <= 0 || height <= 0) return false;
+  const std::vector<uint32_t> strip = user.Grab(x, y, width, height);
+  return std::set<uint32_t>(strip.begin(), strip.end()).size() >= 8;
+}
+
 // Arguments: devices (0 or 6).
 void BM_StartToWindowOnScreen(benchmark::State& state) {
   Desktop desktop(state);
@@ -71,14 +93,14 @@ void BM_StartToWindowOnScreen(benchmark::State& state) {
   for (auto _ : state) {
     const auto t0 = Clock::now();
     Program program(state.range(0) ? kSixDevices : "sim:", desktop.server->display());
-    if (!WaitFor([&] { return desktop.user->FindViewable("Dovra") != 0; })) {
+    if (!WaitFor([&] { return ShowsItsFirstFrame(*desktop.user); })) {
       state.SkipWithError("the window did not show");
       break;
     }
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
   }
-  state.SetLabel(state.range(0) ? "six devices (shown after the first full scan); goal 60 ms"
-                                : "no device; goal 60 ms");
+  state.SetLabel(state.range(0) ? "six devices, to the first frame on screen; goal 60 ms"
+                                : "no device, to the first frame on screen; goal 60 ms");
 }
 BENCHMARK(BM_StartToWindowOnScreen)->Arg(0)->Arg(6)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 

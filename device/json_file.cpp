@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <exception>
-#include <mutex>
 #include <optional>
-#include <unordered_map>
 
 #include "platform/core/files.h"
+#include "platform/core/kept_files.h"
 #include "platform/core/trace.h"
 #include "platform/core/utf8.h"
 
@@ -69,93 +67,43 @@ std::string TextThatReadsBack(const Json::Value& value) {
 // A device page and its defaults need a handful of documents at once; each holds several times
 // its text in memory.
 constexpr size_t kKeptDocuments = 16;
-// A file changed less than this before it was read may be written again without its stamp
-// changing (the times are as coarse as a clock tick, two seconds on some file systems): its bytes
-// are compared instead.
-constexpr long long kCoarseClockNs = 2'000'000'000LL;
 
-struct KeptDocument {
-  FileStamp stamp;
-  long long checked_ns = 0;  // the clock before the last read whose bytes matched
-  std::string text;
-  std::shared_ptr<const Json::Value> doc;
-  unsigned long long last_use = 0;
-};
-
-struct DocumentCache {
-  std::mutex mu;
-  std::unordered_map<std::string, KeptDocument> kept;
-  unsigned long long uses = 0;
-
-  void Keep(const std::string& key, KeptDocument entry) {
-    entry.last_use = ++uses;
-    kept.insert_or_assign(key, std::move(entry));
-    if (kept.size() <= kKeptDocuments) return;
-    auto oldest = std::min_element(kept.begin(), kept.end(),
-                                   [](const auto& a, const auto& b) { return a.second.last_use < b.second.last_use; });
-    kept.erase(oldest);
-  }
-};
-
-DocumentCache& Cache() {
-  static DocumentCache cache;
+KeptFiles<Json::Value>& Cache() {
+  static KeptFiles<Json::Value> cache(kKeptDocuments);
   return cache;
 }
-
-long long NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-bool StampTellsAll(const KeptDocument& d) { return d.stamp.changed_ns + kCoarseClockNs < d.checked_ns; }
 
 }  // namespace
 
 std::shared_ptr<const Json::Value> ReadJsonDocument(const std::filesystem::path& path, JsonFileStatus* status) {
   JsonFileStatus ignored;
   if (!status) status = &ignored;
-  DocumentCache& cache = Cache();
+  KeptFiles<Json::Value>& cache = Cache();
   const std::string key = path.string();
-  const long long now = NowNs();
-  const std::optional<FileStamp> seen = StampOfFile(path);
-  if (seen) {
-    std::lock_guard lock(cache.mu);
-    auto it = cache.kept.find(key);
-    if (it != cache.kept.end() && it->second.stamp == *seen && StampTellsAll(it->second)) {
-      it->second.last_use = ++cache.uses;
+  const long long now = FileClockNowNs();
+  if (const std::optional<FileStamp> seen = StampOfFile(path))
+    if (auto doc = cache.Unchanged(key, *seen)) {
       *status = JsonFileStatus::Ok;
-      return it->second.doc;
+      return doc;
     }
-  }
   std::string text;
   int err = 0;
   FileStamp stamp;
   if (!ReadText(path, text, err, &stamp)) {
-    {
-      std::lock_guard lock(cache.mu);
-      cache.kept.erase(key);
-    }
+    cache.Forget(key);
     *status = (err == ENOENT || err == ENOTDIR) ? JsonFileStatus::Missing : JsonFileStatus::Unreadable;
     DebugTrace("%s", path.c_str());
     return std::make_shared<const Json::Value>();
   }
-  {
-    std::lock_guard lock(cache.mu);
-    auto it = cache.kept.find(key);
-    if (it != cache.kept.end() && it->second.text == text) {
-      it->second.stamp = stamp;
-      it->second.checked_ns = std::max(it->second.checked_ns, now);
-      it->second.last_use = ++cache.uses;
-      *status = JsonFileStatus::Ok;
-      return it->second.doc;
-    }
+  if (auto doc = cache.SameText(key, text, stamp, now)) {
+    *status = JsonFileStatus::Ok;
+    return doc;
   }
   auto doc = std::make_shared<const Json::Value>(ParseJsonFileText(text, status, path.string()));
-  std::lock_guard lock(cache.mu);
   if (*status == JsonFileStatus::Ok)
-    cache.Keep(key, KeptDocument{stamp, now, std::move(text), doc, 0});
+    cache.Keep(key, stamp, now, std::move(text), doc);
   else
-    cache.kept.erase(key);
+    cache.Forget(key);
   return doc;
 }
 
@@ -211,9 +159,7 @@ std::string FormatJsonFileText(const Json::Value& value) {
 
 bool WriteJsonFile(const std::filesystem::path& path, const Json::Value& value) {
   const bool written = AtomicWriteFile(path, FormatJsonFileText(value));
-  DocumentCache& cache = Cache();
-  std::lock_guard lock(cache.mu);
-  cache.kept.erase(path.string());
+  Cache().Forget(path.string());
   return written;
 }
 

@@ -117,12 +117,16 @@ bool Modify(const std::string& raw_key, bool create_key, const std::function<boo
   Store s = Load(path);
   std::string actual;
   const Json::Value* existing = FindMember(s.root, key, &actual);
-  if (!existing || !existing->isObject()) {
+  const bool had_key = existing && existing->isObject();
+  if (!had_key) {
     if (!create_key) return false;
     actual = existing ? actual : key;
     s.root[actual] = Json::Value(Json::objectValue);
   }
+  const Json::Value before = s.root[actual];
   if (!change(s.root[actual])) return false;
+  // A value set to what it holds already leaves a sound store as it is: every start sets some.
+  if (had_key && !s.not_utf8 && s.root[actual] == before) return true;
   return Save(path, s);
 }
 

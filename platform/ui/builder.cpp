@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 
+#include "platform/core/files.h"
+#include "platform/core/kept_files.h"
 #include "platform/core/trace.h"
 #include "platform/ui/list.h"
 #include "platform/ui/paint_manager.h"
@@ -204,6 +209,23 @@ void ApplyWindow(pugi::xml_node win, CPaintManagerUI* pm) {
   }
 }
 
+// The skin folder as the file system resolves it, worked out once per folder name: every
+// layout is checked against it.
+std::filesystem::path CanonicalSkinFolder(const std::string& folder, std::error_code& ec) {
+  static std::mutex mu;
+  static std::unordered_map<std::string, std::filesystem::path> known;
+  {
+    std::lock_guard lock(mu);
+    if (auto it = known.find(folder); it != known.end()) return it->second;
+  }
+  std::filesystem::path base = std::filesystem::weakly_canonical(folder, ec);
+  if (ec) return {};
+  std::lock_guard lock(mu);
+  if (known.size() > 64) known.clear();
+  known.emplace(folder, base);
+  return base;
+}
+
 // The file of a layout name: inside the skin folder (symbolic links followed) and a regular file,
 // since reading a folder or a FIFO as XML either fails late or never returns. Empty, with the
 // reason in `error`, otherwise.
@@ -222,7 +244,7 @@ std::string LayoutFilePath(const std::string& name, std::string* error) {
   std::string folder = CPaintManagerUI::GetResourcePath().str();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (!folder.empty()) {
-    fs::path base = fs::weakly_canonical(folder, ec);
+    fs::path base = CanonicalSkinFolder(folder, ec);
     fs::path real = ec ? fs::path() : fs::weakly_canonical(path, ec);
     auto [end, ignored] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
     if (ec || end != base.end()) {
@@ -240,6 +262,33 @@ std::string LayoutFilePath(const std::string& name, std::string* error) {
     return {};
   }
   return path;  // a missing file is reported by the read
+}
+
+// Parsed layouts, kept for the next Create of the same file: the device bar builds the same few
+// files for every model. Null, with the reason in `error`, when the file cannot be read or parsed.
+std::shared_ptr<const pugi::xml_document> ReadLayoutFile(const std::string& path, std::string* error) {
+  static kavulo::KeptFiles<pugi::xml_document> kept(256);
+  const long long now = kavulo::FileClockNowNs();
+  if (const std::optional<kavulo::FileStamp> seen = kavulo::StampOfFile(path))
+    if (auto doc = kept.Unchanged(path, *seen)) return doc;
+  int err = 0;
+  kavulo::FileStamp stamp;
+  std::optional<std::string> text = kavulo::ReadWholeFile(path, &err, &stamp);
+  if (!text) {
+    kept.Forget(path);
+    *error = "cannot read layout " + path + ": " + std::strerror(err);
+    return nullptr;
+  }
+  if (auto doc = kept.SameText(path, *text, stamp, now)) return doc;
+  auto doc = std::make_shared<pugi::xml_document>();
+  pugi::xml_parse_result r = doc->load_buffer(text->data(), text->size());
+  if (!r) {
+    kept.Forget(path);
+    *error = "cannot read layout " + path + ": " + r.description();
+    return nullptr;
+  }
+  kept.Keep(path, stamp, now, std::move(*text), doc);
+  return doc;
 }
 
 }  // namespace
@@ -277,35 +326,36 @@ CControlUI* CDialogBuilder::Create(STRINGorID xml, STRINGorID, IDialogBuilderCal
                                    CPaintManagerUI* pManager, CControlUI* pParent) {
   error_.clear();
   if (g_includes.depth == 0) g_includes.total = 0;  // a new layout, not one of its includes
-  pugi::xml_document doc;
+  std::shared_ptr<const pugi::xml_document> doc;
   const std::string& src = xml.str();
-  pugi::xml_parse_result r;
-  std::string path;
   if (!src.empty() && src[0] == '<') {
-    r = doc.load_string(src.c_str());
+    auto text = std::make_shared<pugi::xml_document>();
+    if (pugi::xml_parse_result r = text->load_string(src.c_str()); !r)
+      error_ = std::string("cannot read layout (text): ") + r.description();
+    else
+      doc = std::move(text);
   } else {
     std::string mapped = CResourceManager::GetInstance().GetXmlPath(src.c_str()).str();
-    path = LayoutFilePath(mapped, &error_);
+    std::string path = LayoutFilePath(mapped, &error_);
     if (path.empty()) {
       error_ += " (" + src + ")";
       kavulo::DebugTrace("%s", error_.c_str());
       return nullptr;
     }
-    r = doc.load_file(path.c_str());
+    doc = ReadLayoutFile(path, &error_);
   }
-  if (!r) {
-    error_ = "cannot read layout " + (path.empty() ? std::string("(text)") : path) + ": " + r.description();
+  if (!doc) {
     kavulo::DebugTrace("%s", error_.c_str());
     return nullptr;
   }
-  pugi::xml_node root = doc.document_element();
+  pugi::xml_node root = doc->document_element();
   BuildContext ctx{pCallback, pManager, &error_};
   pugi::xml_node holder;
   if (Lower(root.name()) == "window") {
     ApplyWindow(root, pManager);
     holder = root;
   } else {
-    holder = doc;
+    holder = doc->root();
   }
   CControlUI* parent = pParent && pParent->GetInterface("Container") ? pParent : nullptr;
   CControlUI* built = Build(holder, parent, ctx);

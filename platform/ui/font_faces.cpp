@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/core/trace.h"
@@ -161,7 +162,27 @@ FaceRef PrimaryFace(const TFontInfo& font, const std::string& language) {
   return ChoiceFor(font, language).Face(0);
 }
 
+namespace {
+std::mutex g_warm_mu;
+std::thread g_warm;
+}  // namespace
+
+void AwaitWarmFontFaces() {
+  std::lock_guard lock(g_warm_mu);
+  if (g_warm.joinable()) g_warm.join();
+}
+
+void WarmFontFaces(std::vector<TFontInfo> fonts, std::string language) {
+  std::lock_guard lock(g_warm_mu);
+  if (g_warm.joinable()) g_warm.join();
+  g_warm = std::thread([fonts = std::move(fonts), language = std::move(language)] {
+    for (const TFontInfo& font : fonts) PrimaryFace(font, language);
+  });
+}
+
 void ForgetFontFaces() {
+  // Fontconfig may be shut down after this: nothing of it is still in use aside.
+  AwaitWarmFontFaces();
   std::lock_guard lock(g_faces_mu);
   Choices().clear();
 }

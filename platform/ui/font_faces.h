@@ -40,5 +40,10 @@ std::vector<TextRun> TextRuns(const TFontInfo& font, const std::string& language
 FaceRef PrimaryFace(const TFontInfo& font, const std::string& language);
 // Drops every cached choice: the private fonts changed, or text drawing ends.
 void ForgetFontFaces();
+// Works out the faces of `fonts` for `language` on a thread of its own, so that the first text
+// drawn in each finds its face made. A second call waits for the first one's thread.
+void WarmFontFaces(std::vector<TFontInfo> fonts, std::string language);
+// Waits for the thread of WarmFontFaces, if one runs.
+void AwaitWarmFontFaces();
 
 }  // namespace DuiLib

@@ -8,6 +8,8 @@
 #include "platform/core/trace.h"
 #include "platform/os/cursor.h"
 #include "platform/os/window.h"
+#include "platform/ui/font_faces.h"
+#include "platform/ui/resource.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/tooltip.h"
 
@@ -555,6 +557,23 @@ TFontInfo CPaintManagerUI::GetFontInfo(int id) const {
   TFontInfo f = GetUnscaledFontInfo(id);
   f.iSize = m_dpi.Scale(f.iSize);
   return f;
+}
+void CPaintManagerUI::PrepareFontFacesAside() const {
+  std::vector<TFontInfo> fonts;
+  auto add = [&fonts](TFontInfo f) {
+    f.iSize = 0;  // a face serves every size
+    for (const TFontInfo& known : fonts)
+      if (known.sFontName == f.sFontName && known.bBold == f.bBold && known.bItalic == f.bItalic) return;
+    fonts.push_back(f);
+  };
+  for (const auto& [id, f] : m_fonts) add(f);
+  {
+    std::lock_guard lock(S().mu);
+    for (const auto& [id, f] : S().fonts) add(f);
+    if (!m_bOwnDefaultFont) add(S().default_font);
+  }
+  if (m_bOwnDefaultFont) add(m_defaultFont);
+  WarmFontFaces(std::move(fonts), CResourceManager::GetInstance().GetLanguage().str());
 }
 TFontInfo CPaintManagerUI::GetUnscaledFontInfo(int id) const {
   TFontInfo f;

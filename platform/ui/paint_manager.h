@@ -190,6 +190,9 @@ class CPaintManagerUI {
   void RemoveAllFonts(bool bShared = false);
   // The font `id` scaled for the DPI; the default font for -1 or an unknown id.
   TFontInfo GetFontInfo(int id) const;
+  // Has the faces of the window's fonts, in the language in force, worked out aside while the
+  // window is still being built: its first paint then finds them made.
+  void PrepareFontFacesAside() const;
   bool HasFont(int id) const;
 
   // Images, cached by name.

@@ -1,6 +1,7 @@
 #include "platform/ui/render.h"
 
 #include <cairo.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -203,9 +204,51 @@ struct CCairoCanvas::Impl {
   cairo_t* cr = nullptr;
 };
 
+namespace {
+
+// A window's buffer is cleared whole by its first paint. Its pages are mapped in one go rather
+// than faulted in one at a time by that paint: where a page fault is dear (a virtual machine), a
+// window's worth of faults costs more than the paint itself.
+constexpr size_t kPrefaultedCanvasBytes = 256 * 1024;
+
+struct Mapping {
+  void* start;
+  size_t bytes;
+};
+const cairo_user_data_key_t kMappingKey{};
+
+void Unmap(void* data) {
+  auto* m = static_cast<Mapping*>(data);
+  munmap(m->start, m->bytes);
+  delete m;
+}
+
+// An image surface on pages mapped ahead, or null (the caller lets cairo allocate).
+cairo_surface_t* PrefaultedSurface(int width, int height) {
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+  if (stride <= 0) return nullptr;
+  const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+  if (bytes < kPrefaultedCanvasBytes) return nullptr;
+  void* start = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (start == MAP_FAILED) return nullptr;
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(start),
+                                                                 CAIRO_FORMAT_ARGB32, width, height, stride);
+  auto* mapping = new Mapping{start, bytes};
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(surface, &kMappingKey, mapping, Unmap) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    Unmap(mapping);
+    return nullptr;
+  }
+  return surface;
+}
+
+}  // namespace
+
 CCairoCanvas::CCairoCanvas(int width, int height)
     : width_(std::max(1, width)), height_(std::max(1, height)), impl_(std::make_unique<Impl>()) {
-  impl_->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+  impl_->surface = PrefaultedSurface(width_, height_);
+  if (!impl_->surface) impl_->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
   impl_->cr = cairo_create(impl_->surface);
 }
 CCairoCanvas::~CCairoCanvas() {

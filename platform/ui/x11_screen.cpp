@@ -175,7 +175,6 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
                            "_NET_WM_PID",
                            "_NET_ACTIVE_WINDOW"};
     XInternAtoms(dpy_, const_cast<char**>(names), kAtomCount, False, atoms_);
-    im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
     int error_base = 0;
     has_randr_ = XRRQueryExtension(dpy_, &randr_event_, &error_base);
     if (has_randr_) XRRSelectInput(dpy_, root_, RRScreenChangeNotifyMask);
@@ -331,9 +330,6 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     if (p.parent)
       if (Win* owner = FindLocked(p.parent)) XSetTransientForHint(dpy_, w.xid, owner->xid);
     SetNormalHintsLocked(w.xid, w.geometry);
-    if (im_ && !w.tip)
-      w.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, w.xid, XNFocusWindow,
-                       w.xid, nullptr);
     SetTitleLocked(w, p.title);
     by_xid_[w.xid] = hwnd;
     windows_[hwnd] = w;
@@ -573,6 +569,18 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     auto it = by_xid_.find(xid);
     return it == by_xid_.end() ? nullptr : it->second;
   }
+  // The window's input context, made when it first takes the focus or a key: opening the input
+  // method (a server to ask, locale files to read) is left out of the start.
+  XIC InputContextLocked(Win& w) {
+    if (!im_opened_) {
+      im_opened_ = true;
+      im_ = XOpenIM(dpy_, nullptr, nullptr, nullptr);
+    }
+    if (im_ && !w.tip && !w.ic)
+      w.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, w.xid, XNFocusWindow,
+                       w.xid, nullptr);
+    return w.ic;
+  }
   void DropLocked(Win& w) {
     by_xid_.erase(w.xid);
     if (focused_ && FindLocked(focused_) == &w) focused_ = nullptr;
@@ -745,7 +753,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
           std::lock_guard lock(mu_);
           if (ev.xfocus.serial < focus_serial_) break;  // overtaken by a later activation
           focused_ = hwnd;
-          if (Win* w = FindLocked(hwnd); w && w->ic) XSetICFocus(w->ic);
+          if (Win* w = FindLocked(hwnd); w && InputContextLocked(*w)) XSetICFocus(w->ic);
         }
         // The activation and the focus messages come from the window layer.
         os::SetForegroundWindow(hwnd);
@@ -908,7 +916,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
       Win* w = FindLocked(hwnd);
       if (!w) return;
       char buf[64];
-      if (k.type == KeyPress && w->ic) {
+      if (k.type == KeyPress && InputContextLocked(*w)) {
         Status status = 0;
         int n = Xutf8LookupString(w->ic, &k, buf, sizeof buf - 1, &sym, &status);
         if (status == XBufferOverflow) {
@@ -948,6 +956,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
   Visual* visual_ = nullptr;
   Atom atoms_[kAtomCount] = {};
   XIM im_ = nullptr;
+  bool im_opened_ = false;
   int depth_ = 24;
   bool has_randr_ = false;
   int randr_event_ = 0;

@@ -38,6 +38,19 @@ TEST(SettingsTest, RoundTripsAndMissingReadsAbsent) {
   ASSERT_TRUE(SetSettingString("SOFTWARE\\Dovra", "language", "2052", false));
   EXPECT_EQ(SettingNames("SOFTWARE\\Dovra").size(), 2u);
   EXPECT_EQ(GetSettingString("SOFTWARE\\Dovra", "LANGUAGE").value_or(""), "2052");
+  // A value set to what it holds leaves the file alone (every start sets the language); the same
+  // text as a number is another value.
+  auto inode = [] {
+    struct stat st {};
+    return stat(SettingsFilePath().c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const ino_t before = inode();
+  ASSERT_TRUE(SetSettingString("SOFTWARE\\Dovra", "Language", "2052", false));
+  ASSERT_TRUE(SetSettingInt("SOFTWARE\\Dovra", "Count", -5));
+  EXPECT_EQ(inode(), before);
+  ASSERT_TRUE(SetSettingInt("SOFTWARE\\Dovra", "LANGUAGE", 2052));
+  EXPECT_NE(inode(), before);
+  EXPECT_EQ(GetSettingInt("SOFTWARE\\Dovra", "LANGUAGE").value_or(0), 2052);
   EXPECT_TRUE(DeleteSetting("SOFTWARE\\Dovra", "Count"));
   EXPECT_FALSE(GetSettingInt("SOFTWARE\\Dovra", "Count"));
   EXPECT_TRUE(DeleteSettingsKey("SOFTWARE\\Dovra"));

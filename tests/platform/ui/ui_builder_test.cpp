@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,23 @@ TEST_F(UiBuilderLimits, LayoutNamesAreFilesOfTheSkinFolder) {
   CControlUI* root = b_.Create("row.xml", STRINGorID(""), nullptr, &pm_);
   ASSERT_NE(root, nullptr) << b_.GetLastErrorMessage();
   delete root;
+}
+
+// A layout file is parsed once for all the controls built from it, yet a change to it (here in
+// place, same size, within one tick of the file system's clock) is what the next build shows.
+TEST_F(UiBuilderLimits, ALayoutBuiltAgainShowsTheFileAsItIsNow) {
+  const std::filesystem::path file = dir_.Write("cell.xml", "<Label name=\"aaaa\" text=\"one\"/>");
+  for (const char* name : {"aaaa", "aaaa", "bbbb", "bbbb", "cccc"}) {
+    SCOPED_TRACE(name);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "<Label name=\"" << name << "\" text=\"one\"/>";
+    CControlUI* built = b_.Create("cell.xml", STRINGorID(""), nullptr, &pm_);
+    ASSERT_NE(built, nullptr) << b_.GetLastErrorMessage();
+    EXPECT_EQ(built->GetName(), name);
+    delete built;
+  }
+  std::filesystem::remove(file);
+  EXPECT_EQ(b_.Create("cell.xml", STRINGorID(""), nullptr, &pm_), nullptr);
+  EXPECT_NE(b_.GetLastErrorMessage().find("cannot read layout"), std::string::npos);
 }
 
 }  // namespace

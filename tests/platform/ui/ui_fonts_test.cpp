@@ -127,6 +127,24 @@ TEST_F(TextFaces, RunsChangeFaceOnlyWhereTheFaceLacksTheCharacter) {
   EXPECT_EQ(TextRuns(Font("DejaVu Sans"), "", "Plain text").size(), 1u);
 }
 
+// Faces worked out aside, while text is drawn meanwhile, are the very ones the text is then drawn
+// with, each made once; forgetting the faces waits for the work aside.
+TEST_F(TextFaces, FacesWorkedOutAsideAreTheOnesTextIsDrawnWith) {
+  ForgetFontFaces();
+  const std::vector<TFontInfo> fonts = {Font("Verdana"), Font("DejaVu Sans"), Font("Noto Sans CJK TC Regular")};
+  WarmFontFaces(fonts, "zh_CN");
+  auto meanwhile = TextRuns(Font("DejaVu Sans"), "zh_CN", "Mouse 鼠标");
+  AwaitWarmFontFaces();
+  for (const TFontInfo& font : fonts) {
+    SCOPED_TRACE(font.sFontName.GetData());
+    EXPECT_EQ(TextRuns(font, "zh_CN", "Mouse")[0].face, PrimaryFace(font, "zh_CN"));
+  }
+  EXPECT_EQ(meanwhile[0].face, PrimaryFace(Font("DejaVu Sans"), "zh_CN"));
+  WarmFontFaces(fonts, "zh_TW");
+  ForgetFontFaces();
+  EXPECT_EQ(Family(TextRuns(Font("Verdana"), "zh_TW", "設置")[0].face), "Noto Sans CJK TC");
+}
+
 int DarkPixels(CCairoCanvas& canvas, std::vector<bool>* mask) {
   int n = 0;
   mask->assign(static_cast<size_t>(canvas.width()) * canvas.height(), false);
