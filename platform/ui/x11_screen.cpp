@@ -280,6 +280,9 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     std::lock_guard lock(mu_);
     Win* w = FindLocked(hwnd);
     if (!w || g_display_lost) return;
+    // The same pictures again (the start sets the main window's icon twice) send nothing.
+    if (w->icon == data) return;
+    w->icon = data;
     XChangeProperty(dpy_, w->xid, atoms_[kIcon], XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
     XFlush(dpy_);
@@ -508,6 +511,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     bool mapped = false;
     bool iconic = false;
     bool topmost = false;
+    std::vector<unsigned long> icon;  // the _NET_WM_ICON last set
   };
 
   // The X cursor of a shape of the window layer, made the first time it is asked for.
