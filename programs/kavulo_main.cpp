@@ -12,7 +12,6 @@
 #include "editor/editor_services.h"
 #include "gamemode/game_mode_services.h"
 #include "pages/page_services.h"
-#include "platform/core/memory.h"
 #include "platform/hid/sim_bus.h"
 #include "platform/os/process.h"
 #include "platform/os/termination.h"
@@ -26,8 +25,6 @@ int main(int argc, char** argv) {
   // A second start hands over to the running copy before it builds anything.
   kavulo::InstanceClaim claim = kavulo::ClaimSingleInstance();
   if (!claim.go_on) return 0;
-  // Building the window grows the heap by a few megabytes: its pages are faulted in aside.
-  kavulo::HeapAhead heap_ahead(8 << 20);
   // KAVULO_HID=sim:... plugs emulated devices into the in-process bus before anything looks.
   auto plugged = kavulo::sim::PlugDevicesFromEnvironment();
   // The program's own controls and the device objects are known to the factory before any
