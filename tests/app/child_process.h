@@ -56,7 +56,8 @@ struct Child {
       int status = 0;
       if (waitpid(pid, &status, WNOHANG) == pid) {
         pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        // Ended by a signal: 128 and its number, as a shell tells it.
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
