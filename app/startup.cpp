@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -134,15 +135,18 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   Fonts fonts;
   if (RequireUserDataFolder().empty()) return 1;
   // The display is opened (and, on one, the desktop's own keyboard and pointer settings, which
-  // the pages follow, are read) and the daemon started while the skin's resources are read:
-  // neither needs the other.
+  // the pages follow, are read) while the skin's resources are read: neither needs the other.
+  // The daemon is started after that, on the same thread: the window need not wait for it.
   std::string screen_error;
   bool screen_ok = false;
-  std::thread display([&screen_error, &screen_ok, held = lock != nullptr] {
+  std::promise<void> screen_chosen;
+  std::jthread display([&screen_error, &screen_ok, &screen_chosen, held = lock != nullptr] {
     // A program nobody can see must not run on: a display asked for and not there ends it below.
     screen_ok = DuiLib::SelectScreenFromEnvironment(&screen_error);
-    if (!screen_ok) return;
-    if (DuiLib::GetScreen()) UseDesktopInputSettings(nullptr);
+    if (screen_ok && DuiLib::GetScreen()) UseDesktopInputSettings(nullptr);
+    const bool go_on = screen_ok;
+    screen_chosen.set_value();
+    if (!go_on) return;
     // Without a lock the daemon would restore the hardware at once: it is not started then.
     if (held)
       StartRestoreDaemon();
@@ -152,8 +156,9 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   DuiLib::CPaintManagerUI::SetInstance(nullptr);
   const bool resources_read = InitUiResources(creators);
   RegisterGuidMessages();
-  display.join();
+  screen_chosen.get_future().wait();
   if (!screen_ok) {
+    display.join();
     std::fprintf(stderr, "Kavulo: %s; the program ends.\n", screen_error.c_str());
     DuiLib::CResourceManager::GetInstance().Release();
     return 2;
@@ -178,6 +183,7 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   }
   main->SetIcon(CMainWnd::kIconId);
   main->CenterWindow();
+  display.join();
   std::unique_ptr<os::SleepWatcher> sleep = FollowSystemSleep(main->GetHWND());
   // A termination signal (a logout, kill, Ctrl+C) takes the tray menu's way out.
   auto ending = std::make_unique<os::TerminationWatch>(
