@@ -3,6 +3,7 @@
 // from a click on another device entry to the screen showing the answer, with six emulated
 // devices whose lights run.
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -25,6 +26,8 @@
 #include "sim/sim_devices.h"
 
 // Xlib's macros come after everything that might use those words.
+#include <X11/extensions/Xdamage.h>
+
 #include "platform/ui/testing/screen_user.h"
 
 namespace {
@@ -86,14 +89,73 @@ bool ShowsItsFirstFrame(ScreenUser& user) {
   return std::set<uint32_t>(strip.begin(), strip.end()).size() >= 8;
 }
 
+// Whatever is drawn anywhere on the screen, reported by the server: the benchmark looks at the
+// screen only when something was drawn, so it takes no time from the program it measures (a
+// look every half millisecond kept the server and one of the two cores busy).
+class ScreenDrawings {
+ public:
+  explicit ScreenDrawings(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {
+    int error_base = 0;
+    if (!dpy_ || !XDamageQueryExtension(dpy_, &event_base_, &error_base)) return;
+    damage_ = XDamageCreate(dpy_, DefaultRootWindow(dpy_), XDamageReportNonEmpty);
+    XSync(dpy_, False);
+  }
+  ~ScreenDrawings() {
+    if (damage_) XDamageDestroy(dpy_, damage_);
+    if (dpy_) XCloseDisplay(dpy_);
+  }
+  bool ok() const { return damage_ != 0; }
+  // Forgets what was drawn so far; a later drawing wakes Wait.
+  void Forget() {
+    XDamageSubtract(dpy_, damage_, 0, 0);
+    XSync(dpy_, False);
+    while (XPending(dpy_)) {
+      XEvent e;
+      XNextEvent(dpy_, &e);
+    }
+  }
+  // True when something was drawn since the last Forget, within the limit.
+  bool Wait(Clock::time_point end) {
+    for (;;) {
+      while (XPending(dpy_)) {
+        XEvent e;
+        XNextEvent(dpy_, &e);
+        if (e.type == event_base_ + XDamageNotify) return true;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+      poll(&p, 1, static_cast<int>(left));
+    }
+  }
+
+ private:
+  Display* dpy_;
+  Damage damage_ = 0;
+  int event_base_ = 0;
+};
+
 // Arguments: devices (0 or 6).
 void BM_StartToWindowOnScreen(benchmark::State& state) {
   Desktop desktop(state);
   if (!desktop.ok()) return;
+  ScreenDrawings drawings(desktop.server->display());
+  if (!drawings.ok()) {
+    state.SkipWithError("the display reports no drawings (no DAMAGE extension)");
+    return;
+  }
   for (auto _ : state) {
+    drawings.Forget();
     const auto t0 = Clock::now();
     Program program(state.range(0) ? kSixDevices : "sim:", desktop.server->display());
-    if (!WaitFor([&] { return ShowsItsFirstFrame(*desktop.user); })) {
+    const auto end = t0 + std::chrono::seconds(30);
+    bool shown = false;
+    // Forgotten before each look, so a drawing during the look wakes the next wait.
+    while (!shown && drawings.Wait(end)) {
+      drawings.Forget();
+      shown = ShowsItsFirstFrame(*desktop.user);
+    }
+    if (!shown) {
       state.SkipWithError("the window did not show");
       break;
     }
