@@ -104,7 +104,10 @@ CControlUI::~CControlUI() {
 }
 
 CDuiString CControlUI::GetName() const { return m_sName; }
-void CControlUI::SetName(const char* pstrName) { m_sName = pstrName ? pstrName : ""; }
+void CControlUI::SetName(const char* pstrName) {
+  m_sName = pstrName ? pstrName : "";
+  if (m_pManager && CPaintManagerUI::IsAlive(m_pManager)) m_pManager->IndexControl(this);
+}
 const char* CControlUI::GetClass() const { return "ControlUI"; }
 void* CControlUI::GetInterface(const char* pstrName) {
   if (pstrName && std::strcmp(pstrName, "Control") == 0) return this;
@@ -115,8 +118,10 @@ bool CControlUI::Activate() { return IsVisible() && IsEnabled(); }
 
 CPaintManagerUI* CControlUI::GetManager() const { return m_pManager; }
 void CControlUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit) {
+  if (m_pManager != pManager && m_pManager && CPaintManagerUI::IsAlive(m_pManager)) m_pManager->UnindexControl(this);
   m_pManager = pManager;
   m_pParent = pParent;
+  if (m_pManager) m_pManager->IndexControl(this);
   if (bInit) Init();
 }
 CControlUI* CControlUI::GetParent() const { return m_pParent; }

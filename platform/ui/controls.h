@@ -99,6 +99,7 @@ class COptionUI : public CButtonUI {
   // option that is already selected stays selected.
   bool Activate() override;
   void DoInit() override;
+  void SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit = true) override;
   bool IsSelected() const { return m_bSelected; }
   // Sets the state; "selectchanged" only with `bTriggerEvent` and only for a change. Selecting
   // an option of a group first deselects the others of the group silently.

@@ -20,20 +20,6 @@ bool COptionUI::Activate() {
   return true;
 }
 
-namespace {
-struct GroupSearch {
-  const std::string* group;
-  COptionUI* self;
-  std::vector<COptionUI*> found;
-};
-CControlUI* CollectGroup(CControlUI* c, void* data) {
-  auto* s = static_cast<GroupSearch*>(data);
-  auto* o = static_cast<COptionUI*>(c->GetInterface("Option"));
-  if (o && o != s->self && o->IsSelected() && o->GetGroup().str() == *s->group) s->found.push_back(o);
-  return nullptr;
-}
-}  // namespace
-
 void COptionUI::Selected(bool bSelected, bool bTriggerEvent) {
   if (m_bSelected == bSelected) return;
   m_bSelected = bSelected;
@@ -41,10 +27,11 @@ void COptionUI::Selected(bool bSelected, bool bTriggerEvent) {
     m_uButtonState |= UISTATE_SELECTED;
   else
     m_uButtonState &= ~UISTATE_SELECTED;
-  if (m_bSelected && !m_sGroupName.IsEmpty() && m_pManager && m_pManager->GetRoot()) {
-    GroupSearch s{&m_sGroupName.str(), this, {}};
-    m_pManager->GetRoot()->FindControl(CollectGroup, &s, UIFIND_ALL);
-    for (COptionUI* o : s.found) o->Selected(false, false);
+  if (m_bSelected && !m_sGroupName.IsEmpty() && m_pManager) {
+    for (CControlUI* c : m_pManager->FindOptionGroup(m_sGroupName)) {
+      auto* o = static_cast<COptionUI*>(c->GetInterface("Option"));
+      if (o && o != this && o->IsSelected()) o->Selected(false, false);
+    }
   }
   if (m_bSelected) ShowBoundTab();
   if (bTriggerEvent && m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_SELECTCHANGED, m_bSelected ? 1 : 0);
@@ -60,7 +47,16 @@ void COptionUI::ShowBoundTab() {
 void COptionUI::DoInit() {
   if (m_bSelected) ShowBoundTab();
 }
-void COptionUI::SetGroup(const char* g) { SetAndRedraw(this, m_sGroupName, g); }
+void COptionUI::SetGroup(const char* g) {
+  SetAndRedraw(this, m_sGroupName, g);
+  if (m_pManager && CPaintManagerUI::IsAlive(m_pManager)) m_pManager->IndexOptionGroup(this, m_sGroupName);
+}
+void COptionUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit) {
+  CButtonUI::SetManager(pManager, pParent, false);
+  // Known by its group before its own start, which may select it.
+  if (m_pManager) m_pManager->IndexOptionGroup(this, m_sGroupName);
+  if (bInit) Init();
+}
 void COptionUI::SetSelectedImage(const char* s) { SetAndRedraw(this, m_sSelectedImage, s); }
 void COptionUI::SetSelectedHotImage(const char* s) { SetAndRedraw(this, m_sSelectedHotImage, s); }
 void COptionUI::SetSelectedForeImage(const char* s) { SetAndRedraw(this, m_sSelectedForeImage, s); }

@@ -43,6 +43,26 @@ DWORD Now() {
 CControlUI* FindByName(CControlUI* c, void* data) {
   return c->GetName().CompareNoCase(static_cast<const char*>(data)) == 0 ? c : nullptr;
 }
+// Names match whatever the case of their ASCII letters.
+std::string FoldName(std::string_view name) {
+  std::string out(name);
+  for (char& ch : out)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
+  return out;
+}
+// Whether the tree walk from `top` reaches `c`: each step up must be one of its container's
+// items (a control removed without being destroyed keeps its parent; one built but not yet
+// added has none). A control held some other way counts as outside; the walk decides then.
+bool IsInside(CControlUI* c, const CControlUI* top) {
+  for (CControlUI* p = c; p;) {
+    if (p == top) return true;
+    CControlUI* parent = p->GetParent();
+    auto* box = parent ? static_cast<CContainerUI*>(parent->GetInterface("Container")) : nullptr;
+    if (!box || box->GetItemIndex(p) < 0) return false;
+    p = parent;
+  }
+  return false;
+}
 CControlUI* FindHit(CControlUI* c, void*) {
   if (!c->IsMouseEnabled()) return nullptr;
   return c;
@@ -182,7 +202,21 @@ CControlUI* CPaintManagerUI::FindControl(POINT pt) const {
 }
 CControlUI* CPaintManagerUI::FindControl(const char* pstrName) const {
   if (!m_pRoot || !pstrName || !*pstrName) return nullptr;
-  return m_pRoot->FindControl(FindByName, const_cast<char*>(pstrName), UIFIND_ALL);
+  return FindNamed(m_pRoot, pstrName);
+}
+CControlUI* CPaintManagerUI::FindNamed(CControlUI* top, const char* name) const {
+  if (const auto* known = m_names.Find(FoldName(name))) {
+    CControlUI* only = nullptr;
+    int inside = 0;
+    for (CControlUI* c : *known)
+      if (IsInside(c, top)) {
+        only = c;
+        if (++inside > 1) break;
+      }
+    if (inside == 1) return only;
+  }
+  // None, or several (the model pages repeat their names): the first in the tree's order.
+  return top->FindControl(FindByName, const_cast<char*>(name), UIFIND_ALL);
 }
 CControlUI* CPaintManagerUI::FindSubControlByPoint(CControlUI* pParent, POINT pt) const {
   if (!pParent) pParent = m_pRoot;
@@ -192,7 +226,7 @@ CControlUI* CPaintManagerUI::FindSubControlByPoint(CControlUI* pParent, POINT pt
 CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* pParent, const char* pstrName) const {
   if (!pParent) pParent = m_pRoot;
   if (!pParent || !pstrName || !*pstrName) return nullptr;
-  return pParent->FindControl(FindByName, const_cast<char*>(pstrName), UIFIND_ALL);
+  return FindNamed(pParent, pstrName);
 }
 CControlUI* CPaintManagerUI::FindSubControlByClass(CControlUI* pParent, const char* pstrClass, int iIndex) {
   if (!pParent) pParent = m_pRoot;
@@ -200,7 +234,22 @@ CControlUI* CPaintManagerUI::FindSubControlByClass(CControlUI* pParent, const ch
   ClassSearch s{pstrClass, iIndex};
   return pParent->FindControl(FindByClass, &s, UIFIND_ALL);
 }
+void CPaintManagerUI::IndexControl(CControlUI* c) { m_names.Set(c, FoldName(c->GetName().str())); }
+void CPaintManagerUI::IndexOptionGroup(CControlUI* c, const CDuiString& group) { m_optionGroups.Set(c, group.str()); }
+void CPaintManagerUI::UnindexControl(CControlUI* c) {
+  m_names.Drop(c);
+  m_optionGroups.Drop(c);
+}
+std::vector<CControlUI*> CPaintManagerUI::FindOptionGroup(const CDuiString& group) const {
+  std::vector<CControlUI*> out;
+  if (!m_pRoot) return out;
+  if (const auto* members = m_optionGroups.Find(group.str()))
+    for (CControlUI* c : *members)
+      if (IsInside(c, m_pRoot)) out.push_back(c);
+  return out;
+}
 void CPaintManagerUI::ReapObjects(CControlUI* c) {
+  UnindexControl(c);
   if (c == m_pFocus) m_pFocus = nullptr;
   if (c == m_pEventHover) {
     m_pEventHover = nullptr;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ui/control.h"
+#include "platform/ui/control_index.h"
 #include "platform/ui/render.h"
 #include "platform/ui/ui_types.h"
 
@@ -87,6 +88,12 @@ class CPaintManagerUI {
   CControlUI* FindSubControlByClass(CControlUI* pParent, const char* pstrClass, int iIndex = 0);
   // A control is going away: forget every reference to it.
   void ReapObjects(CControlUI* pControl);
+  // Kept by the controls as they join this window, are renamed or regrouped and leave it.
+  void IndexControl(CControlUI* pControl);
+  void IndexOptionGroup(CControlUI* pOption, const CDuiString& group);
+  void UnindexControl(CControlUI* pControl);
+  // The options of the group in this window's tree, in no particular order.
+  std::vector<CControlUI*> FindOptionGroup(const CDuiString& group) const;
   // Deletes the control once no event or notification is being dispatched.
   void AddDelayedCleanup(CControlUI* pControl);
   bool IsDispatching() const { return m_nDispatchDepth > 0; }
@@ -240,6 +247,7 @@ class CPaintManagerUI {
   TFontInfo GetUnscaledFontInfo(int id) const;
   void ShowToolTip();
   void HideToolTip();
+  CControlUI* FindNamed(CControlUI* top, const char* name) const;
 
   // One handler per window message; each returns whether the message is handled.
   bool RunMessageFilters(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
@@ -288,6 +296,8 @@ class CPaintManagerUI {
   int m_nDispatchDepth = 0;
   bool m_bWindowInitSent = false;
   std::vector<CControlUI*> m_delayedCleanup;
+  KeyedControls m_names;  // by name folded to lower case, as names are matched
+  KeyedControls m_optionGroups;
   std::vector<INotifyUI*> m_notifiers;
   std::vector<IMessageFilterUI*> m_filters;
   std::function<void(const TNotifyUI&)> m_notifyObserver;

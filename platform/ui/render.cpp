@@ -385,11 +385,19 @@ void CCairoCanvas::PushClip(const RECT& rc) {
 }
 void CCairoCanvas::PopClip() { cairo_restore(impl_->cr); }
 void CCairoCanvas::Clear(const RECT& rc) {
-  cairo_save(impl_->cr);
-  cairo_set_operator(impl_->cr, CAIRO_OPERATOR_CLEAR);
-  cairo_rectangle(impl_->cr, rc.left, rc.top, std::max(0, rc.width()), std::max(0, rc.height()));
-  cairo_fill(impl_->cr);
-  cairo_restore(impl_->cr);
+  RECT part;
+  if (!IntersectRect(&part, rc, RECT{0, 0, width_, height_})) return;
+  // Zeroed row by row: cairo's clear operator takes its general compositing path, several
+  // times slower, and a paint clears the whole window first.
+  cairo_surface_flush(impl_->surface);
+  unsigned char* data = cairo_image_surface_get_data(impl_->surface);
+  const int stride = cairo_image_surface_get_stride(impl_->surface);
+  if (!data) return;
+  const size_t row = static_cast<size_t>(part.width()) * 4;
+  for (int y = part.top; y < part.bottom; ++y)
+    std::memset(data + static_cast<size_t>(y) * static_cast<size_t>(stride) + static_cast<size_t>(part.left) * 4, 0,
+                row);
+  cairo_surface_mark_dirty_rectangle(impl_->surface, part.left, part.top, part.width(), part.height());
 }
 _cairo_surface* CCairoCanvas::Surface() const { return impl_->surface; }
 DWORD CCairoCanvas::GetPixel(int x, int y) {

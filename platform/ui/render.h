@@ -111,7 +111,8 @@ class CCairoCanvas : public ICanvas {
   void FillEllipse(const RECT& bounds, DWORD argb) override;
   void PushClip(const RECT& rc) override;
   void PopClip() override;
-  // Makes the rectangle fully transparent again (a buffer about to be repainted there).
+  // Makes the rectangle (within the canvas; the clip is not consulted) fully transparent again:
+  // a buffer about to be repainted there.
   void Clear(const RECT& rc);
   // The image surface underneath, for copying to a display.
   _cairo_surface* Surface() const;

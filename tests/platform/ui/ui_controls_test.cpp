@@ -97,6 +97,81 @@ TEST(UiLayout, FloatPaddingAlignmentMinMaxAndDpi) {
   EXPECT_EQ(pm.FindControl("a")->GetFixedWidth(), 80);
 }
 
+// Finding by name and deselecting a group follow the tree as it changes: renamed, removed
+// without being destroyed, added back, deleted, moved to another window; a name that repeats is
+// found first in the tree's order, and under a given part of the tree there.
+TEST(UiTree, NamesAndGroupsFollowTheTreeAsItChanges) {
+  CPaintManagerUI pm;
+  CDialogBuilder b;
+  CControlUI* root = b.Create(
+      "<Window size=\"200,100\"><VerticalLayout name=\"top\">"
+      "<HorizontalLayout name=\"page1\"><Control name=\"Key\"/><Option name=\"o1\" group=\"g\" selected=\"true\"/>"
+      "</HorizontalLayout>"
+      "<HorizontalLayout name=\"page2\"><Control name=\"key\"/><Option name=\"o2\" group=\"g\"/></HorizontalLayout>"
+      "<Control name=\"lone\"/></VerticalLayout></Window>",
+      STRINGorID(""), nullptr, &pm);
+  ASSERT_NE(root, nullptr);
+  pm.AttachDialog(root);
+  auto* page1 = static_cast<CContainerUI*>(pm.FindControl("page1"));
+  auto* page2 = static_cast<CContainerUI*>(pm.FindControl("page2"));
+  auto* top = static_cast<CContainerUI*>(pm.FindControl("top"));
+  ASSERT_TRUE(page1 && page2 && top);
+  CControlUI* key1 = page1->GetItemAt(0);
+  CControlUI* key2 = page2->GetItemAt(0);
+  auto* o1 = static_cast<COptionUI*>(pm.FindControl("o1"));
+  auto* o2 = static_cast<COptionUI*>(pm.FindControl("o2"));
+  ASSERT_TRUE(o1 && o2);
+
+  // Names match whatever the case; a repeated one is the first in order, or the one below.
+  EXPECT_EQ(pm.FindControl("KEY"), key1);
+  EXPECT_EQ(pm.FindSubControlByName(page2, "Key"), key2);
+  EXPECT_EQ(pm.FindSubControlByName(page1, "lone"), nullptr);
+
+  // Renamed: found by the new name only.
+  CControlUI* lone = pm.FindControl("lone");
+  lone->SetName("single");
+  EXPECT_EQ(pm.FindControl("lone"), nullptr);
+  EXPECT_EQ(pm.FindControl("Single"), lone);
+
+  // Removed but kept: not found and not deselected; added back: both again.
+  ASSERT_TRUE(page2->Remove(o2, true));
+  EXPECT_EQ(pm.FindControl("o2"), nullptr);
+  o2->Selected(true, false);
+  o1->Selected(true, false);
+  EXPECT_TRUE(o2->IsSelected());
+  ASSERT_TRUE(page2->Add(o2));
+  EXPECT_EQ(pm.FindControl("o2"), o2);
+  o1->Selected(true, false);  // already selected: nothing changes
+  o2->Selected(false, false);
+  o1->Selected(false, false);
+  o2->Selected(true, false);
+  o1->Selected(true, false);
+  EXPECT_FALSE(o2->IsSelected());
+  // Regrouped: selecting it no longer touches the old group.
+  o2->SetGroup("h");
+  o2->Selected(true, false);
+  EXPECT_TRUE(o1->IsSelected());
+
+  // Removed from the first page: the name left is the second page's.
+  ASSERT_TRUE(page1->Remove(key1, true));
+  EXPECT_EQ(pm.FindControl("key"), key2);
+  ASSERT_TRUE(page1->AddAt(key1, 0));
+  EXPECT_EQ(pm.FindControl("key"), key1);
+  // Destroyed: never handed out again.
+  ASSERT_TRUE(page1->Remove(key1));
+  EXPECT_EQ(pm.FindControl("key"), key2);
+
+  // Moved to another window: found there, not here.
+  CPaintManagerUI other;
+  auto* other_root = new CVerticalLayoutUI;
+  other.AttachDialog(other_root);
+  ASSERT_TRUE(top->Remove(page2, true));
+  ASSERT_TRUE(other_root->Add(page2));
+  EXPECT_EQ(pm.FindControl("key"), nullptr);
+  EXPECT_EQ(other.FindControl("key"), key2);
+  EXPECT_EQ(other.FindControl("o2"), o2);
+}
+
 TEST(UiLayout, VerticalStretchSharesTheRestAndRespectsMinMax) {
   CPaintManagerUI pm;
   CDialogBuilder b;

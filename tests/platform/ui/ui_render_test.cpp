@@ -295,6 +295,28 @@ TEST(UiRender, PiesAndEllipsesAreFilledOnTheRaster) {
   EXPECT_EQ(c.GetPixel(70, 30), 0xFF00FF00u);
 }
 
+// A repaint clears its rectangle first: exactly that rectangle, cut to the canvas, for a small
+// canvas and for one whose pages are mapped at once; what is drawn after lands as usual.
+TEST(UiRender, ClearEmptiesItsRectangleOnlyAndLaterDrawingShows) {
+  for (const auto& [w, h] : {std::pair{30, 20}, std::pair{800, 572}}) {
+    SCOPED_TRACE(w);
+    CCairoCanvas c(w, h);
+    c.FillRect(MakeRect(0, 0, w, h), 0xFF336699);
+    EXPECT_EQ(c.GetPixel(5, 5), 0xFF336699u);  // read once, so the clear must tell the canvas
+    c.Clear(MakeRect(4, 3, w + 50, 9));
+    EXPECT_EQ(c.GetPixel(4, 3), 0u);
+    EXPECT_EQ(c.GetPixel(w - 1, 8), 0u);
+    EXPECT_EQ(c.GetPixel(3, 3), 0xFF336699u);
+    EXPECT_EQ(c.GetPixel(4, 2), 0xFF336699u);
+    EXPECT_EQ(c.GetPixel(4, 9), 0xFF336699u);
+    c.Clear(MakeRect(-10, -10, -1, -1));  // wholly outside: nothing
+    EXPECT_EQ(c.GetPixel(0, 0), 0xFF336699u);
+    c.FillRect(MakeRect(5, 4, 7, 6), 0xFFFF0000);
+    EXPECT_EQ(c.GetPixel(5, 4), 0xFFFF0000u);
+    EXPECT_EQ(c.GetPixel(8, 4), 0u);
+  }
+}
+
 TEST(UiRender, LongTextsEndWithAnEllipsisAtACharacterBoundary) {
   TFontInfo font;
   font.iSize = 14;
