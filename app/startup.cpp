@@ -132,10 +132,10 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
 int WinMain(const std::string& command_line, MainWindowServices services, const ControlCreators& creators,
             InstanceClaim claim) {
   std::unique_ptr<os::InstanceLock> lock = std::move(claim.lock);
-  Fonts fonts;
   if (RequireUserDataFolder().empty()) return 1;
   // The display is opened (and, on one, the desktop's own keyboard and pointer settings, which
-  // the pages follow, are read) while the skin's resources are read: neither needs the other.
+  // the pages follow, are read) while the fonts are added and the skin's resources are read:
+  // none needs another.
   // The daemon is started after that, on the same thread: the window need not wait for it.
   std::string screen_error;
   bool screen_ok = false;
@@ -153,6 +153,9 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
     else
       DebugTrace("the single-instance lock could not be made; the restore daemon is not started");
   });
+  // Started after the display's thread: the window waits for the display first, and for the
+  // fonts only when it measures text.
+  Fonts fonts;
   DuiLib::CPaintManagerUI::SetInstance(nullptr);
   const bool resources_read = InitUiResources(creators);
   RegisterGuidMessages();
