@@ -183,6 +183,19 @@ void ScreenExposed(HWND hwnd, const RECT& rc) {
   RequestPaint(hwnd, request);
 }
 
+void ScreenShown(HWND hwnd) {
+  if (!GetScreen() || !hwnd) return;
+  PaintRequest request;
+  {
+    std::lock_guard lock(g_screen_mu);
+    Surface& s = Surfaces()[hwnd];
+    // The buffer still holds the picture: the expose shows it again.
+    if (s.painted && s.buffer && IsRectEmpty(s.dirty)) return;
+    request = NeedPaintLocked(s);
+  }
+  RequestPaint(hwnd, request);
+}
+
 void ScreenForget(HWND hwnd) {
   std::lock_guard lock(g_screen_mu);
   Surfaces().erase(hwnd);

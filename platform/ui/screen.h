@@ -67,6 +67,9 @@ bool ScreenCaptionPress(CPaintManagerUI* pm, POINT pt);
 // For backends: the window's buffer is to be shown again (exposed) or repainted whole
 // (resized, first shown). The buffer is dropped when the window goes.
 void ScreenExposed(HWND hwnd, const RECT& rc);
+// A window was just asked to show: it is painted at once, while the window manager and the
+// server make it viewable, so the expose that follows finds the picture ready.
+void ScreenShown(HWND hwnd);
 void ScreenInvalidateWindow(HWND hwnd);
 void ScreenForget(HWND hwnd);
 void SetScreen(std::shared_ptr<IScreen> screen);

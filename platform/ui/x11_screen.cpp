@@ -356,6 +356,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     bool topmost = os::IsTopmost(hwnd);
     std::string title = os::GetWindowText(hwnd);
     bool resized = false;
+    bool mapped = false;
     std::optional<os::Rect> placed;
     {
       std::lock_guard lock(mu_);
@@ -384,6 +385,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
       if (want_mapped && !w->mapped) {
         XMapRaised(dpy_, w->xid);
         w->mapped = true;
+        mapped = true;
       } else if (!visible && w->mapped) {
         XUnmapWindow(dpy_, w->xid);
         w->mapped = false;
@@ -394,7 +396,10 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     if (placed)
       os::SetWindowPos(hwnd, nullptr, placed->left, placed->top, placed->width(), placed->height(),
                        os::SWP_NOZORDER | os::SWP_NOACTIVATE);
-    if (resized) ScreenInvalidateWindow(hwnd);
+    if (resized)
+      ScreenInvalidateWindow(hwnd);
+    else if (mapped)
+      ScreenShown(hwnd);
   }
   void WindowActivated(HWND hwnd) override {
     std::lock_guard lock(mu_);
