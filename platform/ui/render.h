@@ -99,6 +99,7 @@ class CRecordingCanvas : public ICanvas {
 // A raster canvas on a cairo image surface.
 class CCairoCanvas : public ICanvas {
  public:
+  // Starts fully transparent.
   CCairoCanvas(int width, int height);
   ~CCairoCanvas() override;
   CCairoCanvas(const CCairoCanvas&) = delete;

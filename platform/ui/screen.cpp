@@ -209,6 +209,7 @@ void ScreenPaint(CPaintManagerUI* pm) {
   SIZE size = pm->GetClientSize();
   CCairoCanvas* canvas;
   RECT dirty;
+  bool fresh = false;  // a new buffer starts transparent
   {
     std::lock_guard lock(g_screen_mu);
     Surface& s = Surfaces()[hwnd];
@@ -218,6 +219,7 @@ void ScreenPaint(CPaintManagerUI* pm) {
     if (!s.buffer || s.buffer->width() != size.cx || s.buffer->height() != size.cy) {
       s.buffer = std::make_unique<CCairoCanvas>(size.cx, size.cy);
       s.painted = false;
+      fresh = true;
     }
     if (!s.painted) s.dirty = RECT{0, 0, size.cx, size.cy};
     IntersectRect(&dirty, s.dirty, RECT{0, 0, size.cx, size.cy});
@@ -228,7 +230,7 @@ void ScreenPaint(CPaintManagerUI* pm) {
   // Only this thread replaces the buffer, so it stays valid while it is painted unlocked (the
   // controls may invalidate again while they paint).
   canvas->PushClip(dirty);
-  canvas->Clear(dirty);
+  if (!fresh) canvas->Clear(dirty);
   pm->Paint(canvas, dirty);
   canvas->PopClip();
   std::lock_guard lock(g_screen_mu);

@@ -295,12 +295,15 @@ TEST(UiRender, PiesAndEllipsesAreFilledOnTheRaster) {
   EXPECT_EQ(c.GetPixel(70, 30), 0xFF00FF00u);
 }
 
-// A repaint clears its rectangle first: exactly that rectangle, cut to the canvas, for a small
-// canvas and for one whose pages are mapped at once; what is drawn after lands as usual.
+// A new canvas is transparent; a repaint clears its rectangle first: exactly that rectangle,
+// cut to the canvas, for a small canvas and for one whose pages are mapped at once; what is
+// drawn after lands as usual.
 TEST(UiRender, ClearEmptiesItsRectangleOnlyAndLaterDrawingShows) {
   for (const auto& [w, h] : {std::pair{30, 20}, std::pair{800, 572}}) {
     SCOPED_TRACE(w);
     CCairoCanvas c(w, h);
+    EXPECT_EQ(c.GetPixel(0, 0), 0u);  // new: transparent, so a first paint need not clear it
+    EXPECT_EQ(c.GetPixel(w - 1, h - 1), 0u);
     c.FillRect(MakeRect(0, 0, w, h), 0xFF336699);
     EXPECT_EQ(c.GetPixel(5, 5), 0xFF336699u);  // read once, so the clear must tell the canvas
     c.Clear(MakeRect(4, 3, w + 50, 9));
