@@ -104,16 +104,16 @@ std::unique_ptr<UiImage> UiImage::LoadPng(const std::string& path, DWORD mask) {
   cairo_format_t format = cairo_image_surface_get_format(s);
   cairo_surface_flush(s);
   const unsigned char* data = cairo_image_surface_get_data(s);
-  img->pixels.resize(static_cast<size_t>(img->width) * img->height);
+  // Copied row by row into place (not zeroed first: the pictures of a first paint are large).
+  img->pixels.reserve(static_cast<size_t>(img->width) * img->height);
   for (int y = 0; y < img->height; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-    for (int x = 0; x < img->width; ++x) {
-      uint32_t p = row[x];
-      if (format == CAIRO_FORMAT_RGB24) p |= 0xFF000000u;
-      if (mask != 0 && (p | 0xFF000000u) == (mask | 0xFF000000u) && (p >> 24) == 0xFF) p = 0;
-      if ((p >> 24) != 0xFF) img->alpha = true;
-      img->pixels[static_cast<size_t>(y) * img->width + x] = p;
-    }
+    img->pixels.insert(img->pixels.end(), row, row + img->width);
+  }
+  for (uint32_t& p : img->pixels) {
+    if (format == CAIRO_FORMAT_RGB24) p |= 0xFF000000u;
+    if (mask != 0 && (p | 0xFF000000u) == (mask | 0xFF000000u) && (p >> 24) == 0xFF) p = 0;
+    if ((p >> 24) != 0xFF) img->alpha = true;
   }
   cairo_surface_destroy(s);
   img->name = path;
