@@ -1,6 +1,7 @@
 // The X11 backend: each top-level window of the window-system stand-in becomes an X window, the
-// invalidated part of its cairo buffer is copied there, and what the user does comes back as
-// posted messages.
+// invalidated part of its cairo buffer is copied there (read by a local server straight from
+// shared memory, else sent through the connection), and what the user does comes back as posted
+// messages.
 
 #include <poll.h>
 #include <sys/ipc.h>
@@ -287,7 +288,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     // The completion is usually in by now, only not read yet; the paint waits for the server
     // only when it is behind.
     XEventsQueued(dpy_, QueuedAfterReading);
-    if (LastKnownRequestProcessed(dpy_) < shared->last_read) XSync(dpy_, False);
+    if (!g_display_lost && LastKnownRequestProcessed(dpy_) < shared->last_read) XSync(dpy_, False);
   }
   // The segment's buffer is gone: the server lets go of it too.
   void DetachShared(SharedPixels& shared) {
