@@ -3,6 +3,7 @@
 // it, and the time from a button press at the X server to the changed pixels on the screen.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -116,16 +117,33 @@ Stage& TheStage() {
 
 LPARAM At(POINT p) { return static_cast<LPARAM>((p.y & 0xFFFF) << 16 | (p.x & 0xFFFF)); }
 
+// CPU seconds of a process, all its threads.
+double CpuSeconds(pid_t pid) {
+  clockid_t clock{};
+  timespec ts{};
+  if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &ts) != 0) return 0;
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// The CPU the program spends on each frame, and the X server's taking it in.
 void BM_FullRepaint800x572(benchmark::State& state) {
   Stage& s = TheStage();
   if (!s.ok()) return state.SkipWithError("no display");
   CPaintManagerUI& pm = s.wnd->GetPaintManager();
+  const double server0 = CpuSeconds(s.server.pid());
   for (auto _ : state) {
+    // Repaints come at most at the display's rate: a frame interval after the last one, this
+    // one is painted at once.
+    state.PauseTiming();
+    os::test::RunFor(18);
+    state.ResumeTiming();
     pm.Invalidate();
     os::test::PumpUntilIdle();
   }
+  state.counters["x_server_cpu_us"] =
+      benchmark::Counter((CpuSeconds(s.server.pid()) - server0) * 1e6, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_FullRepaint800x572)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaint800x572)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_HoverRepaintOfOneControl(benchmark::State& state) {
   Stage& s = TheStage();

@@ -206,11 +206,6 @@ struct CCairoCanvas::Impl {
 
 namespace {
 
-// A window's buffer is cleared whole by its first paint. Its pages are mapped in one go rather
-// than faulted in one at a time by that paint: where a page fault is dear (a virtual machine), a
-// window's worth of faults costs more than the paint itself.
-constexpr size_t kPrefaultedCanvasBytes = 256 * 1024;
-
 struct Mapping {
   void* start;
   size_t bytes;
@@ -249,6 +244,13 @@ CCairoCanvas::CCairoCanvas(int width, int height)
     : width_(std::max(1, width)), height_(std::max(1, height)), impl_(std::make_unique<Impl>()) {
   impl_->surface = PrefaultedSurface(width_, height_);
   if (!impl_->surface) impl_->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+  impl_->cr = cairo_create(impl_->surface);
+}
+CCairoCanvas::CCairoCanvas(_cairo_surface* image)
+    : width_(cairo_image_surface_get_width(image)),
+      height_(cairo_image_surface_get_height(image)),
+      impl_(std::make_unique<Impl>()) {
+  impl_->surface = image;
   impl_->cr = cairo_create(impl_->surface);
 }
 CCairoCanvas::~CCairoCanvas() {

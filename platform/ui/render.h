@@ -2,6 +2,7 @@
 // Painting: the canvas interface controls paint onto, its two implementations (a recording canvas
 // for tests and a cairo raster canvas that writes PNG files), images, and CRenderEngine, which
 // turns image descriptions, colours and texts into canvas operations.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,11 +97,18 @@ class CRecordingCanvas : public ICanvas {
   std::vector<Entry> entries_;
 };
 
+// A window's buffer is cleared whole by its first paint. From this size on its pages are mapped in
+// one go rather than faulted in one at a time by that paint: where a page fault is dear (a
+// virtual machine), a window's worth of faults costs more than the paint itself.
+inline constexpr size_t kPrefaultedCanvasBytes = 256 * 1024;
+
 // A raster canvas on a cairo image surface.
 class CCairoCanvas : public ICanvas {
  public:
   // Starts fully transparent.
   CCairoCanvas(int width, int height);
+  // Takes over an ARGB32 image surface made elsewhere (pixels a display reads directly).
+  explicit CCairoCanvas(_cairo_surface* image);
   ~CCairoCanvas() override;
   CCairoCanvas(const CCairoCanvas&) = delete;
   CCairoCanvas& operator=(const CCairoCanvas&) = delete;

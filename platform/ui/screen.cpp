@@ -217,7 +217,7 @@ void ScreenPaint(CPaintManagerUI* pm) {
     s.paint_posted = false;
     if (size.cx <= 0 || size.cy <= 0) return;
     if (!s.buffer || s.buffer->width() != size.cx || s.buffer->height() != size.cy) {
-      s.buffer = std::make_unique<CCairoCanvas>(size.cx, size.cy);
+      s.buffer = screen->NewBuffer(size.cx, size.cy);
       s.painted = false;
       fresh = true;
     }
@@ -229,6 +229,7 @@ void ScreenPaint(CPaintManagerUI* pm) {
   if (IsRectEmpty(dirty)) return;
   // Only this thread replaces the buffer, so it stays valid while it is painted unlocked (the
   // controls may invalidate again while they paint).
+  screen->BeforeDraw(*canvas);
   canvas->PushClip(dirty);
   if (!fresh) canvas->Clear(dirty);
   pm->Paint(canvas, dirty);

@@ -20,6 +20,12 @@ class IScreen {
   virtual ~IScreen() = default;
   // Shows `rc` of the window's buffer on the display.
   virtual void Present(HWND hwnd, CCairoCanvas& buffer, const RECT& rc) = 0;
+  // A window's buffer; a backend may place its pixels where the display reads them directly.
+  virtual std::unique_ptr<CCairoCanvas> NewBuffer(int width, int height) {
+    return std::make_unique<CCairoCanvas>(width, height);
+  }
+  // The buffer is about to be drawn into: returns once the display no longer reads it.
+  virtual void BeforeDraw(CCairoCanvas&) {}
   // The left button went down on the caption at `pt` (client coordinates): the window follows
   // the pointer until it is released.
   virtual void BeginCaptionMove(HWND hwnd, POINT pt) = 0;

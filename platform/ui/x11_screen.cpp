@@ -1,11 +1,17 @@
 // The X11 backend: each top-level window of the window-system stand-in becomes an X window, the
-// invalidated part of its cairo buffer is copied there, and what the user does comes back as
-// posted messages.
+// invalidated part of its cairo buffer is copied there (read by a local server straight from
+// shared memory, else sent through the connection), and what the user does comes back as posted
+// messages.
 
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/mman.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +37,7 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <cairo.h>
@@ -64,6 +71,33 @@ int OnXError(Display* dpy, XErrorEvent* e) {
   kavulo::DebugTrace("x11: request %d failed: %s", e->request_code, text);
   return 0;
 }
+
+// The serial of the attach being checked and whether the server refused it.
+unsigned long g_attach_serial = 0;
+bool g_attach_refused = false;
+
+int OnAttachError(Display* dpy, XErrorEvent* e) {
+  if (e->serial == g_attach_serial) {
+    g_attach_refused = true;
+    return 0;
+  }
+  return OnXError(dpy, e);
+}
+
+class X11Screen;
+
+// A window buffer's pixels in a shared memory segment the server reads them from.
+struct SharedPixels {
+  XShmSegmentInfo info{};
+  XImage* image = nullptr;
+  const X11Screen* owner = nullptr;
+  std::weak_ptr<X11Screen> screen;
+  // The serial of the last put that reads the pixels: until the server is past it they are not
+  // written.
+  unsigned long last_read = 0;
+};
+const cairo_user_data_key_t kSharedKey{};
+void ReleaseShared(void* shared);
 
 LPARAM PointParam(int x, int y) {
   return static_cast<LPARAM>((static_cast<uint32_t>(y) & 0xFFFF) << 16 | (static_cast<uint32_t>(x) & 0xFFFF));
@@ -211,6 +245,14 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     std::lock_guard lock(mu_);
     Win* w = FindLocked(hwnd);
     if (!w || g_display_lost) return;
+    if (SharedPixels* shared = SharedOf(image)) {
+      // The server copies from the segment; its completion event tells when it has.
+      XShmPutImage(dpy_, w->xid, DefaultGC(dpy_, screen_), shared->image, part.left, part.top, part.left, part.top,
+                   static_cast<unsigned>(part.width()), static_cast<unsigned>(part.height()), True);
+      shared->last_read = NextRequest(dpy_) - 1;
+      XFlush(dpy_);
+      return;
+    }
     // The buffer's rows are 32-bit pixels 0xAARRGGBB, which a true-colour visual of depth 24
     // takes as they are; the image only borrows them.
     XImage* img = XCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
@@ -225,6 +267,34 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
               static_cast<unsigned>(part.width()), static_cast<unsigned>(part.height()));
     img->data = nullptr;
     XDestroyImage(img);
+    XFlush(dpy_);
+  }
+  std::unique_ptr<CCairoCanvas> NewBuffer(int width, int height) override {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    cairo_surface_t* surface;
+    {
+      std::lock_guard lock(mu_);
+      surface = SharedSurfaceLocked(width, height);
+    }
+    if (surface) return std::make_unique<CCairoCanvas>(surface);
+    return IScreen::NewBuffer(width, height);
+  }
+  void BeforeDraw(CCairoCanvas& buffer) override {
+    SharedPixels* shared = SharedOf(buffer.Surface());
+    if (!shared) return;
+    std::lock_guard lock(mu_);
+    if (g_display_lost || LastKnownRequestProcessed(dpy_) >= shared->last_read) return;
+    // The completion is usually in by now, only not read yet; the paint waits for the server
+    // only when it is behind.
+    XEventsQueued(dpy_, QueuedAfterReading);
+    if (!g_display_lost && LastKnownRequestProcessed(dpy_) < shared->last_read) XSync(dpy_, False);
+  }
+  // The segment's buffer is gone: the server lets go of it too.
+  void DetachShared(SharedPixels& shared) {
+    std::lock_guard lock(mu_);
+    if (g_display_lost) return;
+    XShmDetach(dpy_, &shared.info);
     XFlush(dpy_);
   }
   void BeginCaptionMove(HWND hwnd, POINT) override {
@@ -568,6 +638,89 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     Cursor c = XCreateFontCursor(dpy_, font_shape);
     cursors_[shape->id] = c;
     return c;
+  }
+  SharedPixels* SharedOf(cairo_surface_t* image) const {
+    auto* shared = static_cast<SharedPixels*>(cairo_surface_get_user_data(image, &kSharedKey));
+    return shared && shared->owner == this ? shared : nullptr;
+  }
+  // Whether frames can reach the server through shared memory: it offers the extension and runs
+  // on this machine. Asked once.
+  bool SharedUsableLocked() {
+    if (shared_checked_) return shared_usable_;
+    shared_checked_ = true;
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    const char* why = nullptr;
+    if (getsockname(ConnectionNumber(dpy_), reinterpret_cast<sockaddr*>(&addr), &len) != 0 || addr.ss_family != AF_UNIX)
+      why = "the display is not on this machine";
+    else if (!XShmQueryExtension(dpy_))
+      why = "the display offers no shared memory";
+    else if (ImageByteOrder(dpy_) != (std::endian::native == std::endian::little ? LSBFirst : MSBFirst))
+      why = "the display's byte order is not this machine's";
+    if (why) RefuseSharedLocked(why);
+    shared_usable_ = !why;
+    return shared_usable_;
+  }
+  void RefuseSharedLocked(const char* why) {
+    shared_usable_ = false;
+    kavulo::DebugTrace("x11: %s; frames go through the connection", why);
+  }
+  // An image surface whose pixels the server reads from a segment it has attached; null when it
+  // cannot (the caller makes an ordinary buffer).
+  cairo_surface_t* SharedSurfaceLocked(int width, int height) {
+    if (g_display_lost || !SharedUsableLocked()) return nullptr;
+    auto shared = std::make_unique<SharedPixels>();
+    shared->owner = this;
+    shared->screen = weak_from_this();
+    shared->image = XShmCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &shared->info,
+                                    static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (!shared->image) return nullptr;
+    // The request carries no row length: the server lays the rows out as its own format does,
+    // which must be cairo's.
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    if (shared->image->bits_per_pixel != 32 || shared->image->bytes_per_line != stride) {
+      XDestroyImage(shared->image);
+      RefuseSharedLocked("the display lays out pixels unlike the buffers");
+      return nullptr;
+    }
+    const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    shared->info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    void* start = shared->info.shmid >= 0 ? shmat(shared->info.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+    if (start == reinterpret_cast<void*>(-1)) {
+      if (shared->info.shmid >= 0) shmctl(shared->info.shmid, IPC_RMID, nullptr);
+      kavulo::DebugTrace("x11: no shared memory for a %dx%d buffer", width, height);
+      XDestroyImage(shared->image);
+      return nullptr;
+    }
+    shared->info.shmaddr = shared->image->data = static_cast<char*>(start);
+    shared->info.readOnly = True;
+    g_attach_serial = NextRequest(dpy_);
+    g_attach_refused = false;
+    XErrorHandler previous = XSetErrorHandler(OnAttachError);
+    XShmAttach(dpy_, &shared->info);
+    XSync(dpy_, False);
+    XSetErrorHandler(previous);
+    // Both sides hold it now: it goes when both let go, a killed program included.
+    shmctl(shared->info.shmid, IPC_RMID, nullptr);
+    if (g_attach_refused || g_display_lost) {
+      shmdt(start);
+      XDestroyImage(shared->image);
+      if (g_attach_refused) RefuseSharedLocked("the display refused to attach shared memory");
+      return nullptr;
+    }
+    if (bytes >= kPrefaultedCanvasBytes) madvise(start, bytes, MADV_POPULATE_WRITE);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(start),
+                                                                   CAIRO_FORMAT_ARGB32, width, height, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &kSharedKey, shared.get(), ReleaseShared) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(surface);
+      XShmDetach(dpy_, &shared->info);
+      shmdt(start);
+      XDestroyImage(shared->image);
+      return nullptr;
+    }
+    shared.release();
+    return surface;
   }
   Win* FindLocked(HWND hwnd) {
     auto it = windows_.find(hwnd);
@@ -969,6 +1122,8 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
   int depth_ = 24;
   bool has_randr_ = false;
   int randr_event_ = 0;
+  bool shared_checked_ = false;
+  bool shared_usable_ = false;
   std::map<uintptr_t, Cursor> cursors_;
   Cursor hidden_cursor_ = 0;
   std::atomic<int> dpi_{96};
@@ -988,6 +1143,13 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
   Time last_press_time_ = 0;
   os::Point last_press_;
 };
+
+void ReleaseShared(void* data) {
+  std::unique_ptr<SharedPixels> shared(static_cast<SharedPixels*>(data));
+  if (auto screen = shared->screen.lock()) screen->DetachShared(*shared);
+  shmdt(shared->info.shmaddr);
+  XDestroyImage(shared->image);
+}
 
 }  // namespace
 

@@ -15,7 +15,7 @@
 
 namespace DuiLib::testing {
 
-Xvfb::Xvfb(int width, int height) {
+Xvfb::Xvfb(int width, int height, const std::vector<std::string>& options) {
   const char* path = "/usr/bin/Xvfb";
   if (access(path, X_OK) != 0) {
     error_ = "Xvfb is not installed (scripts/install-deps.sh installs it)";
@@ -28,8 +28,10 @@ Xvfb::Xvfb(int width, int height) {
   }
   // The server writes the display number it chose to the descriptor once it is ready.
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  pid_ = StartService(
-      path, {"-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset", "-dpi", "96", "-ac"}, fds[1]);
+  std::vector<std::string> args{"-displayfd", "3",        "-screen", "0",  screen, "-nolisten",
+                                "tcp",        "-noreset", "-dpi",    "96", "-ac"};
+  args.insert(args.end(), options.begin(), options.end());
+  pid_ = StartService(path, args, fds[1]);
   close(fds[1]);
   if (pid_ < 0) {
     close(fds[0]);

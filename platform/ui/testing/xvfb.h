@@ -4,13 +4,15 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace DuiLib::testing {
 
 class Xvfb {
  public:
-  // Starts the server and waits until it accepts clients; ok() tells whether it did.
-  explicit Xvfb(int width = 1280, int height = 800);
+  // Starts the server and waits until it accepts clients; ok() tells whether it did. `options`
+  // go to the server as they are ("-extension", "NAME" turns one off).
+  explicit Xvfb(int width = 1280, int height = 800, const std::vector<std::string>& options = {});
   ~Xvfb();
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;

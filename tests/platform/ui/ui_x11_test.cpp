@@ -7,9 +7,14 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "platform/core/trace.h"
 #include "platform/os/test_driver.h"
 #include "platform/os/window.h"
 #include "platform/ui/icons.h"
@@ -24,6 +29,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <cairo.h>
 
 using namespace DuiLib;
 using DuiLib::testing::Xvfb;
@@ -356,6 +362,113 @@ TEST(X11LostDisplayDeathTest, TheProgramLeavesItsLoopWithAMessageWhenTheServerEn
       ::testing::ExitedWithCode(3), "connection to the display was lost");
 }
 
+// Where a buffer's pixels live, from the process's own mappings: a removed shared segment shows as
+// "/SYSV... (deleted)"; "" when the address is not mapped.
+std::string MappingOf(const void* p) {
+  const auto at = reinterpret_cast<uintptr_t>(p);
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    unsigned long start = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx", &start, &end) == 2 && at >= start && at < end) return line;
+  }
+  return "";
+}
+
+// Pixels that differ from their neighbours in every channel, so a row out of place, a shifted
+// part or swapped channels all show.
+void FillPattern(CCairoCanvas& buffer, uint32_t seed) {
+  cairo_surface_t* s = buffer.Surface();
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = 0; y < buffer.height(); ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < buffer.width(); ++x)
+      row[x] = 0xFF000000u |
+               ((static_cast<uint32_t>(x) * 0x010305u + static_cast<uint32_t>(y) * 0x0B0D11u + seed) & 0xFFFFFFu);
+  }
+  cairo_surface_mark_dirty(s);
+}
+
+std::vector<uint32_t> Expected(CCairoCanvas& buffer, const RECT& rc) {
+  std::vector<uint32_t> out;
+  for (int y = rc.top; y < rc.bottom; ++y)
+    for (int x = rc.left; x < rc.right; ++x) out.push_back(buffer.GetPixel(x, y) & 0xFFFFFFu);
+  return out;
+}
+
+struct FramePath {
+  const char* name;
+  std::vector<std::string> server_options;
+  bool shared;  // the pixels live in a segment the server reads
+};
+
+class FramePathTest : public ::testing::TestWithParam<FramePath> {};
+
+TEST_P(FramePathTest, AFrameAndThenAPartOfTheNextShowOnTheScreenByteForByte) {
+  Xvfb server(640, 480, GetParam().server_options);
+  if (!server.ok()) GTEST_SKIP() << server.error();
+  kavulo::TraceCapture trace;
+  ASSERT_TRUE(UseX11Screen(server.display().c_str()));
+  User user(server.display());
+  ASSERT_TRUE(user.ok());
+  constexpr int kX = 30, kY = 40, kW = 301, kH = 203;  // an odd width: rows are not a power of two
+  os::CreateParams p;
+  p.title = "Frames";
+  p.rect = {kX, kY, kX + kW, kY + kH};
+  HWND hwnd = os::CreateWindowObject(p, os::DefWindowProc);
+  ASSERT_TRUE(hwnd);
+  os::ShowWindow(hwnd, os::ShowCommand::Show);
+  IScreen* screen = GetScreen();
+  auto buffer = screen->NewBuffer(kW, kH);
+  const void* pixels = cairo_image_surface_get_data(buffer->Surface());
+  const std::string mapping = MappingOf(pixels);
+  if (GetParam().shared) {
+    EXPECT_NE(mapping.find("/SYSV"), std::string::npos) << mapping;
+    // Removed as soon as both sides held it: a killed program leaves no segment behind.
+    EXPECT_NE(mapping.find("(deleted)"), std::string::npos) << mapping;
+    EXPECT_FALSE(trace.Contains("frames go through the connection"));
+  } else {
+    EXPECT_EQ(mapping.find("/SYSV"), std::string::npos) << mapping;
+    EXPECT_TRUE(trace.HasLine("ui: x11: the display offers no shared memory; frames go through the connection"));
+  }
+
+  const RECT whole{0, 0, kW, kH};
+  FillPattern(*buffer, 0);
+  std::vector<uint32_t> want = Expected(*buffer, whole);
+  // Shown again until the window is mapped: what is put before that is not kept.
+  ASSERT_TRUE(os::test::RunUntil([&] {
+    screen->Present(hwnd, *buffer, whole);
+    return user.Grab(kX, kY, kW, kH) == want;
+  }));
+
+  // The next frame, drawn into the same pixels once the server has read them, shown in part:
+  // the part lands in its place and the rest keeps the first frame.
+  screen->BeforeDraw(*buffer);
+  FillPattern(*buffer, 0x5A3C1E);
+  const RECT part{17, 9, 190, 150};
+  for (int y = part.top; y < part.bottom; ++y)
+    for (int x = part.left; x < part.right; ++x)
+      want[static_cast<size_t>(y) * kW + x] = buffer->GetPixel(x, y) & 0xFFFFFFu;
+  screen->Present(hwnd, *buffer, part);
+  ASSERT_TRUE(os::test::RunUntil([&] { return user.Grab(kX, kY, kW, kH) == want; }));
+
+  // Its buffer gone, the segment is let go of.
+  buffer.reset();
+  if (GetParam().shared) {
+    EXPECT_EQ(MappingOf(pixels), "");
+  }
+  os::DestroyWindow(hwnd);
+  os::test::PumpUntilIdle();
+  UseHeadlessScreen();
+}
+
+INSTANTIATE_TEST_SUITE_P(X11, FramePathTest,
+                         ::testing::Values(FramePath{"SharedMemory", {}, true},
+                                           FramePath{"ThroughTheConnection", {"-extension", "MIT-SHM"}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The buffer logic against a screen of the test's own: what gets repainted and shown.
 class RecordingScreen : public IScreen {
  public:
@@ -363,11 +476,18 @@ class RecordingScreen : public IScreen {
     presented.push_back(rc);
     watched_pixel = canvas.GetPixel(watch.x, watch.y);
   }
+  std::unique_ptr<CCairoCanvas> NewBuffer(int width, int height) override {
+    buffers.push_back(std::to_string(width) + "x" + std::to_string(height));
+    return IScreen::NewBuffer(width, height);
+  }
+  void BeforeDraw(CCairoCanvas&) override { ++draws; }
   void BeginCaptionMove(HWND, POINT pt) override { moves.push_back(pt); }
   void SetIcon(HWND, const std::vector<UiImage>&) override {}
   int Dpi() const override { return 96; }
   int FrameIntervalUs() const override { return interval_us; }
   int interval_us = 0;
+  std::vector<std::string> buffers;  // sizes of the buffers asked for
+  int draws = 0;
   std::vector<RECT> presented;
   std::vector<POINT> moves;
   // What the last frame shown holds at `watch`.
@@ -407,6 +527,21 @@ TEST_F(ScreenBufferTest, AHoverChangeRepaintsOnlyTheControl) {
   os::test::PumpUntilIdle();
   ASSERT_EQ(screen_->presented.size(), 1u);
   EXPECT_EQ(uitest::S(screen_->presented[0]), uitest::S(ok));
+}
+
+TEST_F(ScreenBufferTest, TheScreenMakesTheBufferAgainAtANewSizeAndIsToldBeforeEachPaintDrawsIntoIt) {
+  ASSERT_EQ(screen_->buffers.size(), 1u);
+  screen_->draws = 0;
+  os::SetWindowPos(wnd_.GetHWND(), nullptr, 0, 0, 520, 330, os::SWP_NOMOVE | os::SWP_NOZORDER);
+  os::test::PumpUntilIdle();
+  SIZE client = wnd_.GetPaintManager().GetClientSize();
+  ASSERT_EQ(screen_->buffers.size(), 2u);
+  EXPECT_EQ(screen_->buffers[1], std::to_string(client.cx) + "x" + std::to_string(client.cy));
+  wnd_.GetPaintManager().Invalidate(RECT{10, 10, 20, 20});
+  os::test::PumpUntilIdle();
+  EXPECT_EQ(screen_->buffers.size(), 2u) << "the same size keeps its buffer";
+  EXPECT_EQ(screen_->draws, static_cast<int>(screen_->presented.size()));
+  EXPECT_GE(screen_->draws, 2);
 }
 
 TEST_F(ScreenBufferTest, AnExposedPartIsShownFromTheBufferWithoutPainting) {
