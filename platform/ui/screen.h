@@ -20,7 +20,8 @@ class IScreen {
   virtual ~IScreen() = default;
   // Shows `rc` of the window's buffer on the display.
   virtual void Present(HWND hwnd, CCairoCanvas& buffer, const RECT& rc) = 0;
-  // A window's buffer; a backend may place its pixels where the display reads them directly.
+  // A window's buffer, fully transparent; a backend may place its pixels where the display
+  // reads them directly (new shared memory is zeroed too).
   virtual std::unique_ptr<CCairoCanvas> NewBuffer(int width, int height) {
     return std::make_unique<CCairoCanvas>(width, height);
   }
