@@ -137,15 +137,18 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   // the pages follow, are read) while the fonts are added and the skin's resources are read:
   // none needs another.
   // The daemon is started after that, on the same thread: the window need not wait for it.
+  // The window waits only for the screen; its loop, for the desktop's settings too.
   std::string screen_error;
   bool screen_ok = false;
-  std::promise<void> screen_chosen;
-  std::jthread display([&screen_error, &screen_ok, &screen_chosen, held = lock != nullptr] {
+  std::promise<void> screen_chosen, desktop_settings_read;
+  std::jthread display([&screen_error, &screen_ok, &screen_chosen, &desktop_settings_read, held = lock != nullptr] {
     // A program nobody can see must not run on: a display asked for and not there ends it below.
     screen_ok = DuiLib::SelectScreenFromEnvironment(&screen_error);
-    if (screen_ok && DuiLib::GetScreen()) UseDesktopInputSettings(nullptr);
     const bool go_on = screen_ok;
     screen_chosen.set_value();
+    // Only the pages use them, once the window runs its loop.
+    if (go_on && DuiLib::GetScreen()) UseDesktopInputSettings(nullptr);
+    desktop_settings_read.set_value();
     if (!go_on) return;
     // Without a lock the daemon would restore the hardware at once: it is not started then.
     if (held)
@@ -186,12 +189,13 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   }
   main->SetIcon(CMainWnd::kIconId);
   main->CenterWindow();
-  display.join();
+  desktop_settings_read.get_future().wait();
   std::unique_ptr<os::SleepWatcher> sleep = FollowSystemSleep(main->GetHWND());
   // A termination signal (a logout, kill, Ctrl+C) takes the tray menu's way out.
   auto ending = std::make_unique<os::TerminationWatch>(
       [hwnd = main->GetHWND()](int) { os::PostMessage(hwnd, WM_MAIN_EXIT_REQUEST_MSG, 0, 0); });
   DuiLib::CPaintManagerUI::MessageLoop();
+  display.join();
   ending.reset();
   sleep.reset();
   main.reset();
