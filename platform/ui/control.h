@@ -158,6 +158,8 @@ class CControlUI {
 
  protected:
   int Scale(int v) const;
+  void SetLengthAttribute(void (CControlUI::*set)(int), const char* value);
+  void ApplyStyle(const char* value);
   RECT ScaleRect(RECT rc) const;
 
   CPaintManagerUI* m_pManager = nullptr;
