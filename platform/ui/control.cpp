@@ -127,7 +127,7 @@ CControlUI::~CControlUI() {
   if (m_pManager && CPaintManagerUI::IsAlive(m_pManager)) m_pManager->ReapObjects(this);
 }
 
-CDuiString CControlUI::GetName() const { return m_sName; }
+const CDuiString& CControlUI::GetName() const { return m_sName; }
 void CControlUI::SetName(const char* pstrName) { m_sName = pstrName ? pstrName : ""; }
 const char* CControlUI::GetClass() const { return "ControlUI"; }
 void* CControlUI::GetInterface(const char* pstrName) {
