@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -160,28 +162,45 @@ std::optional<FileStamp> StampOfFile(const fs::path& path) {
   return StampOf(st);
 }
 
-std::optional<std::string> ReadWholeFile(const fs::path& path, int* error, FileStamp* stamp) {
-  int ignored = 0;
-  int& err = error ? *error : ignored;
-  err = 0;
+OpenedFile::OpenedFile(const fs::path& path) {
   // Non-blocking, so that a FIFO in the file's place cannot hang the reader; it is refused below.
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    err = errno;
-    return std::nullopt;
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) {
+    error_ = errno;
+    return;
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    err = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  } else if (stamp) {
-    *stamp = StampOf(st);
-  }
+  if (fstat(fd_, &st) != 0)
+    error_ = errno;
+  else if (!S_ISREG(st.st_mode))
+    error_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  else
+    stamp_ = StampOf(st);
+}
+
+OpenedFile::~OpenedFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::string OpenedFile::ResolvedPath() const {
+  if (fd_ < 0) return {};
+  // One look at the open file instead of resolving the path a component at a time.
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd_);
+  char target[PATH_MAX];
+  ssize_t n = readlink(link, target, sizeof target);
+  if (n <= 0 || n >= static_cast<ssize_t>(sizeof target) || target[0] != '/') return {};
+  return std::string(target, static_cast<size_t>(n));
+}
+
+std::optional<std::string> OpenedFile::ReadAll(int* error) {
+  int ignored = 0;
+  int& err = error ? *error : ignored;
+  err = error_;
   std::string data;
   char buffer[65536];
   while (err == 0) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
+    ssize_t n = read(fd_, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
       err = errno;
@@ -190,9 +209,14 @@ std::optional<std::string> ReadWholeFile(const fs::path& path, int* error, FileS
     if (n == 0) break;
     data.append(buffer, static_cast<size_t>(n));
   }
-  close(fd);
   if (err != 0) return std::nullopt;
   return data;
+}
+
+std::optional<std::string> ReadWholeFile(const fs::path& path, int* error, FileStamp* stamp) {
+  OpenedFile file(path);
+  if (stamp && file.Error() == 0) *stamp = file.Stamp();
+  return file.ReadAll(error);
 }
 
 FileLock::FileLock(const fs::path& file) {

@@ -47,6 +47,30 @@ std::optional<FileStamp> StampOfFile(const std::filesystem::path& path);
 // `stamp` (when given) is the stamp of the file that was opened, taken before its bytes were read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, int* error = nullptr,
                                          FileStamp* stamp = nullptr);
+// A file opened for reading as ReadWholeFile opens it, held open so that where it lies, its stamp
+// and its bytes all belong to the one file, however the path changes meanwhile.
+class OpenedFile {
+ public:
+  explicit OpenedFile(const std::filesystem::path& path);
+  ~OpenedFile();
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // As ReadWholeFile's `error`, for what opening and looking at the file found.
+  int Error() const { return error_; }
+  const FileStamp& Stamp() const { return stamp_; }
+  // Where the file lies, links resolved; empty when the system cannot tell.
+  std::string ResolvedPath() const;
+  // The whole file (a regular one only); nullopt, with `error` set, otherwise.
+  std::optional<std::string> ReadAll(int* error);
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+  FileStamp stamp_;
+};
+
 // True when `error` from ReadWholeFile means the file is not there (so a write may create it);
 // any other failure means it is there and cannot be read, and must never be replaced.
 inline bool IsMissingFileError(int error) { return error == ENOENT || error == ENOTDIR; }

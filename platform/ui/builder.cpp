@@ -3,10 +3,12 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/core/files.h"
@@ -31,8 +33,8 @@ CControlUI* Make() {
   return new T;
 }
 
-const std::map<std::string, CControlUI* (*)()>& Builtins() {
-  static const std::map<std::string, CControlUI* (*)()> m = {
+CControlUI* (*BuiltinMaker(const char* name))() {
+  static const std::unordered_map<std::string_view, CControlUI* (*)()> m = {
       {"control", Make<CControlUI>},
       {"container", Make<CContainerUI>},
       {"verticallayout", Make<CVerticalLayoutUI>},
@@ -55,7 +57,17 @@ const std::map<std::string, CControlUI* (*)()>& Builtins() {
       {"colorpalette", Make<CColorPaletteUI>},
       {"gifanim", Make<CGifAnimUI>},
   };
-  return m;
+  // Every element of a layout is looked up here: lower-cased on the stack, the class names all
+  // being short.
+  char lower[32];
+  size_t n = 0;
+  for (; name && name[n]; ++n) {
+    if (n == sizeof lower) return nullptr;
+    char c = name[n];
+    lower[n] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  }
+  auto it = m.find(std::string_view(lower, n));
+  return it == m.end() ? nullptr : it->second;
 }
 
 // Includes of one layout, across its nesting: the depth guards against a layout that includes
@@ -99,17 +111,19 @@ void AddTo(CControlUI* parent, CControlUI* child) {
 // Builds the children of `parent_node` into `parent`; returns the first built control.
 CControlUI* Build(pugi::xml_node parent_node, CControlUI* parent, BuildContext& ctx) {
   CControlUI* first = nullptr;
+  const bool parent_holds = parent && parent->GetInterface("Container");
   for (pugi::xml_node node : parent_node.children()) {
     if (node.type() != pugi::node_element) continue;
-    std::string cls = node.name();
-    std::string lc = Lower(cls.c_str());
-    if (lc == "window" || lc == "font" || lc == "default" || lc == "style" || lc == "image") continue;
+    const char* cls = node.name();
+    if (EqualsNoCase(cls, "window") || EqualsNoCase(cls, "font") || EqualsNoCase(cls, "default") ||
+        EqualsNoCase(cls, "style") || EqualsNoCase(cls, "image"))
+      continue;
     if (!parent && first) {
       // A layout has one root: a second one would be built and then lost.
-      kavulo::DebugTrace("a layout has one root; %s after it refused", cls.c_str());
+      kavulo::DebugTrace("a layout has one root; %s after it refused", cls);
       continue;
     }
-    if (lc == "include") {
+    if (EqualsNoCase(cls, "include")) {
       // A layout that includes itself (directly or in a ring) must not recurse for ever.
       if (g_includes.depth >= kMaxIncludeDepth) {
         kavulo::DebugTrace("includes nested too deeply at %s", node.attribute("source").value());
@@ -129,9 +143,9 @@ CControlUI* Build(pugi::xml_node parent_node, CControlUI* parent, BuildContext& 
           break;
         }
         CControlUI* built = sub.Create(node.attribute("source").value(), STRINGorID(""), ctx.callback, ctx.manager,
-                                       parent && parent->GetInterface("Container") ? parent : nullptr);
+                                       parent_holds ? parent : nullptr);
         if (!built) break;
-        if (!parent || !parent->GetInterface("Container")) {
+        if (!parent_holds) {
           if (!first) first = built;
           break;
         }
@@ -139,9 +153,9 @@ CControlUI* Build(pugi::xml_node parent_node, CControlUI* parent, BuildContext& 
       }
       continue;
     }
-    CControlUI* c = CreateFor(cls.c_str(), ctx);
+    CControlUI* c = CreateFor(cls, ctx);
     if (!c) {
-      kavulo::DebugTrace("unknown control class %s in layout", cls.c_str());
+      kavulo::DebugTrace("unknown control class %s in layout", cls);
       continue;
     }
     // The manager is known before the attributes so that styles and defaults apply.
@@ -150,20 +164,17 @@ CControlUI* Build(pugi::xml_node parent_node, CControlUI* parent, BuildContext& 
     // Controls are initialised once the whole tree is in place (attached, or added to the
     // parent below), so that DoInit finds its neighbours.
     if (ctx.manager) c->SetManager(nullptr, nullptr, false);
-    if (c->GetInterface("Container") && node.first_child()) Build(node, c, ctx);
+    if (node.first_child() && c->GetInterface("Container")) Build(node, c, ctx);
     if (!parent) {
       first = c;  // the root; whatever follows it is refused above
       continue;
     }
-    {
-      if (parent->GetInterface("Container"))
-        AddTo(parent, c);
-      else {
-        kavulo::DebugTrace("%s cannot hold children; %s dropped", parent->GetClass(), cls.c_str());
-        delete c;
-        continue;
-      }
+    if (!parent_holds) {
+      kavulo::DebugTrace("%s cannot hold children; %s dropped", parent->GetClass(), cls);
+      delete c;
+      continue;
     }
+    AddTo(parent, c);
     if (!first) first = c;
   }
   return first;
@@ -226,59 +237,83 @@ std::filesystem::path CanonicalSkinFolder(const std::string& folder, std::error_
   return base;
 }
 
-// The file of a layout name: inside the skin folder (symbolic links followed) and a regular file,
-// since reading a folder or a FIFO as XML either fails late or never returns. Empty, with the
-// reason in `error`, otherwise.
-std::string LayoutFilePath(const std::string& name, std::string* error) {
-  namespace fs = std::filesystem;
+// The file a layout name stands for in the skin folder; empty, with the reason in `error`, for a
+// name that is refused.
+std::string LayoutFileOfName(const std::string& name, std::string* error) {
   std::string normal = name;
   for (auto& ch : normal)
     if (ch == '\\') ch = '/';
   std::string path =
       normal.empty() || normal[0] == '/' ? std::string() : CPaintManagerUI::ResolveResourcePath(normal.c_str());
-  if (path.empty()) {
-    *error = "refused layout name";
-    return {};
-  }
-  std::error_code ec;
-  std::string folder = CPaintManagerUI::GetResourcePath().str();
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (!folder.empty()) {
-    fs::path base = CanonicalSkinFolder(folder, ec);
-    fs::path real = ec ? fs::path() : fs::weakly_canonical(path, ec);
-    auto [end, ignored] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
-    if (ec || end != base.end()) {
-      *error = "layout outside the skin folder";
-      return {};
-    }
-  }
-  fs::file_status st = fs::status(path, ec);
-  if (fs::is_directory(st)) {
-    *error = "layout is a folder: " + path;
-    return {};
-  }
-  if (fs::exists(st) && !fs::is_regular_file(st)) {
-    *error = "layout is not a regular file: " + path;
-    return {};
-  }
-  return path;  // a missing file is reported by the read
+  if (path.empty()) *error = "refused layout name";
+  return path;
 }
 
-// Parsed layouts, kept for the next Create of the same file: the device bar builds the same few
-// files for every model. Null, with the reason in `error`, when the file cannot be read or parsed.
-std::shared_ptr<const pugi::xml_document> ReadLayoutFile(const std::string& path, std::string* error) {
+// Whether `real`, a path with its links resolved (by the system when the file is open, else
+// worked out from `path`), lies inside the skin folder; the reason in `error` when not.
+bool InsideSkinFolder(const std::string& path, std::string real, std::string* error) {
+  namespace fs = std::filesystem;
+  std::string folder = CPaintManagerUI::GetResourcePath().str();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.empty()) return true;
+  std::error_code ec;
+  fs::path base = CanonicalSkinFolder(folder, ec);
+  fs::path resolved = ec ? fs::path() : real.empty() ? fs::weakly_canonical(path, ec) : fs::path(std::move(real));
+  auto [end, ignored] = std::mismatch(base.begin(), base.end(), resolved.begin(), resolved.end());
+  if (ec || end != base.end()) {
+    *error = "layout outside the skin folder";
+    return false;
+  }
+  return true;
+}
+
+// What a file that is no regular one is told by; true when it is one. Reading a folder or a FIFO
+// as XML either fails late or never returns.
+bool RegularLayoutFile(const std::string& path, int error, std::string* message) {
+  if (error == EISDIR) {
+    *message = "layout is a folder: " + path;
+    return false;
+  }
+  if (error == EINVAL) {
+    *message = "layout is not a regular file: " + path;
+    return false;
+  }
+  return true;
+}
+
+// The layout file at `path`, parsed, as long as it lies inside the skin folder (links followed)
+// and is a regular file. Parsed layouts are kept for the next Create of the same file: the device
+// bar builds the same few files for every model. Null, with the reason in `error` (and `refused`
+// set when the file itself was refused), when it cannot be had.
+std::shared_ptr<const pugi::xml_document> ReadLayoutFile(const std::string& path, std::string* error, bool* refused) {
+  namespace fs = std::filesystem;
   static kavulo::KeptFiles<pugi::xml_document> kept(256);
   const long long now = kavulo::FileClockNowNs();
-  if (const std::optional<kavulo::FileStamp> seen = kavulo::StampOfFile(path))
-    if (auto doc = kept.Unchanged(path, *seen)) return doc;
+  // The file is looked at once, open: where it lies, what it is and its stamp are of the same file.
+  kavulo::OpenedFile file(path);
+  if (!file.IsOpen()) {
+    // Unopened, it is judged by its path, so that the reason is the same as for an open one.
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    const int kind = fs::is_directory(st) ? EISDIR : fs::exists(st) && !fs::is_regular_file(st) ? EINVAL : 0;
+    *refused = !InsideSkinFolder(path, {}, error) || !RegularLayoutFile(path, kind, error);
+    if (*refused) return nullptr;
+    kept.Forget(path);
+    *error = "cannot read layout " + path + ": " + std::strerror(file.Error());
+    return nullptr;
+  }
+  *refused = !InsideSkinFolder(path, file.ResolvedPath(), error) || !RegularLayoutFile(path, file.Error(), error);
+  if (*refused) return nullptr;
+  if (file.Error() == 0)
+    if (auto doc = kept.Unchanged(path, file.Stamp())) return doc;
   int err = 0;
-  kavulo::FileStamp stamp;
-  std::optional<std::string> text = kavulo::ReadWholeFile(path, &err, &stamp);
+  std::optional<std::string> text = file.ReadAll(&err);
   if (!text) {
     kept.Forget(path);
     *error = "cannot read layout " + path + ": " + std::strerror(err);
     return nullptr;
   }
+  const kavulo::FileStamp stamp = file.Stamp();
   if (auto doc = kept.SameText(path, *text, stamp, now)) return doc;
   auto doc = std::make_shared<pugi::xml_document>();
   pugi::xml_parse_result r = doc->load_buffer(text->data(), text->size());
@@ -303,8 +338,8 @@ void CControlFactory::RegistControl(const char* name, CreateClass fn) {
   creators_[Lower(name)] = fn;
 }
 CControlUI* CControlFactory::CreateBuiltin(const char* name) {
-  auto it = Builtins().find(Lower(name));
-  return it == Builtins().end() ? nullptr : it->second();
+  CControlUI* (*make)() = BuiltinMaker(name);
+  return make ? make() : nullptr;
 }
 CControlUI* CControlFactory::CreateRegistered(const char* name) {
   CreateClass fn = nullptr;
@@ -336,13 +371,14 @@ CControlUI* CDialogBuilder::Create(STRINGorID xml, STRINGorID, IDialogBuilderCal
       doc = std::move(text);
   } else {
     std::string mapped = CResourceManager::GetInstance().GetXmlPath(src.c_str()).str();
-    std::string path = LayoutFilePath(mapped, &error_);
-    if (path.empty()) {
+    std::string path = LayoutFileOfName(mapped, &error_);
+    bool refused = path.empty();
+    if (!refused) doc = ReadLayoutFile(path, &error_, &refused);
+    if (refused) {
       error_ += " (" + src + ")";
       kavulo::DebugTrace("%s", error_.c_str());
       return nullptr;
     }
-    doc = ReadLayoutFile(path, &error_);
   }
   if (!doc) {
     kavulo::DebugTrace("%s", error_.c_str());
@@ -351,7 +387,7 @@ CControlUI* CDialogBuilder::Create(STRINGorID xml, STRINGorID, IDialogBuilderCal
   pugi::xml_node root = doc->document_element();
   BuildContext ctx{pCallback, pManager, &error_};
   pugi::xml_node holder;
-  if (Lower(root.name()) == "window") {
+  if (EqualsNoCase(root.name(), "window")) {
     ApplyWindow(root, pManager);
     holder = root;
   } else {

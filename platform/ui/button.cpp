@@ -1,6 +1,7 @@
 // Push buttons.
 #include "platform/ui/controls.h"
 
+#include "platform/ui/attribute_table.h"
 #include "platform/ui/controls_internal.h"
 #include "platform/ui/paint_manager.h"
 
@@ -82,32 +83,22 @@ void CButtonUI::SetFocusedImage(const char* s) { SetAndRedraw(this, m_sFocusedIm
 void CButtonUI::SetDisabledImage(const char* s) { SetAndRedraw(this, m_sDisabledImage, s); }
 void CButtonUI::SetHotForeImage(const char* s) { SetAndRedraw(this, m_sHotForeImage, s); }
 void CButtonUI::SetAttribute(const char* n, const char* v) {
-  if (Is(n, "normalimage"))
-    SetNormalImage(v);
-  else if (Is(n, "hotimage"))
-    SetHotImage(v);
-  else if (Is(n, "pushedimage"))
-    SetPushedImage(v);
-  else if (Is(n, "focusedimage"))
-    SetFocusedImage(v);
-  else if (Is(n, "disabledimage"))
-    SetDisabledImage(v);
-  else if (Is(n, "hotforeimage"))
-    SetHotForeImage(v);
-  else if (Is(n, "hotbkcolor"))
-    SetHotBkColor(ParseColor(v));
-  else if (Is(n, "pushedbkcolor"))
-    SetPushedBkColor(ParseColor(v));
-  else if (Is(n, "disabledbkcolor"))
-    SetDisabledBkColor(ParseColor(v));
-  else if (Is(n, "hottextcolor"))
-    SetHotTextColor(ParseColor(v));
-  else if (Is(n, "pushedtextcolor"))
-    SetPushedTextColor(ParseColor(v));
-  else if (Is(n, "focusedtextcolor"))
-    SetFocusedTextColor(ParseColor(v));
-  else
-    CLabelUI::SetAttribute(n, v);
+  using C = CButtonUI;
+  static const AttributeTable<C> kAttributes = {
+      {"normalimage", [](C& c, const char* v) { c.SetNormalImage(v); }},
+      {"hotimage", [](C& c, const char* v) { c.SetHotImage(v); }},
+      {"pushedimage", [](C& c, const char* v) { c.SetPushedImage(v); }},
+      {"focusedimage", [](C& c, const char* v) { c.SetFocusedImage(v); }},
+      {"disabledimage", [](C& c, const char* v) { c.SetDisabledImage(v); }},
+      {"hotforeimage", [](C& c, const char* v) { c.SetHotForeImage(v); }},
+      {"hotbkcolor", [](C& c, const char* v) { c.SetHotBkColor(ParseColor(v)); }},
+      {"pushedbkcolor", [](C& c, const char* v) { c.SetPushedBkColor(ParseColor(v)); }},
+      {"disabledbkcolor", [](C& c, const char* v) { c.SetDisabledBkColor(ParseColor(v)); }},
+      {"hottextcolor", [](C& c, const char* v) { c.SetHotTextColor(ParseColor(v)); }},
+      {"pushedtextcolor", [](C& c, const char* v) { c.SetPushedTextColor(ParseColor(v)); }},
+      {"focusedtextcolor", [](C& c, const char* v) { c.SetFocusedTextColor(ParseColor(v)); }},
+  };
+  if (!kAttributes.Apply(*this, n, v)) CLabelUI::SetAttribute(n, v);
 }
 void CButtonUI::PaintBkColor(HDC hDC) {
   DWORD c = m_dwBackColor;

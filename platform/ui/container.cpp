@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "platform/ui/attribute_table.h"
 #include "platform/ui/paint_manager.h"
 
 namespace DuiLib {
@@ -157,26 +159,29 @@ CControlUI* CContainerUI::FindControl(FINDCONTROLPROC proc, void* pData, UINT uF
 }
 
 void CContainerUI::SetAttribute(const char* n, const char* v) {
-  std::string name = n ? n : "";
-  const char* value = v ? v : "";
-  if (name == "inset")
-    SetInset(ParseRect(value));
-  else if (int length = 0; name == "childpadding") {
-    if (ParseLength(value, &length)) SetChildPadding(length);
-  } else if (name == "childalign") {
-    std::string s = value;
-    SetChildAlign(s == "center" ? DT_CENTER : s == "right" ? DT_RIGHT : DT_LEFT);
-  } else if (name == "childvalign") {
-    std::string s = value;
-    SetChildVAlign(s == "vcenter" || s == "center" ? DT_VCENTER : s == "bottom" ? DT_BOTTOM : DT_TOP);
-  } else if (name == "mousechild")
-    SetMouseChildEnabled(ParseBool(value));
-  else if (name == "autodestroy")
-    SetAutoDestroy(ParseBool(value));
-  else if (name == "vscrollbar" || name == "hscrollbar")
-    m_bScrollable = m_bScrollable || ParseBool(value);
-  else
-    CControlUI::SetAttribute(n, v);
+  using C = CContainerUI;
+  static const AttributeTable<C> kAttributes = {
+      {"inset", [](C& c, const char* v) { c.SetInset(ParseRect(v)); }},
+      {"childpadding",
+       [](C& c, const char* v) {
+         if (int length = 0; ParseLength(v, &length)) c.SetChildPadding(length);
+       }},
+      {"childalign",
+       [](C& c, const char* v) {
+         std::string_view s = v;
+         c.SetChildAlign(s == "center" ? DT_CENTER : s == "right" ? DT_RIGHT : DT_LEFT);
+       }},
+      {"childvalign",
+       [](C& c, const char* v) {
+         std::string_view s = v;
+         c.SetChildVAlign(s == "vcenter" || s == "center" ? DT_VCENTER : s == "bottom" ? DT_BOTTOM : DT_TOP);
+       }},
+      {"mousechild", [](C& c, const char* v) { c.SetMouseChildEnabled(ParseBool(v)); }},
+      {"autodestroy", [](C& c, const char* v) { c.SetAutoDestroy(ParseBool(v)); }},
+      {"vscrollbar", [](C& c, const char* v) { c.m_bScrollable = c.m_bScrollable || ParseBool(v); }},
+      {"hscrollbar", [](C& c, const char* v) { c.m_bScrollable = c.m_bScrollable || ParseBool(v); }},
+  };
+  if (!kAttributes.Apply(*this, n, v ? v : "")) CControlUI::SetAttribute(n, v);
 }
 
 RECT CContainerUI::GetInset() const { return ScaleRect(m_rcInset); }

@@ -1,5 +1,6 @@
 #include "platform/ui/control.h"
 
+#include "platform/ui/attribute_table.h"
 #include "platform/ui/controls_internal.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/core/trace.h"
@@ -96,6 +98,28 @@ int ParseInt(const char* value, int fallback) {
   return static_cast<int>(v);
 }
 
+AttributeList ParseAttributeList(const char* list) {
+  const std::string_view s = list ? list : "";
+  AttributeList out;
+  size_t p = 0;
+  while (p < s.size()) {
+    while (p < s.size() && (s[p] == ' ' || s[p] == '\t' || s[p] == '\n' || s[p] == '\r')) ++p;
+    size_t eq = s.find('=', p);
+    if (eq == std::string_view::npos || eq + 1 >= s.size()) break;
+    size_t name_end = eq;
+    while (name_end > p && s[name_end - 1] == ' ') --name_end;
+    size_t q = eq + 1;
+    while (q < s.size() && s[q] == ' ') ++q;
+    if (q >= s.size() || (s[q] != '"' && s[q] != '\'')) break;
+    char quote = s[q];
+    size_t end = s.find(quote, q + 1);
+    if (end == std::string_view::npos) break;
+    out.emplace_back(s.substr(p, name_end - p), s.substr(q + 1, end - q - 1));
+    p = end + 1;
+  }
+  return out;
+}
+
 CControlUI::CControlUI() = default;
 
 CControlUI::~CControlUI() {
@@ -103,7 +127,7 @@ CControlUI::~CControlUI() {
   if (m_pManager && CPaintManagerUI::IsAlive(m_pManager)) m_pManager->ReapObjects(this);
 }
 
-CDuiString CControlUI::GetName() const { return m_sName; }
+const CDuiString& CControlUI::GetName() const { return m_sName; }
 void CControlUI::SetName(const char* pstrName) {
   m_sName = pstrName ? pstrName : "";
   if (m_pManager && CPaintManagerUI::IsAlive(m_pManager)) m_pManager->IndexControl(this);
@@ -343,118 +367,87 @@ void CControlUI::DoEvent(TEventUI& event) {
 }
 
 void CControlUI::ApplyAttributeList(const char* pstrList) {
-  std::string s = pstrList ? pstrList : "";
-  size_t p = 0;
-  while (p < s.size()) {
-    while (p < s.size() && (s[p] == ' ' || s[p] == '\t' || s[p] == '\n' || s[p] == '\r')) ++p;
-    size_t eq = s.find('=', p);
-    if (eq == std::string::npos || eq + 1 >= s.size()) break;
-    std::string name = s.substr(p, eq - p);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    size_t q = eq + 1;
-    while (q < s.size() && s[q] == ' ') ++q;
-    if (q >= s.size() || (s[q] != '"' && s[q] != '\'')) break;
-    char quote = s[q];
-    size_t end = s.find(quote, q + 1);
-    if (end == std::string::npos) break;
-    SetAttribute(name.c_str(), s.substr(q + 1, end - q - 1).c_str());
-    p = end + 1;
-  }
+  for (const auto& [name, value] : ParseAttributeList(pstrList)) SetAttribute(name.c_str(), value.c_str());
 }
 
 namespace {
 // An attribute no class of the control's chain knows (a misspelt "widht") is traced once per
 // class and name: layouts built again and again (a row per device) say it once.
-void TraceUnknownAttribute(const char* cls, const std::string& name) {
+void TraceUnknownAttribute(const char* cls, const char* name) {
   static std::mutex mu;
   static std::set<std::pair<std::string, std::string>> seen;
   {
     std::lock_guard lock(mu);
     if (!seen.emplace(cls ? cls : "", name).second) return;
   }
-  kavulo::DebugTrace("unknown attribute %s of %s", name.c_str(), cls ? cls : "");
+  kavulo::DebugTrace("unknown attribute %s of %s", name, cls ? cls : "");
 }
 }  // namespace
 
 void CControlUI::SetAttribute(const char* n, const char* v) {
-  std::string name = n ? n : "";
+  using C = CControlUI;
+  static const AttributeTable<C> kAttributes = {
+      {"bordersize", [](C& c, const char* v) { c.SetLengthAttribute(&C::SetBorderSize, v); }},
+      {"width", [](C& c, const char* v) { c.SetLengthAttribute(&C::SetFixedWidth, v); }},
+      {"height", [](C& c, const char* v) { c.SetLengthAttribute(&C::SetFixedHeight, v); }},
+      {"minwidth", [](C& c, const char* v) { c.SetLengthAttribute(&C::SetMinWidth, v); }},
+      {"minheight", [](C& c, const char* v) { c.SetLengthAttribute(&C::SetMinHeight, v); }},
+      {"maxwidth", [](C& c, const char* v) { c.SetLengthAttribute(&C::SetMaxWidth, v); }},
+      {"maxheight", [](C& c, const char* v) { c.SetLengthAttribute(&C::SetMaxHeight, v); }},
+      {"pos",
+       [](C& c, const char* v) {
+         RECT rc = ParseRect(v);
+         c.m_rcFloat = rc;
+         c.m_cXY = SIZE{rc.left, rc.top};
+         c.SetFixedWidth(rc.right - rc.left);
+         c.SetFixedHeight(rc.bottom - rc.top);
+       }},
+      {"padding", [](C& c, const char* v) { c.SetPadding(ParseRect(v)); }},
+      {"float", [](C& c, const char* v) { c.SetFloat(ParseBool(v)); }},
+      {"name", [](C& c, const char* v) { c.SetName(v); }},
+      {"text", [](C& c, const char* v) { c.SetText(v); }},
+      {"resourcetext", [](C& c, const char* v) { c.SetResourceText(ParseBool(v)); }},
+      {"tooltip", [](C& c, const char* v) { c.SetToolTip(v); }},
+      {"userdata", [](C& c, const char* v) { c.SetUserData(v); }},
+      {"tag", [](C& c, const char* v) { c.SetTag(static_cast<UINT_PTR>(ParseInt(v))); }},
+      {"bkcolor", [](C& c, const char* v) { c.SetBkColor(ParseColor(v)); }},
+      {"bkcolor1", [](C& c, const char* v) { c.SetBkColor(ParseColor(v)); }},
+      {"forecolor", [](C& c, const char* v) { c.SetForeColor(ParseColor(v)); }},
+      {"bordercolor", [](C& c, const char* v) { c.SetBorderColor(ParseColor(v)); }},
+      {"focusbordercolor", [](C& c, const char* v) { c.SetFocusBorderColor(ParseColor(v)); }},
+      {"borderround", [](C& c, const char* v) { c.SetBorderRound(ParseSize(v)); }},
+      {"bkimage", [](C& c, const char* v) { c.SetBkImage(v); }},
+      {"foreimage", [](C& c, const char* v) { c.SetForeImage(v); }},
+      {"visible", [](C& c, const char* v) { c.SetVisible(ParseBool(v)); }},
+      {"enabled", [](C& c, const char* v) { c.SetEnabled(ParseBool(v)); }},
+      {"mouse", [](C& c, const char* v) { c.SetMouseEnabled(ParseBool(v)); }},
+      {"keyboard", [](C& c, const char* v) { c.SetKeyboardEnabled(ParseBool(v)); }},
+      {"menu", [](C& c, const char* v) { c.SetContextMenuUsed(ParseBool(v)); }},
+      {"virtualwnd", [](C& c, const char* v) { c.SetVirtualWnd(v); }},
+      {"colorchanger", [](C& c, const char* v) { c.SetIsChangerColor(ParseBool(v)); }},
+      {"changercolor", [](C& c, const char* v) { c.SetChangerColor(ParseColor(v)); }},
+      {"changeralpha", [](C& c, const char* v) { c.SetChangerAlpha(ParseInt(v)); }},
+      {"style", [](C& c, const char* v) { c.ApplyStyle(v); }},
+  };
   const char* value = v ? v : "";
-  static const std::pair<const char*, void (CControlUI::*)(int)> kLengths[] = {
-      {"bordersize", &CControlUI::SetBorderSize}, {"width", &CControlUI::SetFixedWidth},
-      {"height", &CControlUI::SetFixedHeight},    {"minwidth", &CControlUI::SetMinWidth},
-      {"minheight", &CControlUI::SetMinHeight},   {"maxwidth", &CControlUI::SetMaxWidth},
-      {"maxheight", &CControlUI::SetMaxHeight}};
-  for (const auto& [attribute, set] : kLengths) {
-    if (name != attribute) continue;
-    if (int length = 0; ParseLength(value, &length)) (this->*set)(length);
-    return;
-  }
-  if (name == "pos") {
-    RECT rc = ParseRect(value);
-    m_rcFloat = rc;
-    m_cXY = SIZE{rc.left, rc.top};
-    SetFixedWidth(rc.right - rc.left);
-    SetFixedHeight(rc.bottom - rc.top);
-  } else if (name == "padding")
-    SetPadding(ParseRect(value));
-  else if (name == "float")
-    SetFloat(ParseBool(value));
-  else if (name == "name")
-    SetName(value);
-  else if (name == "text")
-    SetText(value);
-  else if (name == "resourcetext")
-    SetResourceText(ParseBool(value));
-  else if (name == "tooltip")
-    SetToolTip(value);
-  else if (name == "userdata")
-    SetUserData(value);
-  else if (name == "tag")
-    SetTag(static_cast<UINT_PTR>(ParseInt(value)));
-  else if (name == "bkcolor" || name == "bkcolor1")
-    SetBkColor(ParseColor(value));
-  else if (name == "forecolor")
-    SetForeColor(ParseColor(value));
-  else if (name == "bordercolor")
-    SetBorderColor(ParseColor(value));
-  else if (name == "focusbordercolor")
-    SetFocusBorderColor(ParseColor(value));
-  else if (name == "borderround")
-    SetBorderRound(ParseSize(value));
-  else if (name == "bkimage")
-    SetBkImage(value);
-  else if (name == "foreimage")
-    SetForeImage(value);
-  else if (name == "visible")
-    SetVisible(ParseBool(value));
-  else if (name == "enabled")
-    SetEnabled(ParseBool(value));
-  else if (name == "mouse")
-    SetMouseEnabled(ParseBool(value));
-  else if (name == "keyboard")
-    SetKeyboardEnabled(ParseBool(value));
-  else if (name == "menu")
-    SetContextMenuUsed(ParseBool(value));
-  else if (name == "virtualwnd")
-    SetVirtualWnd(value);
-  else if (name == "colorchanger")
-    SetIsChangerColor(ParseBool(value));
-  else if (name == "changercolor")
-    SetChangerColor(ParseColor(value));
-  else if (name == "changeralpha")
-    SetChangerAlpha(ParseInt(value));
-  else if (name == "style") {
-    // A control styled before it joins a window can only take the styles all windows share.
-    std::string shared;
-    if (const char* style = m_pManager ? m_pManager->GetStyle(value) : nullptr)
-      ApplyAttributeList(style);
-    else if (!m_pManager && CPaintManagerUI::GetSharedStyle(value, &shared))
-      ApplyAttributeList(shared.c_str());
-    else
-      kavulo::DebugTrace("style %s is unknown%s", value, m_pManager ? "" : " outside a window");
-  } else {
-    TraceUnknownAttribute(GetClass(), name);
-  }
+  if (!kAttributes.Apply(*this, n ? n : "", value)) TraceUnknownAttribute(GetClass(), n ? n : "");
+}
+
+void CControlUI::SetLengthAttribute(void (CControlUI::*set)(int), const char* value) {
+  if (int length = 0; ParseLength(value, &length)) (this->*set)(length);
+}
+
+void CControlUI::ApplyStyle(const char* value) {
+  // A control styled before it joins a window can only take the styles all windows share.
+  std::string shared;
+  if (const AttributeList* style = m_pManager ? m_pManager->GetStyleAttributes(value) : nullptr) {
+    for (const auto& [name, setting] : *style) SetAttribute(name.c_str(), setting.c_str());
+  } else if (const char* shared_here = m_pManager ? m_pManager->GetStyle(value) : nullptr)
+    ApplyAttributeList(shared_here);
+  else if (!m_pManager && CPaintManagerUI::GetSharedStyle(value, &shared))
+    ApplyAttributeList(shared.c_str());
+  else
+    kavulo::DebugTrace("style %s is unknown%s", value, m_pManager ? "" : " outside a window");
 }
 
 void CControlUI::DoPaint(HDC hDC, const RECT& rcPaint) {

@@ -16,7 +16,8 @@ class CControlUI {
   CControlUI(const CControlUI&) = delete;
   CControlUI& operator=(const CControlUI&) = delete;
 
-  virtual CDuiString GetName() const;
+  // A reference: trees are searched by name, and a copy per control visited costs more than the search.
+  virtual const CDuiString& GetName() const;
   virtual void SetName(const char* pstrName);
   virtual const char* GetClass() const;
   // The control itself when it answers to `pstrName` ("Control", "Button", ...), else null.
@@ -158,6 +159,8 @@ class CControlUI {
 
  protected:
   int Scale(int v) const;
+  void SetLengthAttribute(void (CControlUI::*set)(int), const char* value);
+  void ApplyStyle(const char* value);
   RECT ScaleRect(RECT rc) const;
 
   CPaintManagerUI* m_pManager = nullptr;

@@ -53,6 +53,20 @@ class CDuiString {
   std::string s_;
 };
 
+// ASCII case-insensitive equality of a C string (null equals nothing) with `other`, without a
+// copy of either: layout element and attribute names are matched this way for every control.
+inline bool EqualsNoCase(const char* s, std::string_view other) {
+  if (!s) return false;
+  size_t i = 0;
+  for (; i < other.size(); ++i) {
+    int a = static_cast<unsigned char>(s[i]), b = static_cast<unsigned char>(other[i]);
+    if (a >= 'A' && a <= 'Z') a += 32;
+    if (b >= 'A' && b <= 'Z') b += 32;
+    if (a != b) return false;  // also where `s` ends first
+  }
+  return s[i] == '\0';
+}
+
 inline int CDuiString::CompareNoCase(std::string_view s) const {
   size_t n = s_.size() < s.size() ? s_.size() : s.size();
   for (size_t i = 0; i < n; ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/utf8.h"
+#include "platform/ui/attribute_table.h"
 #include "platform/ui/controls_internal.h"
 #include "platform/ui/paint_manager.h"
 #include "platform/ui/resource.h"
@@ -182,32 +183,30 @@ void CEditUI::DoEvent(TEventUI& event) {
   CLabelUI::DoEvent(event);
 }
 void CEditUI::SetAttribute(const char* n, const char* v) {
-  if (Is(n, "readonly"))
-    SetReadOnly(ParseBool(v));
-  else if (Is(n, "numberonly"))
-    SetNumberOnly(ParseBool(v));
-  else if (Is(n, "password"))
-    SetPasswordMode(ParseBool(v));
-  else if (Is(n, "maxchar"))
-    SetMaxChar(static_cast<UINT>(std::max(0, ParseInt(v, 255))));
-  else if (Is(n, "minnum"))
-    SetMinMaxNumber(ParseInt(v), m_bBounded ? m_nMaxNumber : INT32_MAX);
-  else if (Is(n, "maxnum"))
-    SetMinMaxNumber(m_bBounded ? m_nMinNumber : INT32_MIN, ParseInt(v));
-  else if (Is(n, "range")) {
-    // "min,max": the bounds of what is typed, whatever the edit accepts as characters.
-    const std::string range = v ? v : "";
-    const size_t comma = range.find(',');
-    if (comma != std::string::npos) {
-      SetMinMaxNumber(ParseInt(range.substr(0, comma).c_str()), ParseInt(range.substr(comma + 1).c_str()));
-      m_bRanged = true;
-    }
-  } else if (Is(n, "prompttext"))
-    SetPromptText(v);
-  else if (Is(n, "prompttextcolor"))
-    m_dwPromptColor = ParseColor(v);
-  else
-    CLabelUI::SetAttribute(n, v);
+  using C = CEditUI;
+  static const AttributeTable<C> kAttributes = {
+      {"readonly", [](C& c, const char* v) { c.SetReadOnly(ParseBool(v)); }},
+      {"numberonly", [](C& c, const char* v) { c.SetNumberOnly(ParseBool(v)); }},
+      {"password", [](C& c, const char* v) { c.SetPasswordMode(ParseBool(v)); }},
+      {"maxchar", [](C& c, const char* v) { c.SetMaxChar(static_cast<UINT>(std::max(0, ParseInt(v, 255)))); }},
+      {"minnum",
+       [](C& c, const char* v) { c.SetMinMaxNumber(ParseInt(v), c.m_bBounded ? c.m_nMaxNumber : INT32_MAX); }},
+      {"maxnum",
+       [](C& c, const char* v) { c.SetMinMaxNumber(c.m_bBounded ? c.m_nMinNumber : INT32_MIN, ParseInt(v)); }},
+      {"range",
+       [](C& c, const char* v) {
+         // "min,max": the bounds of what is typed, whatever the edit accepts as characters.
+         const std::string range = v ? v : "";
+         const size_t comma = range.find(',');
+         if (comma != std::string::npos) {
+           c.SetMinMaxNumber(ParseInt(range.substr(0, comma).c_str()), ParseInt(range.substr(comma + 1).c_str()));
+           c.m_bRanged = true;
+         }
+       }},
+      {"prompttext", [](C& c, const char* v) { c.SetPromptText(v); }},
+      {"prompttextcolor", [](C& c, const char* v) { c.m_dwPromptColor = ParseColor(v); }},
+  };
+  if (!kAttributes.Apply(*this, n, v)) CLabelUI::SetAttribute(n, v);
 }
 void CEditUI::PaintText(HDC hDC) {
   if (m_sText.IsEmpty()) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/attribute_table.h"
 #include "platform/ui/controls_internal.h"
 #include "platform/ui/paint_manager.h"
 #include "platform/ui/render.h"
@@ -32,29 +33,27 @@ CDuiString CLabelUI::GetDisplayText() const {
   return m_bShowHtml ? CRenderEngine::HtmlPlainText(t) : t;
 }
 void CLabelUI::SetAttribute(const char* n, const char* v) {
-  if (Is(n, "align"))
-    SetTextStyle(ParseAlign(v, m_uTextStyle, false));
-  else if (Is(n, "valign"))
-    SetTextStyle(ParseAlign(v, m_uTextStyle, true));
-  else if (Is(n, "endellipsis"))
-    SetTextStyle(ParseBool(v) ? (m_uTextStyle | DT_END_ELLIPSIS) : (m_uTextStyle & ~DT_END_ELLIPSIS));
-  else if (Is(n, "wordbreak"))
-    SetTextStyle(ParseBool(v) ? ((m_uTextStyle | DT_WORDBREAK) & ~DT_SINGLELINE)
-                              : ((m_uTextStyle & ~DT_WORDBREAK) | DT_SINGLELINE));
-  else if (Is(n, "font"))
-    SetFont(ParseInt(v, -1));
-  else if (Is(n, "textcolor"))
-    SetTextColor(ParseColor(v));
-  else if (Is(n, "disabledtextcolor"))
-    SetDisabledTextColor(ParseColor(v));
-  else if (Is(n, "textpadding"))
-    SetTextPadding(ParseRect(v));
-  else if (Is(n, "showhtml"))
-    SetShowHtml(ParseBool(v));
-  else if (Is(n, "autocalcwidth"))
-    SetAutoCalcWidth(ParseBool(v));
-  else
-    CControlUI::SetAttribute(n, v);
+  using C = CLabelUI;
+  static const AttributeTable<C> kAttributes = {
+      {"align", [](C& c, const char* v) { c.SetTextStyle(ParseAlign(v, c.m_uTextStyle, false)); }},
+      {"valign", [](C& c, const char* v) { c.SetTextStyle(ParseAlign(v, c.m_uTextStyle, true)); }},
+      {"endellipsis",
+       [](C& c, const char* v) {
+         c.SetTextStyle(ParseBool(v) ? (c.m_uTextStyle | DT_END_ELLIPSIS) : (c.m_uTextStyle & ~DT_END_ELLIPSIS));
+       }},
+      {"wordbreak",
+       [](C& c, const char* v) {
+         c.SetTextStyle(ParseBool(v) ? ((c.m_uTextStyle | DT_WORDBREAK) & ~DT_SINGLELINE)
+                                     : ((c.m_uTextStyle & ~DT_WORDBREAK) | DT_SINGLELINE));
+       }},
+      {"font", [](C& c, const char* v) { c.SetFont(ParseInt(v, -1)); }},
+      {"textcolor", [](C& c, const char* v) { c.SetTextColor(ParseColor(v)); }},
+      {"disabledtextcolor", [](C& c, const char* v) { c.SetDisabledTextColor(ParseColor(v)); }},
+      {"textpadding", [](C& c, const char* v) { c.SetTextPadding(ParseRect(v)); }},
+      {"showhtml", [](C& c, const char* v) { c.SetShowHtml(ParseBool(v)); }},
+      {"autocalcwidth", [](C& c, const char* v) { c.SetAutoCalcWidth(ParseBool(v)); }},
+  };
+  if (!kAttributes.Apply(*this, n, v)) CControlUI::SetAttribute(n, v);
 }
 void CLabelUI::PaintTextWith(HDC hDC, DWORD color) {
   CDuiString text = GetDisplayText();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ui/attribute_table.h"
 #include "platform/ui/controls_internal.h"
 #include "platform/ui/paint_manager.h"
 
@@ -156,24 +157,18 @@ void CListUI::DoEvent(TEventUI& event) {
   CVerticalLayoutUI::DoEvent(event);
 }
 void CListUI::SetAttribute(const char* n, const char* v) {
-  if (Is(n, "itemselectedbkcolor"))
-    m_dwSelectedBkColor = ParseColor(v);
-  else if (Is(n, "itemhotbkcolor"))
-    m_dwHotBkColor = ParseColor(v);
-  else if (Is(n, "itemdisabledbkcolor"))
-    m_dwDisabledBkColor = ParseColor(v);
-  else if (Is(n, "itemhotimage"))
-    m_sHotImage = v ? v : "";
-  else if (Is(n, "itemtextcolor"))
-    m_dwItemTextColor = ParseColor(v);
-  else if (Is(n, "itemselectedtextcolor"))
-    m_dwSelectedTextColor = ParseColor(v);
-  else if (Is(n, "itemfont"))
-    m_iItemFont = ParseInt(v, -1);
-  else if (Is(n, "multiselect"))
-    SetMultiSelect(ParseBool(v));
-  else
-    CVerticalLayoutUI::SetAttribute(n, v);
+  using C = CListUI;
+  static const AttributeTable<C> kAttributes = {
+      {"itemselectedbkcolor", [](C& c, const char* v) { c.m_dwSelectedBkColor = ParseColor(v); }},
+      {"itemhotbkcolor", [](C& c, const char* v) { c.m_dwHotBkColor = ParseColor(v); }},
+      {"itemdisabledbkcolor", [](C& c, const char* v) { c.m_dwDisabledBkColor = ParseColor(v); }},
+      {"itemhotimage", [](C& c, const char* v) { c.m_sHotImage = v ? v : ""; }},
+      {"itemtextcolor", [](C& c, const char* v) { c.m_dwItemTextColor = ParseColor(v); }},
+      {"itemselectedtextcolor", [](C& c, const char* v) { c.m_dwSelectedTextColor = ParseColor(v); }},
+      {"itemfont", [](C& c, const char* v) { c.m_iItemFont = ParseInt(v, -1); }},
+      {"multiselect", [](C& c, const char* v) { c.SetMultiSelect(ParseBool(v)); }},
+  };
+  if (!kAttributes.Apply(*this, n, v)) CVerticalLayoutUI::SetAttribute(n, v);
 }
 
 // ---- rows ----
@@ -458,17 +453,19 @@ void CComboUI::DoEvent(TEventUI& event) {
   CControlUI::DoEvent(event);
 }
 void CComboUI::SetAttribute(const char* n, const char* v) {
-  if (Is(n, "editable"))
-    SetEditable(ParseBool(v));
-  else if (Is(n, "textcolor"))
-    m_dwTextColor = ParseColor(v);
-  else if (Is(n, "font"))
-    m_iFont = ParseInt(v, -1);
-  else if (Is(n, "textpadding"))
-    m_rcTextPadding = ParseRect(v);
-  else if (Is(n, "dropbox") || Is(n, "dropboxsize") || Is(n, "itemfont") || Is(n, "itemtextcolor")) {
-  } else
-    CContainerUI::SetAttribute(n, v);
+  using C = CComboUI;
+  static const AttributeTable<C> kAttributes = {
+      {"editable", [](C& c, const char* v) { c.SetEditable(ParseBool(v)); }},
+      {"textcolor", [](C& c, const char* v) { c.m_dwTextColor = ParseColor(v); }},
+      {"font", [](C& c, const char* v) { c.m_iFont = ParseInt(v, -1); }},
+      {"textpadding", [](C& c, const char* v) { c.m_rcTextPadding = ParseRect(v); }},
+      // Known and ignored, so that they are not traced as unknown.
+      {"dropbox", [](C&, const char*) {}},
+      {"dropboxsize", [](C&, const char*) {}},
+      {"itemfont", [](C&, const char*) {}},
+      {"itemtextcolor", [](C&, const char*) {}},
+  };
+  if (!kAttributes.Apply(*this, n, v)) CContainerUI::SetAttribute(n, v);
 }
 void CComboUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);

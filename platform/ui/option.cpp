@@ -1,6 +1,7 @@
 // Options (radio buttons of a group, or toggles) and check boxes.
 #include "platform/ui/controls.h"
 
+#include "platform/ui/attribute_table.h"
 #include "platform/ui/controls_internal.h"
 #include "platform/ui/paint_manager.h"
 
@@ -61,26 +62,20 @@ void COptionUI::SetSelectedImage(const char* s) { SetAndRedraw(this, m_sSelected
 void COptionUI::SetSelectedHotImage(const char* s) { SetAndRedraw(this, m_sSelectedHotImage, s); }
 void COptionUI::SetSelectedForeImage(const char* s) { SetAndRedraw(this, m_sSelectedForeImage, s); }
 void COptionUI::SetAttribute(const char* n, const char* v) {
-  if (Is(n, "group"))
-    SetGroup(v);
-  else if (Is(n, "selected"))
-    Selected(ParseBool(v), false);
-  else if (Is(n, "selectedimage"))
-    SetSelectedImage(v);
-  else if (Is(n, "selectedhotimage"))
-    SetSelectedHotImage(v);
-  else if (Is(n, "selectedforeimage") || Is(n, "foreselectedimage"))
-    SetSelectedForeImage(v);
-  else if (Is(n, "selectedbkcolor"))
-    SetSelectedBkColor(ParseColor(v));
-  else if (Is(n, "selectedtextcolor"))
-    SetSelectedTextColor(ParseColor(v));
-  else if (Is(n, "bindtablayoutname"))
-    BindTabLayoutName(v);
-  else if (Is(n, "bindtabindex"))
-    BindTabIndex(ParseInt(v, -1));
-  else
-    CButtonUI::SetAttribute(n, v);
+  using C = COptionUI;
+  static const AttributeTable<C> kAttributes = {
+      {"group", [](C& c, const char* v) { c.SetGroup(v); }},
+      {"selected", [](C& c, const char* v) { c.Selected(ParseBool(v), false); }},
+      {"selectedimage", [](C& c, const char* v) { c.SetSelectedImage(v); }},
+      {"selectedhotimage", [](C& c, const char* v) { c.SetSelectedHotImage(v); }},
+      {"selectedforeimage", [](C& c, const char* v) { c.SetSelectedForeImage(v); }},
+      {"foreselectedimage", [](C& c, const char* v) { c.SetSelectedForeImage(v); }},
+      {"selectedbkcolor", [](C& c, const char* v) { c.SetSelectedBkColor(ParseColor(v)); }},
+      {"selectedtextcolor", [](C& c, const char* v) { c.SetSelectedTextColor(ParseColor(v)); }},
+      {"bindtablayoutname", [](C& c, const char* v) { c.BindTabLayoutName(v); }},
+      {"bindtabindex", [](C& c, const char* v) { c.BindTabIndex(ParseInt(v, -1)); }},
+  };
+  if (!kAttributes.Apply(*this, n, v)) CButtonUI::SetAttribute(n, v);
 }
 void COptionUI::PaintBkColor(HDC hDC) {
   if (m_bSelected && m_dwSelectedBkColor)

@@ -1,6 +1,7 @@
 #include "platform/ui/paint_manager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 
@@ -26,6 +27,7 @@ struct Shared {
   std::map<int, TFontInfo> fonts;
   TFontInfo default_font;
   std::map<std::string, std::string> default_attrs;
+  std::atomic<bool> any_default_attrs{false};  // lets a build skip the lock for every control
   std::map<std::string, std::string> styles;
   std::map<void*, std::function<void()>> records;
 };
@@ -300,7 +302,8 @@ void CPaintManagerUI::Invalidate() {
 }
 void CPaintManagerUI::Invalidate(const RECT& rcItem) {
   ++m_nInvalidate;
-  ScreenInvalidate(this, rcItem);
+  // A control not yet placed (every control while a layout is built) has nothing to show again.
+  if (!IsRectEmpty(rcItem)) ScreenInvalidate(this, rcItem);
 }
 SIZE CPaintManagerUI::GetClientSize() const {
   if (m_bClientSet) return m_szClient;
@@ -693,11 +696,13 @@ void CPaintManagerUI::AddDefaultAttributeList(const char* cls, const char* list,
   if (bShared) {
     std::lock_guard lock(S().mu);
     S().default_attrs[Key(cls)] = list ? list : "";
+    S().any_default_attrs.store(true, std::memory_order_release);
   } else {
     m_defaultAttrs[Key(cls)] = list ? list : "";
   }
 }
 const char* CPaintManagerUI::GetDefaultAttributeList(const char* cls) const {
+  if (m_defaultAttrs.empty() && !S().any_default_attrs.load(std::memory_order_acquire)) return nullptr;
   if (auto it = m_defaultAttrs.find(Key(cls)); it != m_defaultAttrs.end()) return it->second.c_str();
   std::lock_guard lock(S().mu);
   if (auto it = S().default_attrs.find(Key(cls)); it != S().default_attrs.end()) return it->second.c_str();
@@ -708,14 +713,22 @@ void CPaintManagerUI::AddStyle(const char* name, const char* style, bool bShared
     std::lock_guard lock(S().mu);
     S().styles[name ? name : ""] = style ? style : "";
   } else {
-    m_styles[name ? name : ""] = style ? style : "";
+    // Every device page adds its styles again, mostly unchanged.
+    Style& kept = m_styles[name ? name : ""];
+    if (kept.text == (style ? style : "") && !kept.text.empty()) return;
+    kept.text = style ? style : "";
+    kept.attributes = ParseAttributeList(kept.text.c_str());
   }
 }
 const char* CPaintManagerUI::GetStyle(const char* name) const {
-  if (auto it = m_styles.find(name ? name : ""); it != m_styles.end()) return it->second.c_str();
+  if (auto it = m_styles.find(std::string_view(name ? name : "")); it != m_styles.end()) return it->second.text.c_str();
   std::lock_guard lock(S().mu);
   if (auto it = S().styles.find(name ? name : ""); it != S().styles.end()) return it->second.c_str();
   return nullptr;
+}
+const AttributeList* CPaintManagerUI::GetStyleAttributes(const char* name) const {
+  auto it = m_styles.find(std::string_view(name ? name : ""));
+  return it == m_styles.end() ? nullptr : &it->second.attributes;
 }
 bool CPaintManagerUI::GetSharedStyle(const char* name, std::string* style) {
   std::lock_guard lock(S().mu);
@@ -729,6 +742,7 @@ void CPaintManagerUI::RemoveAllShared() {
   S().fonts.clear();
   S().default_font = TFontInfo{};
   S().default_attrs.clear();
+  S().any_default_attrs.store(false, std::memory_order_release);
   S().styles.clear();
 }
 

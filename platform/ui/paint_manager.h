@@ -216,6 +216,9 @@ class CPaintManagerUI {
   const char* GetDefaultAttributeList(const char* pStrControlName) const;
   void AddStyle(const char* pName, const char* pStyle, bool bShared = false);
   const char* GetStyle(const char* pName) const;
+  // A style of this window or a shared one, split into its attributes once: a style is applied
+  // to many controls.
+  const AttributeList* GetStyleAttributes(const char* pName) const;
   static void RemoveAllShared();
   // A style every window shares; false when there is none of that name.
   static bool GetSharedStyle(const char* pName, std::string* pStyle);
@@ -318,7 +321,11 @@ class CPaintManagerUI {
   // Names whose load failed: not read again on every repaint (a removal lets them be tried again).
   std::set<std::string> m_failedImages;
   std::map<std::string, std::string> m_defaultAttrs;
-  std::map<std::string, std::string> m_styles;
+  struct Style {
+    std::string text;
+    AttributeList attributes;
+  };
+  std::map<std::string, Style, std::less<>> m_styles;
 };
 
 }  // namespace DuiLib

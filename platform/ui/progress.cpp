@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/ui/attribute_table.h"
 #include "platform/ui/controls_internal.h"
 #include "platform/ui/paint_manager.h"
 
@@ -33,16 +34,14 @@ void CProgressUI::SetValue(int v) {
   Invalidate();
 }
 void CProgressUI::SetAttribute(const char* n, const char* v) {
-  if (Is(n, "hor"))
-    SetHorizontal(ParseBool(v));
-  else if (Is(n, "min"))
-    SetMinValue(ParseInt(v));
-  else if (Is(n, "max"))
-    SetMaxValue(ParseInt(v));
-  else if (Is(n, "value"))
-    SetValue(ParseInt(v));
-  else
-    CLabelUI::SetAttribute(n, v);
+  using C = CProgressUI;
+  static const AttributeTable<C> kAttributes = {
+      {"hor", [](C& c, const char* v) { c.SetHorizontal(ParseBool(v)); }},
+      {"min", [](C& c, const char* v) { c.SetMinValue(ParseInt(v)); }},
+      {"max", [](C& c, const char* v) { c.SetMaxValue(ParseInt(v)); }},
+      {"value", [](C& c, const char* v) { c.SetValue(ParseInt(v)); }},
+  };
+  if (!kAttributes.Apply(*this, n, v)) CLabelUI::SetAttribute(n, v);
 }
 RECT CProgressUI::ForeRect() const {
   RECT rc = m_rcItem;

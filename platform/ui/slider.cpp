@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/ui/attribute_table.h"
 #include "platform/ui/controls_internal.h"
 #include "platform/ui/paint_manager.h"
 
@@ -97,18 +98,15 @@ void CSliderUI::DoEvent(TEventUI& event) {
   CProgressUI::DoEvent(event);
 }
 void CSliderUI::SetAttribute(const char* n, const char* v) {
-  if (Is(n, "thumbimage"))
-    SetThumbImage(v);
-  else if (Is(n, "thumbhotimage"))
-    SetThumbHotImage(v);
-  else if (Is(n, "thumbpushedimage"))
-    SetThumbPushedImage(v);
-  else if (Is(n, "thumbsize"))
-    SetThumbSize(ParseSize(v));
-  else if (Is(n, "step"))
-    SetChangeStep(ParseInt(v, 1));
-  else
-    CProgressUI::SetAttribute(n, v);
+  using C = CSliderUI;
+  static const AttributeTable<C> kAttributes = {
+      {"thumbimage", [](C& c, const char* v) { c.SetThumbImage(v); }},
+      {"thumbhotimage", [](C& c, const char* v) { c.SetThumbHotImage(v); }},
+      {"thumbpushedimage", [](C& c, const char* v) { c.SetThumbPushedImage(v); }},
+      {"thumbsize", [](C& c, const char* v) { c.SetThumbSize(ParseSize(v)); }},
+      {"step", [](C& c, const char* v) { c.SetChangeStep(ParseInt(v, 1)); }},
+  };
+  if (!kAttributes.Apply(*this, n, v)) CProgressUI::SetAttribute(n, v);
 }
 void CSliderUI::PaintStatusImage(HDC hDC) {
   CProgressUI::PaintStatusImage(hDC);

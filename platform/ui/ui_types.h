@@ -3,6 +3,8 @@
 // interfaces windows implement, and the flag values controls and layouts use.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/os/window.h"
 #include "platform/ui/dui_string.h"
@@ -224,5 +226,9 @@ SIZE ParseSize(const char* value);
 bool ParseBool(const char* value);
 // Whole-string integer; `fallback` for anything else.
 int ParseInt(const char* value, int fallback = 0);
+// The name="value" (or name='value') pairs of an attribute list, in order, up to the first one
+// that is not well formed.
+using AttributeList = std::vector<std::pair<std::string, std::string>>;
+AttributeList ParseAttributeList(const char* list);
 
 }  // namespace DuiLib

@@ -140,6 +140,7 @@ TEST_F(UiBuilderLimits, LayoutNamesAreFilesOfTheSkinFolder) {
   kavulo::test::TempDir outside;
   outside.Write("secret.xml", "<Label name=\"secret\"/>");
   fs::create_symlink(outside.path() / "secret.xml", dir_.path() / "link.xml");
+  fs::create_symlink(dir_.path() / "row.xml", dir_.path() / "alias.xml");
   ASSERT_EQ(mkfifo((dir_.path() / "fifo.xml").c_str(), 0600), 0);
   struct Case {
     std::string name;
@@ -159,9 +160,12 @@ TEST_F(UiBuilderLimits, LayoutNamesAreFilesOfTheSkinFolder) {
     EXPECT_NE(b_.GetLastErrorMessage().find(c.error), std::string::npos) << b_.GetLastErrorMessage();
     EXPECT_TRUE(trace.Contains(c.error));
   }
-  CControlUI* root = b_.Create("row.xml", STRINGorID(""), nullptr, &pm_);
-  ASSERT_NE(root, nullptr) << b_.GetLastErrorMessage();
-  delete root;
+  for (const char* name : {"row.xml", "alias.xml"}) {
+    CControlUI* root = b_.Create(name, STRINGorID(""), nullptr, &pm_);
+    ASSERT_NE(root, nullptr) << name << ": " << b_.GetLastErrorMessage();
+    EXPECT_EQ(root->GetName(), "row");
+    delete root;
+  }
 }
 
 // A layout file is parsed once for all the controls built from it, yet a change to it (here in
