@@ -93,6 +93,7 @@ class CButtonUI : public CLabelUI {
 
 class COptionUI : public CButtonUI {
  public:
+  ~COptionUI() override;
   const char* GetClass() const override;
   void* GetInterface(const char* pstrName) override;
   // A click: "click", then for a change of state "selectchanged" and "checkclick". A grouped

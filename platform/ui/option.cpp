@@ -1,6 +1,12 @@
 // Options (radio buttons of a group, or toggles) and check boxes.
 #include "platform/ui/controls.h"
 
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/ui/controls_internal.h"
 #include "platform/ui/paint_manager.h"
 
@@ -21,6 +27,37 @@ bool COptionUI::Activate() {
 }
 
 namespace {
+// Every selected option of a group, with its group, across all windows. Selecting an option walks
+// the whole tree for the others of its group only when one of them is selected somewhere: most
+// selections (a group whose other member was just deselected, a new page's tabs) need no walk
+// of thousands of controls.
+struct SelectedOptions {
+  std::mutex mu;
+  std::vector<std::pair<const COptionUI*, std::string>> options;
+};
+SelectedOptions& Selections() {
+  static auto* s = new SelectedOptions;  // options may outlive static destruction
+  return *s;
+}
+void Track(const COptionUI* o, bool selected, const std::string& group) {
+  SelectedOptions& s = Selections();
+  std::lock_guard lock(s.mu);
+  auto it = std::find_if(s.options.begin(), s.options.end(), [o](const auto& e) { return e.first == o; });
+  if (!selected) {
+    if (it != s.options.end()) s.options.erase(it);
+  } else if (it == s.options.end()) {
+    s.options.emplace_back(o, group);
+  } else {
+    it->second = group;
+  }
+}
+bool AnotherSelectedIn(const COptionUI* self, const std::string& group) {
+  SelectedOptions& s = Selections();
+  std::lock_guard lock(s.mu);
+  return std::any_of(s.options.begin(), s.options.end(),
+                     [&](const auto& e) { return e.first != self && e.second == group; });
+}
+
 struct GroupSearch {
   const std::string* group;
   COptionUI* self;
@@ -34,14 +71,19 @@ CControlUI* CollectGroup(CControlUI* c, void* data) {
 }
 }  // namespace
 
+COptionUI::~COptionUI() {
+  if (m_bSelected) Track(this, false, {});
+}
 void COptionUI::Selected(bool bSelected, bool bTriggerEvent) {
   if (m_bSelected == bSelected) return;
   m_bSelected = bSelected;
+  Track(this, m_bSelected && !m_sGroupName.IsEmpty(), m_sGroupName.str());
   if (m_bSelected)
     m_uButtonState |= UISTATE_SELECTED;
   else
     m_uButtonState &= ~UISTATE_SELECTED;
-  if (m_bSelected && !m_sGroupName.IsEmpty() && m_pManager && m_pManager->GetRoot()) {
+  if (m_bSelected && !m_sGroupName.IsEmpty() && m_pManager && m_pManager->GetRoot() &&
+      AnotherSelectedIn(this, m_sGroupName.str())) {
     GroupSearch s{&m_sGroupName.str(), this, {}};
     m_pManager->GetRoot()->FindControl(CollectGroup, &s, UIFIND_ALL);
     for (COptionUI* o : s.found) o->Selected(false, false);
@@ -60,7 +102,10 @@ void COptionUI::ShowBoundTab() {
 void COptionUI::DoInit() {
   if (m_bSelected) ShowBoundTab();
 }
-void COptionUI::SetGroup(const char* g) { SetAndRedraw(this, m_sGroupName, g); }
+void COptionUI::SetGroup(const char* g) {
+  SetAndRedraw(this, m_sGroupName, g);
+  if (m_bSelected) Track(this, !m_sGroupName.IsEmpty(), m_sGroupName.str());
+}
 void COptionUI::SetSelectedImage(const char* s) { SetAndRedraw(this, m_sSelectedImage, s); }
 void COptionUI::SetSelectedHotImage(const char* s) { SetAndRedraw(this, m_sSelectedHotImage, s); }
 void COptionUI::SetSelectedForeImage(const char* s) { SetAndRedraw(this, m_sSelectedForeImage, s); }
