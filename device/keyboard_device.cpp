@@ -420,7 +420,10 @@ void CZolvarisKeyboardDevice::OnKeyEvent(int key, int event) {
 // ---- Page ----
 
 DuiLib::CControlUI* CZolvarisKeyboardDevice::FindPageControl(const std::string& name) {
-  return FindControl(&MatchName, const_cast<char*>(name.c_str()), DuiLib::UIFIND_ALL);
+  if (DuiLib::CControlUI* kept = KeptPageControl(name)) return kept;
+  DuiLib::CControlUI* found = FindControl(&MatchName, const_cast<char*>(name.c_str()), DuiLib::UIFIND_ALL);
+  KeepPageControl(name, found);
+  return found;
 }
 
 template <typename T>
@@ -438,6 +441,7 @@ void CZolvarisKeyboardDevice::BindKeyPicture(DuiLib::CContainerUI* picture) {
 }
 
 void CZolvarisKeyboardDevice::BindKeyboardControls() {
+  ForgetPageControls();
   if (GetName().IsEmpty()) {
     ClearBindings();
     return;

@@ -75,6 +75,7 @@ PadProfileBlock CZolvarisMousePadDevice::GetBlockImage() const {
 void CZolvarisMousePadDevice::BindPageControls() { BindPadControls(); }
 
 void CZolvarisMousePadDevice::BindPadControls() {
+  ForgetPageControls();
   if (GetName().IsEmpty()) {
     ClearBindings();
     return;

@@ -91,6 +91,7 @@ bool NamedByKeyTables(uint8_t type) {
 // ---- Binding ----
 
 void CZolvarisMouseDevice::BindMouseControls() {
+  ForgetPageControls();
   if (GetName().IsEmpty()) {
     ClearBindings();
     return;

@@ -123,27 +123,36 @@ void CBasicProfiledata::SetDefaultProfilePath(const std::string& path) {
 }
 
 Json::Value& CBasicProfiledata::SectionObject() {
+  if (shared_section_) {
+    section_ = *shared_section_;
+    shared_section_ = nullptr;
+    section_document_.reset();
+  }
   if (!section_.isObject()) section_ = Json::Value(Json::objectValue);
   return section_;
 }
 
 const Json::Value& CBasicProfiledata::LoadDeviceSection(const std::string& path) {
+  UseSection(Json::Value());
   if (!ValidIndex()) {
     DebugTrace("profile section index %d out of range", section_index_);
-    section_ = Json::Value();
     return section_;
   }
   const auto index = static_cast<size_t>(section_index_);
-  section_ = JsonAt(JsonArray(*ReadJsonDocument(path), PJ::kDevice), index);
-  if (section_.isNull()) {
-    section_ = JsonAt(JsonArray(*ReadJsonDocument(default_profile_path_), PJ::kDevice), index);
-    if (section_.isNull()) {
+  const auto share = [&](std::shared_ptr<const Json::Value> document) {
+    const Json::Value& section = JsonAt(JsonArray(*document, PJ::kDevice), index);
+    if (section.isNull()) return false;
+    section_document_ = std::move(document);
+    shared_section_ = &section;
+    return true;
+  };
+  if (!share(ReadJsonDocument(path))) {
+    if (!share(ReadJsonDocument(default_profile_path_)))
       DebugTrace("profile section %d missing in %s and in the default profile", section_index_, path.c_str());
-    } else {
-      WriteSection(section_, path, index);
-    }
+    else
+      WriteSection(Section(), path, index);
   }
-  return section_;
+  return Section();
 }
 
 const Json::Value& CBasicProfiledata::LoadConfigJson(const std::string& path) {
@@ -200,7 +209,7 @@ void StoreImageLight(const LightSettings& light, std::span<uint8_t> block) {
 }
 
 LightSettings CBasicProfiledata::ReadLightInfo() {
-  const Json::Value& info = JsonMember(section_, PJ::kLightInfo);
+  const Json::Value& info = JsonMember(Section(), PJ::kLightInfo);
   if (info.isNull()) {
     light_settings_ = fallback_light_settings_;
     return light_settings_;
@@ -210,7 +219,7 @@ LightSettings CBasicProfiledata::ReadLightInfo() {
 }
 
 std::vector<LedEffectEntry> CBasicProfiledata::ReadLightList() {
-  const Json::Value& list = JsonArray(section_, PJ::kLightList);
+  const Json::Value& list = JsonArray(Section(), PJ::kLightList);
   led_effects_.clear();
   if (!list.isNull()) {
     led_effects_.resize(list.size());
@@ -241,7 +250,7 @@ std::vector<KeyListRecord> ReadKeyListRecords(const Json::Value& list) {
 }
 
 std::vector<KeyListRecord> CBasicProfiledata::ReadKeyList() {
-  key_records_ = ReadKeyListRecords(JsonArray(section_, PJ::kKeyList));
+  key_records_ = ReadKeyListRecords(JsonArray(Section(), PJ::kKeyList));
   return key_records_;
 }
 
@@ -265,7 +274,7 @@ void CBasicProfiledata::WriteLightInfo(const LightSettings& settings) {
   SectionObject()[PJ::kLightInfo] = info;
 }
 
-bool CBasicProfiledata::Save() { return WriteDevice(section_, profile_path_); }
+bool CBasicProfiledata::Save() { return WriteDevice(Section(), profile_path_); }
 
 bool CBasicProfiledata::WriteDevice(const Json::Value& section, const std::string& path) {
   if (!ValidIndex() || path.empty()) {
@@ -281,7 +290,7 @@ bool CBasicProfiledata::WriteWhole(const Json::Value& document, const std::strin
 }
 
 std::array<uint32_t, 3> CKeyboardProfiledata::ReadSystemStages() {
-  const Json::Value& s = JsonMember(section_, PJ::kSystemStages);
+  const Json::Value& s = JsonMember(Section(), PJ::kSystemStages);
   system_stages_ = ReadStages(s, PJ::kKeyboardStageKeys);
   return system_stages_;
 }
@@ -293,8 +302,8 @@ void CKeyboardProfiledata::WriteSystemStages(const std::array<uint32_t, 3>& stag
 }
 
 std::array<uint32_t, 3> CMouseProfiledata::ReadSystemStages() {
-  const Json::Value& s = JsonMember(section_, PJ::kSystemStages);
-  const Json::Value& report = JsonMember(section_, PJ::kReportStages);
+  const Json::Value& s = JsonMember(Section(), PJ::kSystemStages);
+  const Json::Value& report = JsonMember(Section(), PJ::kReportStages);
   system_stages_ = ReadStages(s, PJ::kMouseStageKeys);
   system_stages_[2] = Pack(system_stages_[2], report.isNull() ? 0 : Low16(report, PJ::kStageActive));
   return system_stages_;
@@ -308,7 +317,7 @@ void CMouseProfiledata::WriteSystemStages(const std::array<uint32_t, 3>& stages)
 }
 
 std::vector<DpiStageRecord> CMouseProfiledata::ReadDpiStages() {
-  const Json::Value& dpi = JsonMember(section_, PJ::kDPIStages);
+  const Json::Value& dpi = JsonMember(Section(), PJ::kDPIStages);
   if (dpi.isNull()) return dpi_stages_;
   active_stage_ = JsonInt(dpi, PJ::kStageActive);
   const Json::Value& stages = JsonArray(dpi, PJ::kStageDPIs);
@@ -335,7 +344,7 @@ void CMouseProfiledata::WriteDpiStages(const std::vector<DpiStageRecord>& stages
 }
 
 std::vector<CorrectSet> CMouseProfiledata::ReadCorrectInfo() {
-  const Json::Value& list = JsonArray(section_, PJ::kCorrectInfo);
+  const Json::Value& list = JsonArray(Section(), PJ::kCorrectInfo);
   correct_sets_.clear();
   for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
     const Json::Value& v = list[i];

@@ -208,10 +208,14 @@ class CBasicProfiledata {
   // default document and written back. Also becomes the current section.
   const Json::Value& LoadDeviceSection(const std::string& path);
   const Json::Value& LoadConfigJson(const std::string& path);
-  const Json::Value& GetSection() const { return section_; }
+  const Json::Value& GetSection() const { return Section(); }
   // A section read elsewhere (another game mode's document) becomes the current one; nothing is
   // read or written.
-  void UseSection(const Json::Value& section) { section_ = section; }
+  void UseSection(const Json::Value& section) {
+    section_ = section;
+    shared_section_ = nullptr;
+    section_document_.reset();
+  }
 
   LightSettings ReadLightInfo();
   std::vector<LedEffectEntry> ReadLightList();
@@ -227,8 +231,10 @@ class CBasicProfiledata {
 
  protected:
   bool ValidIndex() const { return section_index_ >= 0 && section_index_ <= ProfileJson::kMaxSectionIndex; }
-  // The current section as an object, made one when it is not.
+  // The current section as an object, made one when it is not: the first change takes a copy of
+  // a section that is still shared with the read document.
   Json::Value& SectionObject();
+  const Json::Value& Section() const { return shared_section_ ? *shared_section_ : section_; }
 
   std::string profile_path_;
   std::string default_profile_path_;
@@ -236,7 +242,11 @@ class CBasicProfiledata {
   LightSettings light_settings_;
   LightSettings fallback_light_settings_;
   std::vector<LedEffectEntry> led_effects_;
+  // A loaded section stays in the kept read-only document it was read from (most devices only
+  // read theirs); section_ holds it once it was changed or set.
   Json::Value section_;
+  std::shared_ptr<const Json::Value> section_document_;
+  const Json::Value* shared_section_ = nullptr;
   std::string config_path_;
   std::vector<LightEffectStep> effect_steps_;
   std::shared_ptr<const Json::Value> config_ = std::make_shared<const Json::Value>();

@@ -156,9 +156,24 @@ void CZolvarisUSBDevice::LoadLightNames(int index) {
                  &user_light_names_);
 }
 
-DuiLib::CControlUI* CZolvarisUSBDevice::FindPageControl(const char* name) { return FindByName(this, name); }
+DuiLib::CControlUI* CZolvarisUSBDevice::FindPageControl(const char* name) {
+  if (DuiLib::CControlUI* kept = KeptPageControl(name)) return kept;
+  DuiLib::CControlUI* found = FindByName(this, name);
+  KeepPageControl(name, found);
+  return found;
+}
+
+DuiLib::CControlUI* CZolvarisUSBDevice::KeptPageControl(const std::string& name) const {
+  const auto it = page_controls_.find(name);
+  return it == page_controls_.end() ? nullptr : it->second;
+}
+
+void CZolvarisUSBDevice::KeepPageControl(const std::string& name, DuiLib::CControlUI* control) {
+  if (control) page_controls_.emplace(name, control);
+}
 
 void CZolvarisUSBDevice::ClearBindings() {
+  ForgetPageControls();
   SetKeyCount(0);
   std::lock_guard<std::recursive_mutex> light(light_lock_);
   led_count_ = 0;
@@ -196,6 +211,7 @@ void CZolvarisUSBDevice::BindKeyButtons(DuiLib::CContainerUI* parent, bool led_n
 }
 
 void CZolvarisUSBDevice::BindPageControls() {
+  ForgetPageControls();
   if (GetName().IsEmpty()) {
     ClearBindings();
     return;

@@ -333,8 +333,13 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   // The default and area light names of section `index` from the default data, the user light
   // names from the user's light library; a list that is missing keeps the old names.
   void LoadLightNames(int index);
-  // The first control named `name` below the page, depth first; null when there is none.
+  // The first control named `name` below the page, depth first; null when there is none. A
+  // control found is kept until the page is bound again: the settings refresh asks for the same
+  // controls over and over, and the page's controls live with it.
   DuiLib::CControlUI* FindPageControl(const char* name);
+  DuiLib::CControlUI* KeptPageControl(const std::string& name) const;
+  void KeepPageControl(const std::string& name, DuiLib::CControlUI* control);
+  void ForgetPageControls() { page_controls_.clear(); }
   // Binds the "DeviceKeyButton" children of `parent` by their names and user data.
   void BindKeyButtons(DuiLib::CContainerUI* parent, bool led_names_too);
   void ClearBindings();
@@ -358,6 +363,7 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   DeviceRecordIo records_;
   std::vector<std::array<int, 15>> speed_table_;
   DuiLib::CSelectPanelUI* select_panel_ = nullptr;
+  std::map<std::string, DuiLib::CControlUI*, std::less<>> page_controls_;
   std::atomic<DuiLib::CControlUI*> owner_control_{nullptr};
   std::atomic<bool> initialised_{false};
   std::atomic<uint64_t> applies_asked_{0}, applies_delivered_{0};

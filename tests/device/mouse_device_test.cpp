@@ -254,6 +254,10 @@ TEST_F(MouseTest, AChangedDpiStageIsKeptSavedAndWrittenFromTheProfileData) {
   const Json::Value& stages = JsonArray(JsonGet(JsonAt(JsonArray(saved, "Device"), 1), "DPIStages"), "StageDPIs");
   EXPECT_EQ(JsonInt(JsonAt(stages, 0), "StageDPIX"), 900);
   EXPECT_EQ(JsonInt(JsonAt(stages, 1), "StageDPIX"), 1600);
+  // The mouse writes its own section only; what it did not change stays as it was loaded.
+  EXPECT_EQ(JsonAt(JsonArray(saved, "Device"), 0), Json::Value(Json::objectValue));
+  EXPECT_EQ(JsonInt(JsonGet(JsonAt(JsonArray(saved, "Device"), 1), "LightInfo"), "Red"), 10);
+  EXPECT_EQ(JsonInt(JsonGet(JsonAt(JsonArray(saved, "Device"), 1), "SystemStages"), "WheelScorlllinse"), 3);
 
   ASSERT_EQ(mouse->WriteProfileSettings(3, 1, 4, 1920, 1080), 1);
   const auto b = sim->memory(384, 74);

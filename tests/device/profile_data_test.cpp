@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <initializer_list>
 #include <thread>
 
 #include "device/json_access.h"
@@ -105,6 +107,56 @@ TEST_F(ProfileDataTest, TwoSectionsSavingAlternatelyKeepBoth) {
   EXPECT_EQ(doc["Device"][0]["LightInfo"]["SelectItem"], 3);
   EXPECT_EQ(doc["Device"][1]["DPIStages"]["StageActive"], 13);
   EXPECT_EQ(doc["Device"][0]["KeyList"][0]["Assignment"], 1) << "copied from the default at load";
+}
+
+// Sections are read from one kept document that every device of the start shares: a change one
+// device makes must reach its own section of the file only, and no other device's view.
+TEST_F(ProfileDataTest, AChangeAfterLoadingWritesOnlyItsOwnSectionAndNoOtherDeviceSeesIt) {
+  const char* user = R"({"Device": [{"SystemStages": {"Repeat": 5, "WinFlag": 1}},
+                        {"DPIStages": {"StageActive": 2}, "SystemStages": {"MouseSpeed": 9}},
+                        {"LightInfo": {"SelectItem": 4, "Red": 40}}], "Version": "1.2"})";
+  dir_.Write("game.json", user);
+  CKeyboardProfiledata keyboard;
+  CMouseProfiledata mouse, other_mouse;  // two objects of one section: one shown, one not
+  CBasicProfiledata pad;
+  Prepare(keyboard, 0);
+  Prepare(mouse, 1);
+  Prepare(other_mouse, 1);
+  Prepare(pad, 2);
+  for (CBasicProfiledata* d : std::initializer_list<CBasicProfiledata*>{&keyboard, &mouse, &other_mouse, &pad})
+    d->LoadDeviceSection(profile_path_);
+
+  mouse.SetActiveStage(4);
+  std::array<uint32_t, 3> stages = mouse.ReadSystemStages();
+  stages[0] = (stages[0] & 0xFFFFu) | 11u << 16;
+  mouse.WriteSystemStages(stages);
+  EXPECT_EQ(JsonInt(other_mouse.GetSection()["DPIStages"], "StageActive"), 2) << "the loaded view stays as read";
+  ASSERT_TRUE(mouse.Save());
+
+  Json::Value expected = Parse(user);
+  expected["Device"][1]["DPIStages"]["StageActive"] = 4;
+  expected["Device"][1]["SystemStages"] = mouse.GetSection()["SystemStages"];
+  expected["Device"][1]["ReportStages"] = mouse.GetSection()["ReportStages"];
+  EXPECT_EQ(Text(ReadJsonFile(profile_path_)), Text(expected));
+  EXPECT_EQ(mouse.ReadSystemStages()[0] >> 16, 11u);
+  EXPECT_EQ(other_mouse.ReadSystemStages()[0] >> 16, 9u);
+  EXPECT_EQ(JsonInt(ReadJsonFile(profile_path_)["Device"][1]["SystemStages"], "MouseSpeed"), 11);
+
+  // A device loaded before that write saves its own change over the new document, not the old.
+  keyboard.WriteSystemStages({7, 0, 0});
+  ASSERT_TRUE(keyboard.Save());
+  expected["Device"][0] = keyboard.GetSection();
+  EXPECT_EQ(Text(ReadJsonFile(profile_path_)), Text(expected));
+  EXPECT_EQ(JsonInt(ReadJsonFile(profile_path_)["Device"][0]["SystemStages"], "Repeat"), 7);
+
+  // A device that saves what it read unchanged leaves the file's other sections as they are.
+  ASSERT_TRUE(pad.Save());
+  EXPECT_EQ(Text(ReadJsonFile(profile_path_)), Text(expected));
+
+  // Loading again shows what was written.
+  other_mouse.LoadDeviceSection(profile_path_);
+  EXPECT_EQ(JsonInt(other_mouse.GetSection()["DPIStages"], "StageActive"), 4);
+  EXPECT_EQ(other_mouse.ReadSystemStages()[0] >> 16, 11u);
 }
 
 TEST_F(ProfileDataTest, BrokenDocumentIsKeptAsideBeforeASaveRewritesIt) {

@@ -483,6 +483,43 @@ TEST_F(MainLayout, Rule3SelectingAGroupOptionDeselectsOthersSilentlyNewEventLast
   EXPECT_TRUE(d.IsSelected("opt_b"));
 }
 
+// A selection deselects every selected member of its group in its own window however the member
+// got selected: before its group was given, under a group since changed, or beside one destroyed.
+TEST(UiLayout, SelectingAGroupOptionDeselectsTheSelectedMembersOfItsWindowOnly) {
+  const char* layout =
+      "<VerticalLayout><Option name=\"early\" selected=\"true\" group=\"g\"/><Option name=\"a\" group=\"g\"/>"
+      "<Option name=\"moved\" group=\"g\"/><Option name=\"h\" group=\"h\"/>"
+      "<VerticalLayout name=\"box\"><Option name=\"doomed\" group=\"g\"/></VerticalLayout></VerticalLayout>";
+  CPaintManagerUI pm, other;
+  CDialogBuilder b1, b2;
+  pm.AttachDialog(b1.Create(layout, STRINGorID(""), nullptr, &pm));
+  other.AttachDialog(b2.Create(layout, STRINGorID(""), nullptr, &other));
+  const auto option = [](CPaintManagerUI& m, const char* name) {
+    return static_cast<COptionUI*>(m.FindControl(name)->GetInterface("Option"));
+  };
+  ASSERT_TRUE(option(pm, "early")->IsSelected());
+
+  option(pm, "a")->Selected(true, false);  // the layout selected "early" before it had a group
+  EXPECT_FALSE(option(pm, "early")->IsSelected());
+  EXPECT_TRUE(option(other, "early")->IsSelected()) << "another window's group is its own";
+
+  option(pm, "moved")->Selected(true, false);
+  EXPECT_FALSE(option(pm, "a")->IsSelected());
+  option(pm, "moved")->SetGroup("h");
+  option(pm, "a")->Selected(true, false);
+  EXPECT_TRUE(option(pm, "moved")->IsSelected()) << "no longer of group g";
+  option(pm, "h")->Selected(true, false);
+  EXPECT_FALSE(option(pm, "moved")->IsSelected()) << "now of group h";
+
+  option(pm, "doomed")->Selected(true, false);
+  EXPECT_FALSE(option(pm, "a")->IsSelected());
+  static_cast<CContainerUI*>(pm.FindControl("box"))->RemoveAll();
+  option(pm, "a")->Selected(true, false);
+  EXPECT_TRUE(option(pm, "a")->IsSelected());
+  option(other, "a")->Selected(true, false);
+  EXPECT_FALSE(option(other, "early")->IsSelected());
+}
+
 // ---- rule 4: toggling check boxes ----
 TEST_F(MainLayout, Rule4ClickTogglingSendsSelectChangedThenCheckClick) {
   UiDriver d(&pm_);
