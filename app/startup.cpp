@@ -140,22 +140,27 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   // The window waits only for the screen; its loop, for the desktop's settings too.
   std::string screen_error;
   bool screen_ok = false;
-  std::promise<void> screen_chosen, desktop_settings_read;
-  std::jthread display([&screen_error, &screen_ok, &screen_chosen, &desktop_settings_read, held = lock != nullptr] {
-    // A program nobody can see must not run on: a display asked for and not there ends it below.
-    screen_ok = DuiLib::SelectScreenFromEnvironment(&screen_error);
-    const bool go_on = screen_ok;
-    screen_chosen.set_value();
-    // Only the pages use them, once the window runs its loop.
-    if (go_on && DuiLib::GetScreen()) UseDesktopInputSettings(nullptr);
-    desktop_settings_read.set_value();
-    if (!go_on) return;
-    // Without a lock the daemon would restore the hardware at once: it is not started then.
-    if (held)
-      StartRestoreDaemon();
-    else
-      DebugTrace("the single-instance lock could not be made; the restore daemon is not started");
-  });
+  std::promise<void> screen_chosen, desktop_settings_read, daemon_now;
+  std::future<void> daemon_asked = daemon_now.get_future();
+  std::jthread display(
+      [&screen_error, &screen_ok, &screen_chosen, &desktop_settings_read, &daemon_asked, held = lock != nullptr] {
+        // A program nobody can see must not run on: a display asked for and not there ends it below.
+        screen_ok = DuiLib::SelectScreenFromEnvironment(&screen_error);
+        const bool go_on = screen_ok;
+        screen_chosen.set_value();
+        // Only the pages use them, once the window runs its loop.
+        if (go_on && DuiLib::GetScreen()) UseDesktopInputSettings(nullptr);
+        desktop_settings_read.set_value();
+        if (!go_on) return;
+        // Its start (another program loading its libraries) would take a core from the window's
+        // first frame; it comes a moment later, or at once when the program ends before.
+        daemon_asked.wait_for(kRestoreDaemonDelay);
+        // Without a lock the daemon would restore the hardware at once: it is not started then.
+        if (held)
+          StartRestoreDaemon();
+        else
+          DebugTrace("the single-instance lock could not be made; the restore daemon is not started");
+      });
   // Started after the display's thread: the window waits for the display first, and for the
   // fonts only when it measures text.
   Fonts fonts;
@@ -164,6 +169,7 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   RegisterGuidMessages();
   screen_chosen.get_future().wait();
   if (!screen_ok) {
+    daemon_now.set_value();
     display.join();
     std::fprintf(stderr, "Kavulo: %s; the program ends.\n", screen_error.c_str());
     DuiLib::CResourceManager::GetInstance().Release();
@@ -185,6 +191,7 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
                  DuiLib::CPaintManagerUI::GetResourcePath().GetData());
     main.reset();
     DuiLib::CResourceManager::GetInstance().Release();
+    daemon_now.set_value();
     return 1;
   }
   main->SetIcon(CMainWnd::kIconId);
@@ -195,6 +202,7 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   auto ending = std::make_unique<os::TerminationWatch>(
       [hwnd = main->GetHWND()](int) { os::PostMessage(hwnd, WM_MAIN_EXIT_REQUEST_MSG, 0, 0); });
   DuiLib::CPaintManagerUI::MessageLoop();
+  daemon_now.set_value();
   display.join();
   ending.reset();
   sleep.reset();

@@ -1,6 +1,7 @@
 #pragma once
 // The program's start and end: private fonts, the single instance, the restore daemon, the
 // skin resources and control classes, the main window and its message loop.
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -14,6 +15,10 @@
 namespace kavulo {
 
 inline constexpr const char* kRestoreDaemonName = "Zentoria";
+// How long after the screen is chosen the daemon starts, unless the program ends first: after
+// the window's first frame on a usable machine, and well before any device is started (the
+// devices are started half a second after they are opened).
+inline constexpr std::chrono::milliseconds kRestoreDaemonDelay{150};
 
 // One private font file of the program's "Font" folder.
 class PrivateFontLoader {

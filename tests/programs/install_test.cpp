@@ -135,15 +135,20 @@ void ExpectRunsHeadless(const fs::path& command) {
   TempDir user;
   UserEnvironment env(user, "");
   Child program(command.string(), {"/F"}, (user / "err.txt").string(), {"KAVULO_UI=headless"});
-  ASSERT_TRUE(WaitFor([&] { return program.Stderr().find("device row 1 arrived") != std::string::npos; }, 20000))
+  const std::string daemon = (command.parent_path().parent_path() / "lib/kavulo/Zentoria").lexically_normal().string();
+  // The daemon comes a moment after the window.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const std::string err = program.Stderr();
+        return err.find("device row 1 arrived") != std::string::npos && err.find(daemon) != std::string::npos;
+      },
+      20000))
       << program.Stderr();
   const std::string err = program.Stderr();
   EXPECT_NE(err.find("InitWindow"), std::string::npos) << err;
   EXPECT_EQ(err.find("skin resource map res.xml not read"), std::string::npos) << err;
   EXPECT_NE(err.find("device row 0 arrived"), std::string::npos) << err;
-  EXPECT_NE(err.find((command.parent_path().parent_path() / "lib/kavulo/Zentoria").lexically_normal().string()),
-            std::string::npos)
-      << err;
+  EXPECT_NE(err.find(daemon), std::string::npos) << err;
   // Its fonts (those the build found) come from the installed data; an unpacked package's links
   // reach their fonts only once it is installed.
   const fs::path fonts = (command.parent_path().parent_path() / "share/kavulo/Font").lexically_normal();
