@@ -76,8 +76,7 @@ struct Desktop {
 // The window is viewable and its first frame is on the screen: its caption strip holds the
 // skin's drawing (a window not yet painted shows what lay beneath it, the server's two-colour
 // root at most; the frame goes to the screen whole, in one piece).
-bool ShowsItsFirstFrame(ScreenUser& user) {
-  const Window w = user.FindViewable("Dovra");
+bool ShowsItsFirstFrame(ScreenUser& user, Window w) {
   int x = 0, y = 0, width = 0, height = 0;
   if (!w || !user.ScreenRect(w, &x, &y, &width, &height)) return false;
   x = std::max(x, 0);
@@ -98,6 +97,8 @@ class ScreenDrawings {
     int error_base = 0;
     if (!dpy_ || !XDamageQueryExtension(dpy_, &event_base_, &error_base)) return;
     damage_ = XDamageCreate(dpy_, DefaultRootWindow(dpy_), XDamageReportNonEmpty);
+    // The window manager's list of its windows changing wakes a look too.
+    XSelectInput(dpy_, DefaultRootWindow(dpy_), PropertyChangeMask);
     XSync(dpy_, False);
   }
   ~ScreenDrawings() {
@@ -114,13 +115,36 @@ class ScreenDrawings {
       XNextEvent(dpy_, &e);
     }
   }
+  // The viewable window of that title among those the window manager lists (one property read, not
+  // a walk over every window of the screen), or 0.
+  Window ViewableClient(const char* title) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window found = 0;
+    if (XGetWindowProperty(dpy_, DefaultRootWindow(dpy_), XInternAtom(dpy_, "_NET_CLIENT_LIST", False), 0, 1024, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32)
+      for (unsigned long i = 0; i < count && !found; ++i) {
+        const Window w = reinterpret_cast<Window*>(data)[i];
+        XWindowAttributes at{};
+        char* name = nullptr;
+        if (XGetWindowAttributes(dpy_, w, &at) && at.map_state == IsViewable && XFetchName(dpy_, w, &name) && name &&
+            std::string(name) == title)
+          found = w;
+        if (name) XFree(name);
+      }
+    if (data) XFree(data);
+    return found;
+  }
   // True when something was drawn since the last Forget, within the limit.
   bool Wait(Clock::time_point end) {
     for (;;) {
       while (XPending(dpy_)) {
         XEvent e;
         XNextEvent(dpy_, &e);
-        if (e.type == event_base_ + XDamageNotify) return true;
+        if (e.type == event_base_ + XDamageNotify || e.type == PropertyNotify) return true;
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
       if (left <= 0) return false;
@@ -153,7 +177,7 @@ void BM_StartToWindowOnScreen(benchmark::State& state) {
     // Forgotten before each look, so a drawing during the look wakes the next wait.
     while (!shown && drawings.Wait(end)) {
       drawings.Forget();
-      shown = ShowsItsFirstFrame(*desktop.user);
+      shown = ShowsItsFirstFrame(*desktop.user, drawings.ViewableClient("Dovra"));
     }
     if (!shown) {
       state.SkipWithError("the window did not show");
