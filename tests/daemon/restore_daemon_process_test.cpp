@@ -338,9 +338,12 @@ TEST_F(RestoreDaemonTest, ProgramEndedByATerminationSignalThenEverythingIsRestor
   const size_t before = Record().size();
   // The real program starts the real daemon beside it.
   test::Child program(KAVULO_PATH, {}, (dir_ / "err.txt").string(), {"KAVULO_HID=sim:keyboard"});
-  // The daemon comes a moment after the window.
-  for (int i = 0; i < 1000 && program.Stderr().find("Zentoria (pid") == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The window is built and the daemon started a moment after the screen, in either order.
+  auto both = [&] {
+    const std::string err = program.Stderr();
+    return err.find("Zentoria (pid") != std::string::npos && err.find("InitWindow") != std::string::npos;
+  };
+  for (int i = 0; i < 1000 && !both(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_NE(program.Stderr().find("InitWindow"), std::string::npos) << program.Stderr();
   ASSERT_TRUE(os::IsInstanceLockHeld(kProgramInstanceLockName)) << program.Stderr();
   ASSERT_NE(program.Stderr().find("Zentoria (pid"), std::string::npos) << program.Stderr();
