@@ -40,7 +40,6 @@ class CMainWnd;
 class CZolvarisMouseDevice;
 class CZolvarisKeyboardDevice;
 struct MouseSystemSettings;
-struct KeyInfoControls;
 struct KeyboardKeySettings;
 
 // The main window's handle, for every thread that talks to it.
@@ -288,9 +287,7 @@ class CMainWnd : public DuiLib::WindowImplBase,
   void RefreshKeyInfoList(int profile) override;
   // `text`: a language key, or plain text for a macro or key combination.
   void ShowKeyInfoTitles(int key, const std::string& text);
-  void ShowKeyInfoTitles(const KeyInfoControls& controls, int key, const std::string& text);
   void ShowMouseKeyInfo();
-  void ShowMouseKeyInfo(const KeyInfoControls& controls);
   // Clicks, routed by the control routes as every other control event.
   void OnClick(DuiLib::TNotifyUI& msg) override;
   void OnDeferredClick(int stage);

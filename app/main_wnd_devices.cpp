@@ -718,51 +718,6 @@ constexpr int kMouseKeyInfoKeys = 20;
 
 }  // namespace
 
-// The controls a refresh of the key information writes, found in one walk of the tree: the
-// refresh touches each of them several times, and a walk per look-up cost the start a millisecond.
-struct KeyInfoControls {
-  DuiLib::CControlUI* label = nullptr;  // "str_test", the translator
-  DuiLib::CListUI* list = nullptr;
-  DuiLib::CControlUI* logo = nullptr;
-  std::array<DuiLib::CControlUI*, kMouseKeyInfoKeys> keys{};
-};
-
-namespace {
-
-struct KeyInfoSearch {
-  std::vector<std::pair<std::string, DuiLib::CControlUI**>> wanted;  // lower-case names
-  std::string name;
-};
-
-// The first control of each name in the tree's own search order, as a search by name finds it.
-DuiLib::CControlUI* CollectKeyInfoControl(DuiLib::CControlUI* c, void* data) {
-  auto* s = static_cast<KeyInfoSearch*>(data);
-  s->name = c->GetName().str();
-  if (s->name.empty()) return nullptr;
-  std::transform(s->name.begin(), s->name.end(), s->name.begin(), [](unsigned char ch) { return std::tolower(ch); });
-  for (auto& [want, slot] : s->wanted)
-    if (!*slot && want == s->name) *slot = c;
-  return nullptr;
-}
-
-KeyInfoControls FindKeyInfoControls(DuiLib::CPaintManagerUI& pm) {
-  KeyInfoControls found;
-  DuiLib::CControlUI* root = pm.GetRoot();
-  if (!root) return found;
-  DuiLib::CControlUI* list = nullptr;
-  KeyInfoSearch search;
-  search.wanted.emplace_back("str_test", &found.label);
-  search.wanted.emplace_back("setkeyinfotitle_list", &list);
-  search.wanted.emplace_back("krevoms_dkey_18", &found.logo);
-  for (int k = 0; k < kMouseKeyInfoKeys; ++k)
-    search.wanted.emplace_back("krevoms_key_" + std::to_string(k), &found.keys[static_cast<size_t>(k)]);
-  root->FindControl(CollectKeyInfoControl, &search, DuiLib::UIFIND_ALL);
-  found.list = dynamic_cast<DuiLib::CListUI*>(list);
-  return found;
-}
-
-}  // namespace
-
 std::string CMainWnd::TranslateText(const std::string& key) {
   return TranslateThroughLabel(Find("str_test"), key.c_str());
 }
@@ -773,60 +728,52 @@ const std::array<uint8_t, 512>* CMainWnd::MouseProfileKeyMap(int profile) const 
 }
 
 void CMainWnd::RefreshKeyInfoList(int profile) {
-  const KeyInfoControls c = FindKeyInfoControls(m_pm);
-  if (c.list) c.list->RemoveAll();
+  if (auto* list = dynamic_cast<DuiLib::CListUI*>(Find("SetKeyinfoTitle_list"))) list->RemoveAll();
   if (const std::array<uint8_t, 512>* map = MouseProfileKeyMap(profile)) {
-    const auto translate = [&c](const std::string& key) { return TranslateThroughLabel(c.label, key.c_str()); };
+    const auto translate = [this](const std::string& key) { return TranslateText(key); };
     for (int k = 0; k < kMouseKeyInfoKeys; ++k) {
       const auto at = static_cast<size_t>(k) * 3;
       const KeyCode code{(*map)[at], (*map)[at + 1], (*map)[at + 2]};
       if (std::optional<std::string> text = MouseKeyInfoText(code, m_MacroNames, translate))
-        ShowKeyInfoTitles(c, k, *text);
+        ShowKeyInfoTitles(k, *text);
     }
   }
-  ShowMouseKeyInfo(c);
+  ShowMouseKeyInfo();
 }
 
 void CMainWnd::ShowKeyInfoTitles(int key, const std::string& text) {
-  ShowKeyInfoTitles(FindKeyInfoControls(m_pm), key, text);
-}
-
-void CMainWnd::ShowKeyInfoTitles(const KeyInfoControls& c, int key, const std::string& text) {
   if (key < 0 || key >= kMouseKeyInfoKeys) return;
-  DuiLib::CControlUI* button = c.keys[static_cast<size_t>(key)];
+  DuiLib::CControlUI* button = Find(("krevoms_key_" + std::to_string(key)).c_str());
   if (!button) return;
-  const std::string title = key < static_cast<int>(std::size(kMouseKeyDefaultNames))
-                                ? TranslateThroughLabel(c.label, kMouseKeyDefaultNames[key])
-                                : "";
+  const std::string title =
+      key < static_cast<int>(std::size(kMouseKeyDefaultNames)) ? TranslateText(kMouseKeyDefaultNames[key]) : "";
   button->SetUserToolTitle(title.c_str());
   // Macro names and key combinations are shown as they are; everything else is a language key.
   const auto at = static_cast<size_t>(key) * 3;
   const uint8_t type = m_MouseKeyMap[at];
   const bool plain = type == 112 || type == 113 || (type == 32 && m_MouseKeyMap[at + 1] && m_MouseKeyMap[at + 2]);
-  const std::string tip = plain ? text : TranslateThroughLabel(c.label, text.c_str());
+  const std::string tip = plain ? text : TranslateText(text);
   button->SetUserToolText(tip.c_str());
-  if (!c.list) return;
-  DuiLib::CContainerUI* row = KeyInfoRow(*c.list, key, 0xFF00AEC7);
+  auto* list = dynamic_cast<DuiLib::CListUI*>(Find("SetKeyinfoTitle_list"));
+  if (!list) return;
+  DuiLib::CContainerUI* row = KeyInfoRow(*list, key, 0xFF00AEC7);
   if (!row) return;
   row->GetItemAt(0)->SetText(title.c_str());
   row->GetItemAt(1)->SetText(tip.c_str());
   if (key <= 4 || key == 7) row->SetVisible(true);
 }
 
-void CMainWnd::ShowMouseKeyInfo() { ShowMouseKeyInfo(FindKeyInfoControls(m_pm)); }
-
-void CMainWnd::ShowMouseKeyInfo(const KeyInfoControls& c) {
-  DuiLib::CControlUI* logo = c.logo;
+void CMainWnd::ShowMouseKeyInfo() {
+  DuiLib::CControlUI* logo = Find("krevoms_dkey_18");
   if (!logo) return;
-  const auto translate = [&c](const char* key) { return TranslateThroughLabel(c.label, key); };
   logo->SetUserToolTitle("Logo");
-  std::string tip = translate("Light_Set") + "\n" + translate("Overall_Light_Set");
+  std::string tip = TranslateText("Light_Set") + "\n" + TranslateText("Overall_Light_Set");
   const uint8_t mode = light_state(LightKind::Mouse).mode();
   const std::vector<std::string>& modes = m_LightNames[1];
   if (mode > 8) {
     if (mode - 9u < m_MouseCustomLightNames.size()) tip += m_MouseCustomLightNames[mode - 9u];
   } else if (mode < modes.size()) {
-    tip += translate(modes[mode].c_str());
+    tip += TranslateText(modes[mode]);
   }
   logo->SetUserToolText(tip.c_str());
 }

@@ -195,7 +195,11 @@ bool CPaintManagerUI::AttachDialog(CControlUI* pControl) {
 }
 bool CPaintManagerUI::InitControls(CControlUI* pControl, CControlUI* pParent) {
   if (!pControl) return false;
+  // While a part joins, its controls that come later are not in the index yet, and the starts of
+  // the earlier ones may already look for them.
+  ++m_nJoining;
   pControl->SetManager(this, pParent ? pParent : pControl->GetParent(), true);
+  --m_nJoining;
   return true;
 }
 CControlUI* CPaintManagerUI::FindControl(POINT pt) const {
@@ -207,7 +211,13 @@ CControlUI* CPaintManagerUI::FindControl(const char* pstrName) const {
   return FindNamed(m_pRoot, pstrName);
 }
 CControlUI* CPaintManagerUI::FindNamed(CControlUI* top, const char* name) const {
-  if (const auto* known = m_names.Find(FoldName(name))) {
+  const auto* known = m_names.Find(FoldName(name));
+  if (!known) {
+    // Every control of this window's tree joined it through SetManager and is in the index, so
+    // a name it lacks is nowhere below the root, unless a part is joining right now. A part not
+    // in the tree is walked.
+    if (m_nJoining == 0 && (top == m_pRoot || (top->GetManager() == this && IsInside(top, m_pRoot)))) return nullptr;
+  } else {
     CControlUI* only = nullptr;
     int inside = 0;
     for (CControlUI* c : *known)
@@ -217,7 +227,7 @@ CControlUI* CPaintManagerUI::FindNamed(CControlUI* top, const char* name) const 
       }
     if (inside == 1) return only;
   }
-  // None, or several (the model pages repeat their names): the first in the tree's order.
+  // None inside, or several (the model pages repeat their names): the first in the tree's order.
   return top->FindControl(FindByName, const_cast<char*>(name), UIFIND_ALL);
 }
 CControlUI* CPaintManagerUI::FindSubControlByPoint(CControlUI* pParent, POINT pt) const {

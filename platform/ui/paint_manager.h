@@ -300,6 +300,7 @@ class CPaintManagerUI {
   bool m_bWindowInitSent = false;
   std::vector<CControlUI*> m_delayedCleanup;
   KeyedControls m_names;  // by name folded to lower case, as names are matched
+  int m_nJoining = 0;     // InitControls under way
   KeyedControls m_optionGroups;
   std::vector<INotifyUI*> m_notifiers;
   std::vector<IMessageFilterUI*> m_filters;

@@ -126,6 +126,15 @@ TEST(UiTree, NamesAndGroupsFollowTheTreeAsItChanges) {
   EXPECT_EQ(pm.FindControl("KEY"), key1);
   EXPECT_EQ(pm.FindSubControlByName(page2, "Key"), key2);
   EXPECT_EQ(pm.FindSubControlByName(page1, "lone"), nullptr);
+  EXPECT_EQ(pm.FindControl("nowhere"), nullptr);
+  // A part built without a window and not yet added is still searched below itself.
+  CDialogBuilder loose_builder;
+  std::unique_ptr<CControlUI> loose(
+      loose_builder.Create("<VerticalLayout><Control name=\"inner\"/></VerticalLayout>", STRINGorID("")));
+  ASSERT_NE(loose, nullptr);
+  CControlUI* inner = static_cast<CContainerUI*>(loose.get())->GetItemAt(0);
+  EXPECT_EQ(pm.FindSubControlByName(loose.get(), "inner"), inner);
+  EXPECT_EQ(pm.FindControl("inner"), nullptr);
 
   // Renamed: found by the new name only.
   CControlUI* lone = pm.FindControl("lone");
