@@ -196,6 +196,9 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   }
   main->SetIcon(CMainWnd::kIconId);
   main->CenterWindow();
+  // It shows once the first device scan is done; its frame's memory is set up with the display
+  // meanwhile.
+  if (!main->start_hidden()) DuiLib::ScreenPrepare(main->GetHWND(), main->GetPaintManager().GetClientSize());
   desktop_settings_read.get_future().wait();
   std::unique_ptr<os::SleepWatcher> sleep = FollowSystemSleep(main->GetHWND());
   // A termination signal (a logout, kill, Ctrl+C) takes the tray menu's way out.

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <map>
 #include <mutex>
+#include <system_error>
 
 #include "platform/core/trace.h"
 #include "platform/os/window.h"
@@ -29,6 +31,8 @@ struct Surface {
   bool painted = false;       // the buffer holds a whole picture of the window
   bool paint_posted = false;  // a WM_PAINT (or the paint timer) is on its way
   std::chrono::steady_clock::time_point last_present{};
+  // A buffer being made aside for the first paint (ScreenPrepare).
+  std::future<std::unique_ptr<CCairoCanvas>> coming;
 };
 
 std::mutex g_screen_mu;
@@ -196,6 +200,19 @@ void ScreenShown(HWND hwnd) {
   RequestPaint(hwnd, request);
 }
 
+void ScreenPrepare(HWND hwnd, SIZE size) {
+  std::lock_guard lock(g_screen_mu);
+  if (!g_screen || !hwnd || size.cx <= 0 || size.cy <= 0) return;
+  Surface& s = Surfaces()[hwnd];
+  if (s.buffer || s.coming.valid()) return;
+  try {
+    s.coming =
+        std::async(std::launch::async, [screen = g_screen, size] { return screen->NewBuffer(size.cx, size.cy); });
+  } catch (const std::system_error&) {
+    // No thread to spare: the first paint makes the buffer itself.
+  }
+}
+
 void ScreenForget(HWND hwnd) {
   std::lock_guard lock(g_screen_mu);
   Surfaces().erase(hwnd);
@@ -217,7 +234,9 @@ void ScreenPaint(CPaintManagerUI* pm) {
     s.paint_posted = false;
     if (size.cx <= 0 || size.cy <= 0) return;
     if (!s.buffer || s.buffer->width() != size.cx || s.buffer->height() != size.cy) {
-      s.buffer = screen->NewBuffer(size.cx, size.cy);
+      std::unique_ptr<CCairoCanvas> made = s.coming.valid() ? s.coming.get() : nullptr;
+      s.buffer = made && made->width() == size.cx && made->height() == size.cy ? std::move(made)
+                                                                               : screen->NewBuffer(size.cx, size.cy);
       s.painted = false;
       fresh = true;
     }

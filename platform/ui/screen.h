@@ -78,6 +78,9 @@ void ScreenExposed(HWND hwnd, const RECT& rc);
 // server make it viewable, so the expose that follows finds the picture ready.
 void ScreenShown(HWND hwnd);
 void ScreenInvalidateWindow(HWND hwnd);
+// The window is about to show at `size`: its buffer is made aside (the display may have to set
+// it up first), so that the first paint only draws.
+void ScreenPrepare(HWND hwnd, SIZE size);
 void ScreenForget(HWND hwnd);
 void SetScreen(std::shared_ptr<IScreen> screen);
 

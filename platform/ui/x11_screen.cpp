@@ -272,12 +272,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
   std::unique_ptr<CCairoCanvas> NewBuffer(int width, int height) override {
     width = std::max(1, width);
     height = std::max(1, height);
-    cairo_surface_t* surface;
-    {
-      std::lock_guard lock(mu_);
-      surface = SharedSurfaceLocked(width, height);
-    }
-    if (surface) return std::make_unique<CCairoCanvas>(surface);
+    if (cairo_surface_t* surface = SharedSurface(width, height)) return std::make_unique<CCairoCanvas>(surface);
     return IScreen::NewBuffer(width, height);
   }
   void BeforeDraw(CCairoCanvas& buffer) override {
@@ -666,23 +661,28 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     kavulo::DebugTrace("x11: %s; frames go through the connection", why);
   }
   // An image surface whose pixels the server reads from a segment it has attached; null when it
-  // cannot (the caller makes an ordinary buffer).
-  cairo_surface_t* SharedSurfaceLocked(int width, int height) {
-    if (g_display_lost || !SharedUsableLocked()) return nullptr;
+  // cannot (the caller makes an ordinary buffer). The segment is made and its pages are
+  // populated outside the lock: a buffer made aside must not hold up the window thread's calls.
+  cairo_surface_t* SharedSurface(int width, int height) {
     auto shared = std::make_unique<SharedPixels>();
+    {
+      std::lock_guard lock(mu_);
+      if (g_display_lost || !SharedUsableLocked()) return nullptr;
+      shared->image = XShmCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &shared->info,
+                                      static_cast<unsigned>(width), static_cast<unsigned>(height));
+      if (!shared->image) return nullptr;
+      // The request carries no row length: the server lays the rows out as its own format does,
+      // which must be cairo's.
+      if (shared->image->bits_per_pixel != 32 ||
+          shared->image->bytes_per_line != cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width)) {
+        XDestroyImage(shared->image);
+        RefuseSharedLocked("the display lays out pixels unlike the buffers");
+        return nullptr;
+      }
+    }
     shared->owner = this;
     shared->screen = weak_from_this();
-    shared->image = XShmCreateImage(dpy_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &shared->info,
-                                    static_cast<unsigned>(width), static_cast<unsigned>(height));
-    if (!shared->image) return nullptr;
-    // The request carries no row length: the server lays the rows out as its own format does,
-    // which must be cairo's.
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
-    if (shared->image->bits_per_pixel != 32 || shared->image->bytes_per_line != stride) {
-      XDestroyImage(shared->image);
-      RefuseSharedLocked("the display lays out pixels unlike the buffers");
-      return nullptr;
-    }
+    const int stride = shared->image->bytes_per_line;
     const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
     shared->info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     void* start = shared->info.shmid >= 0 ? shmat(shared->info.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
@@ -692,35 +692,61 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
       XDestroyImage(shared->image);
       return nullptr;
     }
+    if (bytes >= kPrefaultedCanvasBytes) madvise(start, bytes, MADV_POPULATE_WRITE);
     shared->info.shmaddr = shared->image->data = static_cast<char*>(start);
     shared->info.readOnly = True;
-    g_attach_serial = NextRequest(dpy_);
-    g_attach_refused = false;
-    XErrorHandler previous = XSetErrorHandler(OnAttachError);
-    XShmAttach(dpy_, &shared->info);
-    XSync(dpy_, False);
-    XSetErrorHandler(previous);
-    // Both sides hold it now: it goes when both let go, a killed program included.
-    shmctl(shared->info.shmid, IPC_RMID, nullptr);
-    if (g_attach_refused || g_display_lost) {
-      shmdt(start);
-      XDestroyImage(shared->image);
-      if (g_attach_refused) RefuseSharedLocked("the display refused to attach shared memory");
-      return nullptr;
+    {
+      std::lock_guard lock(mu_);
+      const bool attached = !g_display_lost && AttachLocked(shared->info);
+      // Both sides hold it now (or the server never will): it goes when both let go, a killed
+      // program included.
+      shmctl(shared->info.shmid, IPC_RMID, nullptr);
+      if (!attached) {
+        shmdt(start);
+        XDestroyImage(shared->image);
+        return nullptr;
+      }
+      if (bytes >= kPrefaultedCanvasBytes) ReadThroughLocked(*shared->image, width, height);
     }
-    if (bytes >= kPrefaultedCanvasBytes) madvise(start, bytes, MADV_POPULATE_WRITE);
     cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(start),
                                                                    CAIRO_FORMAT_ARGB32, width, height, stride);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_set_user_data(surface, &kSharedKey, shared.get(), ReleaseShared) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(surface);
-      XShmDetach(dpy_, &shared->info);
+      DetachShared(*shared);
       shmdt(start);
       XDestroyImage(shared->image);
       return nullptr;
     }
     shared.release();
     return surface;
+  }
+  // Whether the server attached the segment; a refusal is traced once and ends the use of
+  // shared memory.
+  bool AttachLocked(XShmSegmentInfo& info) {
+    g_attach_serial = NextRequest(dpy_);
+    g_attach_refused = false;
+    XErrorHandler previous = XSetErrorHandler(OnAttachError);
+    XShmAttach(dpy_, &info);
+    XSync(dpy_, False);
+    XSetErrorHandler(previous);
+    if (g_attach_refused) RefuseSharedLocked("the display refused to attach shared memory");
+    return !g_attach_refused && !g_display_lost;
+  }
+  // The server reads the new segment through once, into a small scratch picture, while the
+  // window is still being made: its first touch of each page is a fault of its own (tens of
+  // microseconds apiece on a virtual machine), which the first frame would otherwise wait for.
+  void ReadThroughLocked(XImage& image, int width, int height) {
+    constexpr int kRows = 16;
+    const Pixmap scratch =
+        XCreatePixmap(dpy_, root_, static_cast<unsigned>(width), kRows, static_cast<unsigned>(depth_));
+    GC gc = XCreateGC(dpy_, scratch, 0, nullptr);
+    for (int y = 0; y < height; y += kRows)
+      XShmPutImage(dpy_, scratch, gc, &image, 0, y, 0, 0, static_cast<unsigned>(width),
+                   static_cast<unsigned>(std::min(kRows, height - y)), False);
+    XFreeGC(dpy_, gc);
+    XFreePixmap(dpy_, scratch);
+    XFlush(dpy_);
   }
   Win* FindLocked(HWND hwnd) {
     auto it = windows_.find(hwnd);

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/trace.h"
@@ -402,6 +404,8 @@ struct FramePath {
   const char* name;
   std::vector<std::string> server_options;
   bool shared;  // the pixels live in a segment the server reads
+  // A big frame's segment is read through by the server once when it is made.
+  int width = 301, height = 203;  // an odd width: rows are not a power of two
 };
 
 class FramePathTest : public ::testing::TestWithParam<FramePath> {};
@@ -413,7 +417,8 @@ TEST_P(FramePathTest, AFrameAndThenAPartOfTheNextShowOnTheScreenByteForByte) {
   ASSERT_TRUE(UseX11Screen(server.display().c_str()));
   User user(server.display());
   ASSERT_TRUE(user.ok());
-  constexpr int kX = 30, kY = 40, kW = 301, kH = 203;  // an odd width: rows are not a power of two
+  constexpr int kX = 30, kY = 40;
+  const int kW = GetParam().width, kH = GetParam().height;
   os::CreateParams p;
   p.title = "Frames";
   p.rect = {kX, kY, kX + kW, kY + kH};
@@ -466,6 +471,7 @@ TEST_P(FramePathTest, AFrameAndThenAPartOfTheNextShowOnTheScreenByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(X11, FramePathTest,
                          ::testing::Values(FramePath{"SharedMemory", {}, true},
+                                           FramePath{"SharedMemoryBigFrame", {}, true, 601, 403},
                                            FramePath{"ThroughTheConnection", {"-extension", "MIT-SHM"}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -477,7 +483,9 @@ class RecordingScreen : public IScreen {
     watched_pixel = canvas.GetPixel(watch.x, watch.y);
   }
   std::unique_ptr<CCairoCanvas> NewBuffer(int width, int height) override {
+    std::lock_guard lock(mu);
     buffers.push_back(std::to_string(width) + "x" + std::to_string(height));
+    made_on.push_back(std::this_thread::get_id());
     return IScreen::NewBuffer(width, height);
   }
   void BeforeDraw(CCairoCanvas&) override { ++draws; }
@@ -486,7 +494,9 @@ class RecordingScreen : public IScreen {
   int Dpi() const override { return 96; }
   int FrameIntervalUs() const override { return interval_us; }
   int interval_us = 0;
+  std::mutex mu;
   std::vector<std::string> buffers;  // sizes of the buffers asked for
+  std::vector<std::thread::id> made_on;
   int draws = 0;
   std::vector<RECT> presented;
   std::vector<POINT> moves;
@@ -542,6 +552,30 @@ TEST_F(ScreenBufferTest, TheScreenMakesTheBufferAgainAtANewSizeAndIsToldBeforeEa
   EXPECT_EQ(screen_->buffers.size(), 2u) << "the same size keeps its buffer";
   EXPECT_EQ(screen_->draws, static_cast<int>(screen_->presented.size()));
   EXPECT_GE(screen_->draws, 2);
+}
+
+TEST_F(ScreenBufferTest, TheFirstPaintTakesTheBufferMadeAsideWhenItsSizeStillHolds) {
+  struct Case {
+    const char* what;
+    int prepared_extra;  // how much the prepared size differs from the window's
+    size_t buffers_made;
+  };
+  for (const Case& c : {Case{"the same size", 0, 1}, Case{"a size the window no longer has", 40, 2}}) {
+    SCOPED_TRACE(c.what);
+    ScreenWnd other;
+    ASSERT_TRUE(other.Create(nullptr, "Other", UI_WNDSTYLE_FRAME, 0, 0, 0, 300, 200));
+    const SIZE client = other.GetPaintManager().GetClientSize();
+    const size_t before = screen_->buffers.size();
+    ScreenPrepare(other.GetHWND(), SIZE{client.cx + c.prepared_extra, client.cy});
+    other.ShowWindow(true);
+    os::test::PumpUntilIdle();
+    std::lock_guard lock(screen_->mu);
+    ASSERT_EQ(screen_->buffers.size(), before + c.buffers_made);
+    EXPECT_NE(screen_->made_on[before], std::this_thread::get_id()) << "made aside";
+    EXPECT_EQ(screen_->buffers.back(), std::to_string(client.cx) + "x" + std::to_string(client.cy));
+    EXPECT_FALSE(screen_->presented.empty());
+    os::DestroyWindow(other.GetHWND());
+  }
 }
 
 TEST_F(ScreenBufferTest, AnExposedPartIsShownFromTheBufferWithoutPainting) {
