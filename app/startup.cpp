@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/core/files.h"
+#include "platform/core/heap_warmup.h"
 #include "platform/core/trace.h"
 #include "platform/os/instance.h"
 #include "platform/os/process.h"
@@ -133,6 +134,8 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
             InstanceClaim claim) {
   std::unique_ptr<os::InstanceLock> lock = std::move(claim.lock);
   if (RequireUserDataFolder().empty()) return 1;
+  // Written aside while the window is built: the building then finds its pages mapped.
+  HeapWarmup heap(kStartHeapBytes);
   // The display is opened (and, on one, the desktop's own keyboard and pointer settings, which
   // the pages follow, are read) while the fonts are added and the skin's resources are read:
   // none needs another.

@@ -19,6 +19,8 @@ inline constexpr const char* kRestoreDaemonName = "Zentoria";
 // the window's first frame on a usable machine, and well before any device is started (the
 // devices are started half a second after they are opened).
 inline constexpr std::chrono::milliseconds kRestoreDaemonDelay{150};
+// About what the window thread allocates until the first frame is shown, with six devices.
+inline constexpr size_t kStartHeapBytes = 8 * 1024 * 1024;
 
 // One private font file of the program's "Font" folder.
 class PrivateFontLoader {

@@ -692,7 +692,7 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
       XDestroyImage(shared->image);
       return nullptr;
     }
-    if (bytes >= kPrefaultedCanvasBytes) madvise(start, bytes, MADV_POPULATE_WRITE);
+    if (bytes >= kPrefaultedCanvasBytes) WriteOnce(static_cast<char*>(start), bytes);
     shared->info.shmaddr = shared->image->data = static_cast<char*>(start);
     shared->info.readOnly = True;
     {
@@ -720,6 +720,14 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     }
     shared.release();
     return surface;
+  }
+  // The pages are mapped in one go and each is written once (they stay zero): under a
+  // hypervisor that shadows the page tables, a page's first write is another fault, in the host,
+  // which the first paint would otherwise pay.
+  static void WriteOnce(char* start, size_t bytes) {
+    madvise(start, bytes, MADV_POPULATE_WRITE);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (size_t at = 0; at < bytes; at += page) static_cast<volatile char*>(start)[at] = 0;
   }
   // Whether the server attached the segment; a refusal is traced once and ends the use of
   // shared memory.

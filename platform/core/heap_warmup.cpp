@@ -1,0 +1,65 @@
+#include "platform/core/heap_warmup.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <system_error>
+
+namespace kavulo {
+
+namespace {
+
+// Small enough to come from the heap itself, never from a mapping of its own.
+constexpr size_t kPiece = 64 * 1024 - 64;
+
+void WritePagesOnce(char* piece, size_t size) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(piece);
+  const uintptr_t end = begin + size;
+  const uintptr_t first_whole = (begin + page - 1) & ~(page - 1);
+  if (first_whole + page <= end)
+    madvise(reinterpret_cast<void*>(first_whole), (end - first_whole) & ~(page - 1), MADV_POPULATE_WRITE);
+  for (uintptr_t at = begin; at < end; at = (at & ~(page - 1)) + page) *reinterpret_cast<volatile char*>(at) = 0;
+}
+
+}  // namespace
+
+HeapWarmup::HeapWarmup(size_t bytes) {
+  pieces_.reserve(bytes / kPiece + 1);
+  for (size_t taken = 0; taken < bytes; taken += kPiece) {
+    char* piece = static_cast<char*>(std::malloc(kPiece));
+    if (!piece) break;
+    pieces_.push_back(piece);
+  }
+  if (pieces_.empty()) return;
+  fence_ = std::malloc(1);
+  auto [low, high] = std::minmax_element(pieces_.begin(), pieces_.end(), std::less<>());
+  low_ = *low;
+  high_ = *high + kPiece;
+  try {
+    thread_ = std::thread([this] {
+      for (char* piece : pieces_) {
+        WritePagesOnce(piece, kPiece);
+        std::free(piece);
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to spare: the pieces go back cold.
+    for (char* piece : pieces_) std::free(piece);
+  }
+}
+
+void HeapWarmup::Wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+HeapWarmup::~HeapWarmup() {
+  Wait();
+  std::free(fence_);
+}
+
+}  // namespace kavulo

@@ -1,0 +1,34 @@
+#pragma once
+// The heap a start is about to fill, made ready aside.
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+namespace kavulo {
+
+// Takes `bytes` of heap at once and has a thread write each of its pages once before handing it
+// back to the allocator piece by piece; the window thread's allocations that follow reuse those
+// pages. A page's first write is a fault (tens of microseconds under a hypervisor that shadows
+// the page tables), and a start fills several megabytes in one thread while the other core waits.
+class HeapWarmup {
+ public:
+  explicit HeapWarmup(size_t bytes);
+  HeapWarmup(const HeapWarmup&) = delete;
+  HeapWarmup& operator=(const HeapWarmup&) = delete;
+  ~HeapWarmup();
+  // Returns once every piece is back with the allocator.
+  void Wait();
+  // Whether `p` lies in the heap taken (for tests).
+  bool Holds(const void* p) const { return p >= low_ && p < high_; }
+
+ private:
+  std::vector<char*> pieces_;
+  // Allocated after the pieces and kept: freed pieces never border the top of the heap, so the
+  // allocator does not give them back to the system.
+  void* fence_ = nullptr;
+  const void* low_ = nullptr;
+  const void* high_ = nullptr;
+  std::thread thread_;
+};
+
+}  // namespace kavulo

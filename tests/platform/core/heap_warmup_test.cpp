@@ -1,0 +1,59 @@
+#include "platform/core/heap_warmup.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "tests/support/sanitizers.h"
+
+namespace kavulo {
+namespace {
+
+constexpr size_t kBytes = 4 * 1024 * 1024;
+
+// Whether every page of [p, p + bytes) is in memory.
+bool Resident(const void* p, size_t bytes) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes + page - 1) & ~(page - 1);
+  std::vector<unsigned char> in((end - begin) / page);
+  if (mincore(reinterpret_cast<void*>(begin), end - begin, in.data()) != 0) return false;
+  for (unsigned char c : in)
+    if (!(c & 1)) return false;
+  return true;
+}
+
+TEST(HeapWarmup, TheHeapTakenIsInMemoryAndServesTheAllocationsThatFollowIntact) {
+  HeapWarmup warmup(kBytes);
+  // Allocations made meanwhile (the start goes on) are the program's own and keep what it writes.
+  std::vector<std::unique_ptr<char[]>> during;
+  for (int i = 0; i < 200; ++i) {
+    during.push_back(std::make_unique<char[]>(700));
+    std::memset(during.back().get(), i & 0xFF, 700);
+  }
+  warmup.Wait();
+  for (int i = 0; i < 200; ++i)
+    for (int k : {0, 699}) ASSERT_EQ(static_cast<unsigned char>(during[i][k]), i & 0xFF);
+#if !defined(KAVULO_UNDER_SANITIZER)
+  // The sanitizers' allocators place blocks their own way.
+  std::vector<std::unique_ptr<char[]>> after;
+  int inside = 0;
+  for (int i = 0; i < 200; ++i) {
+    after.push_back(std::make_unique<char[]>(900));
+    if (warmup.Holds(after.back().get())) {
+      ++inside;
+      EXPECT_TRUE(Resident(after.back().get(), 900));
+    }
+  }
+  EXPECT_EQ(inside, 200) << "later allocations reuse the pages written aside";
+#endif
+}
+
+}  // namespace
+}  // namespace kavulo
