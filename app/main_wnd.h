@@ -194,6 +194,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // The device bar's entries of the fixed kinds (hidden until a device of the kind arrives).
   void BuildDeviceBar();
   void ShowKnownDevices();
+  // The layouts the device bar is built from at start-up.
+  static std::vector<std::string> DeviceBarLayouts();
   int FindModelInterfaceRow(size_t option_row) const;
   void RemoveKnownDevices();
   void LoadMacroNames() override;

@@ -146,7 +146,7 @@ void CMainWnd::BuildDeviceBar() {
   DuiLib::CContainerUI* bar = DeviceBar();
   if (!bar) return;
   // The fixed kinds: mouse, keyboard, software-lit pad, headset and hub, hidden until they come.
-  for (size_t row = 0; row < 5; ++row) {
+  for (size_t row = 0; row < kFirstModelOptionRow; ++row) {
     const DeviceOptionRow& o = DeviceOptionTable[row];
     DuiLib::CDialogBuilder builder;
     DuiLib::CControlUI* c = builder.Create(DuiLib::STRINGorID(o.option_layout), DuiLib::STRINGorID(""), this, &m_pm);
@@ -687,7 +687,7 @@ int CMainWnd::FindModelInterfaceRow(size_t option_row) const {
 }
 
 void CMainWnd::ShowKnownDevices() {
-  for (size_t i = 5; i < DeviceOptionTable.size(); ++i) {
+  for (size_t i = kFirstModelOptionRow; i < DeviceOptionTable.size(); ++i) {
     const DeviceOptionRow& o = DeviceOptionTable[i];
     const int row = FindModelInterfaceRow(i);
     const int kind = PageDeviceType(o.device_type);

@@ -1,5 +1,7 @@
 // The models with device pages of their own: their items (power row, page, bar entry) built at
 // start-up, and the arrival and removal of their collections.
+#include <algorithm>
+
 #include "app/main_wnd.h"
 #include "device/device_tables.h"
 #include "device/keyboard_device.h"
@@ -15,6 +17,8 @@ DuiLib::CControlUI* BuildLayout(const char* layout, DuiLib::CPaintManagerUI* pm,
   DuiLib::CDialogBuilder builder;
   return builder.Create(DuiLib::STRINGorID(layout), DuiLib::STRINGorID(""), cb, pm);
 }
+
+constexpr const char* kPowerRowLayout = "XML\\CustomControlXML\\MpDevicePower.xml";
 
 CZolvarisUSBDevice* FindByIdentity(const std::vector<CZolvarisUSBDevice*>& list, const DeviceIdentity& row) {
   for (CZolvarisUSBDevice* d : list)
@@ -48,6 +52,19 @@ int CMainWnd::CreateKeyboardBarItem(int row, int sub_type) { return CreateBarIte
 int CMainWnd::CreateMouseBarItem(int row, int sub_type) { return CreateBarItem(row, sub_type, DeviceTypeMouse); }
 int CMainWnd::CreatePadBarItem(int row, int sub_type) { return CreateBarItem(row, sub_type, DeviceTypePad); }
 
+std::vector<std::string> CMainWnd::DeviceBarLayouts() {
+  std::vector<std::string> names{kPowerRowLayout};
+  auto add = [&names](const char* name) {
+    if (name && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  };
+  for (size_t i = 0; i < DeviceOptionTable.size(); ++i) {
+    add(DeviceOptionTable[i].option_layout);
+    // The fixed kinds' pages are part of the main layout.
+    if (i >= kFirstModelOptionRow) add(DeviceKindTable[i].page_layout);
+  }
+  return names;
+}
+
 int CMainWnd::CreateBarItem(int row, int sub_type, int kind, int model_row) {
   if (row < 0 || static_cast<size_t>(row) >= m_DeviceList.size()) return 0;
   DeviceIdentity id = m_DeviceList.Row(static_cast<size_t>(row));
@@ -61,7 +78,7 @@ int CMainWnd::CreateBarItem(int row, int sub_type, int kind, int model_row) {
   auto* powers = static_cast<DuiLib::CContainerUI*>(Find("krevo_device_power_switch"));
   if (!bar || !pages || !powers) return 0;
 
-  DuiLib::CControlUI* power_c = BuildLayout("XML\\CustomControlXML\\MpDevicePower.xml", &m_pm, this);
+  DuiLib::CControlUI* power_c = BuildLayout(kPowerRowLayout, &m_pm, this);
   DuiLib::CControlUI* entry_c = BuildLayout(o.option_layout, &m_pm, this);
   DuiLib::CControlUI* device_c = BuildLayout(k.page_layout, &m_pm, this);
   auto* power = power_c ? static_cast<DuiLib::CMpDevicePowerUI*>(power_c->GetInterface("MpDevicePower")) : nullptr;

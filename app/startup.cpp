@@ -169,6 +169,8 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   Fonts fonts;
   DuiLib::CPaintManagerUI::SetInstance(nullptr);
   const bool resources_read = InitUiResources(creators);
+  // Parsed on a thread of their own while the window is made, which then builds from them.
+  std::jthread layouts([] { DuiLib::CDialogBuilder::ReadAhead(CMainWnd::DeviceBarLayouts()); });
   RegisterGuidMessages();
   screen_chosen.get_future().wait();
   if (!screen_ok) {

@@ -37,6 +37,8 @@ struct DeviceOptionRow {
   int sub_type = kSubTypeCommand;
 };
 extern const std::array<DeviceOptionRow, kDeviceOptionCount> DeviceOptionTable;
+// Rows 0..4 are the fixed kinds (mouse, keyboard, pad, headset, hub); the models follow.
+inline constexpr size_t kFirstModelOptionRow = 5;
 
 inline constexpr int kNoSelectedLed = -1;
 

@@ -357,6 +357,14 @@ CControlUI* CControlFactory::CreateControl(const char* name) {
   return CreateRegistered(name);
 }
 
+void CDialogBuilder::ReadAhead(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    std::string error;
+    bool refused = false;
+    if (const std::string path = LayoutFileOfName(name, &error); !path.empty()) ReadLayoutFile(path, &error, &refused);
+  }
+}
+
 CControlUI* CDialogBuilder::Create(STRINGorID xml, STRINGorID, IDialogBuilderCallback* pCallback,
                                    CPaintManagerUI* pManager, CControlUI* pParent) {
   error_.clear();

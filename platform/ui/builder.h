@@ -38,6 +38,10 @@ class CDialogBuilder {
                      CPaintManagerUI* pManager = nullptr, CControlUI* pParent = nullptr);
   // The error of the last Create, empty after a success.
   const std::string& GetLastErrorMessage() const { return error_; }
+  // Reads and parses these layout files (names as Create takes them, without the resource map)
+  // for the builds that follow, on the calling thread; a build elsewhere then finds them parsed.
+  // One that cannot be read is left to the build that needs it, which says why.
+  static void ReadAhead(const std::vector<std::string>& names);
 
  private:
   std::string error_;

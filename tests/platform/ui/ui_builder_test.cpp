@@ -6,6 +6,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,32 @@ TEST_F(UiBuilderLimits, ALayoutBuiltAgainShowsTheFileAsItIsNow) {
   std::filesystem::remove(file);
   EXPECT_EQ(b_.Create("cell.xml", STRINGorID(""), nullptr, &pm_), nullptr);
   EXPECT_NE(b_.GetLastErrorMessage().find("cannot read layout"), std::string::npos);
+}
+
+TEST_F(UiBuilderLimits, LayoutsReadAheadOnAnotherThreadBuildAsTheirFilesAreAndRefusalsStayTheBuildsToTell) {
+  dir_.Write("part.xml", "<Label name=\"part\" text=\"one\"/>");
+  std::thread ahead([] {
+    CDialogBuilder::ReadAhead({"row.xml", "part.xml", "missing.xml", "../row.xml", "/etc/hosts"});
+  });
+  CControlUI* row = b_.Create("row.xml", STRINGorID(""), nullptr, &pm_);
+  ahead.join();
+  ASSERT_NE(row, nullptr) << b_.GetLastErrorMessage();
+  EXPECT_EQ(row->GetName(), "row");
+  delete row;
+  CControlUI* part = b_.Create("part.xml", STRINGorID(""), nullptr, &pm_);
+  ASSERT_NE(part, nullptr) << b_.GetLastErrorMessage();
+  EXPECT_EQ(part->GetName(), "part");
+  delete part;
+  struct Refused {
+    const char* name;
+    const char* reason;
+  };
+  for (const Refused& r : {Refused{"missing.xml", "cannot read layout"}, Refused{"../row.xml", "refused layout name"},
+                           Refused{"/etc/hosts", "refused layout name"}}) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(b_.Create(r.name, STRINGorID(""), nullptr, &pm_), nullptr);
+    EXPECT_NE(b_.GetLastErrorMessage().find(r.reason), std::string::npos) << b_.GetLastErrorMessage();
+  }
 }
 
 }  // namespace
