@@ -12,13 +12,14 @@
 #include "device/program_names.h"
 #include "platform/core/files.h"
 #include "platform/os/instance.h"
-#include "platform/os/window.h"
+#include "platform/os/message_exchange.h"
 
 int main(int, char** argv) {
   // The copy that holds the lock listened before it took it: it always takes the message.
   if (os::IsInstanceLockHeld(kavulo::kProgramInstanceLockName)) {
-    if (const os::UINT shell = os::RegisterWindowMessage(kavulo::kShellMessageName)) {
-      os::BroadcastRegisteredMessage(shell, 0, 1);
+    if (const os::UINT shell = os::UserMessageId(kavulo::kShellMessageName)) {
+      bool taken = false, missed = false;
+      os::SendToOtherPrograms(shell, 0, 1, {}, &taken, &missed);
       return 0;
     }
   }
