@@ -100,6 +100,18 @@ constexpr SubLayout kSubLayouts[] = {
     {"MS_DPI_UI", "Mouse_DPI.xml"},
 };
 
+}  // namespace
+
+std::vector<std::string> CMainWnd::StartLayouts() {
+  std::vector<std::string> names{"XML_MAIN"};
+  for (const SubLayout& s : kSubLayouts) names.push_back(s.file);
+  names.push_back(kTrayMenuLayout);
+  for (std::string& name : DeviceBarLayouts()) names.push_back(std::move(name));
+  return names;
+}
+
+namespace {
+
 // The program's own control classes the callback makes, in the order they are tried; their
 // creators are registered with the control factory by the classes' own subsystems.
 constexpr const char* kOwnControls[][2] = {

@@ -194,7 +194,8 @@ class CMainWnd : public DuiLib::WindowImplBase,
   // The device bar's entries of the fixed kinds (hidden until a device of the kind arrives).
   void BuildDeviceBar();
   void ShowKnownDevices();
-  // The layouts the device bar is built from at start-up.
+  // The layouts the window is built from at start-up, in the order it builds them.
+  static std::vector<std::string> StartLayouts();
   static std::vector<std::string> DeviceBarLayouts();
   int FindModelInterfaceRow(size_t option_row) const;
   void RemoveKnownDevices();

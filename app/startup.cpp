@@ -169,10 +169,14 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   Fonts fonts;
   DuiLib::CPaintManagerUI::SetInstance(nullptr);
   const bool resources_read = InitUiResources(creators);
-  // Parsed on a thread of their own while the window is made, which then builds from them.
-  std::jthread layouts([] { DuiLib::CDialogBuilder::ReadAhead(CMainWnd::DeviceBarLayouts()); });
   RegisterGuidMessages();
-  screen_chosen.get_future().wait();
+  std::future<void> screen = screen_chosen.get_future();
+  // While the display is being opened, the layouts the window is built from are parsed here;
+  // those left when it is ready are parsed where they are built.
+  DuiLib::CDialogBuilder::ReadAhead(CMainWnd::StartLayouts(), [&screen] {
+    return screen.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
+  screen.wait();
   if (!screen_ok) {
     daemon_now.set_value();
     display.join();

@@ -1,6 +1,7 @@
 #include "platform/core/heap_warmup.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,8 +14,11 @@ namespace kavulo {
 
 namespace {
 
-// Small enough to come from the heap itself, never from a mapping of its own.
-constexpr size_t kPiece = 64 * 1024 - 64;
+// Small enough to come from the heap itself, never from a mapping of its own (the allocator maps
+// blocks of 128 KiB and more apart), and as large as that allows: the calling thread writes the
+// header of each piece.
+constexpr size_t kPiece = 124 * 1024;
+constexpr int kNiceness = 10;
 
 void WritePagesOnce(char* piece, size_t size) {
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
@@ -42,14 +46,15 @@ HeapWarmup::HeapWarmup(size_t bytes) {
   high_ = *high + kPiece;
   try {
     thread_ = std::thread([this] {
-      for (char* piece : pieces_) {
-        WritePagesOnce(piece, kPiece);
-        std::free(piece);
+      // Behind the display server and the start's own threads when they want the cores.
+      setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kNiceness);
+      for (size_t i; (i = next_.fetch_add(1)) < pieces_.size();) {
+        WritePagesOnce(pieces_[i], kPiece);
+        std::free(pieces_[i]);
       }
     });
   } catch (const std::system_error&) {
-    // No thread to spare: the pieces go back cold.
-    for (char* piece : pieces_) std::free(piece);
+    // No thread to spare: the pieces go back cold (in the destructor).
   }
 }
 
@@ -58,6 +63,8 @@ void HeapWarmup::Wait() {
 }
 
 HeapWarmup::~HeapWarmup() {
+  // What the thread has not come to yet goes back as it is.
+  for (size_t i; (i = next_.fetch_add(1)) < pieces_.size();) std::free(pieces_[i]);
   Wait();
   std::free(fence_);
 }

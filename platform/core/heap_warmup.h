@@ -1,5 +1,6 @@
 #pragma once
 // The heap a start is about to fill, made ready aside.
+#include <atomic>
 #include <cstddef>
 #include <thread>
 #include <vector>
@@ -16,13 +17,16 @@ class HeapWarmup {
   HeapWarmup(const HeapWarmup&) = delete;
   HeapWarmup& operator=(const HeapWarmup&) = delete;
   ~HeapWarmup();
-  // Returns once every piece is back with the allocator.
+  // Returns once the thread has given every piece back.
   void Wait();
   // Whether `p` lies in the heap taken (for tests).
   bool Holds(const void* p) const { return p >= low_ && p < high_; }
 
  private:
   std::vector<char*> pieces_;
+  // The next piece to write and give back; taken by the thread, or by the destructor for all
+  // the thread has not come to.
+  std::atomic<size_t> next_{0};
   // Allocated after the pieces and kept: freed pieces never border the top of the heap, so the
   // allocator does not give them back to the system.
   void* fence_ = nullptr;

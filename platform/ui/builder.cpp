@@ -357,11 +357,14 @@ CControlUI* CControlFactory::CreateControl(const char* name) {
   return CreateRegistered(name);
 }
 
-void CDialogBuilder::ReadAhead(const std::vector<std::string>& names) {
+void CDialogBuilder::ReadAhead(const std::vector<std::string>& names, const std::function<bool()>& enough) {
   for (const std::string& name : names) {
+    if (enough && enough()) return;
     std::string error;
     bool refused = false;
-    if (const std::string path = LayoutFileOfName(name, &error); !path.empty()) ReadLayoutFile(path, &error, &refused);
+    const std::string mapped = CResourceManager::GetInstance().GetXmlPath(name.c_str()).str();
+    if (const std::string path = LayoutFileOfName(mapped, &error); !path.empty())
+      ReadLayoutFile(path, &error, &refused);
   }
 }
 

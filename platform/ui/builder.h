@@ -1,5 +1,6 @@
 #pragma once
 // Building control trees from XML layouts, and the factory of control classes by name.
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -38,10 +39,10 @@ class CDialogBuilder {
                      CPaintManagerUI* pManager = nullptr, CControlUI* pParent = nullptr);
   // The error of the last Create, empty after a success.
   const std::string& GetLastErrorMessage() const { return error_; }
-  // Reads and parses these layout files (names as Create takes them, without the resource map)
-  // for the builds that follow, on the calling thread; a build elsewhere then finds them parsed.
-  // One that cannot be read is left to the build that needs it, which says why.
-  static void ReadAhead(const std::vector<std::string>& names);
+  // Reads and parses these layouts (names as Create takes them), in order, for the builds that
+  // follow, until `enough` says so; a build then finds them parsed. One that cannot be read is
+  // left to the build that needs it, which says why.
+  static void ReadAhead(const std::vector<std::string>& names, const std::function<bool()>& enough = {});
 
  private:
   std::string error_;
