@@ -1,5 +1,6 @@
 #include "platform/ui/font_faces.h"
 #include "platform/ui/private_fonts.h"
+#include "platform/ui/render.h"
 
 #include <cairo-ft.h>
 #include <cairo.h>
@@ -163,6 +164,7 @@ FaceRef PrimaryFace(const TFontInfo& font, const std::string& language) {
 }
 
 namespace {
+constexpr const char* kWarmSample = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 std::mutex g_warm_mu;
 std::thread g_warm;
 }  // namespace
@@ -176,7 +178,12 @@ void WarmFontFaces(std::vector<TFontInfo> fonts, std::string language) {
   std::lock_guard lock(g_warm_mu);
   if (g_warm.joinable()) g_warm.join();
   g_warm = std::thread([fonts = std::move(fonts), language = std::move(language)] {
-    for (const TFontInfo& font : fonts) PrimaryFace(font, language);
+    for (const TFontInfo& font : fonts) {
+      PrimaryFace(font, language);
+      // Measuring opens the face's file and reads the metrics of the common glyphs: most of what
+      // a face's first text costs the window thread otherwise.
+      MeasureText(kWarmSample, font);
+    }
   });
 }
 
