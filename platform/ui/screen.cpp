@@ -176,12 +176,17 @@ void ScreenExposed(HWND hwnd, const RECT& rc) {
   {
     std::lock_guard lock(g_screen_mu);
     Surface& s = Surfaces()[hwnd];
-    if (s.painted && s.buffer && IsRectEmpty(s.dirty)) {
-      // The buffer already holds the picture: show it again, nothing is repainted.
+    os::Rect window;
+    if (s.painted && s.buffer && os::GetWindowRect(hwnd, &window) && window.width() == s.buffer->width() &&
+        window.height() == s.buffer->height()) {
+      // The buffer holds a whole picture at the window's size: it is shown again at once. What
+      // changed since is painted as usual, at the display's pace: a first frame put before the
+      // window could be seen is not held back by it.
       screen->Present(hwnd, *s.buffer, rc);
-      return;
+      if (IsRectEmpty(s.dirty)) return;
+    } else {
+      AddDirty(s, rc);
     }
-    AddDirty(s, rc);
     request = NeedPaintLocked(s);
   }
   RequestPaint(hwnd, request);

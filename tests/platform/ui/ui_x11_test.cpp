@@ -587,6 +587,30 @@ TEST_F(ScreenBufferTest, AnExposedPartIsShownFromTheBufferWithoutPainting) {
   EXPECT_EQ(os::test::PumpUntilIdle(), 0);
 }
 
+TEST_F(ScreenBufferTest, AnExposureOfAChangedWindowShowsItsLastFrameAtOnceUnlessTheWindowChangedSize) {
+  CPaintManagerUI& pm = wnd_.GetPaintManager();
+  const HWND hwnd = wnd_.GetHWND();
+  // A change not painted yet: the exposed part shows the last whole frame at once, the change
+  // follows with the paint.
+  pm.Invalidate(RECT{100, 50, 120, 60});
+  ScreenExposed(hwnd, RECT{10, 10, 50, 50});
+  ASSERT_EQ(screen_->presented.size(), 1u);
+  EXPECT_EQ(uitest::S(screen_->presented[0]), "10,10,50,50");
+  os::test::PumpUntilIdle();
+  ASSERT_EQ(screen_->presented.size(), 2u);
+  EXPECT_EQ(uitest::S(screen_->presented[1]), "100,50,120,60");
+
+  // A frame of another size is not shown in the resized window: the exposure waits for a paint.
+  screen_->presented.clear();
+  os::SetWindowPos(hwnd, nullptr, 0, 0, 450, 320, os::SWP_NOMOVE | os::SWP_NOZORDER);
+  ScreenExposed(hwnd, RECT{0, 0, 450, 320});
+  EXPECT_TRUE(screen_->presented.empty());
+  os::test::PumpUntilIdle();
+  ASSERT_FALSE(screen_->presented.empty());
+  std::lock_guard lock(screen_->mu);
+  EXPECT_EQ(screen_->buffers.back(), "450x320");
+}
+
 TEST_F(ScreenBufferTest, ManyInvalidationsBeforeAPaintMakeOnePresentOfTheirUnion) {
   CPaintManagerUI& pm = wnd_.GetPaintManager();
   pm.Invalidate(RECT{10, 10, 20, 20});
