@@ -183,8 +183,8 @@ TEST(Package, DeclaresItsLibrariesAndCarriesTheInstall) {
   ASSERT_FALSE(deb.empty()) << "no package in " << kTestDir / "package";
   const auto [status, depends] = RunCommand("dpkg-deb -f " + deb.string() + " Depends");
   ASSERT_EQ(status, 0) << depends;
-  // Taken from the libraries the programs link.
-  for (const char* lib : {"libc6", "libjsoncpp25", "libcairo2", "libx11-6", "libsystemd0"})
+  // Taken from the libraries the programs link, and those they load by soname.
+  for (const char* lib : {"libc6", "libjsoncpp25", "libcairo2", "libx11-6", "libsystemd0", "libudev1"})
     EXPECT_NE(depends.find(lib), std::string::npos) << lib << " in " << depends;
   const auto [list_status, list] = RunCommand("dpkg-deb -c " + deb.string());
   ASSERT_EQ(list_status, 0) << list;
