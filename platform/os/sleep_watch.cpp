@@ -46,7 +46,7 @@ struct SleepWatcher::Impl {
   std::string address;
   std::atomic<bool> watching{false};
   // Only the watcher's thread touches these.
-  const SdBusFunctions* sd = nullptr;  // set once connected
+  const SdBusFunctions* sd = nullptr;  // null without the library
   sd_bus* bus = nullptr;
   sd_bus_slot* match = nullptr;
   int delay_lock = -1;

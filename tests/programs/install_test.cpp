@@ -168,6 +168,18 @@ TEST(InstalledPrefix, HoldsEveryPieceWhereTheSystemKeepsItAndRunsFromThere) {
   ExpectRunsHeadless(kPrefix / "bin/kavulo");
 }
 
+// The bus and device-event libraries (and the half dozen libsystemd brings) would cost every
+// start their loading; the features that use them load them when first needed.
+TEST(InstalledPrefix, NoProgramNamesTheBusOrDeviceEventLibraryAsNeeded) {
+  for (const char* program : {"Kavulo", "kavulo-window", "Zentoria", "Pellomar"}) {
+    const auto [status, out] = RunCommand("readelf -d " + (kPrefix / "lib/kavulo" / program).string());
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("(NEEDED)"), std::string::npos) << program << ": " << out;
+    for (const char* library : {"libsystemd.so", "libudev.so"})
+      EXPECT_EQ(out.find(library), std::string::npos) << program << " needs " << library;
+  }
+}
+
 TEST(InstalledPrefix, TheDesktopEntriesPassTheDesktopsValidator) {
   const auto [status, out] =
       RunCommand("desktop-file-validate " + (kPrefix / "share/applications/kavulo.desktop").string() + " " +
