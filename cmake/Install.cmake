@@ -94,8 +94,10 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time by soname (platform/os/system_libraries.h), so no link names them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsystemd0, libudev1")
 if(KAVULO_FONT_DEPENDS)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${KAVULO_FONT_DEPENDS}")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${KAVULO_FONT_DEPENDS}")
 endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/postrm
     ${PROJECT_SOURCE_DIR}/packaging/conffiles)

@@ -1,7 +1,6 @@
 #include "platform/hid/hidraw.h"
 
 #include <fcntl.h>
-#include <libudev.h>
 #include <linux/hidraw.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -16,6 +15,7 @@
 #include <sstream>
 
 #include "platform/core/trace.h"
+#include "platform/os/system_libraries.h"
 
 namespace kavulo::hid {
 namespace fs = std::filesystem;
@@ -29,21 +29,23 @@ namespace {
 class UdevWatch : public HidChangeWatch {
  public:
   static std::unique_ptr<UdevWatch> Open() {
-    std::unique_ptr<UdevWatch> w(new UdevWatch);
-    w->udev_ = udev_new();
+    const os::UdevFunctions* lib = os::LoadUdev();
+    if (!lib) return nullptr;
+    std::unique_ptr<UdevWatch> w(new UdevWatch(lib));
+    w->udev_ = lib->udev_new();
     if (!w->udev_) return nullptr;
     std::error_code ec;
     const char* source = fs::exists("/run/udev/control", ec) ? "udev" : "kernel";
-    w->monitor_ = udev_monitor_new_from_netlink(w->udev_, source);
-    if (!w->monitor_ || udev_monitor_filter_add_match_subsystem_devtype(w->monitor_, "hidraw", nullptr) < 0 ||
-        udev_monitor_filter_add_match_subsystem_devtype(w->monitor_, "sound", nullptr) < 0 ||
-        udev_monitor_enable_receiving(w->monitor_) < 0 || udev_monitor_get_fd(w->monitor_) < 0)
+    w->monitor_ = lib->udev_monitor_new_from_netlink(w->udev_, source);
+    if (!w->monitor_ || lib->udev_monitor_filter_add_match_subsystem_devtype(w->monitor_, "hidraw", nullptr) < 0 ||
+        lib->udev_monitor_filter_add_match_subsystem_devtype(w->monitor_, "sound", nullptr) < 0 ||
+        lib->udev_monitor_enable_receiving(w->monitor_) < 0 || lib->udev_monitor_get_fd(w->monitor_) < 0)
       return nullptr;
     return w;
   }
   ~UdevWatch() override {
-    if (monitor_) udev_monitor_unref(monitor_);
-    if (udev_) udev_unref(udev_);
+    if (monitor_) lib_->udev_monitor_unref(monitor_);
+    if (udev_) lib_->udev_unref(udev_);
   }
   Wake Wait(Event& stop, int timeout_ms) override {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
@@ -54,7 +56,7 @@ class UdevWatch : public HidChangeWatch {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         wait = std::max(0, static_cast<int>(left.count()));
       }
-      pollfd fds[2] = {{stop.descriptor(), POLLIN, 0}, {udev_monitor_get_fd(monitor_), POLLIN, 0}};
+      pollfd fds[2] = {{stop.descriptor(), POLLIN, 0}, {lib_->udev_monitor_get_fd(monitor_), POLLIN, 0}};
       const int n = poll(fds, 2, wait);
       if (n < 0 && errno != EINTR) {
         // Nothing sound to wait on: behave as a slow look, never as a busy loop.
@@ -69,16 +71,17 @@ class UdevWatch : public HidChangeWatch {
 
  private:
   static constexpr int kBrokenWaitMs = 1000;
-  UdevWatch() = default;
+  explicit UdevWatch(const os::UdevFunctions* lib) : lib_(lib) {}
   bool DrainAddedOrRemoved() {
     bool changed = false;
-    while (udev_device* d = udev_monitor_receive_device(monitor_)) {
-      const char* action = udev_device_get_action(d);
+    while (udev_device* d = lib_->udev_monitor_receive_device(monitor_)) {
+      const char* action = lib_->udev_device_get_action(d);
       if (action && (std::strcmp(action, "add") == 0 || std::strcmp(action, "remove") == 0)) changed = true;
-      udev_device_unref(d);
+      lib_->udev_device_unref(d);
     }
     return changed;
   }
+  const os::UdevFunctions* lib_;
   udev* udev_ = nullptr;
   udev_monitor* monitor_ = nullptr;
 };

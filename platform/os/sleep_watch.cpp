@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <systemd/sd-bus.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 
 #include "platform/core/thread.h"
 #include "platform/core/trace.h"
+#include "platform/os/system_libraries.h"
 #include "platform/os/window.h"
 
 namespace os {
@@ -30,9 +30,9 @@ constexpr BusObject kLogin{"org.freedesktop.login1", "/org/freedesktop/login1", 
 constexpr uint64_t kCallTimeoutUsec = 2'000'000;
 
 // Milliseconds until the absolute monotonic time sd-bus asks to be woken at; -1: never.
-int PollTimeout(sd_bus* bus) {
+int PollTimeout(const SdBusFunctions* sd, sd_bus* bus) {
   uint64_t at = 0;
-  if (sd_bus_get_timeout(bus, &at) < 0 || at == UINT64_MAX) return -1;
+  if (sd->sd_bus_get_timeout(bus, &at) < 0 || at == UINT64_MAX) return -1;
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   const uint64_t now_usec = static_cast<uint64_t>(now.tv_sec) * 1'000'000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
@@ -46,6 +46,7 @@ struct SleepWatcher::Impl {
   std::string address;
   std::atomic<bool> watching{false};
   // Only the watcher's thread touches these.
+  const SdBusFunctions* sd = nullptr;  // null without the library
   sd_bus* bus = nullptr;
   sd_bus_slot* match = nullptr;
   int delay_lock = -1;
@@ -60,20 +61,23 @@ struct SleepWatcher::Impl {
 };
 
 bool SleepWatcher::Impl::Connect() {
+  sd = LoadSdBus();
   int r = 0;
-  if (address.empty()) {
-    r = sd_bus_open_system(&bus);
+  if (!sd) {
+    r = -ELIBACC;
+  } else if (address.empty()) {
+    r = sd->sd_bus_open_system(&bus);
   } else {
-    r = sd_bus_new(&bus);
-    if (r >= 0) r = sd_bus_set_address(bus, address.c_str());
-    if (r >= 0) r = sd_bus_set_bus_client(bus, 1);
-    if (r >= 0) r = sd_bus_start(bus);
+    r = sd->sd_bus_new(&bus);
+    if (r >= 0) r = sd->sd_bus_set_address(bus, address.c_str());
+    if (r >= 0) r = sd->sd_bus_set_bus_client(bus, 1);
+    if (r >= 0) r = sd->sd_bus_start(bus);
   }
-  if (r >= 0) r = sd_bus_set_method_call_timeout(bus, kCallTimeoutUsec);
+  if (r >= 0) r = sd->sd_bus_set_method_call_timeout(bus, kCallTimeoutUsec);
   // The bus delivers the signal only from the connection that owns logind's name.
   if (r >= 0)
-    r = sd_bus_match_signal(bus, &match, kLogin.name, kLogin.path, kLogin.interface, "PrepareForSleep",
-                            OnPrepareForSleep, this);
+    r = sd->sd_bus_match_signal(bus, &match, kLogin.name, kLogin.path, kLogin.interface, "PrepareForSleep",
+                                OnPrepareForSleep, this);
   if (r < 0) {
     kavulo::DebugTrace("no system bus (%s): the system's sleep and wake-up are not followed", strerror(-r));
     return false;
@@ -86,16 +90,17 @@ void SleepWatcher::Impl::TakeDelayLock() {
   sd_bus_message* reply = nullptr;
   sd_bus_error error = SD_BUS_ERROR_NULL;
   int fd = -1;
-  int r = sd_bus_call_method(bus, kLogin.name, kLogin.path, kLogin.interface, "Inhibit", &error, &reply, "ssss",
+  int r =
+      sd->sd_bus_call_method(bus, kLogin.name, kLogin.path, kLogin.interface, "Inhibit", &error, &reply, "ssss",
                              "sleep", program_invocation_short_name, "Hands the devices' lighting back first", "delay");
-  if (r >= 0) r = sd_bus_message_read(reply, "h", &fd);
+  if (r >= 0) r = sd->sd_bus_message_read(reply, "h", &fd);
   // The descriptor belongs to the reply.
   if (r >= 0) delay_lock = fcntl(fd, F_DUPFD_CLOEXEC, 3);
   if (delay_lock < 0)
     kavulo::DebugTrace("no delay lock from logind (%s): the machine may sleep before the devices are told",
                        error.message ? error.message : strerror(r < 0 ? -r : errno));
-  sd_bus_error_free(&error);
-  sd_bus_message_unref(reply);
+  sd->sd_bus_error_free(&error);
+  sd->sd_bus_message_unref(reply);
 }
 
 void SleepWatcher::Impl::ReleaseDelayLock() {
@@ -105,10 +110,11 @@ void SleepWatcher::Impl::ReleaseDelayLock() {
 }
 
 int SleepWatcher::Impl::OnPrepareForSleep(sd_bus_message* m, void* data, sd_bus_error*) {
+  auto* self = static_cast<Impl*>(data);
   int sleeping = 0;
-  if (sd_bus_message_read(m, "b", &sleeping) < 0) return 0;
+  if (self->sd->sd_bus_message_read(m, "b", &sleeping) < 0) return 0;
   // Handed on from the loop, outside the bus's own processing.
-  static_cast<Impl*>(data)->signals.push_back(sleeping != 0);
+  self->signals.push_back(sleeping != 0);
   return 0;
 }
 
@@ -119,7 +125,7 @@ void SleepWatcher::Impl::Run(kavulo::Event& stop) {
     SendAbortScope abort(stop);
     while (!stop.IsSet()) {
       int r = 0;
-      while ((r = sd_bus_process(bus, nullptr)) > 0) {
+      while ((r = sd->sd_bus_process(bus, nullptr)) > 0) {
       }
       if (r < 0) {
         kavulo::DebugTrace("the system bus went away (%s): sleep and wake-up no longer followed", strerror(-r));
@@ -136,16 +142,16 @@ void SleepWatcher::Impl::Run(kavulo::Event& stop) {
         else
           TakeDelayLock();
       }
-      pollfd fds[2] = {{sd_bus_get_fd(bus), static_cast<short>(sd_bus_get_events(bus)), 0},
+      pollfd fds[2] = {{sd->sd_bus_get_fd(bus), static_cast<short>(sd->sd_bus_get_events(bus)), 0},
                        {stop.descriptor(), POLLIN, 0}};
       if (fds[0].fd < 0) break;
-      if (poll(fds, 2, PollTimeout(bus)) < 0 && errno != EINTR) break;
+      if (poll(fds, 2, PollTimeout(sd, bus)) < 0 && errno != EINTR) break;
     }
   }
   watching = false;
   ReleaseDelayLock();
-  match = sd_bus_slot_unref(match);
-  if (bus) bus = sd_bus_flush_close_unref(bus);
+  if (match) match = sd->sd_bus_slot_unref(match);
+  if (bus) bus = sd->sd_bus_flush_close_unref(bus);
 }
 
 SleepWatcher::SleepWatcher(Callback on_sleep, std::string bus_address) : impl_(std::make_unique<Impl>()) {

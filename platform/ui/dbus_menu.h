@@ -3,14 +3,13 @@
 // (com.canonical.dbusmenu): the panel draws it and sends back the item clicked. The caller
 // serialises every use of the bus connection, these calls included, and sets the menu on the
 // bus's thread or under the same lock.
-#include <systemd/sd-bus.h>
-
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/os/system_libraries.h"
 #include "platform/ui/menu.h"
 
 namespace DuiLib {
@@ -18,7 +17,7 @@ namespace DuiLib {
 class DbusMenu {
  public:
   // `clicked` gets the item a panel clicked (enabled and shown items only).
-  DbusMenu(sd_bus* bus, std::string path, std::function<void(const MenuEntry&)> clicked);
+  DbusMenu(const os::SdBusFunctions& sd, sd_bus* bus, std::string path, std::function<void(const MenuEntry&)> clicked);
   ~DbusMenu();
   DbusMenu(const DbusMenu&) = delete;
   DbusMenu& operator=(const DbusMenu&) = delete;
@@ -54,8 +53,9 @@ class DbusMenu {
   static int AboutToShowGroup(sd_bus_message* m, void* data, sd_bus_error* error);
   static int MenuProperty(sd_bus* bus, const char* path, const char* interface, const char* property,
                           sd_bus_message* reply, void* data, sd_bus_error* error);
-  static const sd_bus_vtable kVtable[];
+  static const sd_bus_vtable* Vtable(const os::SdBusFunctions& sd);
 
+  const os::SdBusFunctions& sd_;
   sd_bus* bus_;
   std::string path_;
   std::function<void(const MenuEntry&)> clicked_;

@@ -1,7 +1,6 @@
 #include "platform/ui/status_notifier.h"
 
 #include <poll.h>
-#include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +11,7 @@
 
 #include "platform/core/event.h"
 #include "platform/core/trace.h"
+#include "platform/os/system_libraries.h"
 #include "platform/os/window.h"
 #include "platform/ui/bus_callers.h"
 #include "platform/ui/dbus_menu.h"
@@ -30,41 +30,42 @@ std::atomic<int> g_item_count{0};
 
 class SdBusItem : public StatusNotifierItem {
  public:
-  SdBusItem(sd_bus* bus, HWND hwnd, UINT id, UINT message, std::string tooltip)
-      : bus_(bus),
+  SdBusItem(const os::SdBusFunctions& sd, sd_bus* bus, HWND hwnd, UINT id, UINT message, std::string tooltip)
+      : sd_(sd),
+        bus_(bus),
         hwnd_(hwnd),
         id_(id),
         message_(message),
         tooltip_(std::move(tooltip)),
         icon_(IconPictures(id)),
         callers_([this](const std::string& name) { return UidOf(name); }),
-        menu_(bus, kMenuPath, [this](const MenuEntry& e) { Choose(e); }) {
+        menu_(sd, bus, kMenuPath, [this](const MenuEntry& e) { Choose(e); }) {
     service_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++g_item_count);
   }
   ~SdBusItem() override {
     stop_.Set();
     if (thread_.joinable()) thread_.join();
-    if (slot_) sd_bus_slot_unref(slot_);
-    if (match_) sd_bus_slot_unref(match_);
-    if (filter_) sd_bus_slot_unref(filter_);
+    if (slot_) sd_.sd_bus_slot_unref(slot_);
+    if (match_) sd_.sd_bus_slot_unref(match_);
+    if (filter_) sd_.sd_bus_slot_unref(filter_);
     menu_.Stop();
-    sd_bus_flush_close_unref(bus_);
+    sd_.sd_bus_flush_close_unref(bus_);
   }
 
   bool Start(std::optional<std::vector<MenuEntry>> menu) {
     // Installed before any object, so no call is ever served unchecked.
-    int r = sd_bus_add_filter(bus_, &filter_, OnIncoming, this);
-    if (r >= 0) r = sd_bus_add_object_vtable(bus_, &slot_, kItemPath, kItemInterface, kVtable, this);
+    int r = sd_.sd_bus_add_filter(bus_, &filter_, OnIncoming, this);
+    if (r >= 0) r = sd_.sd_bus_add_object_vtable(bus_, &slot_, kItemPath, kItemInterface, Vtable(sd_), this);
     if (r >= 0 && !menu_.Start()) r = -EIO;
     if (r >= 0 && menu) SetMenuLocked(std::move(*menu));
-    if (r >= 0) r = sd_bus_request_name(bus_, service_.c_str(), 0);
+    if (r >= 0) r = sd_.sd_bus_request_name(bus_, service_.c_str(), 0);
     if (r < 0) {
       kavulo::DebugTrace("tray: the item cannot be offered on the session bus (%d)", r);
       return false;
     }
     // A watcher that starts later (the desktop's panel restarting) takes the item then.
-    sd_bus_match_signal(bus_, &match_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                        "NameOwnerChanged", OnNameOwnerChanged, this);
+    sd_.sd_bus_match_signal(bus_, &match_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                            "NameOwnerChanged", OnNameOwnerChanged, this);
     RegisterWithWatcher();
     thread_ = std::thread([this] { Run(); });
     return true;
@@ -73,8 +74,8 @@ class SdBusItem : public StatusNotifierItem {
   void SetToolTip(const std::string& tooltip) override {
     std::lock_guard lock(mu_);
     tooltip_ = tooltip;
-    sd_bus_emit_signal(bus_, kItemPath, kItemInterface, "NewToolTip", "");
-    sd_bus_emit_signal(bus_, kItemPath, kItemInterface, "NewTitle", "");
+    sd_.sd_bus_emit_signal(bus_, kItemPath, kItemInterface, "NewToolTip", "");
+    sd_.sd_bus_emit_signal(bus_, kItemPath, kItemInterface, "NewTitle", "");
     wake_.Set();
   }
   void SetMenu(std::vector<MenuEntry> entries) override {
@@ -92,17 +93,17 @@ class SdBusItem : public StatusNotifierItem {
     sd_bus_message* call = nullptr;
     sd_bus_message* reply = nullptr;
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    int r = sd_bus_message_new_method_call(bus_, &call, kWatcherName, "/StatusNotifierWatcher", kWatcherName,
-                                           "RegisterStatusNotifierItem");
-    if (r >= 0) r = sd_bus_message_append(call, "s", service_.c_str());
-    if (r >= 0) r = sd_bus_call(bus_, call, kCallTimeoutUsec, &error, &reply);
+    int r = sd_.sd_bus_message_new_method_call(bus_, &call, kWatcherName, "/StatusNotifierWatcher", kWatcherName,
+                                               "RegisterStatusNotifierItem");
+    if (r >= 0) r = sd_.sd_bus_message_append(call, "s", service_.c_str());
+    if (r >= 0) r = sd_.sd_bus_call(bus_, call, kCallTimeoutUsec, &error, &reply);
     registered_ = r >= 0;
     if (!registered_)
       kavulo::DebugTrace("tray: no watcher took the item (%s); no tray icon for now",
                          error.message ? error.message : "no answer");
-    sd_bus_error_free(&error);
-    sd_bus_message_unref(reply);
-    sd_bus_message_unref(call);
+    sd_.sd_bus_error_free(&error);
+    sd_.sd_bus_message_unref(reply);
+    sd_.sd_bus_message_unref(call);
   }
 
   void Run() {
@@ -111,15 +112,15 @@ class SdBusItem : public StatusNotifierItem {
       int fd, events;
       {
         std::lock_guard lock(mu_);
-        while (sd_bus_process(bus_, nullptr) > 0) {
+        while (sd_.sd_bus_process(bus_, nullptr) > 0) {
         }
         if (watcher_appeared_) {
           watcher_appeared_ = false;
           RegisterWithWatcher();
         }
-        fd = sd_bus_get_fd(bus_);
-        events = sd_bus_get_events(bus_);
-        sd_bus_get_timeout(bus_, &timeout_usec);
+        fd = sd_.sd_bus_get_fd(bus_);
+        events = sd_.sd_bus_get_events(bus_);
+        sd_.sd_bus_get_timeout(bus_, &timeout_usec);
       }
       if (fd < 0) return;
       // Wakes for the bus, for a change to send, and to stop; never sleeps past a second.
@@ -158,17 +159,17 @@ class SdBusItem : public StatusNotifierItem {
     sd_bus_message* reply = nullptr;
     sd_bus_error error = SD_BUS_ERROR_NULL;
     uint32_t uid = 0;
-    int r = sd_bus_message_new_method_call(bus_, &call, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                           "org.freedesktop.DBus", "GetConnectionUnixUser");
-    if (r >= 0) r = sd_bus_message_append(call, "s", name.c_str());
-    if (r >= 0) r = sd_bus_call(bus_, call, kCallTimeoutUsec, &error, &reply);
-    if (r >= 0) r = sd_bus_message_read(reply, "u", &uid);
+    int r = sd_.sd_bus_message_new_method_call(bus_, &call, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                               "org.freedesktop.DBus", "GetConnectionUnixUser");
+    if (r >= 0) r = sd_.sd_bus_message_append(call, "s", name.c_str());
+    if (r >= 0) r = sd_.sd_bus_call(bus_, call, kCallTimeoutUsec, &error, &reply);
+    if (r >= 0) r = sd_.sd_bus_message_read(reply, "u", &uid);
     if (r < 0)
       kavulo::DebugTrace("tray: the bus cannot say who %s is (%s)", name.c_str(),
                          error.message ? error.message : "no answer");
-    sd_bus_error_free(&error);
-    sd_bus_message_unref(reply);
-    sd_bus_message_unref(call);
+    sd_.sd_bus_error_free(&error);
+    sd_.sd_bus_message_unref(reply);
+    sd_.sd_bus_message_unref(call);
     if (r < 0) return std::nullopt;
     return static_cast<uid_t>(uid);
   }
@@ -176,93 +177,102 @@ class SdBusItem : public StatusNotifierItem {
   void Post(UINT mouse_message) { os::PostMessage(hwnd_, message_, id_, static_cast<LPARAM>(mouse_message)); }
 
   static int OnNameOwnerChanged(sd_bus_message* m, void* data, sd_bus_error*) {
-    const char *name = nullptr, *old_owner = nullptr, *new_owner = nullptr;
-    if (sd_bus_message_read(m, "sss", &name, &old_owner, &new_owner) < 0) return 0;
     auto* self = static_cast<SdBusItem*>(data);
+    const char *name = nullptr, *old_owner = nullptr, *new_owner = nullptr;
+    if (self->sd_.sd_bus_message_read(m, "sss", &name, &old_owner, &new_owner) < 0) return 0;
     if (name && std::string(name) == kWatcherName && new_owner && *new_owner) self->watcher_appeared_ = true;
     if (name && name[0] == ':' && (!new_owner || !*new_owner)) self->callers_.Forget(name);
     return 0;
   }
   // Every call, to the item, its menu or the bus's standard interfaces, passes the caller check.
   static int OnIncoming(sd_bus_message* m, void* data, sd_bus_error* error) {
-    if (!sd_bus_message_is_method_call(m, nullptr, nullptr)) return 0;
-    if (static_cast<SdBusItem*>(data)->callers_.Admit(sd_bus_message_get_sender(m))) return 0;
-    return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "only the program's own user may call it");
+    auto* self = static_cast<SdBusItem*>(data);
+    if (!self->sd_.sd_bus_message_is_method_call(m, nullptr, nullptr)) return 0;
+    if (self->callers_.Admit(self->sd_.sd_bus_message_get_sender(m))) return 0;
+    return self->sd_.sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "only the program's own user may call it");
   }
   static int GetProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void* data,
                          sd_bus_error*) {
     auto* self = static_cast<SdBusItem*>(data);
     std::string p = property;
-    if (p == "Category") return sd_bus_message_append(reply, "s", "Hardware");
-    if (p == "Id") return sd_bus_message_append(reply, "s", "Kavulo");
-    if (p == "Title") return sd_bus_message_append(reply, "s", self->tooltip_.c_str());
-    if (p == "Status") return sd_bus_message_append(reply, "s", "Active");
+    if (p == "Category") return self->sd_.sd_bus_message_append(reply, "s", "Hardware");
+    if (p == "Id") return self->sd_.sd_bus_message_append(reply, "s", "Kavulo");
+    if (p == "Title") return self->sd_.sd_bus_message_append(reply, "s", self->tooltip_.c_str());
+    if (p == "Status") return self->sd_.sd_bus_message_append(reply, "s", "Active");
     // The desktop's own icon stands in only when the program gave no pictures.
-    if (p == "IconName") return sd_bus_message_append(reply, "s", self->icon_.empty() ? "input-mouse" : "");
-    if (p == "IconPixmap") return AppendPixmaps(reply, self->icon_);
-    if (p == "ItemIsMenu") return sd_bus_message_append(reply, "b", 0);
-    if (p == "WindowId") return sd_bus_message_append(reply, "i", 0);
+    if (p == "IconName") return self->sd_.sd_bus_message_append(reply, "s", self->icon_.empty() ? "input-mouse" : "");
+    if (p == "IconPixmap") return AppendPixmaps(self->sd_, reply, self->icon_);
+    if (p == "ItemIsMenu") return self->sd_.sd_bus_message_append(reply, "b", 0);
+    if (p == "WindowId") return self->sd_.sd_bus_message_append(reply, "i", 0);
     // Panels that find no menu here ask for ContextMenu instead.
-    if (p == "Menu") return sd_bus_message_append(reply, "o", self->has_menu_ ? kMenuPath : "/");
+    if (p == "Menu") return self->sd_.sd_bus_message_append(reply, "o", self->has_menu_ ? kMenuPath : "/");
     if (p == "ToolTip") {
       // (icon name, icon pixmaps, title, text)
-      int r = sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
-      if (r >= 0) r = sd_bus_message_append(reply, "s", "");
-      if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "(iiay)");
-      if (r >= 0) r = sd_bus_message_close_container(reply);
-      if (r >= 0) r = sd_bus_message_append(reply, "ss", self->tooltip_.c_str(), "");
-      if (r >= 0) r = sd_bus_message_close_container(reply);
+      int r = self->sd_.sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
+      if (r >= 0) r = self->sd_.sd_bus_message_append(reply, "s", "");
+      if (r >= 0) r = self->sd_.sd_bus_message_open_container(reply, 'a', "(iiay)");
+      if (r >= 0) r = self->sd_.sd_bus_message_close_container(reply);
+      if (r >= 0) r = self->sd_.sd_bus_message_append(reply, "ss", self->tooltip_.c_str(), "");
+      if (r >= 0) r = self->sd_.sd_bus_message_close_container(reply);
       return r;
     }
     return -ENOENT;
   }
   // Each size as (width, height, ARGB32 in network byte order).
-  static int AppendPixmaps(sd_bus_message* reply, const std::vector<UiImage>& sizes) {
-    int r = sd_bus_message_open_container(reply, 'a', "(iiay)");
+  static int AppendPixmaps(const os::SdBusFunctions& sd, sd_bus_message* reply, const std::vector<UiImage>& sizes) {
+    int r = sd.sd_bus_message_open_container(reply, 'a', "(iiay)");
     for (const UiImage& icon : sizes) {
       std::vector<uint8_t> bytes;
       bytes.reserve(icon.pixels.size() * 4);
       for (uint32_t p : StraightArgb(icon))
         for (int shift : {24, 16, 8, 0}) bytes.push_back(static_cast<uint8_t>(p >> shift));
-      if (r >= 0) r = sd_bus_message_open_container(reply, 'r', "iiay");
-      if (r >= 0) r = sd_bus_message_append(reply, "ii", icon.width, icon.height);
-      if (r >= 0) r = sd_bus_message_append_array(reply, 'y', bytes.data(), bytes.size());
-      if (r >= 0) r = sd_bus_message_close_container(reply);
+      if (r >= 0) r = sd.sd_bus_message_open_container(reply, 'r', "iiay");
+      if (r >= 0) r = sd.sd_bus_message_append(reply, "ii", icon.width, icon.height);
+      if (r >= 0) r = sd.sd_bus_message_append_array(reply, 'y', bytes.data(), bytes.size());
+      if (r >= 0) r = sd.sd_bus_message_close_container(reply);
     }
-    if (r >= 0) r = sd_bus_message_close_container(reply);
+    if (r >= 0) r = sd.sd_bus_message_close_container(reply);
     return r;
   }
   static int OnActivate(sd_bus_message* m, void* data, sd_bus_error*) {
-    static_cast<SdBusItem*>(data)->Post(os::WM_LBUTTONUP);
-    return sd_bus_reply_method_return(m, "");
+    auto* self = static_cast<SdBusItem*>(data);
+    self->Post(os::WM_LBUTTONUP);
+    return self->sd_.sd_bus_reply_method_return(m, "");
   }
   static int OnContextMenu(sd_bus_message* m, void* data, sd_bus_error*) {
-    static_cast<SdBusItem*>(data)->Post(os::WM_RBUTTONUP);
-    return sd_bus_reply_method_return(m, "");
+    auto* self = static_cast<SdBusItem*>(data);
+    self->Post(os::WM_RBUTTONUP);
+    return self->sd_.sd_bus_reply_method_return(m, "");
   }
-  static int OnIgnored(sd_bus_message* m, void*, sd_bus_error*) { return sd_bus_reply_method_return(m, ""); }
+  static int OnIgnored(sd_bus_message* m, void* data, sd_bus_error*) {
+    return static_cast<SdBusItem*>(data)->sd_.sd_bus_reply_method_return(m, "");
+  }
 
-  static constexpr sd_bus_vtable kVtable[] = {
-      SD_BUS_VTABLE_START(0),
-      SD_BUS_PROPERTY("Category", "s", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-      SD_BUS_PROPERTY("Id", "s", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-      SD_BUS_PROPERTY("Title", "s", GetProperty, 0, 0),
-      SD_BUS_PROPERTY("Status", "s", GetProperty, 0, 0),
-      SD_BUS_PROPERTY("IconName", "s", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-      SD_BUS_PROPERTY("IconPixmap", "a(iiay)", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-      SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", GetProperty, 0, 0),
-      SD_BUS_PROPERTY("ItemIsMenu", "b", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-      SD_BUS_PROPERTY("WindowId", "i", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
-      SD_BUS_PROPERTY("Menu", "o", GetProperty, 0, 0),
-      SD_BUS_METHOD("Activate", "ii", "", OnActivate, 0),
-      SD_BUS_METHOD("SecondaryActivate", "ii", "", OnIgnored, 0),
-      SD_BUS_METHOD("ContextMenu", "ii", "", OnContextMenu, 0),
-      SD_BUS_METHOD("Scroll", "is", "", OnIgnored, 0),
-      SD_BUS_SIGNAL("NewTitle", "", 0),
-      SD_BUS_SIGNAL("NewToolTip", "", 0),
-      SD_BUS_SIGNAL("NewStatus", "s", 0),
-      SD_BUS_VTABLE_END};
+  static const sd_bus_vtable* Vtable(const os::SdBusFunctions& sd) {
+    static const sd_bus_vtable vtable[] = {
+        sd.VtableStart(0),
+        SD_BUS_PROPERTY("Category", "s", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("Id", "s", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("Title", "s", GetProperty, 0, 0),
+        SD_BUS_PROPERTY("Status", "s", GetProperty, 0, 0),
+        SD_BUS_PROPERTY("IconName", "s", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("IconPixmap", "a(iiay)", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("ToolTip", "(sa(iiay)ss)", GetProperty, 0, 0),
+        SD_BUS_PROPERTY("ItemIsMenu", "b", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("WindowId", "i", GetProperty, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("Menu", "o", GetProperty, 0, 0),
+        SD_BUS_METHOD("Activate", "ii", "", OnActivate, 0),
+        SD_BUS_METHOD("SecondaryActivate", "ii", "", OnIgnored, 0),
+        SD_BUS_METHOD("ContextMenu", "ii", "", OnContextMenu, 0),
+        SD_BUS_METHOD("Scroll", "is", "", OnIgnored, 0),
+        SD_BUS_SIGNAL("NewTitle", "", 0),
+        SD_BUS_SIGNAL("NewToolTip", "", 0),
+        SD_BUS_SIGNAL("NewStatus", "s", 0),
+        SD_BUS_VTABLE_END};
+    return vtable;
+  }
 
+  const os::SdBusFunctions& sd_;
   sd_bus* bus_;
   sd_bus_slot* slot_ = nullptr;
   sd_bus_slot* match_ = nullptr;
@@ -293,13 +303,15 @@ bool IsStatusNotifierTrayOn() { return g_tray_on; }
 std::unique_ptr<StatusNotifierItem> StatusNotifierItem::Create(HWND hwnd, UINT id, UINT message,
                                                                const std::string& tooltip,
                                                                std::optional<std::vector<MenuEntry>> menu) {
+  // The start loads the library aside before the window is made; this finds it done.
+  const os::SdBusFunctions* sd = os::LoadSdBus();
   sd_bus* bus = nullptr;
-  int r = sd_bus_open_user(&bus);
+  int r = sd ? sd->sd_bus_open_user(&bus) : -ELIBACC;
   if (r < 0) {
     kavulo::DebugTrace("tray: no session bus (%d); no tray icon", r);
     return nullptr;
   }
-  auto item = std::make_unique<SdBusItem>(bus, hwnd, id, message, tooltip);
+  auto item = std::make_unique<SdBusItem>(*sd, bus, hwnd, id, message, tooltip);
   if (!item->Start(std::move(menu))) return nullptr;
   return item;
 }

@@ -168,6 +168,18 @@ TEST(InstalledPrefix, HoldsEveryPieceWhereTheSystemKeepsItAndRunsFromThere) {
   ExpectRunsHeadless(kPrefix / "bin/kavulo");
 }
 
+// The bus and device-event libraries (and the half dozen libsystemd brings) would cost every
+// start their loading; the features that use them load them when first needed.
+TEST(InstalledPrefix, NoProgramNamesTheBusOrDeviceEventLibraryAsNeeded) {
+  for (const char* program : {"Kavulo", "kavulo-window", "Zentoria", "Pellomar"}) {
+    const auto [status, out] = RunCommand("readelf -d " + (kPrefix / "lib/kavulo" / program).string());
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("(NEEDED)"), std::string::npos) << program << ": " << out;
+    for (const char* library : {"libsystemd.so", "libudev.so"})
+      EXPECT_EQ(out.find(library), std::string::npos) << program << " needs " << library;
+  }
+}
+
 TEST(InstalledPrefix, TheDesktopEntriesPassTheDesktopsValidator) {
   const auto [status, out] =
       RunCommand("desktop-file-validate " + (kPrefix / "share/applications/kavulo.desktop").string() + " " +
@@ -183,8 +195,8 @@ TEST(Package, DeclaresItsLibrariesAndCarriesTheInstall) {
   ASSERT_FALSE(deb.empty()) << "no package in " << kTestDir / "package";
   const auto [status, depends] = RunCommand("dpkg-deb -f " + deb.string() + " Depends");
   ASSERT_EQ(status, 0) << depends;
-  // Taken from the libraries the programs link.
-  for (const char* lib : {"libc6", "libjsoncpp25", "libcairo2", "libx11-6", "libsystemd0"})
+  // Taken from the libraries the programs link, and those they load by soname.
+  for (const char* lib : {"libc6", "libjsoncpp25", "libcairo2", "libx11-6", "libsystemd0", "libudev1"})
     EXPECT_NE(depends.find(lib), std::string::npos) << lib << " in " << depends;
   const auto [list_status, list] = RunCommand("dpkg-deb -c " + deb.string());
   ASSERT_EQ(list_status, 0) << list;
