@@ -17,6 +17,7 @@ namespace {
 
 constexpr size_t kBytes = 4 * 1024 * 1024;
 
+#if !defined(KAVULO_UNDER_SANITIZER)
 // Whether every page of [p, p + bytes) is in memory.
 bool Resident(const void* p, size_t bytes) {
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
@@ -28,6 +29,7 @@ bool Resident(const void* p, size_t bytes) {
     if (!(c & 1)) return false;
   return true;
 }
+#endif
 
 TEST(HeapWarmup, TheHeapTakenIsInMemoryAndServesTheAllocationsThatFollowIntact) {
   HeapWarmup warmup(kBytes);
