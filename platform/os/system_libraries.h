@@ -13,6 +13,7 @@ namespace os {
   F(sd_bus_add_filter)                \
   F(sd_bus_add_object_vtable)         \
   F(sd_bus_call)                      \
+  F(sd_bus_call_async)                \
   F(sd_bus_call_methodv)              \
   F(sd_bus_emit_signalv)              \
   F(sd_bus_error_free)                \
@@ -30,6 +31,7 @@ namespace os {
   F(sd_bus_message_enter_container)   \
   F(sd_bus_message_exit_container)    \
   F(sd_bus_message_get_sender)        \
+  F(sd_bus_message_get_error)         \
   F(sd_bus_message_is_method_call)    \
   F(sd_bus_message_new_method_call)   \
   F(sd_bus_message_new_method_return) \

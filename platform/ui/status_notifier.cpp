@@ -45,6 +45,7 @@ class SdBusItem : public StatusNotifierItem {
   ~SdBusItem() override {
     stop_.Set();
     if (thread_.joinable()) thread_.join();
+    if (registering_) sd_.sd_bus_slot_unref(registering_);
     if (slot_) sd_.sd_bus_slot_unref(slot_);
     if (match_) sd_.sd_bus_slot_unref(match_);
     if (filter_) sd_.sd_bus_slot_unref(filter_);
@@ -88,22 +89,29 @@ class SdBusItem : public StatusNotifierItem {
   bool Registered() const override { return registered_; }
 
  private:
-  // Requires mu_ (or the set-up, before the thread runs).
+  // Requires mu_ (or the set-up, before the thread runs). The watcher's answer comes to the bus
+  // thread: nothing waits for the desktop's panel, the window's start least of all.
   void RegisterWithWatcher() {
     sd_bus_message* call = nullptr;
-    sd_bus_message* reply = nullptr;
-    sd_bus_error error = SD_BUS_ERROR_NULL;
     int r = sd_.sd_bus_message_new_method_call(bus_, &call, kWatcherName, "/StatusNotifierWatcher", kWatcherName,
                                                "RegisterStatusNotifierItem");
     if (r >= 0) r = sd_.sd_bus_message_append(call, "s", service_.c_str());
-    if (r >= 0) r = sd_.sd_bus_call(bus_, call, kCallTimeoutUsec, &error, &reply);
-    registered_ = r >= 0;
-    if (!registered_)
-      kavulo::DebugTrace("tray: no watcher took the item (%s); no tray icon for now",
-                         error.message ? error.message : "no answer");
-    sd_.sd_bus_error_free(&error);
-    sd_.sd_bus_message_unref(reply);
+    if (registering_) registering_ = sd_.sd_bus_slot_unref(registering_);
+    if (r >= 0) r = sd_.sd_bus_call_async(bus_, &registering_, call, OnRegistered, this, kCallTimeoutUsec);
     sd_.sd_bus_message_unref(call);
+    if (r < 0) {
+      registered_ = false;
+      kavulo::DebugTrace("tray: the item cannot ask the watcher to take it (%d); no tray icon for now", r);
+    }
+  }
+  static int OnRegistered(sd_bus_message* reply, void* data, sd_bus_error*) {
+    auto* self = static_cast<SdBusItem*>(data);
+    const sd_bus_error* error = self->sd_.sd_bus_message_get_error(reply);
+    self->registered_ = error == nullptr;
+    if (error)
+      kavulo::DebugTrace("tray: no watcher took the item (%s); no tray icon for now",
+                         error->message ? error->message : "no answer");
+    return 0;
   }
 
   void Run() {
@@ -277,6 +285,7 @@ class SdBusItem : public StatusNotifierItem {
   sd_bus_slot* slot_ = nullptr;
   sd_bus_slot* match_ = nullptr;
   sd_bus_slot* filter_ = nullptr;
+  sd_bus_slot* registering_ = nullptr;  // the call to the watcher, until it is answered
   HWND hwnd_;
   UINT id_;
   UINT message_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -42,9 +43,10 @@ sd_bus* Connect() {
 }
 
 // The desktop's side: takes items and remembers them, on a thread of its own as a panel would.
+// A held watcher answers only once released, as a busy panel would late.
 class Watcher {
  public:
-  Watcher() : bus_(Connect()) {
+  explicit Watcher(bool held = false) : bus_(Connect()), held_(held) {
     if (!bus_) return;
     sd_bus_add_object_vtable(bus_, nullptr, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher", kVtable, this);
     sd_bus_request_name(bus_, "org.kde.StatusNotifierWatcher", 0);
@@ -57,6 +59,7 @@ class Watcher {
     });
   }
   ~Watcher() {
+    Release();
     stop_ = true;
     if (thread_.joinable()) thread_.join();
     if (bus_) sd_bus_flush_close_unref(bus_);
@@ -65,6 +68,11 @@ class Watcher {
     std::lock_guard lock(mu_);
     return items_;
   }
+  void Release() {
+    std::lock_guard lock(mu_);
+    held_ = false;
+    released_.notify_all();
+  }
 
  private:
   static int Register(sd_bus_message* m, void* data, sd_bus_error*) {
@@ -72,8 +80,9 @@ class Watcher {
     if (sd_bus_message_read(m, "s", &service) < 0) return -EINVAL;
     auto* self = static_cast<Watcher*>(data);
     {
-      std::lock_guard lock(self->mu_);
+      std::unique_lock lock(self->mu_);
       self->items_.push_back(service);
+      self->released_.wait(lock, [self] { return !self->held_; });
     }
     return sd_bus_reply_method_return(m, "");
   }
@@ -84,6 +93,8 @@ class Watcher {
   std::atomic<bool> stop_{false};
   std::thread thread_;
   std::mutex mu_;
+  bool held_;  // under mu_
+  std::condition_variable released_;
   std::vector<std::string> items_;
 };
 
@@ -206,7 +217,8 @@ TEST_F(TrayBusTest, TheWatcherTakesTheIconAndItsClicksArriveAsTheCallbackMessage
   CTrayIcon tray;
   tray.CreateTrayIcon(hwnd_, 107, "Dovra", 0);
   ASSERT_NE(tray.GetBusItem(), nullptr);
-  EXPECT_TRUE(tray.GetBusItem()->Registered());
+  // Asked without waiting: the window goes on while the panel answers.
+  ASSERT_TRUE(os::test::RunUntil([&] { return tray.GetBusItem()->Registered(); }));
   const std::string service = tray.GetBusItem()->Service();
   EXPECT_EQ(watcher.items(), std::vector<std::string>{service});
   EXPECT_EQ(ToolTipTitle(service), "Dovra");
@@ -247,6 +259,18 @@ TEST_F(TrayBusTest, TheIconIsTheProgramsOwnPicturesInEachSize) {
             (std::vector<Pixmap>{{1, 1, {0xFF, 0x10, 0x20, 0x30}}, {2, 1, {0, 0, 0, 0, 0x80, 0xFF, 0x00, 0x00}}}));
   EXPECT_EQ(IconName(other.GetBusItem()->Service()), "input-mouse");
   EXPECT_TRUE(IconPixmaps(other.GetBusItem()->Service()).empty());
+}
+
+TEST_F(TrayBusTest, APanelSlowToAnswerDoesNotHoldUpTheWindow) {
+  Watcher watcher(true);
+  CTrayIcon tray;
+  tray.CreateTrayIcon(hwnd_, 107, "Dovra", 0);
+  ASSERT_NE(tray.GetBusItem(), nullptr);
+  // Made while the panel has not answered yet; it takes the icon when it does.
+  ASSERT_TRUE(os::test::RunUntil([&] { return watcher.items().size() == 1; }));
+  EXPECT_FALSE(tray.GetBusItem()->Registered());
+  watcher.Release();
+  ASSERT_TRUE(os::test::RunUntil([&] { return tray.GetBusItem()->Registered(); }));
 }
 
 TEST_F(TrayBusTest, WithoutAWatcherThereIsNoTrayUntilOneStarts) {
