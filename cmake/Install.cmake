@@ -99,6 +99,11 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsystemd0, libudev1")
 if(KAVULO_FONT_DEPENDS)
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${KAVULO_FONT_DEPENDS}")
 endif()
+# Built into the programs (cmake/StaticOutside.cmake), so their packages come in no more with
+# them: the data the font and window-system code reads does.
+if(KAVULO_STATIC_OUTSIDE_ARCHIVES)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", fontconfig-config, libx11-data")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/postrm
     ${PROJECT_SOURCE_DIR}/packaging/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
