@@ -1,7 +1,8 @@
 #include "platform/core/heap_warmup.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +19,6 @@ namespace {
 // blocks of 128 KiB and more apart), and as large as that allows: the calling thread writes the
 // header of each piece.
 constexpr size_t kPiece = 124 * 1024;
-constexpr int kNiceness = 10;
 
 void WritePagesOnce(char* piece, size_t size) {
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
@@ -46,8 +46,10 @@ HeapWarmup::HeapWarmup(size_t bytes) {
   high_ = *high + kPiece;
   try {
     thread_ = std::thread([this] {
-      // Behind the display server and the start's own threads when they want the cores.
-      setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kNiceness);
+      // Only on a core nobody else wants: the display server and the start's own threads go
+      // first. What it has not come to when the start ends goes back as it is.
+      sched_param idle{};
+      pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
       for (size_t i; (i = next_.fetch_add(1)) < pieces_.size();) {
         WritePagesOnce(pieces_[i], kPiece);
         std::free(pieces_[i]);
