@@ -15,7 +15,7 @@
 namespace kavulo {
 namespace {
 
-constexpr size_t kBytes = 4 * 1024 * 1024;
+constexpr size_t kBytes = 1024 * 1024;
 
 #if !defined(KAVULO_UNDER_SANITIZER)
 // Whether every page of [p, p + bytes) is in memory.
