@@ -6,7 +6,7 @@
 # The compression, picture and font-file libraries stay shared: a package must not carry copies of
 # them (their security fixes come with the system).
 set(KAVULO_STATIC_OUTSIDE_NAMES
-    pugixml stb cairo pixman-1 fontconfig Xext Xrandr Xrender X11 xcb xcb-res xcb-shm xcb-render Xau Xdmcp)
+    pugixml stb cairo pixman-1 fontconfig Xext Xrandr Xrender X11 X11-xcb xcb xcb-res xcb-shm xcb-render Xau Xdmcp)
 set(KAVULO_STATIC_OUTSIDE_SHARED_DEPS freetype png16 z expat)
 set(KAVULO_STATIC_OUTSIDE_ARCHIVES)
 if(KAVULO_HAVE_LLD AND NOT KAVULO_SANITIZE AND NOT KAVULO_TSAN AND NOT KAVULO_FUZZ)

@@ -33,6 +33,7 @@
 
 // Xlib's macros (None, Bool, CursorShape) come after everything that might use those words.
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
@@ -41,6 +42,7 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
 #include <cairo.h>
+#include <xcb/xcb.h>
 
 namespace DuiLib {
 namespace {
@@ -215,11 +217,15 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     XSelectInput(dpy_, root_, PropertyChangeMask);
     const char* click = XGetDefault(dpy_, "*", "multiClickTime");
     if (click && std::atoi(click) > 0) double_click_ms_ = std::atoi(click);
-    // The hidden pointer: a cursor of one transparent pixel.
-    Pixmap empty = XCreatePixmap(dpy_, root_, 1, 1, 1);
-    XColor black{};
-    hidden_cursor_ = XCreatePixmapCursor(dpy_, empty, empty, &black, &black, 0, 0);
-    XFreePixmap(dpy_, empty);
+    // The hidden pointer: a cursor of one transparent pixel. Made through xcb: Xlib loads the
+    // cursor-theme library for any one-bit pixmap, which took milliseconds from every start.
+    // The shaped pointers load it when the pointer first needs one.
+    xcb_connection_t* connection = XGetXCBConnection(dpy_);
+    const xcb_pixmap_t empty = xcb_generate_id(connection);
+    xcb_create_pixmap(connection, 1, empty, static_cast<xcb_window_t>(root_), 1, 1);
+    hidden_cursor_ = xcb_generate_id(connection);
+    xcb_create_cursor(connection, static_cast<xcb_cursor_t>(hidden_cursor_), empty, empty, 0, 0, 0, 0, 0, 0, 0, 0);
+    xcb_free_pixmap(connection, empty);
     dpi_ = ReadDpi();
     UpdateMonitors();
     XFlush(dpy_);
