@@ -10,7 +10,7 @@ set(KAVULO_INSTALL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/kavulo)
 file(RELATIVE_PATH KAVULO_DATA_FROM_PROGRAM /${KAVULO_INSTALL_PROGRAM_DIR} /${KAVULO_INSTALL_DATA_DIR})
 target_compile_definitions(platform_core_base PRIVATE KAVULO_DATA_FROM_PROGRAM="${KAVULO_DATA_FROM_PROGRAM}")
 
-install(TARGETS Kavulo kavulo_window Zentoria Pellomar devcon RUNTIME DESTINATION ${KAVULO_INSTALL_PROGRAM_DIR})
+install(TARGETS Kavulo Zentoria Pellomar devcon RUNTIME DESTINATION ${KAVULO_INSTALL_PROGRAM_DIR})
 install(TARGETS Feedlib Sharelib Latchlib HeadsetAudio LIBRARY DESTINATION ${KAVULO_INSTALL_PROGRAM_DIR})
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/kavulo DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The built copies: the skin with its drawn pictures and the defaults.

@@ -1,17 +1,14 @@
 // The real program as two processes: one instance per user, and the wake-up of the first; a
 // skin that cannot be built ends the program with a message.
-#include <elf.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -53,59 +50,13 @@ TEST(SingleInstance, SecondStartWakesTheFirstAndEnds) {
 
 TEST(SingleInstance, AMissingSkinEndsStartUpWithAMessage) {
   TempDir dir;
-  // Kavulo and the window program it becomes on a first start.
-  for (const char* program : {"Kavulo", "kavulo-window"}) {
-    std::filesystem::copy_file(kBin + program, dir / program);
-    std::filesystem::permissions(dir / program, std::filesystem::perms::owner_all);
-  }
+  std::filesystem::copy_file(kBin + "Kavulo", dir / "Kavulo");
+  std::filesystem::permissions(dir / "Kavulo", std::filesystem::perms::owner_all);
   dir.Write("skin/res.xml", "<Res><Xml name=\"XML_MAIN\" path=\"missing.xml\"/></Res>");
   Child program((dir / "Kavulo").string(), {}, (dir / "err.txt").string());
   EXPECT_EQ(program.Wait(5000), 1);
   EXPECT_NE(program.Stderr().find("the skin could not be built"), std::string::npos);
   EXPECT_FALSE(os::IsInstanceLockHeld(kProgramInstanceLockName));
-}
-
-TEST(Starter, WithoutTheWindowProgramBesideItSaysSoAndEnds) {
-  TempDir dir;
-  std::filesystem::copy_file(kBin + "Kavulo", dir / "Kavulo");
-  std::filesystem::permissions(dir / "Kavulo", std::filesystem::perms::owner_all);
-  Child program((dir / "Kavulo").string(), {}, (dir / "err.txt").string());
-  EXPECT_EQ(program.Wait(5000 * kSlowdown), 1);
-  EXPECT_NE(program.Stderr().find("kavulo-window cannot be started"), std::string::npos) << program.Stderr();
-}
-
-// The libraries an ELF program asks the loader for, from its dynamic section.
-std::vector<std::string> NeededLibraries(const std::string& program) {
-  const std::string elf = ReadWholeFile(program).value_or("");
-  std::vector<std::string> needed;
-  if (elf.size() < sizeof(Elf64_Ehdr) || elf.compare(0, SELFMAG, ELFMAG) != 0) return {"(no ELF file)"};
-  auto at = [&](auto& out, size_t offset) { std::memcpy(&out, elf.data() + offset, sizeof out); };
-  Elf64_Ehdr header;
-  at(header, 0);
-  for (size_t i = 0; i < header.e_shnum; ++i) {
-    Elf64_Shdr dynamic, strings;
-    at(dynamic, header.e_shoff + i * header.e_shentsize);
-    if (dynamic.sh_type != SHT_DYNAMIC) continue;
-    at(strings, header.e_shoff + dynamic.sh_link * header.e_shentsize);
-    for (size_t offset = 0; offset + sizeof(Elf64_Dyn) <= dynamic.sh_size; offset += sizeof(Elf64_Dyn)) {
-      Elf64_Dyn entry;
-      at(entry, dynamic.sh_offset + offset);
-      if (entry.d_tag == DT_NEEDED) needed.emplace_back(elf.c_str() + strings.sh_offset + entry.d_un.d_val);
-    }
-  }
-  return needed;
-}
-
-// Every first start pays for what the starter loads before the window program even begins.
-TEST(Starter, NeedsTheCLibraryAlone) {
-#if defined(KAVULO_UNDER_SANITIZER)
-  GTEST_SKIP() << "the sanitizer's runtime comes with it";
-#endif
-  std::vector<std::string> needed = NeededLibraries(kBin + "Kavulo");
-  // The loader itself may be named as well: the C++ runtime reaches its thread-local data and its
-  // unwinder through it.
-  std::erase_if(needed, [](const std::string& name) { return name.starts_with("ld-linux"); });
-  EXPECT_THAT(needed, ::testing::ElementsAre("libc.so.6"));
 }
 
 // No home, no password entry and the private temporary folder taken: the program says so and ends

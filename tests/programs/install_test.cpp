@@ -98,7 +98,6 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
 void ExpectInstalledTree(const fs::path& usr, const fs::path& autostart) {
   const char* files[] = {"bin/kavulo",
                          "lib/kavulo/Kavulo",
-                         "lib/kavulo/kavulo-window",
                          "lib/kavulo/Zentoria",
                          "lib/kavulo/Pellomar",
                          "lib/kavulo/devcon",
@@ -117,7 +116,7 @@ void ExpectInstalledTree(const fs::path& usr, const fs::path& autostart) {
   for (const char* f : files) EXPECT_TRUE(fs::is_regular_file(usr / f)) << f;
   EXPECT_TRUE(fs::is_directory(usr / "share/kavulo/Font"));
   EXPECT_TRUE(fs::is_regular_file(autostart / "kavulo-tray.desktop"));
-  for (const char* program : {"bin/kavulo", "lib/kavulo/Kavulo", "lib/kavulo/kavulo-window", "lib/kavulo/Zentoria"}) {
+  for (const char* program : {"bin/kavulo", "lib/kavulo/Kavulo", "lib/kavulo/Zentoria"}) {
     struct stat st {};
     ASSERT_EQ(stat((usr / program).c_str(), &st), 0) << program;
     EXPECT_NE(st.st_mode & S_IXOTH, 0u) << program;
@@ -171,7 +170,7 @@ TEST(InstalledPrefix, HoldsEveryPieceWhereTheSystemKeepsItAndRunsFromThere) {
 // The bus and device-event libraries (and the half dozen libsystemd brings) would cost every
 // start their loading; the features that use them load them when first needed.
 TEST(InstalledPrefix, NoProgramNamesTheBusOrDeviceEventLibraryAsNeeded) {
-  for (const char* program : {"Kavulo", "kavulo-window", "Zentoria", "Pellomar"}) {
+  for (const char* program : {"Kavulo", "Zentoria", "Pellomar"}) {
     const auto [status, out] = RunCommand("readelf -d " + (kPrefix / "lib/kavulo" / program).string());
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("(NEEDED)"), std::string::npos) << program << ": " << out;
@@ -200,10 +199,10 @@ TEST(Package, DeclaresItsLibrariesAndCarriesTheInstall) {
     EXPECT_NE(depends.find(lib), std::string::npos) << lib << " in " << depends;
   const auto [list_status, list] = RunCommand("dpkg-deb -c " + deb.string());
   ASSERT_EQ(list_status, 0) << list;
-  for (const char* path : {"./usr/bin/kavulo", "./usr/lib/kavulo/Kavulo", "./usr/lib/kavulo/kavulo-window",
-                           "./usr/share/kavulo/skin/res.xml", "./usr/share/applications/kavulo.desktop",
-                           "./etc/xdg/autostart/kavulo-tray.desktop", "./usr/share/icons/hicolor/48x48/apps/kavulo.png",
-                           "./usr/lib/udev/rules.d/70-dovra-hidraw.rules"})
+  for (const char* path :
+       {"./usr/bin/kavulo", "./usr/lib/kavulo/Kavulo", "./usr/share/kavulo/skin/res.xml",
+        "./usr/share/applications/kavulo.desktop", "./etc/xdg/autostart/kavulo-tray.desktop",
+        "./usr/share/icons/hicolor/48x48/apps/kavulo.png", "./usr/lib/udev/rules.d/70-dovra-hidraw.rules"})
     EXPECT_NE(list.find(std::string(path) + "\n"), std::string::npos) << path;
   EXPECT_EQ(list.find("Dovra"), std::string::npos) << "no user data in the package";
   // The fonts are links into the font packages it depends on, not copies.
