@@ -8,7 +8,7 @@ set(KAVULO_INSTALL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/kavulo)
 set(KAVULO_INSTALL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/kavulo)
 # The programs reach their data from their own folder, so the install can be moved as a whole.
 file(RELATIVE_PATH KAVULO_DATA_FROM_PROGRAM /${KAVULO_INSTALL_PROGRAM_DIR} /${KAVULO_INSTALL_DATA_DIR})
-target_compile_definitions(platform_core_base PRIVATE KAVULO_DATA_FROM_PROGRAM="${KAVULO_DATA_FROM_PROGRAM}")
+target_compile_definitions(platform_core PRIVATE KAVULO_DATA_FROM_PROGRAM="${KAVULO_DATA_FROM_PROGRAM}")
 
 install(TARGETS Kavulo Zentoria Pellomar devcon RUNTIME DESTINATION ${KAVULO_INSTALL_PROGRAM_DIR})
 install(TARGETS Feedlib Sharelib Latchlib HeadsetAudio LIBRARY DESTINATION ${KAVULO_INSTALL_PROGRAM_DIR})

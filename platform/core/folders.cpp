@@ -1,6 +1,4 @@
-// The folders the programs use and the names that may become part of a path: all a program
-// needs before it knows it is the first instance, kept apart so that the small starter links it
-// with the C++ runtime alone.
+// The folders the programs use and the names that may become part of a path.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,8 +1,7 @@
 #pragma once
 // Registered messages between the programs of one user, without windows of one's own: the user's
 // table of ids, and the per-program sockets through which one program gives another a message.
-// The small starter hands over with these alone; RegisterWindowMessage and
-// BroadcastRegisteredMessage (window.h) are built on them.
+// RegisterWindowMessage and BroadcastRegisteredMessage (window.h) are built on them.
 #include <cstdint>
 #include <string>
 
