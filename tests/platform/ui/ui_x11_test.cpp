@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/trace.h"
+#include "platform/os/cursor.h"
 #include "platform/os/test_driver.h"
 #include "platform/os/window.h"
 #include "platform/ui/icons.h"
@@ -30,6 +32,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 #include <cairo.h>
 
@@ -341,6 +344,40 @@ TEST_F(X11Test, TheDesktopsDpiSettingReachesTheWindows) {
   XDeleteProperty(d, DefaultRootWindow(d), rm);
   XSync(d, False);
   ASSERT_TRUE(os::test::RunUntil([&] { return GetScreen()->Dpi() == 96; }));
+}
+
+// Whether a shared library whose name holds `part` is loaded into this process.
+bool LibraryLoaded(const char* part) {
+  auto seen = [](dl_phdr_info* info, size_t, void* data) {
+    return info->dlpi_name && std::string(info->dlpi_name).find(static_cast<const char*>(data)) != std::string::npos
+               ? 1
+               : 0;
+  };
+  return dl_iterate_phdr(seen, const_cast<char*>(part)) != 0;
+}
+
+// Xlib loads the cursor-theme library for any one-bit picture, which took milliseconds from every
+// start: the screen opens without it, and its hidden pointer still shows nothing over a window.
+TEST_F(X11Test, TheScreenOpensWithoutTheCursorThemeLibraryAndItsHiddenPointerShowsNothing) {
+  EXPECT_FALSE(LibraryLoaded("libXcursor"));
+  Open(100, 100);
+  user_->MoveTo(250, 250);
+  os::SetCursor(os::LoadCursor(nullptr, os::IDC_HAND));
+  os::SetCursor(nullptr);
+  Display* dpy = XOpenDisplay(server_->display().c_str());
+  ASSERT_NE(dpy, nullptr);
+  int event_base = 0, error_base = 0;
+  ASSERT_TRUE(XFixesQueryExtension(dpy, &event_base, &error_base));
+  EXPECT_TRUE(os::test::RunUntil([&] {
+    XFixesCursorImage* image = XFixesGetCursorImage(dpy);
+    bool empty = image != nullptr;
+    for (size_t i = 0; image && i < size_t{image->width} * image->height; ++i)
+      empty = empty && (image->pixels[i] >> 24) == 0;
+    if (image) XFree(image);
+    return empty;
+  }));
+  os::SetCursor(os::LoadCursor(nullptr, os::IDC_ARROW));
+  XCloseDisplay(dpy);
 }
 
 TEST(X11LostDisplayDeathTest, TheProgramLeavesItsLoopWithAMessageWhenTheServerEnds) {
