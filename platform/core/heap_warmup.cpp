@@ -20,17 +20,20 @@ namespace {
 // header of each piece.
 constexpr size_t kPiece = 124 * 1024;
 
-void WritePagesOnce(char* piece, size_t size) {
+}  // namespace
+
+void WritePagesOnce(void* start, size_t bytes) {
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  const uintptr_t begin = reinterpret_cast<uintptr_t>(piece);
-  const uintptr_t end = begin + size;
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(start);
+  const uintptr_t end = begin + bytes;
   const uintptr_t first_whole = (begin + page - 1) & ~(page - 1);
   if (first_whole + page <= end)
     madvise(reinterpret_cast<void*>(first_whole), (end - first_whole) & ~(page - 1), MADV_POPULATE_WRITE);
-  for (uintptr_t at = begin; at < end; at = (at & ~(page - 1)) + page) *reinterpret_cast<volatile char*>(at) = 0;
+  for (uintptr_t at = begin; at < end; at = (at & ~(page - 1)) + page) {
+    volatile unsigned char* byte = reinterpret_cast<volatile unsigned char*>(at);
+    *byte = *byte;
+  }
 }
-
-}  // namespace
 
 HeapWarmup::HeapWarmup(size_t bytes) {
   pieces_.reserve(bytes / kPiece + 1);

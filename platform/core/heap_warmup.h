@@ -7,6 +7,11 @@
 
 namespace kavulo {
 
+// Maps the pages of [start, start + bytes) in one go and writes each once, keeping what it holds.
+// A page's first write is a fault, and under a hypervisor that shadows the page tables a second
+// one in the host: whoever comes next finds the pages ready.
+void WritePagesOnce(void* start, size_t bytes);
+
 // Takes `bytes` of heap at once and has a thread write each of its pages once before handing it
 // back to the allocator piece by piece; the window thread's allocations that follow reuse those
 // pages. A page's first write is a fault (tens of microseconds under a hypervisor that shadows

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/heap_warmup.h"
 #include "platform/core/trace.h"
 #include "platform/core/utf8.h"
 #include "platform/os/window.h"
@@ -698,7 +699,8 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
       XDestroyImage(shared->image);
       return nullptr;
     }
-    if (bytes >= kPrefaultedCanvasBytes) WriteOnce(static_cast<char*>(start), bytes);
+    // Here rather than in the first paint, which may be on the window thread.
+    if (bytes >= kPrefaultedCanvasBytes) kavulo::WritePagesOnce(start, bytes);
     shared->info.shmaddr = shared->image->data = static_cast<char*>(start);
     shared->info.readOnly = True;
     {
@@ -726,14 +728,6 @@ class X11Screen : public IScreen, public os::WindowBackend, public std::enable_s
     }
     shared.release();
     return surface;
-  }
-  // The pages are mapped in one go and each is written once (they stay zero): under a
-  // hypervisor that shadows the page tables, a page's first write is another fault, in the host,
-  // which the first paint would otherwise pay.
-  static void WriteOnce(char* start, size_t bytes) {
-    madvise(start, bytes, MADV_POPULATE_WRITE);
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    for (size_t at = 0; at < bytes; at += page) static_cast<volatile char*>(start)[at] = 0;
   }
   // Whether the server attached the segment; a refusal is traced once and ends the use of
   // shared memory.

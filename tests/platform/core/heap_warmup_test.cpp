@@ -57,5 +57,29 @@ TEST(HeapWarmup, TheHeapTakenIsInMemoryAndServesTheAllocationsThatFollowIntact) 
 #endif
 }
 
+#if !defined(KAVULO_UNDER_SANITIZER)
+TEST(WritePagesOnce, MapsEveryPageOfAnUnalignedRangeAndKeepsWhatItHolds) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t bytes = 16 * page;
+  void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  auto* region = static_cast<unsigned char*>(map);
+  // Written: the first page and a byte in the sixth; the rest has never been touched.
+  std::memset(region, 0xA5, page);
+  region[5 * page + 7] = 0x3C;
+  EXPECT_FALSE(Resident(region + 8 * page, page));
+  unsigned char* start = region + 100;
+  const size_t length = 12 * page;
+  WritePagesOnce(start, length);
+  EXPECT_TRUE(Resident(start, length));
+  EXPECT_FALSE(Resident(region + 14 * page, page)) << "nothing beyond the range";
+  EXPECT_EQ(region[100], 0xA5);
+  EXPECT_EQ(region[page - 1], 0xA5);
+  EXPECT_EQ(region[5 * page + 7], 0x3C);
+  EXPECT_EQ(region[9 * page], 0);
+  munmap(map, bytes);
+}
+#endif
+
 }  // namespace
 }  // namespace kavulo
