@@ -1,5 +1,7 @@
 #include "app/main_messages.h"
 
+#include <vector>
+
 #include "platform/core/trace.h"
 
 namespace kavulo {
@@ -22,9 +24,11 @@ void RegisterGuidMessages() {
   auto& ids = ProgramMessages();
   // All three travel between programs: the updater's progress and the lighting hand-over come
   // in, the lighting announcement goes out.
-  ids.updater = os::RegisterWindowMessage(kUpdaterMessageName, true);
-  ids.lighting_owner = os::RegisterWindowMessage(kLightingOwnerMessageName, true);
-  ids.lighting_handover = os::RegisterWindowMessage(kLightingHandOverMessageName, true);
+  const std::vector<UINT> got =
+      os::RegisterWindowMessages({kUpdaterMessageName, kLightingOwnerMessageName, kLightingHandOverMessageName}, true);
+  ids.updater = got[0];
+  ids.lighting_owner = got[1];
+  ids.lighting_handover = got[2];
 }
 
 }  // namespace kavulo

@@ -1,6 +1,8 @@
 #include "device/device_hook.h"
 
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/core/clock.h"
 #include "platform/core/trace.h"
@@ -130,8 +132,9 @@ bool WindowKeyHook(os::HWND, os::UINT msg, os::WPARAM wparam, os::LPARAM lparam)
 }  // namespace
 
 void RegisterHookMessages() {
-  for (int i = 0; i < HookMessageSet::kCount; ++i)
-    g_messages.id[i] = os::RegisterPointerMessage(HookMessageSet::kNames[i]);
+  const std::vector<std::string> names(HookMessageSet::kNames.begin(), HookMessageSet::kNames.end());
+  const std::vector<os::UINT> ids = os::RegisterPointerMessages(names);
+  for (int i = 0; i < HookMessageSet::kCount; ++i) g_messages.id[i] = ids[static_cast<size_t>(i)];
 }
 
 const HookMessageSet& GetHookMessages() { return g_messages; }

@@ -14,9 +14,11 @@ namespace kavulo {
 namespace {
 
 // Reads the file whole; errno_out tells why nothing came back.
+void TraceRead(int errno_out) { DebugTrace("readjsonFile 错误吗：：%d", errno_out); }
+
 bool ReadText(const std::filesystem::path& path, std::string& text, int& errno_out, FileStamp* stamp = nullptr) {
   std::optional<std::string> data = ReadWholeFile(path, &errno_out, stamp);
-  DebugTrace("readjsonFile 错误吗：：%d", errno_out);
+  TraceRead(errno_out);
   text = data ? std::move(*data) : std::string();
   if (!data) return false;
   size_t zero = text.find('\0');
@@ -81,15 +83,20 @@ std::shared_ptr<const Json::Value> ReadJsonDocument(const std::filesystem::path&
   KeptFiles<Json::Value>& cache = Cache();
   const std::string key = path.string();
   const long long now = FileClockNowNs();
-  if (const std::optional<FileStamp> seen = StampOfFile(path))
+  int err = 0;
+  if (const std::optional<FileStamp> seen = StampOfFile(path, &err)) {
     if (auto doc = cache.Unchanged(key, *seen)) {
       *status = JsonFileStatus::Ok;
       return doc;
     }
+  }
   std::string text;
-  int err = 0;
   FileStamp stamp;
-  if (!ReadText(path, text, err, &stamp)) {
+  // A file that is not there is not opened as well (the trace says the same): the device pages
+  // ask for several missing files many times while the window is made.
+  const bool missing = err == ENOENT || err == ENOTDIR;
+  if (missing) TraceRead(err);
+  if (missing || !ReadText(path, text, err, &stamp)) {
     cache.Forget(key);
     *status = (err == ENOENT || err == ENOTDIR) ? JsonFileStatus::Missing : JsonFileStatus::Unreadable;
     DebugTrace("%s", path.c_str());

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/compact_png.h"
+
 namespace {
 
 constexpr int kSize = 24;
@@ -555,7 +557,7 @@ bool DrawPicture(const std::string& path, const Picture& p) {
   cairo_t* cr = cairo_create(s);
   p.draw(cr);
   cairo_destroy(cr);
-  bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  bool ok = kavulo::tools::WriteCompactPng(s, path);
   cairo_surface_destroy(s);
   return ok;
 }
@@ -572,7 +574,7 @@ bool DrawIcon(const std::string& path, const Draw& draw, Colour c, int size = kS
   draw(cr);
   cairo_stroke(cr);
   cairo_destroy(cr);
-  bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  bool ok = kavulo::tools::WriteCompactPng(s, path);
   cairo_surface_destroy(s);
   return ok;
 }

@@ -4,7 +4,7 @@
 set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git clang-format clang libclang-rt-14-dev lld
-  libjsoncpp-dev libpugixml-dev libcurl4-openssl-dev libudev-dev libcairo2-dev libstb-dev libfontconfig-dev fonts-dejavu-core fonts-noto-core fonts-noto-cjk
+  libjsoncpp-dev libpugixml-dev libcurl4-openssl-dev libudev-dev libcairo2-dev libpng-dev libstb-dev libfontconfig-dev fonts-dejavu-core fonts-noto-core fonts-noto-cjk
   libx11-dev libx11-xcb-dev libxext-dev libxrandr-dev libxcb-res0-dev libxtst-dev libxdamage-dev libxfixes-dev xvfb openbox libsystemd-dev dbus-daemon
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   dpkg-dev desktop-file-utils lintian

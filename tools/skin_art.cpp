@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tools/compact_png.h"
+
 namespace {
 
 struct Rgb {
@@ -17,7 +19,7 @@ constexpr Rgb kBackground = Hex(0x15171C), kText = Hex(0xE8EAED), kAccent = Hex(
 
 bool Write(cairo_surface_t* s, const std::filesystem::path& path) {
   std::filesystem::create_directories(path.parent_path());
-  bool ok = cairo_surface_write_to_png(s, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  bool ok = kavulo::tools::WriteCompactPng(s, path);
   cairo_surface_destroy(s);
   if (!ok) std::fprintf(stderr, "skin_art: cannot write %s\n", path.c_str());
   return ok;

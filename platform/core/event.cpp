@@ -14,8 +14,8 @@
 namespace kavulo {
 namespace {
 
-int MakeEventFd(bool initially_set) {
-  int fd = eventfd(initially_set ? 1 : 0, EFD_CLOEXEC | EFD_NONBLOCK);
+int MakeEventFd(unsigned int count) {
+  int fd = eventfd(count, EFD_CLOEXEC | EFD_NONBLOCK);
   if (fd < 0) {
     // Without descriptors nothing can wait; there is no sound way on.
     DebugTrace("eventfd failed: errno %d", errno);
@@ -32,36 +32,63 @@ int RemainingMs(std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-Event::Event(Reset mode, bool initially_set) : fd_(MakeEventFd(initially_set)), mode_(mode) {}
+Event::Event(Reset mode, bool initially_set) : fd_(initially_set ? MakeEventFd(1) : -1), mode_(mode) {}
 Event::Event(int fd, Reset mode) : fd_(fd), mode_(mode) {}
+
+int Event::descriptor() const {
+  int fd = fd_.load(std::memory_order_acquire);
+  if (fd >= 0) return fd;
+  const int made = MakeEventFd(0);
+  // Two threads may make one at once: the first one kept is everybody's.
+  if (fd_.compare_exchange_strong(fd, made, std::memory_order_acq_rel)) return made;
+  close(made);
+  return fd;
+}
 
 std::unique_ptr<Event> Event::FromDescriptor(int fd, Reset mode) {
   if (fd < 0) return nullptr;
   return std::unique_ptr<Event>(new Event(fd, mode));
 }
 
-Event::~Event() { close(fd_); }
-
-void Event::Set() {
-  uint64_t one = 1;
-  // A full counter (EAGAIN) is still signalled; nothing else can fail on a valid eventfd.
-  [[maybe_unused]] ssize_t n = write(fd_, &one, sizeof one);
+Event::~Event() {
+  if (const int fd = fd_.load(std::memory_order_acquire); fd >= 0) close(fd);
 }
 
+void Event::Set() {
+  int fd = fd_.load(std::memory_order_acquire);
+  if (fd < 0) {
+    // Made set: one call instead of two.
+    const int made = MakeEventFd(1);
+    if (fd_.compare_exchange_strong(fd, made, std::memory_order_acq_rel)) return;
+    close(made);
+  }
+  uint64_t one = 1;
+  // A full counter (EAGAIN) is still signalled; nothing else can fail on a valid eventfd.
+  [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
+}
+
+// An event without its eventfd yet has never been set.
+
 void Event::ResetEvent() {
+  const int fd = fd_.load(std::memory_order_acquire);
+  if (fd < 0) return;
   uint64_t value;
-  [[maybe_unused]] ssize_t n = read(fd_, &value, sizeof value);
+  [[maybe_unused]] ssize_t n = read(fd, &value, sizeof value);
 }
 
 bool Event::IsSet() const {
-  pollfd p{fd_, POLLIN, 0};
+  const int fd = fd_.load(std::memory_order_acquire);
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
   return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
 }
 
 bool Event::TryConsume() {
   if (mode_ == Reset::Manual) return IsSet();
+  const int fd = fd_.load(std::memory_order_acquire);
+  if (fd < 0) return false;
   uint64_t value;
-  return read(fd_, &value, sizeof value) == static_cast<ssize_t>(sizeof value);
+  return read(fd, &value, sizeof value) == static_cast<ssize_t>(sizeof value);
 }
 
 bool Event::Wait(int timeout_ms) {

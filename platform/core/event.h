@@ -1,7 +1,10 @@
 #pragma once
 // Events in the manner the programs expect: manual- and auto-reset, timed waits, wait-for-any.
 // Each event is an eventfd, so it can be polled together with other descriptors and handed to
-// another process (a filter driver host signals the program's events by descriptor).
+// another process (a filter driver host signals the program's events by descriptor). The eventfd
+// is made when the event is first set, waited for or asked for its descriptor: most of the
+// program's events are never used in a run, and a start makes hundreds of them.
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -29,13 +32,14 @@ class Event {
   bool Wait(int timeout_ms);
   bool IsSet() const;
   Reset mode() const { return mode_; }
-  int descriptor() const { return fd_; }
+  // Made on the first call; the same descriptor from then on.
+  int descriptor() const;
 
  private:
   friend int WaitAny(std::span<Event* const>, int);
   Event(int fd, Reset mode);
   bool TryConsume();
-  int fd_;
+  mutable std::atomic<int> fd_;
   Reset mode_;
 };
 

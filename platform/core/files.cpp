@@ -30,9 +30,12 @@ FileStamp StampOf(const struct stat& st) {
 
 }  // namespace
 
-std::optional<FileStamp> StampOfFile(const fs::path& path) {
+std::optional<FileStamp> StampOfFile(const fs::path& path, int* error) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (stat(path.c_str(), &st) != 0) {
+    if (error) *error = errno;
+    return std::nullopt;
+  }
   return StampOf(st);
 }
 

@@ -38,7 +38,7 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 // The stamp of the file at `path` (links followed); nullopt when it cannot be looked at.
-std::optional<FileStamp> StampOfFile(const std::filesystem::path& path);
+std::optional<FileStamp> StampOfFile(const std::filesystem::path& path, int* error = nullptr);
 
 // Whole file as bytes; nullopt when it cannot be opened or read whole. Only a regular file is
 // read, and it is opened without blocking, so a FIFO in its place cannot hang the reader.

@@ -35,10 +35,13 @@ std::string GetProgramFolder() {
     std::lock_guard<std::mutex> lock(g_folder_mu);
     if (!g_program_folder_override.empty()) return g_program_folder_override;
   }
-  std::error_code ec;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return "./";
-  return WithSlash(exe.parent_path().string());
+  // Looked up once: the program asks for its folder dozens of times while it starts.
+  static const std::string folder = [] {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("./") : WithSlash(exe.parent_path().string());
+  }();
+  return folder;
 }
 
 void SetProgramFolderForTest(const std::string& folder) {
@@ -117,13 +120,32 @@ std::string GetUserDataFolder() {
   return WithSlash(folder.string());
 }
 
-std::string GetProgramDataFolder() {
-  const std::string program = GetProgramFolder();
+namespace {
+
+std::string ProgramDataFolderOf(const std::string& program) {
   std::error_code ec;
   if (fs::is_directory(program + "DefaultData", ec) || fs::is_directory(program + "skin", ec)) return program;
   const fs::path installed = (fs::path(program) / KAVULO_DATA_FROM_PROGRAM).lexically_normal();
   if (fs::is_directory(installed / "DefaultData", ec)) return WithSlash(installed.string());
   return program;
+}
+
+}  // namespace
+
+std::string GetProgramDataFolder() {
+  const std::string program = GetProgramFolder();
+  // Worked out once per program folder: the start asks for it dozens of times.
+  static std::mutex mu;
+  static std::string known_program, known_data;
+  {
+    std::lock_guard lock(mu);
+    if (!known_program.empty() && known_program == program) return known_data;
+  }
+  std::string data = ProgramDataFolderOf(program);
+  std::lock_guard lock(mu);
+  known_program = program;
+  known_data = data;
+  return data;
 }
 
 std::string GetDefaultDataFolder() { return GetProgramDataFolder() + "DefaultData/"; }

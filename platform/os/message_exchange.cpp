@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -38,15 +39,22 @@ UINT HashName(const std::string& name) {
 }
 
 // The user's table of names and ids, shared by all processes through a locked file so that a
-// hash collision is settled once, the same way for everybody.
-UINT AllocateInUserTable(const std::string& name) {
+// hash collision is settled once, the same way for everybody. Several names are settled in one
+// pass under the lock (a start registers a score of them).
+std::vector<UINT> AllocateInUserTable(const std::vector<std::string>& names) {
+  std::vector<UINT> ids(names.size(), 0);
+  auto hashed = [&names] {
+    std::vector<UINT> plain;
+    for (const std::string& name : names) plain.push_back(HashName(name));
+    return plain;
+  };
   std::string folder = GetPrivateRuntimeFolder();
-  if (folder.empty()) return HashName(name);
+  if (folder.empty()) return hashed();
   std::string path = folder + "messages";
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     kavulo::DebugTrace("message table %s: %s; using the plain hash", path.c_str(), strerror(errno));
-    return HashName(name);
+    return hashed();
   }
   while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
@@ -55,9 +63,9 @@ UINT AllocateInUserTable(const std::string& name) {
   ssize_t n;
   while ((n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0)
     text.append(buffer, static_cast<size_t>(n));
+  std::map<std::string, UINT, std::less<>> known;
   std::set<UINT> used;
-  UINT found = 0;
-  for (size_t start = 0; start < text.size() && !found;) {
+  for (size_t start = 0; start < text.size();) {
     const size_t end = std::min(text.find('\n', start), text.size());
     const std::string_view line(text.data() + start, end - start);
     start = end + 1;
@@ -65,25 +73,29 @@ UINT AllocateInUserTable(const std::string& name) {
     if (space == std::string_view::npos) continue;
     unsigned long id = strtoul(std::string(line.substr(0, space)).c_str(), nullptr, 16);
     if (id < kFirstRegisteredMessage || id > kLastRegisteredMessage) continue;
-    if (line.substr(space + 1) == name)
-      found = static_cast<UINT>(id);
-    else
-      used.insert(static_cast<UINT>(id));
+    used.insert(static_cast<UINT>(id));
+    known.emplace(line.substr(space + 1), static_cast<UINT>(id));  // the first record of a name holds
   }
-  if (!found) {
-    UINT id = HashName(name);
-    for (UINT i = 0; i < kRange && used.count(id); ++i)
-      id = id == kLastRegisteredMessage ? kFirstRegisteredMessage : id + 1;
-    if (!used.count(id)) {
-      char head[16];
-      snprintf(head, sizeof head, "%04X ", id);
-      std::string record = head + name + "\n";
-      if (write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size())) found = id;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (auto it = known.find(names[i]); it != known.end()) {
+      ids[i] = it->second;
+      continue;
     }
+    UINT id = HashName(names[i]);
+    for (UINT k = 0; k < kRange && used.count(id); ++k)
+      id = id == kLastRegisteredMessage ? kFirstRegisteredMessage : id + 1;
+    if (used.count(id)) continue;  // a full table
+    char head[16];
+    snprintf(head, sizeof head, "%04X ", id);
+    std::string record = head + names[i] + "\n";
+    if (write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size())) continue;
+    ids[i] = id;
+    used.insert(id);
+    known.emplace(names[i], id);
   }
   flock(fd, LOCK_UN);
   close(fd);
-  return found;
+  return ids;
 }
 
 // Connects to a program's socket and sends the message: the connection to read the answer on,
@@ -142,9 +154,21 @@ void CollectAnswers(std::vector<int> waiting, bool* taken, bool* missed) {
 
 }  // namespace
 
-UINT UserMessageId(const std::string& name) {
-  if (name.empty() || name.find_first_of(std::string("\n\r\0", 3)) != std::string::npos) return 0;
-  return AllocateInUserTable(name);
+UINT UserMessageId(const std::string& name) { return UserMessageIds({name}).front(); }
+
+std::vector<UINT> UserMessageIds(const std::vector<std::string>& names) {
+  std::vector<UINT> ids(names.size(), 0);
+  std::vector<std::string> valid;
+  std::vector<size_t> where;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i].empty() || names[i].find_first_of(std::string("\n\r\0", 3)) != std::string::npos) continue;
+    valid.push_back(names[i]);
+    where.push_back(i);
+  }
+  if (valid.empty()) return ids;
+  std::vector<UINT> settled = AllocateInUserTable(valid);
+  for (size_t k = 0; k < where.size(); ++k) ids[where[k]] = settled[k];
+  return ids;
 }
 
 void SendToOtherPrograms(UINT msg, WPARAM wparam, LPARAM lparam, const std::string& own_socket, bool* taken,

@@ -4,6 +4,7 @@
 // RegisterWindowMessage and BroadcastRegisteredMessage (window.h) are built on them.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/os/window.h"
 
@@ -26,6 +27,8 @@ inline constexpr char kMessageSocketSuffix[] = ".sock";
 // The id of `name` in the user's table, the same in every process of the user; 0 for an empty
 // name, a name with a line break, or a full table.
 UINT UserMessageId(const std::string& name);
+// The ids of several names, settled in one look at the table; in the order of `names`.
+std::vector<UINT> UserMessageIds(const std::vector<std::string>& names);
 
 // Gives the message to every other running program of the user that listens on its socket (all
 // but `own_socket`) and waits for their answers, a second at most for all together. Sets *taken

@@ -179,41 +179,63 @@ MessageListener& Listener() {
 
 }  // namespace
 
-UINT RegisterWindowMessage(const std::string& name, bool public_message) {
-  UINT id = 0;
+std::vector<UINT> RegisterWindowMessages(const std::vector<std::string>& names, bool public_message) {
+  std::vector<UINT> ids(names.size(), 0);
+  std::vector<std::string> unknown;
   {
     std::lock_guard lock(g_reg_mu);
-    auto it = Ids().find(name);
-    if (it != Ids().end()) id = it->second;
-  }
-  if (!id) {
-    id = UserMessageId(name);
-    if (!id) return 0;
-    std::lock_guard lock(g_reg_mu);
-    id = Ids().emplace(name, id).first->second;
-  }
-  if (public_message) {
-    {
-      std::lock_guard lock(g_reg_mu);
-      if (PointerIds().count(id)) {
-        kavulo::DebugTrace("registered message %s carries a pointer; it stays private", name.c_str());
-        return id;
-      }
-      PublicIds().insert(id);
+    for (size_t i = 0; i < names.size(); ++i) {
+      auto it = Ids().find(names[i]);
+      if (it != Ids().end())
+        ids[i] = it->second;
+      else
+        unknown.push_back(names[i]);
     }
-    Listener().EnsureRunning();
   }
-  return id;
+  if (!unknown.empty()) {
+    // The new names are settled in the user's table in one look.
+    const std::vector<UINT> settled = UserMessageIds(unknown);
+    std::lock_guard lock(g_reg_mu);
+    for (size_t i = 0, k = 0; i < names.size(); ++i) {
+      if (ids[i]) continue;
+      if (settled[k]) ids[i] = Ids().emplace(names[i], settled[k]).first->second;
+      ++k;
+    }
+  }
+  if (!public_message) return ids;
+  bool any = false;
+  {
+    std::lock_guard lock(g_reg_mu);
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (!ids[i]) continue;
+      if (PointerIds().count(ids[i])) {
+        kavulo::DebugTrace("registered message %s carries a pointer; it stays private", names[i].c_str());
+        continue;
+      }
+      PublicIds().insert(ids[i]);
+      any = true;
+    }
+  }
+  if (any) Listener().EnsureRunning();
+  return ids;
 }
 
-UINT RegisterPointerMessage(const std::string& name) {
-  UINT id = RegisterWindowMessage(name);
-  if (!id) return 0;
-  std::lock_guard lock(g_reg_mu);
-  PointerIds().insert(id);
-  PublicIds().erase(id);
-  return id;
+UINT RegisterWindowMessage(const std::string& name, bool public_message) {
+  return RegisterWindowMessages({name}, public_message).front();
 }
+
+std::vector<UINT> RegisterPointerMessages(const std::vector<std::string>& names) {
+  std::vector<UINT> ids = RegisterWindowMessages(names);
+  std::lock_guard lock(g_reg_mu);
+  for (UINT id : ids) {
+    if (!id) continue;
+    PointerIds().insert(id);
+    PublicIds().erase(id);
+  }
+  return ids;
+}
+
+UINT RegisterPointerMessage(const std::string& name) { return RegisterPointerMessages({name}).front(); }
 
 // False also when a running program could not be given the message (it takes no connections):
 // the broadcast never waits for one.

@@ -161,9 +161,12 @@ bool KillTimer(HWND hwnd, uintptr_t id);
 // name with a line break. `public_message` lets other programs of the user send it to this
 // process: they reach it on this program's socket and arrive as posted messages.
 UINT RegisterWindowMessage(const std::string& name, bool public_message = false);
+// Several at once, in the order of `names` (one look at the user's table for all new ones).
+std::vector<UINT> RegisterWindowMessages(const std::vector<std::string>& names, bool public_message = false);
 // A registered message whose parameters carry a pointer into this process: registered private,
 // and never accepted from another program, also when the name is registered public elsewhere.
 UINT RegisterPointerMessage(const std::string& name);
+std::vector<UINT> RegisterPointerMessages(const std::vector<std::string>& names);
 // Delivers a registered message to every top-level window of this process and to every other
 // running program of the user that registered it as public. True when it reached a window here
 // or in another program and no program that listens missed it (no connection, no answer).

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -102,6 +104,48 @@ TEST(EventTest, DescriptorRoundTripSharesState) {
   copy->Set();
   EXPECT_TRUE(e.IsSet());
   EXPECT_EQ(Event::FromDescriptor(-1, Event::Reset::Auto), nullptr);
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d)) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+// A start makes hundreds of events and uses few: an event takes its descriptor only when first
+// used, and one only, however many threads use it first at once; a set made then is not lost.
+TEST(EventTest, TakesItsDescriptorOnFirstUseOnlyAndOnlyOnce) {
+  const int before = OpenDescriptors();
+  std::vector<std::unique_ptr<Event>> unused;
+  for (int i = 0; i < 50; ++i)
+    unused.push_back(std::make_unique<Event>(i % 2 ? Event::Reset::Auto : Event::Reset::Manual));
+  for (auto& e : unused) {
+    e->ResetEvent();
+    EXPECT_FALSE(e->IsSet());
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  for (int round = 0; round < 20; ++round) {
+    Event e(Event::Reset::Auto);
+    std::atomic<bool> go{false};
+    std::vector<int> seen(4, -1);
+    std::vector<std::thread> users;
+    for (int t = 0; t < 4; ++t)
+      users.emplace_back([&, t] {
+        while (!go) std::this_thread::yield();
+        if (t == 0) e.Set();
+        seen[static_cast<size_t>(t)] = e.descriptor();
+      });
+    go = true;
+    for (auto& u : users) u.join();
+    for (int fd : seen) EXPECT_EQ(fd, e.descriptor());
+    EXPECT_EQ(OpenDescriptors(), before + 1);
+    EXPECT_TRUE(e.Wait(0));
+    EXPECT_FALSE(e.Wait(0));
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -164,6 +165,42 @@ TEST(RegisteredMessageTest, CollisionIsSettledTheSameWayForEveryProcess) {
   EXPECT_EQ(ReadText(dir / "id"), std::to_string(kLastRegisteredMessage) + "\n");
   // Full table: registration fails instead of sharing an id.
   EXPECT_EQ(RegisterWindowMessage("one-name-too-many"), 0u);
+  std::filesystem::remove(GetPrivateRuntimeFolder() + "messages");
+}
+
+// A start settles a score of names in one look at the table: within the batch a collision is
+// settled as it would be one by one, an unusable name gives 0 without moving the others, and
+// another process finds the same ids.
+TEST(RegisteredMessageTest, ABatchSettlesItsNamesAsOneByOneWould) {
+  {
+    std::ofstream table(GetPrivateRuntimeFolder() + "messages", std::ios::app);
+    for (UINT id = kFirstRegisteredMessage; id < kLastRegisteredMessage - 2; ++id) {
+      char line[32];
+      snprintf(line, sizeof line, "%04X filler-%u\n", id, id);
+      table << line;
+    }
+  }
+  const UINT known = RegisterWindowMessage("batch-known");
+  const std::vector<UINT> ids =
+      RegisterWindowMessages({"batch-a", "", "batch-known", "bad\nname", "batch-b", "batch-c", "batch-a"});
+  ASSERT_EQ(ids.size(), 7u);
+  EXPECT_EQ(ids[2], known);
+  EXPECT_EQ(ids[1], 0u);
+  EXPECT_EQ(ids[3], 0u);
+  EXPECT_NE(ids[0], 0u);
+  EXPECT_EQ(ids[6], ids[0]);
+  EXPECT_EQ(ids[5], 0u) << "the table is full";
+  EXPECT_TRUE(std::set<UINT>({known, ids[0], ids[4]}).size() == 3 && ids[4] != 0);
+  kavulo::test::TempDir dir;
+  ASSERT_TRUE(StartProcess(test::HelperPath(), {"id", "batch-b", (dir / "id").string()},
+                           {.wait = true, .wait_timeout_ms = 10000}));
+  EXPECT_EQ(ReadText(dir / "id"), std::to_string(ids[4]) + "\n");
+  const std::string table = ReadText(GetPrivateRuntimeFolder() + "messages");
+  for (const char* name : {" batch-a\n", " batch-b\n", " batch-known\n"}) {
+    const size_t first = table.find(name);
+    EXPECT_NE(first, std::string::npos) << name;
+    EXPECT_EQ(table.find(name, first + 1), std::string::npos) << name;
+  }
   std::filesystem::remove(GetPrivateRuntimeFolder() + "messages");
 }
 
