@@ -12,7 +12,6 @@
 #include "platform/core/trace.h"
 #include "platform/os/instance.h"
 #include "platform/os/process.h"
-#include "platform/os/system_libraries.h"
 #include "platform/os/termination.h"
 #include "platform/outside/x11_input_settings.h"
 #include "platform/ui/icons.h"
@@ -152,9 +151,6 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
         screen_ok = DuiLib::SelectScreenFromEnvironment(&screen_error);
         const bool go_on = screen_ok;
         screen_chosen.set_value();
-        // The tray, made with the window, and the sleep watch find the bus library loaded here,
-        // not on the window's thread before its first frame.
-        if (go_on) os::LoadSdBus();
         // Only the pages use them, once the window runs its loop.
         if (go_on && DuiLib::GetScreen()) UseDesktopInputSettings(nullptr);
         desktop_settings_read.set_value();

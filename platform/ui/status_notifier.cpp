@@ -1,12 +1,16 @@
 #include "platform/ui/status_notifier.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/core/event.h"
@@ -28,60 +32,49 @@ constexpr uint64_t kCallTimeoutUsec = 2'000'000;
 std::atomic<bool> g_tray_on{false};
 std::atomic<int> g_item_count{0};
 
+// The item connects, offers itself and serves on a thread of its own: the window that makes it
+// waits neither for the bus library nor for the bus.
 class SdBusItem : public StatusNotifierItem {
  public:
-  SdBusItem(const os::SdBusFunctions& sd, sd_bus* bus, HWND hwnd, UINT id, UINT message, std::string tooltip)
-      : sd_(sd),
-        bus_(bus),
-        hwnd_(hwnd),
+  SdBusItem(HWND hwnd, UINT id, UINT message, std::string tooltip, std::optional<std::vector<MenuEntry>> menu)
+      : hwnd_(hwnd),
         id_(id),
         message_(message),
         tooltip_(std::move(tooltip)),
         icon_(IconPictures(id)),
         callers_([this](const std::string& name) { return UidOf(name); }),
-        menu_(sd, bus, kMenuPath, [this](const MenuEntry& e) { Choose(e); }) {
+        pending_menu_(std::move(menu)) {
     service_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++g_item_count);
+    thread_ = std::thread([this] {
+      if (Connect()) Run();
+    });
   }
   ~SdBusItem() override {
     stop_.Set();
     if (thread_.joinable()) thread_.join();
-    if (registering_) sd_.sd_bus_slot_unref(registering_);
-    if (slot_) sd_.sd_bus_slot_unref(slot_);
-    if (match_) sd_.sd_bus_slot_unref(match_);
-    if (filter_) sd_.sd_bus_slot_unref(filter_);
-    menu_.Stop();
-    sd_.sd_bus_flush_close_unref(bus_);
+    if (!bus_) return;
+    if (registering_) sd_->sd_bus_slot_unref(registering_);
+    if (slot_) sd_->sd_bus_slot_unref(slot_);
+    if (match_) sd_->sd_bus_slot_unref(match_);
+    if (filter_) sd_->sd_bus_slot_unref(filter_);
+    if (menu_) menu_->Stop();
+    sd_->sd_bus_flush_close_unref(bus_);
   }
 
-  bool Start(std::optional<std::vector<MenuEntry>> menu) {
-    // Installed before any object, so no call is ever served unchecked.
-    int r = sd_.sd_bus_add_filter(bus_, &filter_, OnIncoming, this);
-    if (r >= 0) r = sd_.sd_bus_add_object_vtable(bus_, &slot_, kItemPath, kItemInterface, Vtable(sd_), this);
-    if (r >= 0 && !menu_.Start()) r = -EIO;
-    if (r >= 0 && menu) SetMenuLocked(std::move(*menu));
-    if (r >= 0) r = sd_.sd_bus_request_name(bus_, service_.c_str(), 0);
-    if (r < 0) {
-      kavulo::DebugTrace("tray: the item cannot be offered on the session bus (%d)", r);
-      return false;
-    }
-    // A watcher that starts later (the desktop's panel restarting) takes the item then.
-    sd_.sd_bus_match_signal(bus_, &match_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                            "NameOwnerChanged", OnNameOwnerChanged, this);
-    RegisterWithWatcher();
-    thread_ = std::thread([this] { Run(); });
-    return true;
-  }
-
+  // The window's changes are handed to the item's thread, which tells the panels.
   void SetToolTip(const std::string& tooltip) override {
-    std::lock_guard lock(mu_);
-    tooltip_ = tooltip;
-    sd_.sd_bus_emit_signal(bus_, kItemPath, kItemInterface, "NewToolTip", "");
-    sd_.sd_bus_emit_signal(bus_, kItemPath, kItemInterface, "NewTitle", "");
+    {
+      std::lock_guard lock(mu_);
+      tooltip_ = tooltip;
+      tooltip_changed_ = true;
+    }
     wake_.Set();
   }
   void SetMenu(std::vector<MenuEntry> entries) override {
-    std::lock_guard lock(mu_);
-    SetMenuLocked(std::move(entries));
+    {
+      std::lock_guard lock(mu_);
+      pending_menu_ = std::move(entries);
+    }
     wake_.Set();
   }
   uint32_t MenuRevision() const override { return menu_revision_; }
@@ -89,16 +82,63 @@ class SdBusItem : public StatusNotifierItem {
   bool Registered() const override { return registered_; }
 
  private:
-  // Requires mu_ (or the set-up, before the thread runs). The watcher's answer comes to the bus
-  // thread: nothing waits for the desktop's panel, the window's start least of all.
+  // On the item's thread: the library, the connection and the offer; false (traced) when there
+  // is no tray icon to be had.
+  bool Connect() {
+    const os::SdBusFunctions* sd = os::LoadSdBus();
+    sd_bus* bus = nullptr;
+    int r = sd ? sd->sd_bus_open_user(&bus) : -ELIBACC;
+    if (r < 0) {
+      kavulo::DebugTrace("tray: no session bus (%d); no tray icon", r);
+      return false;
+    }
+    sd_ = sd;
+    bus_ = bus;
+    menu_.emplace(*sd, bus, kMenuPath, [this](const MenuEntry& e) { Choose(e); });
+    // Installed before any object, so no call is ever served unchecked.
+    r = sd_->sd_bus_add_filter(bus_, &filter_, OnIncoming, this);
+    if (r >= 0) r = sd_->sd_bus_add_object_vtable(bus_, &slot_, kItemPath, kItemInterface, Vtable(*sd_), this);
+    if (r >= 0 && !menu_->Start()) r = -EIO;
+    // The menu it was made with, or one set since, is there before the item is offered.
+    if (r >= 0) ApplyChanges();
+    if (r >= 0) r = sd_->sd_bus_request_name(bus_, service_.c_str(), 0);
+    if (r < 0) {
+      kavulo::DebugTrace("tray: the item cannot be offered on the session bus (%d)", r);
+      return false;
+    }
+    // A watcher that starts later (the desktop's panel restarting) takes the item then.
+    sd_->sd_bus_match_signal(bus_, &match_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                             "NameOwnerChanged", OnNameOwnerChanged, this);
+    RegisterWithWatcher();
+    return true;
+  }
+
+  // What the window changed since the last look, told on the bus.
+  void ApplyChanges() {
+    std::optional<std::vector<MenuEntry>> menu;
+    bool tooltip = false;
+    {
+      std::lock_guard lock(mu_);
+      menu.swap(pending_menu_);
+      tooltip = std::exchange(tooltip_changed_, false);
+    }
+    if (menu) SetMenuEntries(std::move(*menu));
+    if (tooltip) {
+      sd_->sd_bus_emit_signal(bus_, kItemPath, kItemInterface, "NewToolTip", "");
+      sd_->sd_bus_emit_signal(bus_, kItemPath, kItemInterface, "NewTitle", "");
+    }
+  }
+
+  // The watcher's answer comes to the item's thread: nothing waits for the desktop's panel, the
+  // window's start least of all.
   void RegisterWithWatcher() {
     sd_bus_message* call = nullptr;
-    int r = sd_.sd_bus_message_new_method_call(bus_, &call, kWatcherName, "/StatusNotifierWatcher", kWatcherName,
-                                               "RegisterStatusNotifierItem");
-    if (r >= 0) r = sd_.sd_bus_message_append(call, "s", service_.c_str());
-    if (registering_) registering_ = sd_.sd_bus_slot_unref(registering_);
-    if (r >= 0) r = sd_.sd_bus_call_async(bus_, &registering_, call, OnRegistered, this, kCallTimeoutUsec);
-    sd_.sd_bus_message_unref(call);
+    int r = sd_->sd_bus_message_new_method_call(bus_, &call, kWatcherName, "/StatusNotifierWatcher", kWatcherName,
+                                                "RegisterStatusNotifierItem");
+    if (r >= 0) r = sd_->sd_bus_message_append(call, "s", service_.c_str());
+    if (registering_) registering_ = sd_->sd_bus_slot_unref(registering_);
+    if (r >= 0) r = sd_->sd_bus_call_async(bus_, &registering_, call, OnRegistered, this, kCallTimeoutUsec);
+    sd_->sd_bus_message_unref(call);
     if (r < 0) {
       registered_ = false;
       kavulo::DebugTrace("tray: the item cannot ask the watcher to take it (%d); no tray icon for now", r);
@@ -106,7 +146,7 @@ class SdBusItem : public StatusNotifierItem {
   }
   static int OnRegistered(sd_bus_message* reply, void* data, sd_bus_error*) {
     auto* self = static_cast<SdBusItem*>(data);
-    const sd_bus_error* error = self->sd_.sd_bus_message_get_error(reply);
+    const sd_bus_error* error = self->sd_->sd_bus_message_get_error(reply);
     self->registered_ = error == nullptr;
     if (error)
       kavulo::DebugTrace("tray: no watcher took the item (%s); no tray icon for now",
@@ -116,20 +156,18 @@ class SdBusItem : public StatusNotifierItem {
 
   void Run() {
     while (!stop_.IsSet()) {
-      uint64_t timeout_usec = UINT64_MAX;
-      int fd, events;
-      {
-        std::lock_guard lock(mu_);
-        while (sd_.sd_bus_process(bus_, nullptr) > 0) {
-        }
-        if (watcher_appeared_) {
-          watcher_appeared_ = false;
-          RegisterWithWatcher();
-        }
-        fd = sd_.sd_bus_get_fd(bus_);
-        events = sd_.sd_bus_get_events(bus_);
-        sd_.sd_bus_get_timeout(bus_, &timeout_usec);
+      // Before the calls waiting: a panel that asks after a change hears of it.
+      ApplyChanges();
+      while (sd_->sd_bus_process(bus_, nullptr) > 0) {
       }
+      if (watcher_appeared_) {
+        watcher_appeared_ = false;
+        RegisterWithWatcher();
+      }
+      const int fd = sd_->sd_bus_get_fd(bus_);
+      const int events = sd_->sd_bus_get_events(bus_);
+      uint64_t timeout_usec = UINT64_MAX;
+      sd_->sd_bus_get_timeout(bus_, &timeout_usec);
       if (fd < 0) return;
       // Wakes for the bus, for a change to send, and to stop; never sleeps past a second.
       int timeout_ms = 1000;
@@ -143,15 +181,16 @@ class SdBusItem : public StatusNotifierItem {
       pollfd fds[3] = {
           {fd, static_cast<short>(events), 0}, {stop_.descriptor(), POLLIN, 0}, {wake_.descriptor(), POLLIN, 0}};
       poll(fds, 3, timeout_ms);
+      // Taken back before the changes are looked at (top of the loop): a change made meanwhile
+      // is seen there or wakes the next poll.
       if (fds[2].revents) wake_.ResetEvent();
     }
   }
 
-  // Requires mu_ (or the set-up).
-  void SetMenuLocked(std::vector<MenuEntry> entries) {
+  void SetMenuEntries(std::vector<MenuEntry> entries) {
     has_menu_ = true;
-    menu_.SetEntries(std::move(entries));
-    menu_revision_ = menu_.revision();
+    menu_->SetEntries(std::move(entries));
+    menu_revision_ = menu_->revision();
   }
   void Choose(const MenuEntry& e) {
     MenuCmd cmd;
@@ -167,19 +206,24 @@ class SdBusItem : public StatusNotifierItem {
     sd_bus_message* reply = nullptr;
     sd_bus_error error = SD_BUS_ERROR_NULL;
     uint32_t uid = 0;
-    int r = sd_.sd_bus_message_new_method_call(bus_, &call, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                               "org.freedesktop.DBus", "GetConnectionUnixUser");
-    if (r >= 0) r = sd_.sd_bus_message_append(call, "s", name.c_str());
-    if (r >= 0) r = sd_.sd_bus_call(bus_, call, kCallTimeoutUsec, &error, &reply);
-    if (r >= 0) r = sd_.sd_bus_message_read(reply, "u", &uid);
+    int r = sd_->sd_bus_message_new_method_call(bus_, &call, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "GetConnectionUnixUser");
+    if (r >= 0) r = sd_->sd_bus_message_append(call, "s", name.c_str());
+    if (r >= 0) r = sd_->sd_bus_call(bus_, call, kCallTimeoutUsec, &error, &reply);
+    if (r >= 0) r = sd_->sd_bus_message_read(reply, "u", &uid);
     if (r < 0)
       kavulo::DebugTrace("tray: the bus cannot say who %s is (%s)", name.c_str(),
                          error.message ? error.message : "no answer");
-    sd_.sd_bus_error_free(&error);
-    sd_.sd_bus_message_unref(reply);
-    sd_.sd_bus_message_unref(call);
+    sd_->sd_bus_error_free(&error);
+    sd_->sd_bus_message_unref(reply);
+    sd_->sd_bus_message_unref(call);
     if (r < 0) return std::nullopt;
     return static_cast<uid_t>(uid);
+  }
+
+  std::string ToolTip() {
+    std::lock_guard lock(mu_);
+    return tooltip_;
   }
 
   void Post(UINT mouse_message) { os::PostMessage(hwnd_, message_, id_, static_cast<LPARAM>(mouse_message)); }
@@ -187,7 +231,7 @@ class SdBusItem : public StatusNotifierItem {
   static int OnNameOwnerChanged(sd_bus_message* m, void* data, sd_bus_error*) {
     auto* self = static_cast<SdBusItem*>(data);
     const char *name = nullptr, *old_owner = nullptr, *new_owner = nullptr;
-    if (self->sd_.sd_bus_message_read(m, "sss", &name, &old_owner, &new_owner) < 0) return 0;
+    if (self->sd_->sd_bus_message_read(m, "sss", &name, &old_owner, &new_owner) < 0) return 0;
     if (name && std::string(name) == kWatcherName && new_owner && *new_owner) self->watcher_appeared_ = true;
     if (name && name[0] == ':' && (!new_owner || !*new_owner)) self->callers_.Forget(name);
     return 0;
@@ -195,33 +239,33 @@ class SdBusItem : public StatusNotifierItem {
   // Every call, to the item, its menu or the bus's standard interfaces, passes the caller check.
   static int OnIncoming(sd_bus_message* m, void* data, sd_bus_error* error) {
     auto* self = static_cast<SdBusItem*>(data);
-    if (!self->sd_.sd_bus_message_is_method_call(m, nullptr, nullptr)) return 0;
-    if (self->callers_.Admit(self->sd_.sd_bus_message_get_sender(m))) return 0;
-    return self->sd_.sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "only the program's own user may call it");
+    if (!self->sd_->sd_bus_message_is_method_call(m, nullptr, nullptr)) return 0;
+    if (self->callers_.Admit(self->sd_->sd_bus_message_get_sender(m))) return 0;
+    return self->sd_->sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "only the program's own user may call it");
   }
   static int GetProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void* data,
                          sd_bus_error*) {
     auto* self = static_cast<SdBusItem*>(data);
     std::string p = property;
-    if (p == "Category") return self->sd_.sd_bus_message_append(reply, "s", "Hardware");
-    if (p == "Id") return self->sd_.sd_bus_message_append(reply, "s", "Kavulo");
-    if (p == "Title") return self->sd_.sd_bus_message_append(reply, "s", self->tooltip_.c_str());
-    if (p == "Status") return self->sd_.sd_bus_message_append(reply, "s", "Active");
+    if (p == "Category") return self->sd_->sd_bus_message_append(reply, "s", "Hardware");
+    if (p == "Id") return self->sd_->sd_bus_message_append(reply, "s", "Kavulo");
+    if (p == "Title") return self->sd_->sd_bus_message_append(reply, "s", self->ToolTip().c_str());
+    if (p == "Status") return self->sd_->sd_bus_message_append(reply, "s", "Active");
     // The desktop's own icon stands in only when the program gave no pictures.
-    if (p == "IconName") return self->sd_.sd_bus_message_append(reply, "s", self->icon_.empty() ? "input-mouse" : "");
-    if (p == "IconPixmap") return AppendPixmaps(self->sd_, reply, self->icon_);
-    if (p == "ItemIsMenu") return self->sd_.sd_bus_message_append(reply, "b", 0);
-    if (p == "WindowId") return self->sd_.sd_bus_message_append(reply, "i", 0);
+    if (p == "IconName") return self->sd_->sd_bus_message_append(reply, "s", self->icon_.empty() ? "input-mouse" : "");
+    if (p == "IconPixmap") return AppendPixmaps(*self->sd_, reply, self->icon_);
+    if (p == "ItemIsMenu") return self->sd_->sd_bus_message_append(reply, "b", 0);
+    if (p == "WindowId") return self->sd_->sd_bus_message_append(reply, "i", 0);
     // Panels that find no menu here ask for ContextMenu instead.
-    if (p == "Menu") return self->sd_.sd_bus_message_append(reply, "o", self->has_menu_ ? kMenuPath : "/");
+    if (p == "Menu") return self->sd_->sd_bus_message_append(reply, "o", self->has_menu_ ? kMenuPath : "/");
     if (p == "ToolTip") {
       // (icon name, icon pixmaps, title, text)
-      int r = self->sd_.sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
-      if (r >= 0) r = self->sd_.sd_bus_message_append(reply, "s", "");
-      if (r >= 0) r = self->sd_.sd_bus_message_open_container(reply, 'a', "(iiay)");
-      if (r >= 0) r = self->sd_.sd_bus_message_close_container(reply);
-      if (r >= 0) r = self->sd_.sd_bus_message_append(reply, "ss", self->tooltip_.c_str(), "");
-      if (r >= 0) r = self->sd_.sd_bus_message_close_container(reply);
+      int r = self->sd_->sd_bus_message_open_container(reply, 'r', "sa(iiay)ss");
+      if (r >= 0) r = self->sd_->sd_bus_message_append(reply, "s", "");
+      if (r >= 0) r = self->sd_->sd_bus_message_open_container(reply, 'a', "(iiay)");
+      if (r >= 0) r = self->sd_->sd_bus_message_close_container(reply);
+      if (r >= 0) r = self->sd_->sd_bus_message_append(reply, "ss", self->ToolTip().c_str(), "");
+      if (r >= 0) r = self->sd_->sd_bus_message_close_container(reply);
       return r;
     }
     return -ENOENT;
@@ -245,15 +289,15 @@ class SdBusItem : public StatusNotifierItem {
   static int OnActivate(sd_bus_message* m, void* data, sd_bus_error*) {
     auto* self = static_cast<SdBusItem*>(data);
     self->Post(os::WM_LBUTTONUP);
-    return self->sd_.sd_bus_reply_method_return(m, "");
+    return self->sd_->sd_bus_reply_method_return(m, "");
   }
   static int OnContextMenu(sd_bus_message* m, void* data, sd_bus_error*) {
     auto* self = static_cast<SdBusItem*>(data);
     self->Post(os::WM_RBUTTONUP);
-    return self->sd_.sd_bus_reply_method_return(m, "");
+    return self->sd_->sd_bus_reply_method_return(m, "");
   }
   static int OnIgnored(sd_bus_message* m, void* data, sd_bus_error*) {
-    return static_cast<SdBusItem*>(data)->sd_.sd_bus_reply_method_return(m, "");
+    return static_cast<SdBusItem*>(data)->sd_->sd_bus_reply_method_return(m, "");
   }
 
   static const sd_bus_vtable* Vtable(const os::SdBusFunctions& sd) {
@@ -280,8 +324,9 @@ class SdBusItem : public StatusNotifierItem {
     return vtable;
   }
 
-  const os::SdBusFunctions& sd_;
-  sd_bus* bus_;
+  // Set once the item's thread has connected; only that thread uses the bus until it ends.
+  const os::SdBusFunctions* sd_ = nullptr;
+  sd_bus* bus_ = nullptr;
   sd_bus_slot* slot_ = nullptr;
   sd_bus_slot* match_ = nullptr;
   sd_bus_slot* filter_ = nullptr;
@@ -290,19 +335,33 @@ class SdBusItem : public StatusNotifierItem {
   UINT id_;
   UINT message_;
   std::string service_;
-  std::string tooltip_;  // under mu_ once the thread runs (the thread reads it while serving)
+  std::string tooltip_;           // under mu_
+  bool tooltip_changed_ = false;  // under mu_
   const std::vector<UiImage> icon_;
   std::atomic<bool> registered_{false};
   bool watcher_appeared_ = false;  // only the bus thread touches it
-  bool has_menu_ = false;          // under mu_
+  bool has_menu_ = false;          // only the item's thread touches it
   std::atomic<uint32_t> menu_revision_{0};
   SameUserCallers callers_;
-  DbusMenu menu_;  // under mu_
+  std::optional<DbusMenu> menu_;                        // only the item's thread touches it
+  std::optional<std::vector<MenuEntry>> pending_menu_;  // under mu_, until the menu is offered
   std::mutex mu_;
   kavulo::Event stop_{kavulo::Event::Reset::Manual};
   kavulo::Event wake_{kavulo::Event::Reset::Manual};
   std::thread thread_;
 };
+
+}  // namespace
+
+namespace {
+
+// Where the bus library would connect: the address given, else the user's runtime folder's socket.
+bool SessionBusNamed() {
+  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st {};
+  return runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
 
 }  // namespace
 
@@ -312,17 +371,11 @@ bool IsStatusNotifierTrayOn() { return g_tray_on; }
 std::unique_ptr<StatusNotifierItem> StatusNotifierItem::Create(HWND hwnd, UINT id, UINT message,
                                                                const std::string& tooltip,
                                                                std::optional<std::vector<MenuEntry>> menu) {
-  // The start loads the library aside before the window is made; this finds it done.
-  const os::SdBusFunctions* sd = os::LoadSdBus();
-  sd_bus* bus = nullptr;
-  int r = sd ? sd->sd_bus_open_user(&bus) : -ELIBACC;
-  if (r < 0) {
-    kavulo::DebugTrace("tray: no session bus (%d); no tray icon", r);
+  if (!SessionBusNamed()) {
+    kavulo::DebugTrace("tray: no session bus; no tray icon");
     return nullptr;
   }
-  auto item = std::make_unique<SdBusItem>(*sd, bus, hwnd, id, message, tooltip);
-  if (!item->Start(std::move(menu))) return nullptr;
-  return item;
+  return std::make_unique<SdBusItem>(hwnd, id, message, tooltip, std::move(menu));
 }
 
 }  // namespace DuiLib

@@ -20,8 +20,10 @@ namespace DuiLib {
 class StatusNotifierItem {
  public:
   static constexpr const char* kMenuPath = "/MenuBar";
-  // Connects to the session bus and offers the item, with `menu` when given; null when there is
-  // no session bus.
+  // Offers the item on the session bus, with `menu` when given: the connection is made on the
+  // item's own thread, so the caller never waits for it. Null when no session bus is named (no
+  // address given, no socket in the user's runtime folder); a bus that is named but cannot be
+  // reached leaves an item that never registers (traced).
   static std::unique_ptr<StatusNotifierItem> Create(HWND hwnd, UINT id, UINT message, const std::string& tooltip,
                                                     std::optional<std::vector<MenuEntry>> menu = std::nullopt);
   virtual ~StatusNotifierItem() = default;

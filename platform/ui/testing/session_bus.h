@@ -41,6 +41,7 @@ class PrivateBus {
     return pid_ > 0 && stat(socket_.c_str(), &st) == 0;
   }
   const std::string& address() const { return address_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -185,6 +187,12 @@ class TrayBusTest : public ::testing::Test {
     sd_bus_message_unref(reply);
     return out;
   }
+  // The item connects on its own thread: its name is on the bus once it serves.
+  std::string Offered(const CTrayIcon& tray) {
+    if (!tray.GetBusItem()) return "";
+    const std::string service = tray.GetBusItem()->Service();
+    return os::test::RunUntil([&] { return HasOwner(service); }) ? service : "";
+  }
   bool HasOwner(const std::string& name) {
     int has = 0;
     sd_bus_message* reply = nullptr;
@@ -250,15 +258,15 @@ TEST_F(TrayBusTest, TheIconIsTheProgramsOwnPicturesInEachSize) {
   own.CreateTrayIcon(hwnd_, 107, "Dovra", 0);
   other.CreateTrayIcon(hwnd_, 108, "Dovra", 0);
   SetIconPictures(107, {});
-  ASSERT_NE(own.GetBusItem(), nullptr);
-  ASSERT_NE(other.GetBusItem(), nullptr);
-  const std::string service = own.GetBusItem()->Service();
+  const std::string service = Offered(own), other_service = Offered(other);
+  ASSERT_FALSE(service.empty());
+  ASSERT_FALSE(other_service.empty());
   EXPECT_EQ(IconName(service), "");
   // ARGB32 in network byte order, not premultiplied.
   EXPECT_EQ(IconPixmaps(service),
             (std::vector<Pixmap>{{1, 1, {0xFF, 0x10, 0x20, 0x30}}, {2, 1, {0, 0, 0, 0, 0x80, 0xFF, 0x00, 0x00}}}));
-  EXPECT_EQ(IconName(other.GetBusItem()->Service()), "input-mouse");
-  EXPECT_TRUE(IconPixmaps(other.GetBusItem()->Service()).empty());
+  EXPECT_EQ(IconName(other_service), "input-mouse");
+  EXPECT_TRUE(IconPixmaps(other_service).empty());
 }
 
 TEST_F(TrayBusTest, APanelSlowToAnswerDoesNotHoldUpTheWindow) {
@@ -271,6 +279,24 @@ TEST_F(TrayBusTest, APanelSlowToAnswerDoesNotHoldUpTheWindow) {
   EXPECT_FALSE(tray.GetBusItem()->Registered());
   watcher.Release();
   ASSERT_TRUE(os::test::RunUntil([&] { return tray.GetBusItem()->Registered(); }));
+}
+
+// The icon is made without waiting for the bus: a bus that does not answer for now holds up
+// neither the window that makes the icon nor a change of its texts; the item is offered, with
+// the change, once the bus answers.
+TEST_F(TrayBusTest, ABusSlowToAnswerDoesNotHoldUpTheWindowThatMakesTheIcon) {
+  Watcher watcher;
+  ASSERT_EQ(kill(bus_->pid(), SIGSTOP), 0);
+  CTrayIcon tray;
+  const auto start = std::chrono::steady_clock::now();
+  tray.CreateTrayIcon(hwnd_, 107, "Dovra", 0);
+  tray.SetTooltipText("Dovra: 1 device");
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(kill(bus_->pid(), SIGCONT), 0);
+  EXPECT_LT(took, std::chrono::seconds(5)) << "a call on the bus waits 25 s for its answer";
+  ASSERT_NE(tray.GetBusItem(), nullptr);
+  ASSERT_TRUE(os::test::RunUntil([&] { return tray.GetBusItem()->Registered(); }));
+  EXPECT_EQ(ToolTipTitle(tray.GetBusItem()->Service()), "Dovra: 1 device");
 }
 
 TEST_F(TrayBusTest, WithoutAWatcherThereIsNoTrayUntilOneStarts) {
@@ -329,7 +355,7 @@ class TrayMenuBusTest : public TrayBusTest {
   std::string Open(CTrayIcon& tray) {
     tray.SetMenuLayout(kMenu, {{"lit", true}});
     tray.CreateTrayIcon(hwnd_, 107, "Dovra", 0);
-    return tray.GetBusItem() ? tray.GetBusItem()->Service() : "";
+    return Offered(tray);
   }
   static std::map<std::string, int32_t> IdsByLabel(const MenuLayout& layout) {
     std::map<std::string, int32_t> ids;
@@ -469,7 +495,7 @@ TEST_F(TrayBusTest, AnIconWithoutAMenuNamesNone) {
   CTrayIcon tray;
   tray.CreateTrayIcon(hwnd_, 107, "Dovra", 0);
   ASSERT_NE(tray.GetBusItem(), nullptr);
-  EXPECT_EQ(MenuPathOf(tray.GetBusItem()->Service()), "/");
+  EXPECT_EQ(MenuPathOf(Offered(tray)), "/");
 }
 
 // The check runs on the real path: told that the program's user is another one, the item refuses
