@@ -289,6 +289,12 @@ std::shared_ptr<const pugi::xml_document> ReadLayoutFile(const std::string& path
   namespace fs = std::filesystem;
   static kavulo::KeptFiles<pugi::xml_document> kept(256);
   const long long now = kavulo::FileClockNowNs();
+  // A file kept from an earlier read that is still the same file, unchanged, needs no second
+  // look (the device bar builds the same few files for every model): its stamp, links followed,
+  // is that of the file found inside the skin folder then; a link put in its place since, or any
+  // change, shows as another stamp and is looked at below.
+  if (const std::optional<kavulo::FileStamp> seen = kavulo::StampOfFile(path))
+    if (auto doc = kept.Unchanged(path, *seen)) return doc;
   // The file is looked at once, open: where it lies, what it is and its stamp are of the same file.
   kavulo::OpenedFile file(path);
   if (!file.IsOpen()) {

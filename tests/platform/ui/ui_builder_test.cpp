@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -184,6 +185,27 @@ TEST_F(UiBuilderLimits, ALayoutBuiltAgainShowsTheFileAsItIsNow) {
   std::filesystem::remove(file);
   EXPECT_EQ(b_.Create("cell.xml", STRINGorID(""), nullptr, &pm_), nullptr);
   EXPECT_NE(b_.GetLastErrorMessage().find("cannot read layout"), std::string::npos);
+}
+
+// A layout kept from an earlier build is used again without opening its file only while the file
+// is still the same one: a link to a file outside the skin folder put in its place is refused, as
+// on a first build. (Kept long enough for its stamp to tell: file times can be coarse.)
+TEST_F(UiBuilderLimits, AKeptLayoutReplacedByALinkOutsideIsRefused) {
+  namespace fs = std::filesystem;
+  dir_.Write("swap.xml", "<Label name=\"inside\"/>");
+  kavulo::test::TempDir outside;
+  outside.Write("secret.xml", "<Label name=\"secret\"/>");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  for (int i = 0; i < 2; ++i) {
+    CControlUI* built = b_.Create("swap.xml", STRINGorID(""), nullptr, &pm_);
+    ASSERT_NE(built, nullptr) << b_.GetLastErrorMessage();
+    EXPECT_EQ(built->GetName(), "inside");
+    delete built;
+  }
+  fs::remove(dir_.path() / "swap.xml");
+  fs::create_symlink(outside.path() / "secret.xml", dir_.path() / "swap.xml");
+  EXPECT_EQ(b_.Create("swap.xml", STRINGorID(""), nullptr, &pm_), nullptr);
+  EXPECT_NE(b_.GetLastErrorMessage().find("outside the skin folder"), std::string::npos) << b_.GetLastErrorMessage();
 }
 
 TEST_F(UiBuilderLimits, LayoutsReadAheadOnAnotherThreadBuildAsTheirFilesAreAndRefusalsStayTheBuildsToTell) {
