@@ -134,8 +134,6 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
             InstanceClaim claim) {
   std::unique_ptr<os::InstanceLock> lock = std::move(claim.lock);
   if (RequireUserDataFolder().empty()) return 1;
-  // Written aside while the window is built: the building then finds its pages mapped.
-  HeapWarmup heap(kStartHeapBytes);
   // The display is opened (and, on one, the desktop's own keyboard and pointer settings, which
   // the pages follow, are read) while the fonts are added and the skin's resources are read:
   // none needs another.
@@ -167,6 +165,9 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   // Started after the display's thread: the window waits for the display first, and for the
   // fonts only when it measures text.
   Fonts fonts;
+  // Written aside while the window is built: the building then finds its pages mapped. Made once
+  // the display's and the fonts' threads are under way: they need none of it.
+  HeapWarmup heap(kStartHeapBytes);
   DuiLib::CPaintManagerUI::SetInstance(nullptr);
   const bool resources_read = InitUiResources(creators);
   RegisterGuidMessages();
