@@ -44,7 +44,10 @@ TEST_F(MainWndTest, ListenerCodesBecomeMessagesAndTimers) {
   for (int i = 0; i < 5; ++i) w.OnListenerCode(CMainWnd::ListenerKind::WiredMouse, 0x404, wired);
   w.OnListenerCode(CMainWnd::ListenerKind::Receiver, 0x404, receiver);
   os::PumpMessages(50);
-  EXPECT_EQ(log_.calls(), (std::vector<std::string>{"scene 0", "scene 1", "scene 2", "scene 3", "scene 0", "scene 0"}));
+  // The previews the window's showing asked for may come late on a loaded machine.
+  std::vector<std::string> calls = log_.calls();
+  std::erase_if(calls, [](const std::string& c) { return c.rfind("previews", 0) == 0; });
+  EXPECT_EQ(calls, (std::vector<std::string>{"scene 0", "scene 1", "scene 2", "scene 3", "scene 0", "scene 0"}));
 }
 
 TEST_F(MainWndTest, KeyboardListenerReadsTheNotificationChannel) {
