@@ -13,9 +13,9 @@
 namespace kavulo {
 namespace {
 
-// Reads the file whole; errno_out tells why nothing came back.
 void TraceRead(int errno_out) { DebugTrace("readjsonFile 错误吗：：%d", errno_out); }
 
+// Reads the file whole; errno_out tells why nothing came back.
 bool ReadText(const std::filesystem::path& path, std::string& text, int& errno_out, FileStamp* stamp = nullptr) {
   std::optional<std::string> data = ReadWholeFile(path, &errno_out, stamp);
   TraceRead(errno_out);

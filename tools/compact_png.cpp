@@ -19,7 +19,7 @@ uint32_t Unpremultiplied(uint32_t argb, bool alpha) {
   return a << 24 | channel((argb >> 16) & 0xFF) << 16 | channel((argb >> 8) & 0xFF) << 8 | channel(argb & 0xFF);
 }
 
-bool WritePalettePng(const std::string& path, int width, int height, bool alpha, const std::vector<uint32_t>& pixels,
+bool WritePalettePng(const std::string& path, int width, int height, bool alpha, const std::vector<uint8_t>& pixels,
                      const std::map<uint32_t, uint8_t>& index) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
@@ -42,13 +42,9 @@ bool WritePalettePng(const std::string& path, int width, int height, bool alpha,
   png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
   if (alpha) png_set_tRNS(png, info, opacity.data(), static_cast<int>(opacity.size()), nullptr);
   png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<size_t>(width));
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x)
-      row[static_cast<size_t>(x)] =
-          index.at(pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]);
-    png_write_row(png, row.data());
-  }
+  // The rows are the palette indices, one byte a pixel.
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, const_cast<png_bytep>(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width)));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(file) == 0;
@@ -70,19 +66,20 @@ bool WriteCompactPng(cairo_surface_t* surface, const std::string& path) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
     for (int x = 0; x < width && !alpha; ++x) alpha = (row[x] >> 24) != 0xFF;
   }
-  std::vector<uint32_t> pixels;
+  std::vector<uint8_t> pixels;
   pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
   std::map<uint32_t, uint8_t> index;
   for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
     for (int x = 0; x < width; ++x) {
       const uint32_t colour = Unpremultiplied(row[x], alpha);
-      if (!index.count(colour)) {
+      auto it = index.find(colour);
+      if (it == index.end()) {
         // More colours than a palette holds: the full-colour PNG, as cairo writes it.
         if (index.size() == 256) return cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-        index.emplace(colour, static_cast<uint8_t>(index.size()));
+        it = index.emplace(colour, static_cast<uint8_t>(index.size())).first;
       }
-      pixels.push_back(colour);
+      pixels.push_back(it->second);
     }
   }
   return WritePalettePng(path, width, height, alpha, pixels, index);
