@@ -1,5 +1,6 @@
 #include "platform/core/heap_warmup.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -8,17 +9,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <system_error>
 
 namespace kavulo {
 
 namespace {
 
-// Small enough to come from the heap itself, never from a mapping of its own (the allocator maps
-// blocks of 128 KiB and more apart), and as large as that allows: the calling thread writes the
-// header of each piece.
-constexpr size_t kPiece = 124 * 1024;
+// The default leaves blocks from 128 KiB up to mappings of their own, whose pages are all cold:
+// the start's decoded pictures are such blocks. Up to this size they come from the heap, and so
+// from the pages written ahead; the top of the heap is kept up to twice that before it goes back
+// to the system, as the allocator's own rule does when it raises the threshold.
+constexpr size_t kLargestBlockFromHeap = 1024 * 1024;
+// What the thread hands back at a time: the window's thread finds written pages soon.
+constexpr size_t kSlice = 128 * 1024;
 
 }  // namespace
 
@@ -36,30 +39,39 @@ void WritePagesOnce(void* start, size_t bytes) {
 }
 
 HeapWarmup::HeapWarmup(size_t bytes) {
-  pieces_.reserve(bytes / kPiece + 1);
-  for (size_t taken = 0; taken < bytes; taken += kPiece) {
-    char* piece = static_cast<char*>(std::malloc(kPiece));
-    if (!piece) break;
-    pieces_.push_back(piece);
-  }
-  if (pieces_.empty()) return;
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(std::max(bytes, kLargestBlockFromHeap) + kSlice));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kLargestBlockFromHeap));
+  // One block: its header is the only page the calling thread writes.
+  block_ = bytes ? static_cast<char*>(std::malloc(bytes)) : nullptr;
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestBlockFromHeap));
+  if (!block_) return;
   fence_ = std::malloc(1);
-  auto [low, high] = std::minmax_element(pieces_.begin(), pieces_.end(), std::less<>());
-  low_ = *low;
-  high_ = *high + kPiece;
+  low_ = block_;
+  high_ = block_ + bytes;
   try {
-    thread_ = std::thread([this] {
+    thread_ = std::thread([this, bytes] {
       // Only on a core nobody else wants: the display server and the start's own threads go
       // first. What it has not come to when the start ends goes back as it is.
       sched_param idle{};
       pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
-      for (size_t i; (i = next_.fetch_add(1)) < pieces_.size();) {
-        WritePagesOnce(pieces_[i], kPiece);
-        std::free(pieces_[i]);
+      size_t kept = bytes;
+      // From the end: shrinking the block in place hands its written tail to the allocator.
+      while (kept > kSlice && !stop_.load(std::memory_order_relaxed)) {
+        const size_t keep = kept - kSlice;
+        WritePagesOnce(block_ + keep, kSlice);
+        if (void* moved = std::realloc(block_, keep); moved != block_) {
+          // Another allocator's way: nothing more to hand back in place.
+          std::free(moved ? moved : block_);
+          return;
+        }
+        kept = keep;
       }
+      if (!stop_.load(std::memory_order_relaxed)) WritePagesOnce(block_, kept);
+      std::free(block_);
     });
   } catch (const std::system_error&) {
-    // No thread to spare: the pieces go back cold (in the destructor).
+    // No thread to spare: the block goes back cold.
+    std::free(block_);
   }
 }
 
@@ -69,7 +81,7 @@ void HeapWarmup::Wait() {
 
 HeapWarmup::~HeapWarmup() {
   // What the thread has not come to yet goes back as it is.
-  for (size_t i; (i = next_.fetch_add(1)) < pieces_.size();) std::free(pieces_[i]);
+  stop_.store(true, std::memory_order_relaxed);
   Wait();
   std::free(fence_);
 }

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstddef>
 #include <thread>
-#include <vector>
 
 namespace kavulo {
 
@@ -13,9 +12,11 @@ namespace kavulo {
 void WritePagesOnce(void* start, size_t bytes);
 
 // Takes `bytes` of heap at once and has a thread write each of its pages once before handing it
-// back to the allocator piece by piece; the window thread's allocations that follow reuse those
+// back to the allocator slice by slice; the window thread's allocations that follow reuse those
 // pages. A page's first write is a fault (tens of microseconds under a hypervisor that shadows
 // the page tables), and a start fills several megabytes in one thread while the other core waits.
+// From then on, blocks up to 1 MiB come from the heap rather than mappings of their own, so
+// that they too find pages written.
 class HeapWarmup {
  public:
   explicit HeapWarmup(size_t bytes);
@@ -28,12 +29,11 @@ class HeapWarmup {
   bool Holds(const void* p) const { return p >= low_ && p < high_; }
 
  private:
-  std::vector<char*> pieces_;
-  // The next piece to write and give back; taken by the thread, or by the destructor for all
-  // the thread has not come to.
-  std::atomic<size_t> next_{0};
-  // Allocated after the pieces and kept: freed pieces never border the top of the heap, so the
-  // allocator does not give them back to the system.
+  char* block_ = nullptr;
+  // Set when the start ends: the thread gives back what it has not come to as it is.
+  std::atomic<bool> stop_{false};
+  // Allocated after the block and kept: what is handed back never borders the top of the heap,
+  // so the allocator does not give it back to the system.
   void* fence_ = nullptr;
   const void* low_ = nullptr;
   const void* high_ = nullptr;

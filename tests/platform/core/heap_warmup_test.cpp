@@ -54,6 +54,10 @@ TEST(HeapWarmup, TheHeapTakenIsInMemoryAndServesTheAllocationsThatFollowIntact) 
     }
   }
   EXPECT_EQ(inside, 200) << "later allocations reuse the pages written aside";
+  // A decoded picture's size, which the allocator's default would map apart, cold.
+  std::unique_ptr<char[]> picture(new char[300 * 1024]);
+  EXPECT_TRUE(warmup.Holds(picture.get()));
+  EXPECT_TRUE(Resident(picture.get(), 300 * 1024));
 #endif
 }
 
