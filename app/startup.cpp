@@ -134,34 +134,28 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
             InstanceClaim claim) {
   std::unique_ptr<os::InstanceLock> lock = std::move(claim.lock);
   if (RequireUserDataFolder().empty()) return 1;
-  // The display is opened (and, on one, the desktop's own keyboard and pointer settings, which
-  // the pages follow, are read) while the fonts are added and the skin's resources are read:
-  // none needs another.
-  // The daemon is started after that, on the same thread: the window need not wait for it.
-  // The window waits only for the screen; its loop, for the desktop's settings too.
+  // The display is opened while the fonts are added and the skin's resources are read: none
+  // needs another. The daemon is started after that, on the same thread: the window need not
+  // wait for it. The window waits only for the screen.
   std::string screen_error;
   bool screen_ok = false;
-  std::promise<void> screen_chosen, desktop_settings_read, daemon_now;
+  std::promise<void> screen_chosen, daemon_now;
   std::future<void> daemon_asked = daemon_now.get_future();
-  std::jthread display(
-      [&screen_error, &screen_ok, &screen_chosen, &desktop_settings_read, &daemon_asked, held = lock != nullptr] {
-        // A program nobody can see must not run on: a display asked for and not there ends it below.
-        screen_ok = DuiLib::SelectScreenFromEnvironment(&screen_error);
-        const bool go_on = screen_ok;
-        screen_chosen.set_value();
-        // Only the pages use them, once the window runs its loop.
-        if (go_on && DuiLib::GetScreen()) UseDesktopInputSettings(nullptr);
-        desktop_settings_read.set_value();
-        if (!go_on) return;
-        // Its start (another program loading its libraries) would take a core from the window's
-        // first frame; it comes a moment later, or at once when the program ends before.
-        daemon_asked.wait_for(kRestoreDaemonDelay);
-        // Without a lock the daemon would restore the hardware at once: it is not started then.
-        if (held)
-          StartRestoreDaemon();
-        else
-          DebugTrace("the single-instance lock could not be made; the restore daemon is not started");
-      });
+  std::jthread display([&screen_error, &screen_ok, &screen_chosen, &daemon_asked, held = lock != nullptr] {
+    // A program nobody can see must not run on: a display asked for and not there ends it below.
+    screen_ok = DuiLib::SelectScreenFromEnvironment(&screen_error);
+    const bool go_on = screen_ok;
+    screen_chosen.set_value();
+    if (!go_on) return;
+    // Its start (another program loading its libraries) would take a core from the window's
+    // first frame; it comes a moment later, or at once when the program ends before.
+    daemon_asked.wait_for(kRestoreDaemonDelay);
+    // Without a lock the daemon would restore the hardware at once: it is not started then.
+    if (held)
+      StartRestoreDaemon();
+    else
+      DebugTrace("the single-instance lock could not be made; the restore daemon is not started");
+  });
   // Started after the display's thread: the window waits for the display first, and for the
   // fonts only when it measures text.
   Fonts fonts;
@@ -186,6 +180,8 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
     return 2;
   }
   if (!resources_read) DebugTrace("skin resource map res.xml not read");
+  // The pages apply the user's keyboard and pointer settings to the desktop the windows show on.
+  if (DuiLib::GetScreen()) UseDesktopInputSettings(nullptr);
 
   auto main = std::make_unique<CMainWnd>(std::move(services));
   // The switch is read before the window exists, so the first scan already sees it.
@@ -209,7 +205,6 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   // It shows once the first device scan is done; its frame's memory is set up with the display
   // meanwhile.
   if (!main->start_hidden()) DuiLib::ScreenPrepare(main->GetHWND(), main->GetPaintManager().GetClientSize());
-  desktop_settings_read.get_future().wait();
   std::unique_ptr<os::SleepWatcher> sleep = FollowSystemSleep(main->GetHWND());
   // A termination signal (a logout, kill, Ctrl+C) takes the tray menu's way out.
   auto ending = std::make_unique<os::TerminationWatch>(

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "platform/core/trace.h"
 
@@ -17,15 +19,33 @@ constexpr int kDefaultMouseSpeed = 10;
 
 void OnDisplayLost(Display*, void*) { DebugTrace("input settings: the display went away"); }
 
+Display* OpenWithKeyboardExtension(const char* display_name) {
+  int major = XkbMajorVersion, minor = XkbMinorVersion, event = 0, error = 0, reason = 0;
+  Display* display = XkbOpenDisplay(const_cast<char*>(display_name), &event, &error, &major, &minor, &reason);
+  if (!display) {
+    DebugTrace("input settings: display \"%s\" not opened with its keyboard extension (%d)",
+               display_name ? display_name : "", reason);
+    return nullptr;
+  }
+  // A display that goes away leaves the values kept; it does not end the program.
+  XSetIOErrorExitHandler(display, OnDisplayLost, nullptr);
+  return display;
+}
+
 // Records every value as the recording backend does, and applies those X11 has.
 class X11InputSettings : public RecordingInputSettings {
  public:
-  explicit X11InputSettings(Display* display) : display_(display) {}
-  ~X11InputSettings() override { XCloseDisplay(display_); }
+  explicit X11InputSettings(Display* display) : display_(display), opened_(true) {}
+  // Connects on the first value to apply: a start that changes nothing makes no connection.
+  explicit X11InputSettings(std::string display_name) : display_name_(std::move(display_name)) {}
+  ~X11InputSettings() override {
+    if (display_) XCloseDisplay(display_);
+  }
 
   bool Set(InputSetting setting, int value, unsigned flags) override {
-    RecordingInputSettings::Set(setting, value, flags);
+    const bool kept = RecordingInputSettings::Set(setting, value, flags);
     std::lock_guard lock(x_mu_);
+    if (!Connected()) return kept;
     switch (setting) {
       case InputSetting::KeyboardSpeed:
         return ApplyRepeat(RepeatIntervalMs(value), -1);
@@ -39,13 +59,21 @@ class X11InputSettings : public RecordingInputSettings {
     }
   }
   bool SetMouse(const MouseAcceleration& value, unsigned flags) override {
-    RecordingInputSettings::SetMouse(value, flags);
+    const bool kept = RecordingInputSettings::SetMouse(value, flags);
     std::lock_guard lock(x_mu_);
     acceleration_ = value.acceleration != 0;
-    return ApplyPointer();
+    return Connected() ? ApplyPointer() : kept;
   }
 
  private:
+  // Requires x_mu_. A display that cannot be opened is tried once; the values are then kept only.
+  bool Connected() {
+    if (!opened_) {
+      opened_ = true;
+      display_ = OpenWithKeyboardExtension(display_name_.empty() ? nullptr : display_name_.c_str());
+    }
+    return display_ != nullptr;
+  }
   // -1 keeps what the display has.
   bool ApplyRepeat(int interval, int delay) {
     unsigned old_delay = 0, old_interval = 0;
@@ -67,7 +95,9 @@ class X11InputSettings : public RecordingInputSettings {
 
   // The settings threads and the window's thread call in: one request at a time on the display.
   std::mutex x_mu_;
-  Display* display_;
+  std::string display_name_;
+  Display* display_ = nullptr;
+  bool opened_ = false;
   int speed_ = kDefaultMouseSpeed;
   bool acceleration_ = true;
 };
@@ -87,27 +117,20 @@ PointerControl PointerControlFor(int mouse_speed, bool acceleration) {
 }
 
 std::unique_ptr<SystemInputSettings> OpenX11InputSettings(const char* display_name) {
-  int major = XkbMajorVersion, minor = XkbMinorVersion, event = 0, error = 0, reason = 0;
-  Display* display = XkbOpenDisplay(const_cast<char*>(display_name), &event, &error, &major, &minor, &reason);
-  if (!display) {
-    DebugTrace("input settings: display \"%s\" not opened with its keyboard extension (%d)",
-               display_name ? display_name : "", reason);
-    return nullptr;
-  }
-  // A display that goes away leaves the values kept; it does not end the program.
-  XSetIOErrorExitHandler(display, OnDisplayLost, nullptr);
-  return std::make_unique<X11InputSettings>(display);
+  Display* display = OpenWithKeyboardExtension(display_name);
+  return display ? std::make_unique<X11InputSettings>(display) : nullptr;
+}
+
+std::unique_ptr<SystemInputSettings> X11InputSettingsOnFirstUse(const char* display_name) {
+  return std::make_unique<X11InputSettings>(std::string(display_name ? display_name : ""));
 }
 
 void UseDesktopInputSettings(const char* display_name) {
   // Made once and kept to the end, after every settings thread has been joined.
   static std::unique_ptr<SystemInputSettings> desktop;
   if (desktop) return;
-  desktop = OpenX11InputSettings(display_name);
-  if (desktop)
-    SetDesktopInputSettings(desktop.get());
-  else
-    DebugTrace("input settings: no desktop backend, the values are kept only");
+  desktop = X11InputSettingsOnFirstUse(display_name);
+  SetDesktopInputSettings(desktop.get());
 }
 
 }  // namespace kavulo

@@ -26,8 +26,13 @@ PointerControl PointerControlFor(int mouse_speed, bool acceleration);
 // lacks the keyboard extension.
 std::unique_ptr<SystemInputSettings> OpenX11InputSettings(const char* display_name);
 
-// The program's backend from now on: the desktop's own when the windows show on an X11 display
-// (`display_name`, null: $DISPLAY), else the values are kept only (traced). Called once at start.
+// The same, connected to the display when it first applies a value, so that a start that changes
+// nothing makes no connection; a display that cannot be opened then keeps the values only.
+std::unique_ptr<SystemInputSettings> X11InputSettingsOnFirstUse(const char* display_name);
+
+// The program's backend from now on: the desktop's own on the X11 display `display_name` (null:
+// $DISPLAY), connected when it first applies a value; where that display cannot be opened the
+// values are kept only (traced). Called once at start, when the windows show on that display.
 void UseDesktopInputSettings(const char* display_name);
 
 }  // namespace kavulo

@@ -90,6 +90,22 @@ TEST_F(X11InputSettingsTest, RepeatAndPointerReadBackAsSetAndTheOthersAreKept) {
   EXPECT_EQ(kept.Get(InputSetting::DoubleClickTime), 340);
 }
 
+TEST_F(X11InputSettingsTest, ABackendMadeAheadConnectsOnItsFirstValueAndWithoutADisplayKeepsTheValues) {
+  std::unique_ptr<SystemInputSettings> later = X11InputSettingsOnFirstUse(xvfb_.display().c_str());
+  EXPECT_TRUE(later->Set(InputSetting::KeyboardDelay, 1, SPIF_UPDATEINIFILE));
+  EXPECT_EQ(Repeat().first, 500u);
+  MouseAcceleration mouse{6, 10, 0};
+  EXPECT_TRUE(later->SetMouse(mouse, SPIF_SENDCHANGE));
+  EXPECT_EQ(Pointer(), (PointerControl{10, 10, 1}));
+
+  XSetIOErrorHandler([](Display*) { return 0; });
+  std::unique_ptr<SystemInputSettings> nowhere = X11InputSettingsOnFirstUse(":99999");
+  for (int delay : {3, 2}) EXPECT_TRUE(nowhere->Set(InputSetting::KeyboardDelay, delay, SPIF_UPDATEINIFILE));
+  EXPECT_TRUE(nowhere->SetMouse(mouse, SPIF_SENDCHANGE));
+  EXPECT_EQ(static_cast<RecordingInputSettings&>(*nowhere).Get(InputSetting::KeyboardDelay), 2);
+  EXPECT_EQ(Repeat().first, 500u) << "no other display is touched";
+}
+
 TEST_F(X11InputSettingsTest, TheProgramsBackendIsTheDesktopsOnceChosenAndNoDisplayKeepsTheValuesOnly) {
   // As the program's screen does: a display that goes away (this one, at the test's end) does not
   // end the process, and the backend chosen lives to its end.
