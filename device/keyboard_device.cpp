@@ -420,8 +420,9 @@ void CZolvarisKeyboardDevice::OnKeyEvent(int key, int event) {
 // ---- Page ----
 
 DuiLib::CControlUI* CZolvarisKeyboardDevice::FindPageControl(const std::string& name) {
-  if (DuiLib::CControlUI* kept = KeptPageControl(name)) return kept;
-  DuiLib::CControlUI* found = FindControl(&MatchName, const_cast<char*>(name.c_str()), DuiLib::UIFIND_ALL);
+  DuiLib::CControlUI* found = nullptr;
+  if (KeptPageControl(name, &found)) return found;
+  found = FindControl(&MatchName, const_cast<char*>(name.c_str()), DuiLib::UIFIND_ALL);
   KeepPageControl(name, found);
   return found;
 }

@@ -157,19 +157,22 @@ void CZolvarisUSBDevice::LoadLightNames(int index) {
 }
 
 DuiLib::CControlUI* CZolvarisUSBDevice::FindPageControl(const char* name) {
-  if (DuiLib::CControlUI* kept = KeptPageControl(name)) return kept;
-  DuiLib::CControlUI* found = FindByName(this, name);
+  DuiLib::CControlUI* found = nullptr;
+  if (KeptPageControl(name, &found)) return found;
+  found = FindByName(this, name);
   KeepPageControl(name, found);
   return found;
 }
 
-DuiLib::CControlUI* CZolvarisUSBDevice::KeptPageControl(const std::string& name) const {
+bool CZolvarisUSBDevice::KeptPageControl(const std::string& name, DuiLib::CControlUI** control) const {
   const auto it = page_controls_.find(name);
-  return it == page_controls_.end() ? nullptr : it->second;
+  if (it == page_controls_.end()) return false;
+  *control = it->second;
+  return true;
 }
 
 void CZolvarisUSBDevice::KeepPageControl(const std::string& name, DuiLib::CControlUI* control) {
-  if (control) page_controls_.emplace(name, control);
+  page_controls_.emplace(name, control);
 }
 
 void CZolvarisUSBDevice::ClearBindings() {

@@ -333,11 +333,13 @@ class CZolvarisUSBDevice : public DuiLib::CHorizontalLayoutUI {
   // The default and area light names of section `index` from the default data, the user light
   // names from the user's light library; a list that is missing keeps the old names.
   void LoadLightNames(int index);
-  // The first control named `name` below the page, depth first; null when there is none. A
-  // control found is kept until the page is bound again: the settings refresh asks for the same
-  // controls over and over, and the page's controls live with it.
+  // The first control named `name` below the page, depth first; null when there is none. What
+  // was found, or found missing, is kept until the page is bound again: the settings refresh asks
+  // for the same controls over and over (some of them only on other models' pages), the page's
+  // controls live with it, and the rows added to its lists later have no names.
   DuiLib::CControlUI* FindPageControl(const char* name);
-  DuiLib::CControlUI* KeptPageControl(const std::string& name) const;
+  // Whether `name` was looked for since the page was bound; what was found then (maybe null).
+  bool KeptPageControl(const std::string& name, DuiLib::CControlUI** control) const;
   void KeepPageControl(const std::string& name, DuiLib::CControlUI* control);
   void ForgetPageControls() { page_controls_.clear(); }
   // Binds the "DeviceKeyButton" children of `parent` by their names and user data.

@@ -24,6 +24,7 @@ class TestDevice : public CZolvarisUSBDevice {
  public:
   using CZolvarisUSBDevice::AppendSpeedRows;
   using CZolvarisUSBDevice::CZolvarisUSBDevice;
+  using CZolvarisUSBDevice::FindPageControl;
   using CZolvarisUSBDevice::led_effects_;
   using CZolvarisUSBDevice::light_settings_;
   using CZolvarisUSBDevice::ReadPowerStatusToOwner;
@@ -137,6 +138,26 @@ TEST(UsbDeviceTest, BindingTakesButtonsByNameAndUserDataWithinRange) {
   EXPECT_EQ(k0->GetLightLevel(), 255);
   EXPECT_EQ(k0->IsLightOn(), 1);
   EXPECT_EQ(k4->IsLightOn(), 0);
+}
+
+TEST(UsbDeviceTest, APageControlFoundOrFoundMissingIsKeptUntilThePageIsBoundAgain) {
+  TestDevice d;
+  d.SetName("mouse.xml");
+  auto* box = new DuiLib::CHorizontalLayoutUI;
+  d.Add(box);
+  auto* speed = new DuiLib::CLabelUI;
+  speed->SetName("speed");
+  box->Add(speed);
+  d.BindPageControls();
+  EXPECT_EQ(d.FindPageControl("speed"), speed);
+  EXPECT_EQ(d.FindPageControl("later"), nullptr);
+  auto* later = new DuiLib::CLabelUI;
+  later->SetName("later");
+  box->Add(later);
+  EXPECT_EQ(d.FindPageControl("later"), nullptr) << "kept since the binding";
+  d.BindPageControls();
+  EXPECT_EQ(d.FindPageControl("later"), later);
+  EXPECT_EQ(d.FindPageControl("speed"), speed);
 }
 
 TEST(UsbDeviceTest, UnnamedPageClearsCounts) {
