@@ -64,9 +64,11 @@ std::unique_ptr<InstanceLock> InstanceLock::Create(const std::string& name, bool
   // and a second start hands over without waiting.
   for (int attempt = 0; attempt < 50; ++attempt) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // Written over the last holder's and cut to its length, not emptied first: the file keeps
+      // its block, which the file system would otherwise free and take again at every start.
       std::string pid = std::to_string(getpid()) + "\n";
-      if (ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] ssize_t n = pwrite(fd, pid.data(), pid.size(), 0);
+      if (pwrite(fd, pid.data(), pid.size(), 0) == static_cast<ssize_t>(pid.size())) {
+        [[maybe_unused]] int cut = ftruncate(fd, static_cast<off_t>(pid.size()));
       }
       return std::unique_ptr<InstanceLock>(new InstanceLock(fd, true));
     }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <thread>
@@ -129,6 +130,18 @@ TEST(InstanceLockTest, SecondCreateSeesItAndReleaseFreesIt) {
   EXPECT_FALSE(IsInstanceLockHeld("Motailor_Mutex_dovra"));
   EXPECT_FALSE(IsInstanceLockHeld("never_created"));
   EXPECT_EQ(InstanceLock::Create("../escape", &exists), nullptr);
+}
+
+TEST(InstanceLockTest, TheHolderWritesItsProcessIdOverALongerOne) {
+  const std::string path = GetPrivateRuntimeFolder() + "pid_test.lock";
+  std::ofstream(path) << "1234567890123\nleft over\n";
+  auto lock = InstanceLock::Create("pid_test", nullptr);
+  ASSERT_TRUE(lock && lock->held());
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, std::to_string(getpid()) + "\n");
+  lock.reset();
+  std::remove(path.c_str());
 }
 
 TEST(RegisteredMessageTest, SameNameSameIdInRangeAcrossProcesses) {
