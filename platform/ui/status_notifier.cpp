@@ -139,6 +139,7 @@ class SdBusItem : public StatusNotifierItem {
     if (registering_) registering_ = sd_->sd_bus_slot_unref(registering_);
     if (r >= 0) r = sd_->sd_bus_call_async(bus_, &registering_, call, OnRegistered, this, kCallTimeoutUsec);
     sd_->sd_bus_message_unref(call);
+    awaiting_answer_ = r >= 0;
     if (r < 0) {
       registered_ = false;
       kavulo::DebugTrace("tray: the item cannot ask the watcher to take it (%d); no tray icon for now", r);
@@ -147,7 +148,10 @@ class SdBusItem : public StatusNotifierItem {
   static int OnRegistered(sd_bus_message* reply, void* data, sd_bus_error*) {
     auto* self = static_cast<SdBusItem*>(data);
     const sd_bus_error* error = self->sd_->sd_bus_message_get_error(reply);
+    self->awaiting_answer_ = false;
     self->registered_ = error == nullptr;
+    const char* watcher = error ? nullptr : self->sd_->sd_bus_message_get_sender(reply);
+    self->registered_with_ = watcher ? watcher : "";
     if (error)
       kavulo::DebugTrace("tray: no watcher took the item (%s); no tray icon for now",
                          error->message ? error->message : "no answer");
@@ -160,9 +164,11 @@ class SdBusItem : public StatusNotifierItem {
       ApplyChanges();
       while (sd_->sd_bus_process(bus_, nullptr) > 0) {
       }
-      if (watcher_appeared_) {
+      // Once the call on its way is answered: a watcher that started while it was sent may have
+      // taken the item already, and a second registration would show it twice in some panels.
+      if (watcher_appeared_ && !awaiting_answer_) {
         watcher_appeared_ = false;
-        RegisterWithWatcher();
+        if (registered_with_ != watcher_owner_) RegisterWithWatcher();
       }
       const int fd = sd_->sd_bus_get_fd(bus_);
       const int events = sd_->sd_bus_get_events(bus_);
@@ -232,7 +238,10 @@ class SdBusItem : public StatusNotifierItem {
     auto* self = static_cast<SdBusItem*>(data);
     const char *name = nullptr, *old_owner = nullptr, *new_owner = nullptr;
     if (self->sd_->sd_bus_message_read(m, "sss", &name, &old_owner, &new_owner) < 0) return 0;
-    if (name && std::string(name) == kWatcherName && new_owner && *new_owner) self->watcher_appeared_ = true;
+    if (name && std::string(name) == kWatcherName && new_owner && *new_owner) {
+      self->watcher_appeared_ = true;
+      self->watcher_owner_ = new_owner;
+    }
     if (name && name[0] == ':' && (!new_owner || !*new_owner)) self->callers_.Forget(name);
     return 0;
   }
@@ -339,8 +348,14 @@ class SdBusItem : public StatusNotifierItem {
   bool tooltip_changed_ = false;  // under mu_
   const std::vector<UiImage> icon_;
   std::atomic<bool> registered_{false};
-  bool watcher_appeared_ = false;  // only the bus thread touches it
-  bool has_menu_ = false;          // only the item's thread touches it
+  // Only the bus thread touches these: whether a watcher started since the last look and which
+  // connection owns its name now, whether the registration sent is still unanswered, and the
+  // watcher that took the item.
+  bool watcher_appeared_ = false;
+  std::string watcher_owner_;
+  bool awaiting_answer_ = false;
+  std::string registered_with_;
+  bool has_menu_ = false;  // only the item's thread touches it
   std::atomic<uint32_t> menu_revision_{0};
   SameUserCallers callers_;
   std::optional<DbusMenu> menu_;                        // only the item's thread touches it
