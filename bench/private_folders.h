@@ -1,10 +1,12 @@
 #pragma once
 // Private data, config and runtime folders for a benchmark process, so it never touches the
-// user's own.
+// user's own; removed when the process ends.
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace kavulo::bench {
 
@@ -12,8 +14,12 @@ inline void PrivateFolders() {
   static bool done = false;
   if (done) return;
   done = true;
-  std::string root = (std::filesystem::temp_directory_path() / "kavulo-bench-XXXXXX").string();
+  static std::string root = (std::filesystem::temp_directory_path() / "kavulo-bench-XXXXXX").string();
   if (!mkdtemp(root.data())) return;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  });
   for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
     auto dir = std::filesystem::path(root) / var;
     std::filesystem::create_directories(dir);
