@@ -23,6 +23,17 @@ constexpr size_t kLargestBlockFromHeap = 1024 * 1024;
 // What the thread hands back at a time: the window's thread finds written pages soon.
 constexpr size_t kSlice = 128 * 1024;
 
+// Whether a block shrunk in place stays where it is, as the system's allocator does. Others
+// (the sanitizers') move it, and would copy the whole block to hand back a slice.
+bool ShrinksInPlace() {
+  void* probe = std::malloc(64 * 1024);
+  if (!probe) return false;
+  void* shrunk = std::realloc(probe, 32 * 1024);
+  const bool in_place = shrunk == probe;
+  std::free(shrunk ? shrunk : probe);
+  return in_place;
+}
+
 }  // namespace
 
 void WritePagesOnce(void* start, size_t bytes) {
@@ -39,10 +50,11 @@ void WritePagesOnce(void* start, size_t bytes) {
 }
 
 HeapWarmup::HeapWarmup(size_t bytes) {
+  if (bytes == 0 || !ShrinksInPlace()) return;
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(std::max(bytes, kLargestBlockFromHeap) + kSlice));
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kLargestBlockFromHeap));
   // One block: its header is the only page the calling thread writes.
-  block_ = bytes ? static_cast<char*>(std::malloc(bytes)) : nullptr;
+  block_ = static_cast<char*>(std::malloc(bytes));
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargestBlockFromHeap));
   if (!block_) return;
   fence_ = std::malloc(1);
@@ -80,8 +92,13 @@ void HeapWarmup::Wait() {
 }
 
 HeapWarmup::~HeapWarmup() {
-  // What the thread has not come to yet goes back as it is.
+  // What the thread has not come to yet goes back as it is. It finishes its slice at the normal
+  // priority: on a machine with no core to spare, an idle thread might not run again for long.
   stop_.store(true, std::memory_order_relaxed);
+  if (thread_.joinable()) {
+    sched_param normal{};
+    pthread_setschedparam(thread_.native_handle(), SCHED_OTHER, &normal);
+  }
   Wait();
   std::free(fence_);
 }
