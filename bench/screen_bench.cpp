@@ -1,7 +1,7 @@
 // The real program as a user starts and uses it on a display (Xvfb with openbox): from the start
-// to its window's first frame on the screen, the CPU a second start takes to hand over to the running one, and
-// from a click on another device entry to the screen showing the answer, with six emulated
-// devices whose lights run.
+// to its window's first frame on the screen (a user's start, and a new user's first one), the CPU
+// a second start takes to hand over to the running one, and from a click on another device entry
+// to the screen showing the answer, with six emulated devices whose lights run.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -9,10 +9,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/device_option.h"
@@ -159,8 +164,58 @@ class ScreenDrawings {
   int event_base_ = 0;
 };
 
-// Arguments: devices (0 or 6).
-void BM_StartToWindowOnScreen(benchmark::State& state) {
+// The program started, to its window's first frame on the screen: the time it took, or a negative
+// one when the window did not show within 30 s.
+double StartToFirstFrame(Desktop& desktop, ScreenDrawings& drawings, const char* devices) {
+  drawings.Forget();
+  const auto t0 = Clock::now();
+  Program program(devices, desktop.server->display());
+  const auto end = t0 + std::chrono::seconds(30);
+  bool shown = false;
+  // Forgotten before each look, so a drawing during the look wakes the next wait.
+  while (!shown && drawings.Wait(end)) {
+    drawings.Forget();
+    shown = ShowsItsFirstFrame(*desktop.user, drawings.ViewableClient("Dovra"));
+  }
+  return shown ? std::chrono::duration<double>(Clock::now() - t0).count() : -1;
+}
+
+// Fresh data and settings folders for the programs started while it lives, as a new user has;
+// the runtime folder stays, so the instance lock is the one the benchmark watches.
+class NewUserFolders {
+ public:
+  NewUserFolders() : root_((std::filesystem::temp_directory_path() / "kavulo-new-user-XXXXXX").string()) {
+    if (!mkdtemp(root_.data())) {
+      root_.clear();
+      return;
+    }
+    for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+      const char* was = std::getenv(var);
+      saved_.emplace_back(var, was ? std::optional<std::string>(was) : std::nullopt);
+      const std::filesystem::path dir = std::filesystem::path(root_) / var;
+      std::filesystem::create_directories(dir);
+      setenv(var, dir.c_str(), 1);
+    }
+  }
+  ~NewUserFolders() {
+    for (const auto& [var, was] : saved_)
+      if (was)
+        setenv(var, was->c_str(), 1);
+      else
+        unsetenv(var);
+    std::error_code ignored;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+  }
+  bool ok() const { return !root_.empty(); }
+
+ private:
+  std::string root_;
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// Starts timed to the first frame: each with a new user's folders when `new_user`, else after one
+// untimed start has made the user's data folder, as the first start after installing does once.
+void TimeStartsToFirstFrame(benchmark::State& state, const char* devices, bool new_user) {
   Desktop desktop(state);
   if (!desktop.ok()) return;
   ScreenDrawings drawings(desktop.server->display());
@@ -168,27 +223,37 @@ void BM_StartToWindowOnScreen(benchmark::State& state) {
     state.SkipWithError("the display reports no drawings (no DAMAGE extension)");
     return;
   }
+  if (!new_user && StartToFirstFrame(desktop, drawings, devices) < 0) {
+    state.SkipWithError("the window did not show");
+    return;
+  }
   for (auto _ : state) {
-    drawings.Forget();
-    const auto t0 = Clock::now();
-    Program program(state.range(0) ? kSixDevices : "sim:", desktop.server->display());
-    const auto end = t0 + std::chrono::seconds(30);
-    bool shown = false;
-    // Forgotten before each look, so a drawing during the look wakes the next wait.
-    while (!shown && drawings.Wait(end)) {
-      drawings.Forget();
-      shown = ShowsItsFirstFrame(*desktop.user, drawings.ViewableClient("Dovra"));
-    }
-    if (!shown) {
+    std::optional<NewUserFolders> folders;
+    if (new_user) folders.emplace();
+    const double seconds = !folders || folders->ok() ? StartToFirstFrame(desktop, drawings, devices) : -1;
+    if (seconds < 0) {
       state.SkipWithError("the window did not show");
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    state.SetIterationTime(seconds);
   }
+}
+
+// Arguments: devices (0 or 6).
+void BM_StartToWindowOnScreen(benchmark::State& state) {
+  TimeStartsToFirstFrame(state, state.range(0) ? kSixDevices : "sim:", false);
   state.SetLabel(state.range(0) ? "six devices, to the first frame on screen; goal 60 ms"
                                 : "no device, to the first frame on screen; goal 60 ms");
 }
 BENCHMARK(BM_StartToWindowOnScreen)->Arg(0)->Arg(6)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The first start of a new user: the start also makes the user's data folder and copies the
+// default game modes into it.
+void BM_FirstStartToWindowOnScreen(benchmark::State& state) {
+  TimeStartsToFirstFrame(state, "sim:", true);
+  state.SetLabel("no device, a new user's data folder");
+}
+BENCHMARK(BM_FirstStartToWindowOnScreen)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A second start while the program runs: it hands over and ends; its CPU time is the figure.
 void BM_SecondStartHandsOver(benchmark::State& state) {
