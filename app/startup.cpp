@@ -144,9 +144,8 @@ int WinMain(const std::string& command_line, MainWindowServices services, const 
   std::jthread display([&screen_error, &screen_ok, &screen_chosen, &daemon_asked, held = lock != nullptr] {
     // A program nobody can see must not run on: a display asked for and not there ends it below.
     screen_ok = DuiLib::SelectScreenFromEnvironment(&screen_error);
-    const bool go_on = screen_ok;
     screen_chosen.set_value();
-    if (!go_on) return;
+    if (!screen_ok) return;
     // Its start (another program loading its libraries) would take a core from the window's
     // first frame; it comes a moment later, or at once when the program ends before.
     daemon_asked.wait_for(kRestoreDaemonDelay);

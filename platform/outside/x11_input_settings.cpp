@@ -35,7 +35,6 @@ Display* OpenWithKeyboardExtension(const char* display_name) {
 // Records every value as the recording backend does, and applies those X11 has.
 class X11InputSettings : public RecordingInputSettings {
  public:
-  explicit X11InputSettings(Display* display) : display_(display), opened_(true) {}
   // Connects on the first value to apply: a start that changes nothing makes no connection.
   explicit X11InputSettings(std::string display_name) : display_name_(std::move(display_name)) {}
   ~X11InputSettings() override {
@@ -114,11 +113,6 @@ int RepeatDelayMs(int delay_index) { return (std::clamp(delay_index, 0, 3) + 1) 
 PointerControl PointerControlFor(int mouse_speed, bool acceleration) {
   const int speed = std::clamp(mouse_speed, 1, 20);
   return acceleration ? PointerControl{2 * speed, kDefaultMouseSpeed, 4} : PointerControl{speed, kDefaultMouseSpeed, 1};
-}
-
-std::unique_ptr<SystemInputSettings> OpenX11InputSettings(const char* display_name) {
-  Display* display = OpenWithKeyboardExtension(display_name);
-  return display ? std::make_unique<X11InputSettings>(display) : nullptr;
 }
 
 std::unique_ptr<SystemInputSettings> X11InputSettingsOnFirstUse(const char* display_name) {

@@ -22,17 +22,13 @@ struct PointerControl {
 };
 PointerControl PointerControlFor(int mouse_speed, bool acceleration);
 
-// The backend on the display `display_name` (null: $DISPLAY); null when it cannot be opened or
-// lacks the keyboard extension.
-std::unique_ptr<SystemInputSettings> OpenX11InputSettings(const char* display_name);
-
-// The same, connected to the display when it first applies a value, so that a start that changes
-// nothing makes no connection; a display that cannot be opened then keeps the values only.
+// The backend on the display `display_name` (null: $DISPLAY), connected when it first applies a
+// value, so that a start that changes nothing makes no connection; a display that cannot be
+// opened (or lacks the keyboard extension) then keeps the values only (traced).
 std::unique_ptr<SystemInputSettings> X11InputSettingsOnFirstUse(const char* display_name);
 
-// The program's backend from now on: the desktop's own on the X11 display `display_name` (null:
-// $DISPLAY), connected when it first applies a value; where that display cannot be opened the
-// values are kept only (traced). Called once at start, when the windows show on that display.
+// The program's backend from now on: the one above on the display the windows show on. Called
+// once at start.
 void UseDesktopInputSettings(const char* display_name);
 
 }  // namespace kavulo

@@ -61,8 +61,7 @@ class X11InputSettingsTest : public ::testing::Test {
 };
 
 TEST_F(X11InputSettingsTest, RepeatAndPointerReadBackAsSetAndTheOthersAreKept) {
-  std::unique_ptr<SystemInputSettings> desktop = OpenX11InputSettings(xvfb_.display().c_str());
-  ASSERT_NE(desktop, nullptr);
+  std::unique_ptr<SystemInputSettings> desktop = X11InputSettingsOnFirstUse(xvfb_.display().c_str());
   EXPECT_TRUE(desktop->Set(InputSetting::KeyboardDelay, 3, SPIF_UPDATEINIFILE));
   EXPECT_TRUE(desktop->Set(InputSetting::KeyboardSpeed, 31, SPIF_UPDATEINIFILE));
   EXPECT_EQ(Repeat(), std::make_pair(1000u, 33u));
@@ -90,27 +89,20 @@ TEST_F(X11InputSettingsTest, RepeatAndPointerReadBackAsSetAndTheOthersAreKept) {
   EXPECT_EQ(kept.Get(InputSetting::DoubleClickTime), 340);
 }
 
-TEST_F(X11InputSettingsTest, ABackendMadeAheadConnectsOnItsFirstValueAndWithoutADisplayKeepsTheValues) {
-  std::unique_ptr<SystemInputSettings> later = X11InputSettingsOnFirstUse(xvfb_.display().c_str());
-  EXPECT_TRUE(later->Set(InputSetting::KeyboardDelay, 1, SPIF_UPDATEINIFILE));
-  EXPECT_EQ(Repeat().first, 500u);
-  MouseAcceleration mouse{6, 10, 0};
-  EXPECT_TRUE(later->SetMouse(mouse, SPIF_SENDCHANGE));
-  EXPECT_EQ(Pointer(), (PointerControl{10, 10, 1}));
-
+TEST_F(X11InputSettingsTest, ADisplayThatCannotBeOpenedKeepsTheValuesOnly) {
   XSetIOErrorHandler([](Display*) { return 0; });
   std::unique_ptr<SystemInputSettings> nowhere = X11InputSettingsOnFirstUse(":99999");
+  const std::pair<unsigned, unsigned> before = Repeat();
   for (int delay : {3, 2}) EXPECT_TRUE(nowhere->Set(InputSetting::KeyboardDelay, delay, SPIF_UPDATEINIFILE));
-  EXPECT_TRUE(nowhere->SetMouse(mouse, SPIF_SENDCHANGE));
+  EXPECT_TRUE(nowhere->SetMouse(MouseAcceleration{6, 10, 0}, SPIF_SENDCHANGE));
   EXPECT_EQ(static_cast<RecordingInputSettings&>(*nowhere).Get(InputSetting::KeyboardDelay), 2);
-  EXPECT_EQ(Repeat().first, 500u) << "no other display is touched";
+  EXPECT_EQ(Repeat(), before) << "no other display is touched";
 }
 
-TEST_F(X11InputSettingsTest, TheProgramsBackendIsTheDesktopsOnceChosenAndNoDisplayKeepsTheValuesOnly) {
+TEST_F(X11InputSettingsTest, TheProgramsBackendIsTheDesktopsOnceChosenAndATestsComesFirst) {
   // As the program's screen does: a display that goes away (this one, at the test's end) does not
   // end the process, and the backend chosen lives to its end.
   XSetIOErrorHandler([](Display*) { return 0; });
-  EXPECT_EQ(OpenX11InputSettings(":99999"), nullptr);
   UseDesktopInputSettings(xvfb_.display().c_str());
   GetSystemInputSettings().Set(InputSetting::KeyboardDelay, 2, SPIF_UPDATEINIFILE);
   EXPECT_EQ(Repeat().first, 750u);
