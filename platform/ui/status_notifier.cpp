@@ -160,7 +160,7 @@ class SdBusItem : public StatusNotifierItem {
 
   void Run() {
     while (!stop_.IsSet()) {
-      // Before the calls waiting: a panel that asks after a change hears of it.
+      // Told to the panels as soon as it comes, call or no call.
       ApplyChanges();
       while (sd_->sd_bus_process(bus_, nullptr) > 0) {
       }
@@ -249,7 +249,12 @@ class SdBusItem : public StatusNotifierItem {
   static int OnIncoming(sd_bus_message* m, void* data, sd_bus_error* error) {
     auto* self = static_cast<SdBusItem*>(data);
     if (!self->sd_->sd_bus_message_is_method_call(m, nullptr, nullptr)) return 0;
-    if (self->callers_.Admit(self->sd_->sd_bus_message_get_sender(m))) return 0;
+    if (self->callers_.Admit(self->sd_->sd_bus_message_get_sender(m))) {
+      // A call sent after a change is answered with it, even when it came in with others
+      // while this thread was already serving the bus.
+      self->ApplyChanges();
+      return 0;
+    }
     return self->sd_->sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "only the program's own user may call it");
   }
   static int GetProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void* data,
