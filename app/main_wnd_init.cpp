@@ -32,18 +32,22 @@ void CMainWnd::OnWindowInit() {
   RegisterHookMessages();
   if (UINT owner = ids.lighting_owner.load()) os::BroadcastRegisteredMessage(owner, 1, 1);
 
+  const std::string user = GetUserDataFolder(m_hWnd);
+  const std::string defaults = GetDefaultDataFolder();
+  // A new user's copies (large files parsed and written indented) are worked out on a helper
+  // while the device items are built.
+  auto ahead = std::make_unique<DefaultCopies>(user, defaults);
   ApplyLanguage(LoadLanguageSetting());
   // The first paint's fonts are worked out aside while the device items are built.
   m_pm.PrepareFontFacesAside();
-  const std::string user = GetUserDataFolder(m_hWnd);
-  const std::string defaults = GetDefaultDataFolder();
   DebugTrace("添加鼠标垫完成");
   BuildDeviceBar();
   ShowKnownDevices();
 
-  SeedGameLibrary(user, defaults);
-  if (SeedSpecialGameModes(user, defaults, m_UsageAdvisor)) m_gm.m_bSpecialGm = true;
-  SeedGameModeList(user, defaults);
+  SeedGameLibrary(user, defaults, ahead.get());
+  if (SeedSpecialGameModes(user, defaults, m_UsageAdvisor, ahead.get())) m_gm.m_bSpecialGm = true;
+  SeedGameModeList(user, defaults, ahead.get());
+  ahead.reset();
 
   os::Rect screen = os::GetScreenRect();
   g_ScreenWidth = screen.width();

@@ -157,20 +157,27 @@ std::string FormatJsonFileText(const Json::Value& value) {
   const std::string text = TextThatReadsBack(value);
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
+  size_t from = 0;
+  for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1) {
+    out.append(text, from, nl - from);
+    if (nl == 0 || text[nl - 1] != '\r') out += '\r';
+    out += '\n';
   }
+  out.append(text, from);
   return out;
 }
 
-bool WriteJsonFile(const std::filesystem::path& path, const Json::Value& value) {
-  const bool written = AtomicWriteFile(path, FormatJsonFileText(value));
+namespace {
+
+bool WriteJsonFileText(const std::filesystem::path& path, std::string_view text) {
+  const bool written = AtomicWriteFile(path, text);
   Cache().Forget(path.string());
   return written;
 }
 
-bool ReplaceJsonFile(const std::filesystem::path& path, const Json::Value& value) {
+// Whether a file there may be replaced: one that does not parse (or is not UTF-8) is kept aside
+// first, one that cannot be read at all is left alone.
+bool MayReplace(const std::filesystem::path& path) {
   JsonFileStatus status = JsonFileStatus::Ok;
   ReadJsonFileEx(path, &status);
   if (status == JsonFileStatus::Unreadable) {
@@ -185,7 +192,21 @@ bool ReplaceJsonFile(const std::filesystem::path& path, const Json::Value& value
     }
     DebugTrace("%s is broken, kept as %s", path.c_str(), aside.c_str());
   }
-  return WriteJsonFile(path, value);
+  return true;
+}
+
+}  // namespace
+
+bool WriteJsonFile(const std::filesystem::path& path, const Json::Value& value) {
+  return WriteJsonFileText(path, FormatJsonFileText(value));
+}
+
+bool ReplaceJsonFile(const std::filesystem::path& path, const Json::Value& value) {
+  return MayReplace(path) && WriteJsonFileText(path, FormatJsonFileText(value));
+}
+
+bool ReplaceJsonFileText(const std::filesystem::path& path, std::string_view text) {
+  return MayReplace(path) && WriteJsonFileText(path, text);
 }
 
 }  // namespace kavulo

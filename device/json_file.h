@@ -48,5 +48,7 @@ bool WriteJsonFile(const std::filesystem::path& path, const Json::Value& value);
 // parse (or is not UTF-8) is first kept aside (KeepAside), and one that cannot be read at all is
 // left alone. False (traced) when nothing was written.
 bool ReplaceJsonFile(const std::filesystem::path& path, const Json::Value& value);
+// The same for a value's text from FormatJsonFileText.
+bool ReplaceJsonFileText(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace kavulo

@@ -93,7 +93,8 @@ void HeapWarmup::Wait() {
 
 HeapWarmup::~HeapWarmup() {
   // What the thread has not come to yet goes back as it is. It finishes its slice at the normal
-  // priority: on a machine with no core to spare, an idle thread might not run again for long.
+  // priority where the system lets a thread leave the idle class (a user without the right keeps
+  // it idle: on a machine with no core to spare, the slice then takes longer, not for ever).
   stop_.store(true, std::memory_order_relaxed);
   if (thread_.joinable()) {
     sched_param normal{};

@@ -1,10 +1,12 @@
 // The user's data files at first start and after an upgrade.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "app/bootstrap.h"
@@ -86,7 +88,8 @@ TEST(DefaultGameMerge, FillsTheHardwarePositionsAndMovesUserEntriesBack) {
   EXPECT_EQ(Uuids(mine), (std::vector<std::string>{"H0", "D1", "S2", "S1"}));
 }
 
-class SeedTest : public ::testing::Test {
+// Each case runs twice: with the copies worked out as they are made, and ahead on a helper.
+class SeedTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     defaults_ = (dir_ / "DefaultData").string() + "/";
@@ -110,16 +113,29 @@ class SeedTest : public ::testing::Test {
     return g;
   }
   bool Exists(const std::string& name) const { return std::filesystem::exists(user_ + name); }
+  // As a start seeds: the texts worked out ahead are asked for once the user's files are as the
+  // case made them.
+  std::unique_ptr<DefaultCopies> Ahead(const std::string& user) const {
+    return GetParam() ? std::make_unique<DefaultCopies>(user, defaults_) : nullptr;
+  }
+  void SeedLibrary(const std::string& user) { SeedGameLibrary(user, defaults_, Ahead(user).get()); }
+  bool SeedSpecial(const std::string& user, UsageAdvisor& advisor) {
+    return SeedSpecialGameModes(user, defaults_, advisor, Ahead(user).get());
+  }
+  void SeedList(const std::string& user) { SeedGameModeList(user, defaults_, Ahead(user).get()); }
+  void SeedLibrary() { SeedLibrary(user_); }
+  bool SeedSpecial(UsageAdvisor& advisor) { return SeedSpecial(user_, advisor); }
+  void SeedList() { SeedList(user_); }
 
   TempDir dir_;
   std::string defaults_, user_;
 };
 
-TEST_F(SeedTest, FreshInstallCreatesEveryFile) {
+TEST_P(SeedTest, FreshInstallCreatesEveryFile) {
   UsageAdvisor advisor;
-  SeedGameLibrary(user_, defaults_);
-  EXPECT_FALSE(SeedSpecialGameModes(user_, defaults_, advisor));
-  SeedGameModeList(user_, defaults_);
+  SeedLibrary();
+  EXPECT_FALSE(SeedSpecial(advisor));
+  SeedList();
   for (const char* n : {"krevo_gm_Q740.config", "lib-uuid.json", "krevo_special_gm.config", "vigil_oxas.json",
                         "special_game_mode1.json", "special_game_mode2.json", "special_game_mode3.json",
                         "krevo_gm.config", "Default_Game1.json", "Default_Game5.json", "soft_ver.json"})
@@ -134,13 +150,13 @@ TEST_F(SeedTest, FreshInstallCreatesEveryFile) {
 
 // A writer of the lists holding the store's lock (the page storing a selection, another instance)
 // is not overwritten by the seeding: each of the three waits until it is done.
-TEST_F(SeedTest, SeedingWaitsForAWriterHoldingTheStoreLock) {
+TEST_P(SeedTest, SeedingWaitsForAWriterHoldingTheStoreLock) {
   using Seed = std::function<void()>;
   UsageAdvisor advisor;
   const std::pair<const char*, Seed> seeds[] = {
-      {"krevo_gm_Q740.config", [&] { SeedGameLibrary(user_, defaults_); }},
-      {"krevo_special_gm.config", [&] { SeedSpecialGameModes(user_, defaults_, advisor); }},
-      {"krevo_gm.config", [&] { SeedGameModeList(user_, defaults_); }},
+      {"krevo_gm_Q740.config", [&] { SeedLibrary(); }},
+      {"krevo_special_gm.config", [&] { SeedSpecial(advisor); }},
+      {"krevo_gm.config", [&] { SeedList(); }},
   };
   for (const auto& [file, seed] : seeds) {
     std::atomic<bool> done{false};
@@ -161,39 +177,39 @@ TEST_F(SeedTest, SeedingWaitsForAWriterHoldingTheStoreLock) {
   }
 }
 
-TEST_F(SeedTest, UpgradeMergesOnceAndOverwritesTheDefaultGames) {
+TEST_P(SeedTest, UpgradeMergesOnceAndOverwritesTheDefaultGames) {
   WriteJsonFile(user_ + "krevo_gm.config", List({Entry("H0", true), Entry("S1", false)}));
   WriteJsonFile(user_ + "Default_Game2.json", Game(99));
-  SeedGameModeList(user_, defaults_);
+  SeedList();
   EXPECT_EQ(Uuids(ReadJsonFile(user_ + "krevo_gm.config")),
             (std::vector<std::string>{"H0", "D1", "D2", "D3", "D4", "S1"}));
   EXPECT_EQ(ReadJsonFile(user_ + "Default_Game2.json")["n"].asInt(), 2);
   // The user's own list afterwards is left as it is.
   WriteJsonFile(user_ + "krevo_gm.config", List({Entry("Mine", true)}));
-  SeedGameModeList(user_, defaults_);
+  SeedList();
   EXPECT_EQ(Uuids(ReadJsonFile(user_ + "krevo_gm.config")), std::vector<std::string>{"Mine"});
 }
 
 // The shipped defaults hold integer flags: a list seeded from them and merged again (its version
 // file lost) keeps its five hardware entries and gains nothing.
-TEST_F(SeedTest, SeededListMergedAgainStaysAsItWas) {
+TEST_P(SeedTest, SeededListMergedAgainStaysAsItWas) {
   Json::Value defaults =
       List({IntEntry("D0", 1), IntEntry("D1", 1), IntEntry("D2", 1), IntEntry("D3", 1), IntEntry("D4", 1)});
   WriteJsonFile(defaults_ + "krevo_gm.config", defaults);
-  SeedGameModeList(user_, defaults_);
+  SeedList();
   std::filesystem::remove(user_ + "soft_ver.json");
-  SeedGameModeList(user_, defaults_);
+  SeedList();
   EXPECT_EQ(Uuids(ReadJsonFile(user_ + "krevo_gm.config")), Uuids(defaults));
 }
 
 // Files the merge cannot read faithfully stay as they were beside the rewritten ones.
-TEST_F(SeedTest, MergeKeepsFilesItCannotReadFaithfullyAside) {
+TEST_P(SeedTest, MergeKeepsFilesItCannotReadFaithfullyAside) {
   const std::string latin1 =
       "{\"gamemodeinfo\": [{\"game_uuid\": \"H0\", \"GamePosition\": 1, "
       "\"game_mode\": \"Caf\xE9\"}]}";
   std::ofstream(user_ + "krevo_gm.config", std::ios::binary) << latin1;
   std::ofstream(user_ + "soft_ver.json") << "{ broken";
-  SeedGameModeList(user_, defaults_);
+  SeedList();
   EXPECT_EQ(ReadFileText(user_ + "krevo_gm.config.broken-1"), latin1);
   EXPECT_EQ(ReadFileText(user_ + "soft_ver.json.broken-1"), "{ broken");
   EXPECT_EQ(Uuids(ReadJsonFile(user_ + "krevo_gm.config")), (std::vector<std::string>{"H0", "D1", "D2", "D3", "D4"}));
@@ -201,29 +217,29 @@ TEST_F(SeedTest, MergeKeepsFilesItCannotReadFaithfullyAside) {
 }
 
 // Without a version file written the merge would run at every start.
-TEST_F(SeedTest, NoMergeWhenTheVersionCannotBeWritten) {
+TEST_P(SeedTest, NoMergeWhenTheVersionCannotBeWritten) {
   const Json::Value mine = List({Entry("H0", true), Entry("S1", false)});
   WriteJsonFile(user_ + "krevo_gm.config", mine);
   std::filesystem::create_directories(user_ + "soft_ver.json");  // a folder: reads as null, cannot be replaced
-  SeedGameModeList(user_, defaults_);
+  SeedList();
   EXPECT_EQ(Uuids(ReadJsonFile(user_ + "krevo_gm.config")), Uuids(mine));
 }
 
 // No user data folder: nothing is seeded in the working folder instead.
-TEST_F(SeedTest, NoUserFolderWritesNothing) {
+TEST_P(SeedTest, NoUserFolderWritesNothing) {
   const auto saved = std::filesystem::current_path();
   const auto cwd = dir_ / "cwd";
   std::filesystem::create_directories(cwd);
   std::filesystem::current_path(cwd);
   UsageAdvisor advisor;
-  SeedGameLibrary("", defaults_);
-  SeedSpecialGameModes("", defaults_, advisor);
-  SeedGameModeList("", defaults_);
+  SeedLibrary("");
+  SeedSpecial("", advisor);
+  SeedList("");
   std::filesystem::current_path(saved);
   EXPECT_TRUE(std::filesystem::is_empty(cwd));
 }
 
-TEST_F(SeedTest, UsageSettingsAreReadFromTheUsersFile) {
+TEST_P(SeedTest, UsageSettingsAreReadFromTheUsersFile) {
   // The flags as booleans and as the integers an older writer leaves.
   for (const Json::Value& on : {Json::Value(true), Json::Value(1)}) {
     Json::Value special(Json::objectValue);
@@ -236,7 +252,7 @@ TEST_F(SeedTest, UsageSettingsAreReadFromTheUsersFile) {
     info["VigilOxaswMinute"] = 10;
     WriteJsonFile(user_ + "krevo_special_gm.config", special);
     UsageAdvisor advisor;
-    EXPECT_TRUE(SeedSpecialGameModes(user_, defaults_, advisor)) << on;
+    EXPECT_TRUE(SeedSpecial(advisor)) << on;
     EXPECT_TRUE(advisor.IsStarted());
     for (int i = 0; i < 5; ++i) EXPECT_EQ(advisor.GetSenseFlag(i), i != 2) << i;
     EXPECT_FALSE(advisor.GetSenseFlag(5));
@@ -245,10 +261,10 @@ TEST_F(SeedTest, UsageSettingsAreReadFromTheUsersFile) {
   }
 }
 
-TEST_F(SeedTest, BrokenUserFileIsKeptAsideAndReplaced) {
+TEST_P(SeedTest, BrokenUserFileIsKeptAsideAndReplaced) {
   std::ofstream(user_ + "krevo_special_gm.config") << "{ broken";
   UsageAdvisor advisor;
-  SeedSpecialGameModes(user_, defaults_, advisor);
+  SeedSpecial(advisor);
   EXPECT_TRUE(ReadJsonFile(user_ + "krevo_special_gm.config").isObject());
   EXPECT_TRUE(Exists("krevo_special_gm.config.broken-1"));
   EXPECT_TRUE(Exists("special_game_mode3.json"));
@@ -256,30 +272,92 @@ TEST_F(SeedTest, BrokenUserFileIsKeptAsideAndReplaced) {
 
 // A game library rebuilt after its list broke keeps the user's own profile of the default game;
 // only a profile that is missing or broken (kept aside) takes the default one.
-TEST_F(SeedTest, RebuiltGameLibraryKeepsTheUsersProfileOfTheGame) {
+TEST_P(SeedTest, RebuiltGameLibraryKeepsTheUsersProfileOfTheGame) {
   std::ofstream(user_ + "krevo_gm_Q740.config") << "{ broken";
   WriteJsonFile(user_ + "lib-uuid.json", Game(77));
-  SeedGameLibrary(user_, defaults_);
+  SeedLibrary();
   EXPECT_TRUE(Exists("krevo_gm_Q740.config.broken-1"));
   EXPECT_EQ(Uuids(ReadJsonFile(user_ + "krevo_gm_Q740.config")), std::vector<std::string>{"lib-uuid"});
   EXPECT_EQ(ReadJsonFile(user_ + "lib-uuid.json")["n"].asInt(), 77);
 
   std::filesystem::remove(user_ + "krevo_gm_Q740.config");
   std::ofstream(user_ + "lib-uuid.json") << "{ broken";
-  SeedGameLibrary(user_, defaults_);
+  SeedLibrary();
   EXPECT_TRUE(Exists("lib-uuid.json.broken-1"));
   EXPECT_EQ(ReadJsonFile(user_ + "lib-uuid.json")["n"].asInt(), 40);
 }
 
-TEST_F(SeedTest, NamesFromDataAndMissingDefaultsWriteNothingAmiss) {
+TEST_P(SeedTest, NamesFromDataAndMissingDefaultsWriteNothingAmiss) {
   WriteJsonFile(defaults_ + "krevo_gm_Q740.config", List({Entry("../escape", true)}));
   std::filesystem::remove(defaults_ + "Default_Game3.json");
-  SeedGameLibrary(user_, defaults_);
-  SeedGameModeList(user_, defaults_);
+  SeedLibrary();
+  SeedList();
   EXPECT_FALSE(std::filesystem::exists(dir_ / "escape.json"));
   EXPECT_FALSE(Exists("Default_Game3.json"));  // nothing to copy: no file holding null
   EXPECT_TRUE(Exists("Default_Game4.json"));
 }
+
+// The helper's texts are the ones the copies would work out: a new user's folder, and an upgraded
+// one, hold the same bytes either way, and a broken default is copied in neither.
+class SeedAheadTest : public SeedTest {};
+
+TEST_P(SeedAheadTest, TextsWorkedOutAheadWriteTheSameFiles) {
+  std::ofstream(defaults_ + "special_game_mode2.json") << "{ broken";
+  const std::string inline_user = (dir_ / "inline").string() + "/";
+  std::filesystem::create_directories(inline_user);
+  for (const std::string& user : {user_, inline_user}) {
+    // An upgraded list beside a fresh rest: the merge's games are copied too.
+    WriteJsonFile(user + "krevo_gm.config", List({Entry("H0", true), Entry("S1", false)}));
+    UsageAdvisor advisor;
+    auto ahead = user == user_ ? std::make_unique<DefaultCopies>(user, defaults_) : nullptr;
+    SeedGameLibrary(user, defaults_, ahead.get());
+    SeedSpecialGameModes(user, defaults_, advisor, ahead.get());
+    SeedGameModeList(user, defaults_, ahead.get());
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(inline_user)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == ".lock") continue;
+    names.push_back(name);
+    EXPECT_EQ(ReadFileText(user_ + name), ReadFileText(inline_user + name)) << name;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Default_Game1.json", "Default_Game2.json", "Default_Game3.json",
+                                             "Default_Game4.json", "Default_Game5.json", "krevo_gm.config",
+                                             "krevo_gm_Q740.config", "krevo_special_gm.config", "lib-uuid.json",
+                                             "soft_ver.json", "special_game_mode1.json", "special_game_mode3.json",
+                                             "vigil_oxas.json"}));
+  EXPECT_FALSE(Exists("special_game_mode2.json"));
+  EXPECT_EQ(ReadJsonFile(user_ + "Default_Game4.json")["n"].asInt(), 4);
+}
+
+// Texts asked for out of order, twice, or never: each ask gets the default's text, and a helper
+// left with work ends with its owner.
+TEST(DefaultCopiesTest, EveryAskGetsTheTextAndNoneIsLeftWaiting) {
+  TempDir dir;
+  const std::string defaults = (dir.path() / "defaults").string() + "/";
+  const std::string user = (dir.path() / "user").string() + "/";
+  std::filesystem::create_directories(defaults);
+  std::filesystem::create_directories(user);
+  Json::Value game(Json::objectValue);
+  game["n"] = 5;
+  WriteJsonFile(defaults + "Default_Game5.json", game);
+  const std::string expected = FormatJsonFileText(game);
+  {
+    DefaultCopies ahead(user, defaults);
+    EXPECT_EQ(ahead.Text("Default_Game5.json"), expected);
+    EXPECT_EQ(ahead.Text("Default_Game5.json"), expected);
+    EXPECT_EQ(ahead.Text("krevo_gm.config"), std::nullopt);  // no such default
+    EXPECT_EQ(ahead.Text("not_listed.json"), std::nullopt);
+  }
+  for (int i = 0; i < 20; ++i) DefaultCopies unused(user, defaults);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, SeedTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("WorkedOutAhead") : std::string("WorkedOutAtTheCopy");
+                         });
+INSTANTIATE_TEST_SUITE_P(Copies, SeedAheadTest, ::testing::Values(true));
 
 }  // namespace
 }  // namespace kavulo::test
