@@ -331,6 +331,20 @@ TEST_P(SeedAheadTest, TextsWorkedOutAheadWriteTheSameFiles) {
   EXPECT_EQ(ReadJsonFile(user_ + "Default_Game4.json")["n"].asInt(), 4);
 }
 
+// A user file that comes while the copies are worked out ahead (the user's own, restored) is
+// kept, and the copies that go with it are not made.
+TEST_P(SeedAheadTest, AUserFileThatComesMeanwhileIsKept) {
+  Json::Value mine(Json::objectValue);
+  mine["VigilOxasInfo"]["ActivateVigilOxas"] = true;
+  DefaultCopies ahead(user_, defaults_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the helper has worked them out
+  WriteJsonFile(user_ + "krevo_special_gm.config", mine);
+  UsageAdvisor advisor;
+  EXPECT_TRUE(SeedSpecialGameModes(user_, defaults_, advisor, &ahead));
+  EXPECT_EQ(ReadJsonFile(user_ + "krevo_special_gm.config"), mine);
+  EXPECT_FALSE(Exists("vigil_oxas.json"));
+}
+
 // Texts asked for out of order, twice, or never: each ask gets the default's text, and a helper
 // left with work ends with its owner.
 TEST(DefaultCopiesTest, EveryAskGetsTheTextAndNoneIsLeftWaiting) {
