@@ -34,6 +34,12 @@ bool ParseText(std::string_view text, Json::Value& root, bool keep_comments) {
   return reader.parse(text.data(), text.data() + text.size(), root, keep_comments);
 }
 
+// A comment starts with "//" or "/*"; text without either has none, and is read faster without
+// the reader looking for them.
+bool MayHoldComments(std::string_view text) {
+  return text.find("//") != std::string_view::npos || text.find("/*") != std::string_view::npos;
+}
+
 bool HasComments(const Json::Value& v) {
   for (auto placement : {Json::commentBefore, Json::commentAfterOnSameLine, Json::commentAfter})
     if (v.hasComment(placement)) return true;
@@ -137,7 +143,7 @@ Json::Value ParseJsonFileText(std::string_view text, JsonFileStatus* status, con
   Json::Value root;
   bool ok = false;
   try {
-    ok = ParseText(text, root, true);
+    ok = ParseText(text, root, MayHoldComments(text));
   } catch (const std::exception& e) {  // nesting too deep
     DebugTrace("%s: %s", name.c_str(), e.what());
     ok = false;
