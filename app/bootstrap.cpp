@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <system_error>
 
 #include "app/game_modes.h"
 #include "device/json_access.h"
@@ -70,7 +71,13 @@ DefaultCopies::DefaultCopies(const std::string& user, const std::string& default
   if (fresh) names.push_back(kGameModeList);
   if (fresh || missing(kSoftVersionFile)) names.insert(names.end(), kDefaultGames.begin(), kDefaultGames.end());
   for (const char* name : names) items_.push_back(Item{name});
-  if (!items_.empty()) helper_ = std::jthread([this](const std::stop_token& stop) { Work(stop); });
+  if (items_.empty()) return;
+  try {
+    helper_ = std::jthread([this](const std::stop_token& stop) { Work(stop); });
+  } catch (const std::system_error&) {
+    // No thread to spare: each copy is worked out when it is asked for.
+    DebugTrace("bootstrap: no helper for the default copies");
+  }
 }
 
 DefaultCopies::~DefaultCopies() = default;
