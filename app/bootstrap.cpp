@@ -47,9 +47,9 @@ void CopyDefaultGames(const std::string& user, const std::string& defaults, Defa
 
 std::optional<std::string> DefaultCopyText(const std::string& defaults, const std::string& name) {
   const std::string path = defaults + name;
-  const std::optional<std::string> text = ReadWholeFile(path);
-  JsonFileStatus status = JsonFileStatus::Missing;
-  const Json::Value value = text ? ParseJsonFileText(*text, &status, path) : Json::Value();
+  // Read past the documents kept in memory: a dozen large defaults read once would push out the
+  // ones the window reads again.
+  const Json::Value value = ParseJsonFileText(ReadFileText(path), nullptr, path);
   if (value.isNull()) {
     DebugTrace("bootstrap: default %s cannot be read; not copied", path.c_str());
     return std::nullopt;
